@@ -1,0 +1,8 @@
+#pragma once
+#include <cstdint>
+
+// Builds the CRC-32 table once; later calls do nothing. The table is also built on first use.
+void Crc32InitTable();
+// Reflected CRC-32 (polynomial 0xEDB88320) over the text up to its terminator, starting at
+// 0xFFFFFFFF, without the final inversion; 0xFFFFFFFF for null.
+uint32_t Crc32String(const char* text);

@@ -1,0 +1,58 @@
+#pragma once
+// Shared set-up for tests of the script runtime: the main-thread mark, a clean error and
+// array state for each test, and every collected object freed afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_String.h"
+#include "Platform/MainThread.h"
+#include "Platform/MemoryManager.h"
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MarkMainThread();
+        MemoryManager_Startup();
+        ErrorSuppressed = false;
+        ErrorOccurred = false;
+        CowArrayMode = false;
+        CowOwnerToken = 0;
+        StrictNumberParsing = false;
+        g_ArrayIndexError = {false, 0, 0, 0, -1};
+        GC_ResetTouchedGenerationHint();
+    }
+    void TearDown() override {
+        ErrorSuppressed = false;
+        GCObjectTable::FreeAll();
+    }
+};
+
+// The message of the script error that `action` raises, or "<no error>".
+inline std::string ErrorFrom(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const VXKWLException& e) {
+        return RValue_StringOrEmpty(&e.m_value);
+    }
+    return "<no error>";
+}
+
+// A value owned by a test: released when it leaves scope.
+struct Value {
+    RValue v;
+    Value() {
+        v.flags = 0;
+        RValue_InitUndefined(&v);
+    }
+    ~Value() { RValue_Release(&v); }
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+    RValue* operator->() { return &v; }
+};
