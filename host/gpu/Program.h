@@ -1,0 +1,84 @@
+#pragma once
+// Shader programs as seen from C++: the register conventions shared by bytecode and
+// native programs, and the batch interfaces through which native programs run.
+//
+// Vertex stage: input register r holds the vertex element fed by the input layout
+// (missing components read as 0, 0, 0, 1); output 0 is the clip-space position and
+// outputs 1.. are the varyings. Pixel stage: input v holds varying v + 1 of the vertex
+// stage, interpolated with perspective correction; output t is the colour of render
+// target t.
+#include <cstdint>
+
+namespace host::gpu {
+
+constexpr int kMaxProgramInputs = 16;
+constexpr int kMaxVaryings = 15;            // vertex outputs 1..15, pixel inputs 0..14
+constexpr int kMaxProgramOutputs = 16;
+constexpr int kMaxSemanticLength = 31;
+
+// One input of a vertex program: which register a semantic name and index arrive in.
+struct SignatureEntry {
+  char semantic[kMaxSemanticLength + 1] = {};
+  uint32_t semanticIndex = 0;
+  uint32_t reg = 0;
+};
+
+struct ConstantData {
+  const uint8_t* data = nullptr;  // null when nothing is bound
+  uint32_t size = 0;
+};
+
+// A batch of vertices for a native vertex program, array-of-vec4 per register.
+struct VertexBatch {
+  int count = 0;
+  const float (*in[kMaxProgramInputs])[4] = {};
+  float (*out[kMaxProgramOutputs])[4] = {};
+  ConstantData constants[14];
+};
+
+class PixelResources;  // the textures and samplers of one draw (opaque)
+
+// A batch of 2x2 pixel quads for a native pixel program, structure-of-arrays: component
+// c of input v for lane l is in[v][c][l]; lanes 4q..4q+3 are quad q's pixels (x, y),
+// (x+1, y), (x, y+1), (x+1, y+1). Lanes outside the primitive are helpers: they are
+// computed (so derivatives work) but never written.
+struct PixelBatch {
+  int quads = 0;
+  const float* in[kMaxVaryings][4] = {};
+  const float* position[4] = {};  // pixel centre x, y, depth z, 1/w
+  // A program writes either float colours or, when it declares packed output, one
+  // 0xAABBGGRR word per lane for each target (unorm bytes, red in the low byte).
+  float* out[4][4] = {};
+  uint32_t* outPacked[4] = {};
+  uint8_t* live = nullptr;        // per lane: non-zero = covered; set 0 to discard
+  ConstantData constants[14];
+  const PixelResources* resources = nullptr;
+};
+
+using NativeVertexFn = void (*)(const VertexBatch& batch, const void* user);
+using NativePixelFn = void (*)(PixelBatch& batch, const void* user);
+
+struct NativeVertexProgramDesc {
+  NativeVertexFn fn = nullptr;
+  const void* user = nullptr;
+  const SignatureEntry* inputs = nullptr;  // the input signature
+  uint32_t inputCount = 0;
+  uint32_t outputCount = 1;                // position plus varyings
+};
+
+struct NativePixelProgramDesc {
+  NativePixelFn fn = nullptr;
+  const void* user = nullptr;
+  uint32_t inputCount = 0;   // varyings read
+  uint32_t targetCount = 1;  // colours written
+  bool packedOutput = false;
+};
+
+// Texture sampling for native pixel programs, over all lanes of a batch. `u` and `v` are
+// arrays of batch.quads * 4 coordinates; the level of detail comes from each quad's
+// derivatives. A slot with nothing bound reads (0, 0, 0, 0).
+void sampleBatch(const PixelBatch& batch, int slot, const float* u, const float* v, float* out[4]);
+// The same, giving unorm bytes 0xAABBGGRR per lane: the fast path for byte textures.
+void sampleBatchPacked(const PixelBatch& batch, int slot, const float* u, const float* v, uint32_t* out);
+
+}  // namespace host::gpu

@@ -1,0 +1,221 @@
+// Factory, adapter, outputs and the swap chain. Outputs are SDL displays when SDL video
+// is running, else one headless display. Present copies the back buffer into the
+// window's surface; without a window it only finishes the queued drawing.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Context.h"
+#include "host/gpu/Display.h"
+
+namespace host::gpu {
+
+namespace {
+
+int g_headlessWidth = 1920, g_headlessHeight = 1080;
+
+bool videoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+class OutputImpl final : public Output {
+ public:
+  explicit OutputImpl(int index) : index_(index) {}
+  Result getDesc(OutputDesc* out) override {
+    if (!out) return kErrInvalidArg;
+    *out = OutputDesc{};
+    std::snprintf(out->name, sizeof out->name, "DISPLAY%d", index_ + 1);
+    out->monitor = index_;
+    SDL_Rect r{0, 0, g_headlessWidth, g_headlessHeight};
+    if (videoUp()) SDL_GetDisplayBounds(index_, &r);
+    out->desktop = {r.x, r.y, r.x + r.w, r.y + r.h};
+    return kOk;
+  }
+  Result waitForVerticalBlank() override { return kErrUnsupported; }
+  int index_;
+};
+
+class AdapterImpl final : public Adapter {
+ public:
+  Result getDesc(AdapterDesc* out) override {
+    if (!out) return kErrInvalidArg;
+    *out = AdapterDesc{};
+    std::snprintf(out->description, sizeof out->description, "Kilnworks CPU rasteriser");
+    out->sharedSystemMemory = uint64_t(1) << 31;
+    return kOk;
+  }
+  Result enumOutputs(uint32_t index, Ref<Output>* out) override {
+    if (!out) return kErrInvalidArg;
+    int count = videoUp() ? SDL_GetNumVideoDisplays() : 1;
+    if (count < 0) count = 0;
+    if (index >= uint32_t(count)) return kErrNotFound;
+    *out = Ref<Output>(new OutputImpl(int(index)));
+    return kOk;
+  }
+};
+
+class SwapChainImpl final : public SwapChain {
+ public:
+  SwapChainImpl(DeviceImpl* device, SDL_Window* window, const SwapChainDesc& d)
+      : device_(Ref<DeviceImpl>::share(device)), window_(window), desc_(d) {
+    makeBuffer();
+  }
+  Result present(uint32_t, uint32_t flags) override {
+    device_->immediateContext()->flush();
+    if (flags & kPresentTest) return kOk;
+    if (!window_) return kOk;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return kStatusOccluded;
+    SDL_Surface* dst = SDL_GetWindowSurface(window_);
+    if (!dst) return kOk;  // nothing to show into; the frame is dropped
+    const MipLevel& lv = buffer_->levels[0];
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(buffer_->texels(0), int(lv.width), int(lv.height), 32,
+                                                          int(lv.rowPitch), SDL_PIXELFORMAT_ARGB8888);
+    if (src) {
+      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+      if (src->w == dst->w && src->h == dst->h) SDL_BlitSurface(src, nullptr, dst, nullptr);
+      else SDL_BlitScaled(src, nullptr, dst, nullptr);
+      SDL_FreeSurface(src);
+      SDL_UpdateWindowSurface(window_);
+    }
+    return kOk;
+  }
+  Result getBuffer(uint32_t index, Ref<Texture2D>* out) override {
+    if (!out || index != 0) return kErrInvalidArg;
+    *out = buffer_;
+    return kOk;
+  }
+  Result resizeBuffers(uint32_t count, uint32_t w, uint32_t h, Format f, uint32_t flags) override {
+    uint32_t refs = buffer_->addRef();
+    buffer_->release();
+    if (refs > 2) return kErrInvalidCall;  // someone still holds the back buffer or a view of it
+    if (f != Format::Unknown && f != Format::Bgra8Unorm && f != Format::Rgba8Unorm) return kErrInvalidArg;
+    if (count > 16 || w > kMaxTextureSize || h > kMaxTextureSize) return kErrInvalidArg;
+    if (w == 0 || h == 0) {
+      int ww = int(desc_.width), wh = int(desc_.height);
+      if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+      if (w == 0) w = uint32_t(std::max(ww, 1));
+      if (h == 0) h = uint32_t(std::max(wh, 1));
+    }
+    if (count) desc_.bufferCount = count;
+    if (f != Format::Unknown) desc_.format = f;
+    desc_.width = w;
+    desc_.height = h;
+    desc_.flags = flags;
+    makeBuffer();
+    return kOk;
+  }
+  Result setFullscreenState(bool fullscreen, Output*) override {
+    if (window_ && SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) != 0)
+      return kErrNotCurrentlyAvailable;
+    fullscreen_ = fullscreen;
+    return kOk;
+  }
+  Result getFullscreenState(bool* fullscreen, Ref<Output>* target) override {
+    if (fullscreen) *fullscreen = fullscreen_;
+    if (target) *target = fullscreen_ ? Ref<Output>(new OutputImpl(displayIndex())) : nullptr;
+    return kOk;
+  }
+  Result getContainingOutput(Ref<Output>* out) override {
+    if (out) *out = nullptr;
+    return kErrUnsupported;
+  }
+  Result getFrameStatistics(uint32_t*, int64_t*) override { return kErrUnsupported; }
+  Result getDesc(SwapChainDesc* out) override {
+    if (!out) return kErrInvalidArg;
+    *out = desc_;
+    return kOk;
+  }
+  bool hasNewerInterface() const override { return true; }
+
+ private:
+  int displayIndex() const {
+    int i = window_ && videoUp() ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return i < 0 ? 0 : i;
+  }
+  void makeBuffer() {
+    TextureDesc td;
+    td.width = std::clamp<uint32_t>(desc_.width, 1, kMaxTextureSize);
+    td.height = std::clamp<uint32_t>(desc_.height, 1, kMaxTextureSize);
+    td.format = desc_.format == Format::Rgba8Unorm ? Format::Rgba8Unorm : Format::Bgra8Unorm;
+    td.bind = kBindTarget | kBindSampled;
+    buffer_ = device_->makeTexture(td);
+    buffer_->swapChainBuffer = true;
+  }
+  Ref<DeviceImpl> device_;
+  SDL_Window* window_;
+  SwapChainDesc desc_;
+  Ref<TextureImpl> buffer_;
+  bool fullscreen_ = false;
+};
+
+class FactoryImpl final : public Factory {
+ public:
+  Result enumAdapters(uint32_t index, Ref<Adapter>* out) override {
+    if (!out) return kErrInvalidArg;
+    if (index > 0) return kErrNotFound;
+    *out = Ref<Adapter>(new AdapterImpl);
+    return kOk;
+  }
+  bool hasWindowSwapChains() const override { return true; }
+  bool hasTearingQuery() const override { return true; }
+  Result checkTearingSupport(int32_t* supported) override {
+    if (!supported) return kErrInvalidArg;
+    *supported = 0;
+    return kOk;
+  }
+  Result createSwapChainForWindow(Device* device, SDL_Window* window, const SwapChainDesc& d, Output*,
+                                  Ref<SwapChain>* out) override {
+    if (!device || !out) return kErrInvalidArg;
+    if (d.width > kMaxTextureSize || d.height > kMaxTextureSize || d.samples != 1 || d.stereo ||
+        d.bufferCount < 1 || d.bufferCount > 16 || (d.format != Format::Bgra8Unorm && d.format != Format::Rgba8Unorm))
+      return kErrInvalidArg;
+    SwapChainDesc nd = d;
+    if (nd.width == 0 || nd.height == 0) {
+      int w = 1, h = 1;
+      if (window) SDL_GetWindowSize(window, &w, &h);
+      if (!nd.width) nd.width = uint32_t(std::max(w, 1));
+      if (!nd.height) nd.height = uint32_t(std::max(h, 1));
+    }
+    *out = Ref<SwapChain>(new SwapChainImpl(static_cast<DeviceImpl*>(device), window, nd));
+    return kOk;
+  }
+  Result createSwapChain(Device* device, const SwapChainDescLegacy& d, Ref<SwapChain>* out) override {
+    SwapChainDesc nd;
+    nd.width = d.width;
+    nd.height = d.height;
+    nd.format = d.format;
+    nd.samples = d.samples;
+    nd.quality = d.quality;
+    nd.bufferUsage = d.bufferUsage;
+    nd.bufferCount = d.bufferCount;
+    nd.swapEffect = d.swapEffect;
+    nd.flags = d.flags;
+    Result r = createSwapChainForWindow(device, d.window, nd, nullptr, out);
+    if (succeeded(r) && !d.windowed) {
+      Result f = (*out)->setFullscreenState(true, nullptr);
+      if (failed(f)) return kStatusOccluded;
+    }
+    return r;
+  }
+  Result makeWindowAssociation(SDL_Window*, uint32_t) override { return kOk; }
+};
+
+}  // namespace
+
+Result DeviceImpl::getAdapter(Ref<Adapter>* out) {
+  if (!out) return kErrInvalidArg;
+  *out = Ref<Adapter>(new AdapterImpl);
+  return kOk;
+}
+
+Result createFactory(Ref<Factory>* out) {
+  if (!out) return kErrInvalidArg;
+  *out = Ref<Factory>(new FactoryImpl);
+  return kOk;
+}
+
+void setHeadlessDisplaySize(int width, int height) {
+  g_headlessWidth = std::max(width, 1);
+  g_headlessHeight = std::max(height, 1);
+}
+
+}  // namespace host::gpu

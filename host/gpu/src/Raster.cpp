@@ -1,0 +1,725 @@
+// Primitive set-up, tile binning and the tile workers (rasterise, shade, merge).
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Renderer.h"
+
+namespace host::gpu {
+
+constexpr int kBatchQuads = 64;
+constexpr int kBatchLanes = kBatchQuads * 4;
+
+struct Scratch {
+  alignas(64) float in[kMaxVaryings][4][kBatchLanes];
+  alignas(64) float pos[4][kBatchLanes];
+  alignas(64) float out[kMaxTargets][4][kBatchLanes];
+  alignas(64) uint32_t packed[kMaxTargets][kBatchLanes];
+  alignas(64) float dx[kBatchLanes], dy[kBatchLanes], w[kBatchLanes];
+  uint8_t cover[kBatchLanes];
+  uint8_t live[kBatchLanes];
+  int32_t qx[kBatchQuads], qy[kBatchQuads];
+  int n = 0;
+};
+
+namespace {
+
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+inline uint32_t div255(uint32_t x) { return (x + 127) / 255; }
+
+uint8_t toUnorm8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return uint8_t(v * 255.0f + 0.5f);
+}
+
+bool compare(Compare c, uint32_t a, uint32_t b) {  // a <op> b
+  switch (c) {
+    case Compare::Never: return false;
+    case Compare::Less: return a < b;
+    case Compare::Equal: return a == b;
+    case Compare::LessEqual: return a <= b;
+    case Compare::Greater: return a > b;
+    case Compare::NotEqual: return a != b;
+    case Compare::GreaterEqual: return a >= b;
+    default: return true;
+  }
+}
+
+uint32_t stencilOp(StencilOp op, uint32_t v, uint32_t ref) {
+  switch (op) {
+    case StencilOp::Zero: return 0;
+    case StencilOp::Replace: return ref;
+    case StencilOp::IncrSat: return v < 255 ? v + 1 : 255;
+    case StencilOp::DecrSat: return v > 0 ? v - 1 : 0;
+    case StencilOp::Invert: return ~v & 255;
+    case StencilOp::Incr: return (v + 1) & 255;
+    case StencilOp::Decr: return (v - 1) & 255;
+    default: return v;
+  }
+}
+
+uint32_t factor8(BlendFactor f, int c, const uint8_t s[4], const uint8_t d[4], const uint8_t k[4]) {
+  switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 255;
+    case BlendFactor::SrcColor: return s[c];
+    case BlendFactor::InvSrcColor: return 255u - s[c];
+    case BlendFactor::SrcAlpha: return s[3];
+    case BlendFactor::InvSrcAlpha: return 255u - s[3];
+    case BlendFactor::DestAlpha: return d[3];
+    case BlendFactor::InvDestAlpha: return 255u - d[3];
+    case BlendFactor::DestColor: return d[c];
+    case BlendFactor::InvDestColor: return 255u - d[c];
+    case BlendFactor::SrcAlphaSat: return c < 3 ? std::min<uint32_t>(s[3], 255u - d[3]) : 255u;
+    case BlendFactor::Constant: return k[c];
+    case BlendFactor::InvConstant: return 255u - k[c];
+  }
+  return 0;
+}
+
+float factorF(BlendFactor f, int c, const float s[4], const float d[4], const float k[4]) {
+  switch (f) {
+    case BlendFactor::Zero: return 0.0f;
+    case BlendFactor::One: return 1.0f;
+    case BlendFactor::SrcColor: return s[c];
+    case BlendFactor::InvSrcColor: return 1.0f - s[c];
+    case BlendFactor::SrcAlpha: return s[3];
+    case BlendFactor::InvSrcAlpha: return 1.0f - s[3];
+    case BlendFactor::DestAlpha: return d[3];
+    case BlendFactor::InvDestAlpha: return 1.0f - d[3];
+    case BlendFactor::DestColor: return d[c];
+    case BlendFactor::InvDestColor: return 1.0f - d[c];
+    case BlendFactor::SrcAlphaSat: return c < 3 ? std::min(s[3], 1.0f - d[3]) : 1.0f;
+    case BlendFactor::Constant: return k[c];
+    case BlendFactor::InvConstant: return 1.0f - k[c];
+  }
+  return 0.0f;
+}
+
+uint32_t blend8(BlendOp op, uint32_t s, uint32_t fs, uint32_t d, uint32_t fd) {
+  switch (op) {
+    case BlendOp::Add: return std::min(255u, div255(s * fs + d * fd));
+    case BlendOp::Subtract: { int32_t x = int32_t(s * fs) - int32_t(d * fd); return x > 0 ? div255(uint32_t(x)) : 0; }
+    case BlendOp::RevSubtract: { int32_t x = int32_t(d * fd) - int32_t(s * fs); return x > 0 ? div255(uint32_t(x)) : 0; }
+    case BlendOp::Min: return std::min(s, d);
+    case BlendOp::Max: return std::max(s, d);
+  }
+  return s;
+}
+
+float blendF(BlendOp op, float s, float fs, float d, float fd) {
+  switch (op) {
+    case BlendOp::Add: return s * fs + d * fd;
+    case BlendOp::Subtract: return s * fs - d * fd;
+    case BlendOp::RevSubtract: return d * fd - s * fs;
+    case BlendOp::Min: return std::min(s, d);
+    case BlendOp::Max: return std::max(s, d);
+  }
+  return s;
+}
+
+bool isUnormStorage(Format f) {
+  return f == Format::Rgba8Unorm || f == Format::Bgra8Unorm || f == Format::Bgra4Unorm || f == Format::Rg8Unorm ||
+         f == Format::R8Unorm;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Thread pool: the caller and the workers take tiles from one counter.
+
+struct Renderer::Impl {
+  explicit Impl(Renderer* r, int n) : owner(r) {
+    if (n <= 0) n = int(std::max(1u, std::thread::hardware_concurrency()));
+    n = std::min(n, 64);
+    scratch.resize(size_t(n));
+    for (auto& s : scratch) s = std::make_unique<Scratch>();
+    for (int i = 1; i < n; ++i) workers.emplace_back([this, i] { loop(i); });
+  }
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> g(m);
+      quit = true;
+    }
+    cv.notify_all();
+    for (auto& t : workers) t.join();
+  }
+  void loop(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return quit || generation != seen; });
+        if (quit) return;
+        seen = generation;
+      }
+      work(index);
+      if (active.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> g(m);
+        done.notify_all();
+      }
+    }
+  }
+  void work(int index) {
+    for (;;) {
+      int t = next.fetch_add(1, std::memory_order_relaxed);
+      if (t >= tileCount) return;
+      owner->renderTile(t, *scratch[size_t(index)]);
+    }
+  }
+  void run(int tiles) {
+    tileCount = tiles;
+    next.store(0);
+    if (workers.empty()) {
+      work(0);
+      return;
+    }
+    active.store(int(workers.size()) + 1);
+    {
+      std::lock_guard<std::mutex> g(m);
+      ++generation;
+    }
+    cv.notify_all();
+    work(0);
+    if (active.fetch_sub(1, std::memory_order_acq_rel) != 1) {
+      std::unique_lock<std::mutex> g(m);
+      done.wait(g, [&] { return active.load(std::memory_order_acquire) == 0; });
+    }
+  }
+
+  Renderer* owner;
+  std::vector<std::unique_ptr<Scratch>> scratch;
+  std::vector<std::thread> workers;
+  std::mutex m;
+  std::condition_variable cv, done;
+  uint64_t generation = 0;
+  bool quit = false;
+  std::atomic<int> next{0}, active{0};
+  int tileCount = 0;
+};
+
+Renderer::Renderer(int threads) : impl_(std::make_unique<Impl>(this, threads)) {}
+Renderer::~Renderer() = default;
+int Renderer::threads() const { return int(impl_->scratch.size()); }
+
+void Renderer::setTargets(const TargetBinding& t) {
+  targets_ = t;
+  uint32_t w = 0, h = 0;
+  auto take = [&](TextureImpl* tex, uint32_t mip) {
+    if (!tex) return;
+    w = std::max(w, tex->levels[mip].width);
+    h = std::max(h, tex->levels[mip].height);
+  };
+  for (int i = 0; i < kMaxTargets; ++i) take(t.colour[i], t.colourMip[i]);
+  take(t.depth, t.depthMip);
+  tilesX_ = int((w + kTileSize - 1) / kTileSize);
+  tilesY_ = int((h + kTileSize - 1) / kTileSize);
+  bins_.assign(size_t(tilesX_ * tilesY_), {});
+}
+
+DrawState* Renderer::newState() { return &states_.emplace_back(); }
+
+void Renderer::discardQueue() {
+  prims_.clear();
+  planes_.clear();
+  for (auto& b : bins_) b.clear();
+  states_.clear();
+}
+
+void Renderer::flush() {
+  if (!prims_.empty() && !bins_.empty()) impl_->run(tilesX_ * tilesY_);
+  discardQueue();
+}
+
+// ---------------------------------------------------------------------------------------
+// Set-up.
+
+struct Renderer::ScreenVertex {
+  int32_t X, Y;     // 24.8 fixed point
+  float sx, sy;     // the same before snapping
+  float z, q;       // depth, 1/w
+  const float* var;
+};
+
+bool Renderer::toScreen(const ViewportXform& vp, const float* p, const float* var, ScreenVertex* o) const {
+  float q = 1.0f / p[3];
+  float nx = p[0] * q, ny = p[1] * q, nz = p[2] * q;
+  if (!std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(nz) || !std::isfinite(q)) return false;
+  o->sx = vp.x + (nx + 1.0f) * 0.5f * vp.w;
+  o->sy = vp.y + (1.0f - ny) * 0.5f * vp.h;
+  o->z = vp.minZ + nz * (vp.maxZ - vp.minZ);
+  o->q = q;
+  if (std::fabs(o->sx) > 40000.0f || std::fabs(o->sy) > 40000.0f) return false;
+  o->X = int32_t(std::floor(o->sx * 256.0f + 0.5f));
+  o->Y = int32_t(std::floor(o->sy * 256.0f + 0.5f));
+  o->var = var;
+  return true;
+}
+
+void Renderer::screenTriangle(const DrawState* st, const ScreenVertex* vin, bool front) {
+  const ScreenVertex* v[3] = {&vin[0], &vin[1], &vin[2]};
+  int64_t area = int64_t(v[1]->X - v[0]->X) * (v[2]->Y - v[0]->Y) - int64_t(v[1]->Y - v[0]->Y) * (v[2]->X - v[0]->X);
+  if (area == 0) return;
+  if (area < 0) std::swap(v[1], v[2]);
+  Prim p;
+  p.st = st;
+  p.front = front;
+  int32_t minX = std::min({v[0]->X, v[1]->X, v[2]->X}), maxX = std::max({v[0]->X, v[1]->X, v[2]->X});
+  int32_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+  // Pixels whose centre (px * 256 + 128) lies inside the fixed-point bounds.
+  p.x0 = int32_t(std::max<int64_t>(st->clip.left, -floorDiv(-(minX - 128), 256)));
+  p.y0 = int32_t(std::max<int64_t>(st->clip.top, -floorDiv(-(minY - 128), 256)));
+  p.x1 = int32_t(std::min<int64_t>(st->clip.right, floorDiv(maxX - 128, 256) + 1));
+  p.y1 = int32_t(std::min<int64_t>(st->clip.bottom, floorDiv(maxY - 128, 256) + 1));
+  if (p.x0 >= p.x1 || p.y0 >= p.y1) return;
+  int64_t cx = int64_t(p.x0) * 256 + 128, cy = int64_t(p.y0) * 256 + 128;
+  for (int k = 0; k < 3; ++k) {
+    const ScreenVertex* a = v[k];
+    const ScreenVertex* b = v[(k + 1) % 3];
+    int64_t dx = b->X - a->X, dy = b->Y - a->Y;
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    p.e[k] = dx * (cy - a->Y) - dy * (cx - a->X) - (topLeft ? 0 : 1);
+    p.sx[k] = -dy * 256;
+    p.sy[k] = dx * 256;
+  }
+  // Attribute planes in doubles, relative to vertex 0, evaluated at the first pixel centre.
+  const ScreenVertex& a = *v[0];
+  double x1 = (v[1]->X - a.X) / 256.0, y1 = (v[1]->Y - a.Y) / 256.0;
+  double x2 = (v[2]->X - a.X) / 256.0, y2 = (v[2]->Y - a.Y) / 256.0;
+  double inv = 1.0 / (x1 * y2 - x2 * y1);
+  double ox = (p.x0 + 0.5) - a.X / 256.0, oy = (p.y0 + 0.5) - a.Y / 256.0;
+  auto plane = [&](double f0, double f1, double f2, float* o) {
+    double d1 = f1 - f0, d2 = f2 - f0;
+    double A = (d1 * y2 - d2 * y1) * inv, B = (d2 * x1 - d1 * x2) * inv;
+    o[0] = float(f0 + A * ox + B * oy);
+    o[1] = float(A);
+    o[2] = float(B);
+  };
+  plane(a.z, v[1]->z, v[2]->z, p.z);
+  p.affine = a.q == v[1]->q && a.q == v[2]->q;
+  uint32_t comps = st->varyings * 4;
+  p.planes = uint32_t(planes_.size());
+  planes_.resize(planes_.size() + comps * 3);
+  float* out = planes_.data() + p.planes;
+  if (p.affine) {
+    for (uint32_t c = 0; c < comps; ++c) plane(a.var[c], v[1]->var[c], v[2]->var[c], out + 3 * c);
+  } else {
+    plane(a.q, v[1]->q, v[2]->q, p.q);
+    for (uint32_t c = 0; c < comps; ++c)
+      plane(double(a.var[c]) * a.q, double(v[1]->var[c]) * v[1]->q, double(v[2]->var[c]) * v[2]->q, out + 3 * c);
+  }
+  uint32_t index = uint32_t(prims_.size());
+  prims_.push_back(p);
+  int tx0 = p.x0 / kTileSize, tx1 = (p.x1 - 1) / kTileSize, ty0 = p.y0 / kTileSize, ty1 = (p.y1 - 1) / kTileSize;
+  tx1 = std::min(tx1, tilesX_ - 1);
+  ty1 = std::min(ty1, tilesY_ - 1);
+  for (int ty = ty0; ty <= ty1; ++ty)
+    for (int tx = tx0; tx <= tx1; ++tx) bins_[size_t(ty * tilesX_ + tx)].push_back(index);
+}
+
+// A line is a one-pixel-wide parallelogram, widened across its minor axis, so that it
+// lights one pixel per step along its major axis and leaves out its last pixel.
+void Renderer::screenLine(const DrawState* st, const ScreenVertex& a, const ScreenVertex& b) {
+  if (a.X == b.X && a.Y == b.Y) return;
+  bool xMajor = std::llabs(int64_t(b.X) - a.X) >= std::llabs(int64_t(b.Y) - a.Y);
+  int32_t ox = xMajor ? 0 : 128, oy = xMajor ? 128 : 0;
+  ScreenVertex q[4] = {a, b, b, a};
+  q[0].X -= ox; q[0].Y -= oy;
+  q[1].X -= ox; q[1].Y -= oy;
+  q[2].X += ox; q[2].Y += oy;
+  q[3].X += ox; q[3].Y += oy;
+  ScreenVertex t0[3] = {q[0], q[1], q[2]}, t1[3] = {q[0], q[2], q[3]};
+  screenTriangle(st, t0, true);
+  screenTriangle(st, t1, true);
+}
+
+namespace {
+
+struct ClipVertex {
+  float v[4 + kMaxVaryings * 4];
+};
+
+int outcode(const float* p, const ViewportXform& vp, bool depthClip) {
+  int c = 0;
+  if (p[0] > vp.guardX * p[3]) c |= 1;
+  if (-p[0] > vp.guardX * p[3]) c |= 2;
+  if (p[1] > vp.guardY * p[3]) c |= 4;
+  if (-p[1] > vp.guardY * p[3]) c |= 8;
+  if (depthClip && p[2] < 0.0f) c |= 16;
+  if (depthClip && p[2] > p[3]) c |= 32;
+  if (!(p[3] > 1e-6f)) c |= 64;
+  return c;
+}
+
+float planeDistance(int plane, const float* p, const ViewportXform& vp) {
+  switch (plane) {
+    case 0: return vp.guardX * p[3] - p[0];
+    case 1: return vp.guardX * p[3] + p[0];
+    case 2: return vp.guardY * p[3] - p[1];
+    case 3: return vp.guardY * p[3] + p[1];
+    case 4: return p[2];
+    case 5: return p[3] - p[2];
+    default: return p[3] - 1e-6f;
+  }
+}
+
+// Clips a convex polygon against the planes in `mask`; returns the new vertex count.
+int clipPolygon(ClipVertex* poly, int n, int mask, const ViewportXform& vp, uint32_t floats) {
+  ClipVertex tmp[16];
+  for (int plane = 0; plane < 7 && n > 0; ++plane) {
+    if (!(mask & (1 << plane))) continue;
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const ClipVertex& a = poly[i];
+      const ClipVertex& b = poly[(i + 1) % n];
+      float da = planeDistance(plane, a.v, vp), db = planeDistance(plane, b.v, vp);
+      if (da >= 0.0f) tmp[m++] = a;
+      if ((da >= 0.0f) != (db >= 0.0f) && m < 16) {
+        float t = da / (da - db);
+        for (uint32_t k = 0; k < floats; ++k) tmp[m].v[k] = a.v[k] + t * (b.v[k] - a.v[k]);
+        ++m;
+      }
+    }
+    n = std::min(m, 15);
+    for (int i = 0; i < n; ++i) poly[i] = tmp[i];
+  }
+  return n;
+}
+
+}  // namespace
+
+void Renderer::triangle(const DrawState* st, const ViewportXform& vp, const RasterizerDesc& rs, const float* a,
+                        const float* b, const float* c, uint32_t comps) {
+  int oa = outcode(a, vp, rs.depthClip), ob = outcode(b, vp, rs.depthClip), oc = outcode(c, vp, rs.depthClip);
+  if (oa & ob & oc) return;
+  auto emit = [&](const float* p0, const float* p1, const float* p2) {
+    ScreenVertex s[3];
+    if (!toScreen(vp, p0, p0 + 4, &s[0]) || !toScreen(vp, p1, p1 + 4, &s[1]) || !toScreen(vp, p2, p2 + 4, &s[2]))
+      return;
+    int64_t area = int64_t(s[1].X - s[0].X) * (s[2].Y - s[0].Y) - int64_t(s[1].Y - s[0].Y) * (s[2].X - s[0].X);
+    if (area == 0) return;
+    bool front = (area > 0) != rs.frontCounterClockwise;
+    if ((rs.cull == CullMode::Back && !front) || (rs.cull == CullMode::Front && front)) return;
+    if (rs.fill == FillMode::Wireframe) {
+      screenLine(st, s[0], s[1]);
+      screenLine(st, s[1], s[2]);
+      screenLine(st, s[2], s[0]);
+    } else {
+      screenTriangle(st, s, front);
+    }
+  };
+  if (!(oa | ob | oc)) {
+    emit(a, b, c);
+    return;
+  }
+  uint32_t floats = 4 + comps;
+  ClipVertex poly[16];
+  std::memcpy(poly[0].v, a, floats * 4);
+  std::memcpy(poly[1].v, b, floats * 4);
+  std::memcpy(poly[2].v, c, floats * 4);
+  int n = clipPolygon(poly, 3, oa | ob | oc, vp, floats);
+  for (int i = 1; i + 1 < n; ++i) emit(poly[0].v, poly[i].v, poly[i + 1].v);
+}
+
+void Renderer::line(const DrawState* st, const ViewportXform& vp, const float* a, const float* b, uint32_t comps) {
+  int oa = outcode(a, vp, true), ob = outcode(b, vp, true);
+  if (oa & ob) return;
+  uint32_t floats = 4 + comps;
+  ClipVertex p[2];
+  std::memcpy(p[0].v, a, floats * 4);
+  std::memcpy(p[1].v, b, floats * 4);
+  for (int plane = 0; plane < 7; ++plane) {
+    if (!((oa | ob) & (1 << plane))) continue;
+    float da = planeDistance(plane, p[0].v, vp), db = planeDistance(plane, p[1].v, vp);
+    if (da < 0.0f && db < 0.0f) return;
+    if (da >= 0.0f && db >= 0.0f) continue;
+    float t = da / (da - db);
+    ClipVertex m;
+    for (uint32_t k = 0; k < floats; ++k) m.v[k] = p[0].v[k] + t * (p[1].v[k] - p[0].v[k]);
+    p[da < 0.0f ? 0 : 1] = m;
+  }
+  ScreenVertex s[2];
+  if (!toScreen(vp, p[0].v, p[0].v + 4, &s[0]) || !toScreen(vp, p[1].v, p[1].v + 4, &s[1])) return;
+  screenLine(st, s[0], s[1]);
+}
+
+void Renderer::point(const DrawState* st, const ViewportXform& vp, const float* a, uint32_t) {
+  if (outcode(a, vp, true)) return;
+  ScreenVertex s;
+  if (!toScreen(vp, a, a + 4, &s)) return;
+  ScreenVertex q[4] = {s, s, s, s};
+  q[0].X -= 128; q[0].Y -= 128;
+  q[1].X += 128; q[1].Y -= 128;
+  q[2].X += 128; q[2].Y += 128;
+  q[3].X -= 128; q[3].Y += 128;
+  ScreenVertex t0[3] = {q[0], q[1], q[2]}, t1[3] = {q[0], q[2], q[3]};
+  screenTriangle(st, t0, true);
+  screenTriangle(st, t1, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tile work.
+
+namespace {
+
+void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const float* planes) {
+  const DrawState& st = *p.st;
+  const PixelProgramImpl& ps = *st.ps;
+  const int lanes = s.n * 4;
+  for (int q = 0; q < s.n; ++q) {
+    float bx = float(s.qx[q] - p.x0), by = float(s.qy[q] - p.y0);
+    for (int l = 0; l < 4; ++l) {
+      s.dx[4 * q + l] = bx + float(l & 1);
+      s.dy[4 * q + l] = by + float(l >> 1);
+      s.pos[0][4 * q + l] = float(s.qx[q] + (l & 1)) + 0.5f;
+      s.pos[1][4 * q + l] = float(s.qy[q] + (l >> 1)) + 0.5f;
+    }
+  }
+  for (int l = 0; l < lanes; ++l) s.pos[2][l] = (p.z[0] + p.z[1] * s.dx[l]) + p.z[2] * s.dy[l];
+  if (p.affine) {
+    for (int l = 0; l < lanes; ++l) s.pos[3][l] = 1.0f;
+  } else {
+    for (int l = 0; l < lanes; ++l) {
+      float q = (p.q[0] + p.q[1] * s.dx[l]) + p.q[2] * s.dy[l];
+      s.pos[3][l] = q;
+      s.w[l] = 1.0f / q;
+    }
+  }
+  const uint32_t comps = st.varyings * 4;
+  for (uint32_t c = 0; c < comps; ++c) {
+    const float* pl = planes + 3 * c;
+    float* dst = s.in[c / 4][c % 4];
+    const float A = pl[1], B = pl[2], C = pl[0];
+    for (int l = 0; l < lanes; ++l) dst[l] = (C + A * s.dx[l]) + B * s.dy[l];
+    if (!p.affine)
+      for (int l = 0; l < lanes; ++l) dst[l] *= s.w[l];
+  }
+  for (int l = 0; l < lanes; ++l) s.live[l] = s.cover[l];
+
+  // Run the pixel program.
+  const uint32_t targets = ps.targets;
+  if (ps.code) {
+    ShadeEnv env{st.constants, &st.resources};
+    for (int q = 0; q < s.n; ++q) {
+      float in[kMaxVaryings][4][4], pos[4][4], out[kMaxTargets][4][4] = {};
+      for (uint32_t v = 0; v < st.varyings; ++v)
+        for (int c = 0; c < 4; ++c) std::memcpy(in[v][c], &s.in[v][c][4 * q], 16);
+      for (int c = 0; c < 4; ++c) std::memcpy(pos[c], &s.pos[c][4 * q], 16);
+      runBytecode(*ps.code, env, in, pos, out, &s.live[4 * q]);
+      for (uint32_t t = 0; t < targets; ++t)
+        for (int c = 0; c < 4; ++c) std::memcpy(&s.out[t][c][4 * q], out[t][c], 16);
+    }
+  } else {
+    PixelBatch b;
+    b.quads = s.n;
+    for (uint32_t v = 0; v < st.varyings; ++v)
+      for (int c = 0; c < 4; ++c) b.in[v][c] = s.in[v][c];
+    for (int c = 0; c < 4; ++c) b.position[c] = s.pos[c];
+    for (uint32_t t = 0; t < targets; ++t) {
+      for (int c = 0; c < 4; ++c) b.out[t][c] = s.out[t][c];
+      b.outPacked[t] = s.packed[t];
+    }
+    b.live = s.live;
+    for (int i = 0; i < kConstantSlots; ++i) b.constants[i] = st.constants[i];
+    b.resources = &st.resources;
+    ps.native.fn(b, ps.native.user);
+  }
+
+  // Depth and stencil.
+  uint8_t ok[kBatchLanes];
+  for (int l = 0; l < lanes; ++l) ok[l] = s.cover[l] && s.live[l];
+  if (st.depthTest && tb.depth) {
+    const MipLevel& lv = tb.depth->levels[tb.depthMip];
+    uint8_t* base = tb.depth->texels(tb.depthMip);
+    const DepthStencilDesc& ds = st.ds;
+    const StencilFace& face = p.front ? ds.front : ds.back;
+    const uint32_t ref = st.stencilRef;
+    for (int l = 0; l < lanes; ++l) {
+      if (!ok[l]) continue;
+      int q = l >> 2;
+      uint32_t x = uint32_t(s.qx[q] + (l & 1)), y = uint32_t(s.qy[q] + (l >> 1));
+      uint8_t* px = base + size_t(y) * lv.rowPitch + size_t(x) * 4;
+      uint32_t word;
+      std::memcpy(&word, px, 4);
+      uint32_t depth = word & 0xFFFFFF, sten = word >> 24;
+      float z = std::clamp(s.pos[2][l], 0.0f, 1.0f);
+      uint32_t zq = uint32_t(z * 16777215.0f + 0.5f);
+      bool pass = true;
+      uint32_t newSten = sten;
+      if (ds.stencilEnable) {
+        uint32_t rm = ds.stencilReadMask;
+        if (!compare(face.func, ref & rm, sten & rm)) {
+          newSten = stencilOp(face.fail, sten, ref);
+          pass = false;
+        }
+      }
+      if (pass && ds.depthEnable && !compare(ds.depthFunc, zq, depth)) {
+        if (ds.stencilEnable) newSten = stencilOp(face.depthFail, sten, ref);
+        pass = false;
+      }
+      if (pass) {
+        if (ds.stencilEnable) newSten = stencilOp(face.pass, sten, ref);
+        if (ds.depthEnable && ds.depthWrite) depth = zq;
+      }
+      if (ds.stencilEnable) {
+        uint32_t wm = ds.stencilWriteMask;
+        sten = (sten & ~wm) | (newSten & wm);
+      }
+      word = depth | (sten & 255) << 24;
+      std::memcpy(px, &word, 4);
+      ok[l] = pass;
+    }
+  }
+
+  // Colour.
+  for (uint32_t t = 0; t < targets && t < uint32_t(kMaxTargets); ++t) {
+    TextureImpl* tex = tb.colour[t];
+    if (!tex) continue;
+    const TargetBlend& bl = st.blend.independent ? st.blend.target[t] : st.blend.target[0];
+    if (!bl.writeMask) continue;
+    const MipLevel& lv = tex->levels[tb.colourMip[t]];
+    uint8_t* base = tex->texels(tb.colourMip[t]);
+    const Format f = tex->storage;
+    const uint32_t bpp = tex->texelBytes;
+    if (fmt::isUnorm8x4(f)) {
+      uint32_t* src = s.packed[t];
+      if (!ps.packed) {
+        for (int l = 0; l < lanes; ++l)
+          src[l] = uint32_t(toUnorm8(s.out[t][0][l])) | uint32_t(toUnorm8(s.out[t][1][l])) << 8 |
+                   uint32_t(toUnorm8(s.out[t][2][l])) << 16 | uint32_t(toUnorm8(s.out[t][3][l])) << 24;
+      }
+      const bool bgra = f == Format::Bgra8Unorm;
+      const bool fastAlpha = bl.enable && bl.src == BlendFactor::SrcAlpha && bl.dst == BlendFactor::InvSrcAlpha &&
+                             bl.op == BlendOp::Add && bl.srcAlpha == BlendFactor::SrcAlpha &&
+                             bl.dstAlpha == BlendFactor::InvSrcAlpha && bl.opAlpha == BlendOp::Add &&
+                             bl.writeMask == kMaskAll;
+      for (int q = 0; q < s.n; ++q) {
+        for (int half = 0; half < 2; ++half) {
+          uint8_t* row = base + size_t(s.qy[q] + half) * lv.rowPitch + size_t(s.qx[q]) * 4;
+          for (int i = 0; i < 2; ++i) {
+            int l = 4 * q + 2 * half + i;
+            if (!ok[l]) continue;
+            uint8_t* px = row + 4 * i;
+            uint32_t sw = src[l];
+            uint8_t sc[4] = {uint8_t(sw), uint8_t(sw >> 8), uint8_t(sw >> 16), uint8_t(sw >> 24)};
+            if (bgra) std::swap(sc[0], sc[2]);
+            if (!bl.enable && bl.writeMask == kMaskAll) {
+              std::memcpy(px, sc, 4);
+              continue;
+            }
+            if (fastAlpha) {
+              uint32_t a = sc[3], ia = 255 - a;
+              for (int c = 0; c < 4; ++c) px[c] = uint8_t(div255(sc[c] * a + px[c] * ia));
+              continue;
+            }
+            uint8_t d[4];
+            std::memcpy(d, px, 4);
+            uint8_t sl[4], dl[4], k[4];  // logical r, g, b, a
+            std::memcpy(sl, sc, 4);
+            std::memcpy(dl, d, 4);
+            std::memcpy(k, st.blendFactor, 4);
+            if (bgra) {
+              std::swap(sl[0], sl[2]);
+              std::swap(dl[0], dl[2]);
+            }
+            uint8_t r[4];
+            for (int c = 0; c < 4; ++c) {
+              if (!bl.enable) {
+                r[c] = sl[c];
+              } else if (c < 3) {
+                r[c] = uint8_t(blend8(bl.op, sl[c], factor8(bl.src, c, sl, dl, k), dl[c],
+                                      factor8(bl.dst, c, sl, dl, k)));
+              } else {
+                r[c] = uint8_t(blend8(bl.opAlpha, sl[3], factor8(bl.srcAlpha, 3, sl, dl, k), dl[3],
+                                      factor8(bl.dstAlpha, 3, sl, dl, k)));
+              }
+              if (!(bl.writeMask & (1 << c))) r[c] = dl[c];
+            }
+            if (bgra) std::swap(r[0], r[2]);
+            std::memcpy(px, r, 4);
+          }
+        }
+      }
+      continue;
+    }
+    // Other formats: blend in float.
+    const bool unorm = isUnormStorage(f);
+    for (int l = 0; l < lanes; ++l) {
+      if (!ok[l]) continue;
+      int q = l >> 2;
+      uint8_t* px = base + size_t(s.qy[q] + (l >> 1 & 1)) * lv.rowPitch + size_t(s.qx[q] + (l & 1)) * bpp;
+      float sc[4], d[4], r[4];
+      if (ps.packed) {
+        for (int c = 0; c < 4; ++c) sc[c] = float((s.packed[t][l] >> (8 * c)) & 255) / 255.0f;
+      } else {
+        for (int c = 0; c < 4; ++c) sc[c] = s.out[t][c][l];
+      }
+      if (unorm)
+        for (float& c : sc) c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+      fmt::load(f, px, d);
+      for (int c = 0; c < 4; ++c) {
+        if (!bl.enable) {
+          r[c] = sc[c];
+        } else if (c < 3) {
+          r[c] = blendF(bl.op, sc[c], factorF(bl.src, c, sc, d, st.blendFactorF), d[c],
+                        factorF(bl.dst, c, sc, d, st.blendFactorF));
+        } else {
+          r[c] = blendF(bl.opAlpha, sc[3], factorF(bl.srcAlpha, 3, sc, d, st.blendFactorF), d[3],
+                        factorF(bl.dstAlpha, 3, sc, d, st.blendFactorF));
+        }
+        if (!(bl.writeMask & (1 << c))) r[c] = d[c];
+      }
+      fmt::store(f, r, px);
+    }
+  }
+  s.n = 0;
+}
+
+}  // namespace
+
+void Renderer::renderTile(int tile, Scratch& s) {
+  const int tx0 = (tile % tilesX_) * kTileSize, ty0 = (tile / tilesX_) * kTileSize;
+  const int tx1 = tx0 + kTileSize, ty1 = ty0 + kTileSize;
+  for (uint32_t index : bins_[size_t(tile)]) {
+    const Prim& p = prims_[index];
+    const int rx0 = std::max(p.x0, tx0), ry0 = std::max(p.y0, ty0);
+    const int rx1 = std::min(p.x1, tx1), ry1 = std::min(p.y1, ty1);
+    if (rx0 >= rx1 || ry0 >= ry1) continue;
+    const float* planes = planes_.data() + p.planes;
+    const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
+    s.n = 0;
+    for (int qy = qy0; qy < ry1; qy += 2) {
+      int64_t e[3];
+      for (int k = 0; k < 3; ++k) e[k] = p.e[k] + int64_t(qx0 - p.x0) * p.sx[k] + int64_t(qy - p.y0) * p.sy[k];
+      const bool rowIn0 = qy >= ry0, rowIn1 = qy + 1 < ry1;
+      for (int qx = qx0; qx < rx1; qx += 2) {
+        const bool colIn0 = qx >= rx0, colIn1 = qx + 1 < rx1;
+        int64_t l0 = e[0] | e[1] | e[2];
+        int64_t l1 = (e[0] + p.sx[0]) | (e[1] + p.sx[1]) | (e[2] + p.sx[2]);
+        int64_t l2 = (e[0] + p.sy[0]) | (e[1] + p.sy[1]) | (e[2] + p.sy[2]);
+        int64_t l3 = (e[0] + p.sx[0] + p.sy[0]) | (e[1] + p.sx[1] + p.sy[1]) | (e[2] + p.sx[2] + p.sy[2]);
+        uint8_t c0 = l0 >= 0 && colIn0 && rowIn0, c1 = l1 >= 0 && colIn1 && rowIn0;
+        uint8_t c2 = l2 >= 0 && colIn0 && rowIn1, c3 = l3 >= 0 && colIn1 && rowIn1;
+        if (c0 | c1 | c2 | c3) {
+          int b = s.n;
+          s.qx[b] = qx;
+          s.qy[b] = qy;
+          s.cover[4 * b] = c0;
+          s.cover[4 * b + 1] = c1;
+          s.cover[4 * b + 2] = c2;
+          s.cover[4 * b + 3] = c3;
+          if (++s.n == kBatchQuads) shadeAndMerge(p, s, targets_, planes);
+        }
+        for (int k = 0; k < 3; ++k) e[k] += 2 * p.sx[k];
+      }
+    }
+    if (s.n) shadeAndMerge(p, s, targets_, planes);
+  }
+}
+
+}  // namespace host::gpu
