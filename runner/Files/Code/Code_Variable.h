@@ -1,8 +1,18 @@
 #pragma once
-// Variable access by object, selector and target.
+// Variable slot ids and their names, and variable access by object, selector and target.
+// Slot ids: built-in variables 0 .. count-1 (at most 500), user names 100000 + n, -1 none.
 #include <cstdint>
 
 class VXObjectBase;
+
+constexpr int32_t VARIABLE_SLOT_USER_BASE = 100000;
+
+// The slot of a name: a built-in variable, else a known user name; -1 when neither.
+int32_t Variable_FindSlot(const char* name);
+// The slot of a user name, recording the name when it is new.
+int32_t Variable_SlotForName(const char* name);
+// The name of a slot, null when none is recorded.
+const char* Variable_GetName(int32_t slot);
 
 // An instance id (100000 and up), or the first active instance of an object index; null when
 // nothing matches.

@@ -1,0 +1,28 @@
+#pragma once
+// The registry of built-in functions and the resolver of the function id space:
+// 0 .. count-1 built-ins (row index), 100000 + i compiled script i, 500000 + j extension
+// function j, -1 none.
+#include <cstdint>
+
+#include "Files/Code/Code_BuiltinFunction.h"
+
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+
+struct BuiltinFunctionEntry {
+    const char* name;               // not copied: must outlive the table
+    BuiltinFunction implementation; // replaced in place by Function_Replace
+    int32_t argumentCount;          // -1 for any number
+};
+
+// The table; rows never move to another index, but the array moves when it grows, so no row
+// pointer is kept across a registration.
+extern BuiltinFunctionEntry* g_BuiltinFunctions;
+extern int32_t g_BuiltinFunctionCount;
+
+void Function_Add(const char* name, BuiltinFunction implementation, int32_t argumentCount, bool flag);
+void Function_Replace(const char* name, BuiltinFunction implementation);
+// Script first, then extension function, then built-in.
+bool Function_Find(const char* name, int32_t* outId);
+void Function_GetInfo(int32_t id, const char** outName, BuiltinFunction* outImplementation, int32_t* outArgumentCount);
+void Function_FreeAll();

@@ -1,0 +1,4 @@
+#include "Files/Script/Script_Main.h"
+
+// No script table is loaded yet.
+int32_t Script_LookupName(const char*) { return -1; }
