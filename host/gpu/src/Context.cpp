@@ -215,7 +215,7 @@ void ContextImpl::clearDepthStencil(DepthView* depth, uint32_t flags, float z, u
   flush();
   TextureImpl* t = v->tex.get();
   const MipLevel& lv = t->levels[v->mip];
-  uint32_t zq = uint32_t(std::clamp(z != z ? 0.0f : z, 0.0f, 1.0f) * 16777215.0f + 0.5f);
+  uint32_t zq = uint32_t(double(std::clamp(z != z ? 0.0f : z, 0.0f, 1.0f)) * 16777215.0 + 0.5);
   uint32_t keep = (flags & kClearDepth ? 0 : 0xFFFFFFu) | (flags & kClearStencil ? 0 : 0xFF000000u);
   uint32_t set = (flags & kClearDepth ? zq : 0) | (flags & kClearStencil ? uint32_t(stencil) << 24 : 0);
   for (uint32_t y = 0; y < lv.height; ++y) {

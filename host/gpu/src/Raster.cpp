@@ -542,13 +542,13 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
     for (int l = 0; l < lanes; ++l) {
       if (!ok[l]) continue;
       int q = l >> 2;
-      uint32_t x = uint32_t(s.qx[q] + (l & 1)), y = uint32_t(s.qy[q] + (l >> 1));
+      uint32_t x = uint32_t(s.qx[q] + (l & 1)), y = uint32_t(s.qy[q] + ((l >> 1) & 1));
       uint8_t* px = base + size_t(y) * lv.rowPitch + size_t(x) * 4;
       uint32_t word;
       std::memcpy(&word, px, 4);
       uint32_t depth = word & 0xFFFFFF, sten = word >> 24;
       float z = std::clamp(s.pos[2][l], 0.0f, 1.0f);
-      uint32_t zq = uint32_t(z * 16777215.0f + 0.5f);
+      uint32_t zq = uint32_t(double(z) * 16777215.0 + 0.5);  // 24 bits: float cannot hold the +0.5
       bool pass = true;
       uint32_t newSten = sten;
       if (ds.stencilEnable) {
