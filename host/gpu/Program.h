@@ -72,6 +72,7 @@ struct NativePixelProgramDesc {
   uint32_t inputCount = 0;   // varyings read
   uint32_t targetCount = 1;  // colours written
   bool packedOutput = false;
+  bool readsPosition = false;  // PixelBatch::position is filled only when asked for
 };
 
 // Texture sampling for native pixel programs, over all lanes of a batch. `u` and `v` are

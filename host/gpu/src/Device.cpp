@@ -359,6 +359,9 @@ Result DeviceImpl::createPixelProgram(const void* code, size_t size, Ref<PixelPr
   Ref<PixelProgramImpl> p(new PixelProgramImpl);
   p->inputs = bcode->inputs;
   p->targets = bcode->outputs;
+  p->readsPosition = false;
+  for (const Instr& in : bcode->code)
+    for (uint32_t k = 0; k < in.nsrc; ++k) p->readsPosition = p->readsPosition || in.src[k].file == bc::kPosition;
   p->code = std::move(bcode);
   *out = std::move(p);
   return kOk;
@@ -394,6 +397,7 @@ Result DeviceImpl::createNativePixelProgram(const NativePixelProgramDesc& d, Ref
   p->inputs = d.inputCount;
   p->targets = d.targetCount;
   p->packed = d.packedOutput;
+  p->readsPosition = d.readsPosition;
   p->native = d;
   *out = std::move(p);
   return kOk;

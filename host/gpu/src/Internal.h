@@ -146,6 +146,7 @@ class PixelProgramImpl final : public PixelProgram {
  public:
   uint32_t inputs = 0, targets = 1;
   bool packed = false;
+  bool readsPosition = true;
   NativePixelProgramDesc native;
   std::unique_ptr<Bytecode> code;
 };

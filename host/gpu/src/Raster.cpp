@@ -8,6 +8,10 @@
 
 #include "Renderer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host::gpu {
 
 constexpr int kBatchQuads = 64;
@@ -29,7 +33,34 @@ namespace {
 
 int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-inline uint32_t div255(uint32_t x) { return (x + 127) / 255; }
+// round(x / 255) for x <= 65025, in the form the 16-bit SIMD path computes.
+inline uint32_t div255(uint32_t x) { return ((x + 128) * 257) >> 16; }
+
+#if defined(__SSE2__)
+// Source-alpha blend of two RGBA8 pixels packed in 64 bits.
+inline uint64_t blendAlpha2(uint64_t src, uint64_t dst) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i s = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(src)), z);
+  __m128i d = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(dst)), z);
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia));
+  x = _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+  return uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(x, z)));
+}
+#else
+inline uint64_t blendAlpha2(uint64_t src, uint64_t dst) {
+  uint64_t out = 0;
+  for (int p = 0; p < 2; ++p) {
+    uint32_t a = uint32_t(src >> (32 * p + 24)) & 255, ia = 255 - a;
+    for (int c = 0; c < 4; ++c) {
+      int sh = 32 * p + 8 * c;
+      out |= uint64_t(div255(uint32_t(src >> sh & 255) * a + uint32_t(dst >> sh & 255) * ia)) << sh;
+    }
+  }
+  return out;
+}
+#endif
 
 uint8_t toUnorm8(float v) {
   if (!(v > 0.0f)) return 0;
@@ -480,9 +511,12 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
       s.pos[1][4 * q + l] = float(s.qy[q] + (l >> 1)) + 0.5f;
     }
   }
-  for (int l = 0; l < lanes; ++l) s.pos[2][l] = (p.z[0] + p.z[1] * s.dx[l]) + p.z[2] * s.dy[l];
+  const bool needPos = ps.readsPosition || st.depthTest;
+  if (needPos)
+    for (int l = 0; l < lanes; ++l) s.pos[2][l] = (p.z[0] + p.z[1] * s.dx[l]) + p.z[2] * s.dy[l];
   if (p.affine) {
-    for (int l = 0; l < lanes; ++l) s.pos[3][l] = 1.0f;
+    if (needPos)
+      for (int l = 0; l < lanes; ++l) s.pos[3][l] = 1.0f;
   } else {
     for (int l = 0; l < lanes; ++l) {
       float q = (p.q[0] + p.q[1] * s.dx[l]) + p.q[2] * s.dy[l];
@@ -495,6 +529,10 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
     const float* pl = planes + 3 * c;
     float* dst = s.in[c / 4][c % 4];
     const float A = pl[1], B = pl[2], C = pl[0];
+    if (A == 0.0f && B == 0.0f && p.affine) {  // flat component (a sprite's tint): one value
+      for (int l = 0; l < lanes; ++l) dst[l] = C;
+      continue;
+    }
     for (int l = 0; l < lanes; ++l) dst[l] = (C + A * s.dx[l]) + B * s.dy[l];
     if (!p.affine)
       for (int l = 0; l < lanes; ++l) dst[l] *= s.w[l];
@@ -598,6 +636,28 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
                              bl.op == BlendOp::Add && bl.srcAlpha == BlendFactor::SrcAlpha &&
                              bl.dstAlpha == BlendFactor::InvSrcAlpha && bl.opAlpha == BlendOp::Add &&
                              bl.writeMask == kMaskAll;
+      if (fastAlpha && !bgra) {
+        for (int q = 0; q < s.n; ++q) {
+          for (int half = 0; half < 2; ++half) {
+            const int l = 4 * q + 2 * half;
+            if (!(ok[l] | ok[l + 1])) continue;
+            uint8_t* px = base + size_t(s.qy[q] + half) * lv.rowPitch + size_t(s.qx[q]) * 4;
+            if (ok[l] & ok[l + 1]) {
+              uint64_t d;
+              std::memcpy(&d, px, 8);
+              d = blendAlpha2(uint64_t(src[l]) | uint64_t(src[l + 1]) << 32, d);
+              std::memcpy(px, &d, 8);
+            } else {
+              const int i = ok[l] ? 0 : 1;
+              uint32_t d;
+              std::memcpy(&d, px + 4 * i, 4);
+              d = uint32_t(blendAlpha2(src[l + i], d));
+              std::memcpy(px + 4 * i, &d, 4);
+            }
+          }
+        }
+        continue;
+      }
       for (int q = 0; q < s.n; ++q) {
         for (int half = 0; half < 2; ++half) {
           uint8_t* row = base + size_t(s.qy[q] + half) * lv.rowPitch + size_t(s.qx[q]) * 4;
@@ -616,7 +676,7 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
               uint32_t a = sc[3], ia = 255 - a;
               for (int c = 0; c < 4; ++c) px[c] = uint8_t(div255(sc[c] * a + px[c] * ia));
               continue;
-            }
+            }  // (the swizzled BGRA case; RGBA goes through blendAlpha2 above)
             uint8_t d[4];
             std::memcpy(d, px, 4);
             uint8_t sl[4], dl[4], k[4];  // logical r, g, b, a

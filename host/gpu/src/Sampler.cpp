@@ -10,10 +10,10 @@ namespace host::gpu {
 namespace {
 
 // floor() of a coordinate that may be huge, infinite or NaN, as a safe integer.
-int32_t safeFloor(float v) {
-  if (!(v == v)) return 0;
-  v = std::clamp(v, -16777216.0f, 16777216.0f);
-  return int32_t(std::floor(v));
+inline int32_t safeFloor(float v) {
+  v = v > -16777216.0f ? (v < 16777216.0f ? v : 16777216.0f) : -16777216.0f;  // NaN becomes the low end
+  int32_t i = int32_t(v);
+  return i - (v < float(i) ? 1 : 0);
 }
 
 int32_t address(int32_t i, int32_t size, AddressMode m) {

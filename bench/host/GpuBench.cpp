@@ -1,0 +1,181 @@
+// Sprite fill benchmark of the CPU device: N textured (point-sampled), tinted,
+// alpha-blended 32x32 quads at random positions (fixed seed) into an 800x450 RGBA8
+// target, drawn with native programs shaped like the runner's textured built-in shader.
+// Arguments: sprite count, threads (0 = one per core).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "host/gpu/Device.h"
+
+using namespace host::gpu;
+
+namespace {
+
+constexpr uint32_t kWidth = 800, kHeight = 450, kSprite = 32;
+
+struct Vertex {
+  float u, v;
+  uint32_t colour;
+  float x, y, z;
+};
+
+const SignatureEntry kInputs[] = {{"TEXCOORD", 0, 0}, {"COLOR", 0, 1}, {"POSITION", 0, 2}};
+
+void vertexProgram(const VertexBatch& b, const void*) {
+  float m[16];
+  std::memcpy(m, b.constants[0].data, 64);
+  for (int i = 0; i < b.count; ++i) {
+    const float* p = b.in[2][i];
+    for (int r = 0; r < 4; ++r)
+      b.out[0][i][r] = ((m[4 * r] * p[0] + m[4 * r + 1] * p[1]) + m[4 * r + 2] * p[2]) + m[4 * r + 3];
+    std::memcpy(b.out[1][i], b.in[1][i], 16);
+    std::memcpy(b.out[2][i], b.in[0][i], 16);
+  }
+}
+
+// Texel times tint in bytes, in 16-bit lanes so that the loops vectorise.
+void pixelProgram(PixelBatch& b, const void*) {
+  const int n = b.quads * 4;
+  alignas(32) uint32_t tex[256];
+  alignas(32) uint8_t out[256][4];
+  sampleBatchPacked(b, 0, b.in[1][0], b.in[1][1], tex);
+  const uint8_t* tb = reinterpret_cast<const uint8_t*>(tex);
+  for (int c = 0; c < 4; ++c) {
+    const float* tint = b.in[0][c];
+    for (int l = 0; l < n; ++l) {
+      float f = tint[l] > 0.0f ? (tint[l] < 1.0f ? tint[l] : 1.0f) : 0.0f;
+      uint16_t k = uint16_t(int32_t(f * 255.0f + 0.5f));
+      uint16_t x = uint16_t(uint16_t(tb[4 * l + c] * k) + 128);
+      out[l][c] = uint8_t((uint32_t(x) * 257) >> 16);
+    }
+  }
+  std::memcpy(b.outPacked[0], out, sizeof(uint32_t) * size_t(n));
+}
+
+void Sprites(benchmark::State& state) {
+  const int count = int(state.range(0));
+  DeviceOptions opt;
+  opt.threads = int(state.range(1));
+  Ref<Device> dev;
+  if (failed(createDevice(opt, nullptr, 0, &dev, nullptr))) {
+    state.SkipWithError("no device");
+    return;
+  }
+  Context* ctx = dev->immediateContext();
+  TextureDesc td;
+  td.width = kWidth;
+  td.height = kHeight;
+  td.format = Format::Rgba8Unorm;
+  td.bind = kBindTarget | kBindSampled;
+  Ref<Texture2D> target;
+  Ref<TargetView> rtv;
+  dev->createTexture2D(td, nullptr, &target);
+  dev->createTargetView(target.get(), nullptr, &rtv);
+
+  std::vector<uint32_t> texels(kSprite * kSprite);
+  for (uint32_t y = 0; y < kSprite; ++y)
+    for (uint32_t x = 0; x < kSprite; ++x)
+      texels[y * kSprite + x] = (x * 8) | (y * 8) << 8 | 0x80u << 16 | uint32_t(((x ^ y) & 4) ? 255 : 160) << 24;
+  TextureDesc sd;
+  sd.width = sd.height = kSprite;
+  sd.format = Format::Rgba8Unorm;
+  sd.bind = kBindSampled;
+  SubresourceData sinit{texels.data(), kSprite * 4, 0};
+  Ref<Texture2D> sprite;
+  Ref<TextureView> view;
+  dev->createTexture2D(sd, &sinit, &sprite);
+  dev->createTextureView(sprite.get(), nullptr, &view);
+  SamplerDesc smp;
+  smp.minFilter = smp.magFilter = smp.mipFilter = FilterMode::Point;
+  Ref<SamplerState> sampler;
+  dev->createSamplerState(smp, &sampler);
+  BlendDesc bd;
+  bd.target[0].enable = true;
+  bd.target[0].src = bd.target[0].srcAlpha = BlendFactor::SrcAlpha;
+  bd.target[0].dst = bd.target[0].dstAlpha = BlendFactor::InvSrcAlpha;
+  Ref<BlendState> blend;
+  dev->createBlendState(bd, &blend);
+  RasterizerDesc rd;
+  rd.cull = CullMode::None;
+  Ref<RasterizerState> rs;
+  dev->createRasterizerState(rd, &rs);
+
+  Ref<VertexProgram> vs;
+  Ref<PixelProgram> ps;
+  dev->createNativeVertexProgram({vertexProgram, nullptr, kInputs, 3, 3}, &vs);
+  dev->createNativePixelProgram({pixelProgram, nullptr, 2, 1, true}, &ps);
+  InputElement el[] = {{"TEXCOORD", 0, Format::Rg32Float, 0, 0},
+                       {"COLOR", 0, Format::Rgba8Unorm, 0, 8},
+                       {"POSITION", 0, Format::Rgb32Float, 0, 12}};
+  Ref<InputLayout> layout;
+  dev->createInputLayout(el, 3, vs.get(), &layout);
+  float proj[16] = {2.0f / kWidth, 0, 0, -1, 0, -2.0f / kHeight, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+  BufferDesc cbd{64, Usage::Default, kBindConstant, 0};
+  SubresourceData cinit{proj, 0, 0};
+  Ref<Buffer> cb;
+  dev->createBuffer(cbd, &cinit, &cb);
+
+  std::vector<Vertex> verts;
+  std::mt19937 rng(20240611);
+  for (int i = 0; i < count; ++i) {
+    float x = float(rng() % (kWidth - kSprite)), y = float(rng() % (kHeight - kSprite));
+    uint32_t c = (rng() | 0x80808080u);
+    Vertex a{0, 0, c, x, y, 0}, b{1, 0, c, x + kSprite, y, 0}, d{1, 1, c, x + kSprite, y + kSprite, 0},
+        e{0, 1, c, x, y + kSprite, 0};
+    verts.insert(verts.end(), {a, b, d, a, d, e});
+  }
+  BufferDesc vbd{uint32_t(verts.size() * sizeof(Vertex)), Usage::Dynamic, kBindVertex, kCpuWrite};
+  Ref<Buffer> vb;
+  dev->createBuffer(vbd, nullptr, &vb);
+
+  TargetView* t = rtv.get();
+  ctx->setRenderTargets(1, &t, nullptr);
+  Viewport vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+  ctx->setViewports(1, &vp);
+  Buffer* cbp = cb.get();
+  ctx->setVertexConstants(0, 1, &cbp);
+  TextureView* v = view.get();
+  ctx->setPixelTextures(0, 1, &v);
+  SamplerState* s = sampler.get();
+  ctx->setPixelSamplers(0, 1, &s);
+  ctx->setBlendState(blend.get(), nullptr, ~0u);
+  ctx->setRasterizerState(rs.get());
+  ctx->setVertexProgram(vs.get());
+  ctx->setPixelProgram(ps.get());
+  ctx->setInputLayout(layout.get());
+  ctx->setTopology(Topology::TriangleList);
+  Buffer* vbp = vb.get();
+  uint32_t stride = sizeof(Vertex), offset = 0;
+  ctx->setVertexBuffers(0, 1, &vbp, &stride, &offset);
+  const float clear[4] = {0.1f, 0.1f, 0.2f, 1.0f};
+
+  for (auto _ : state) {
+    ctx->clearTarget(rtv.get(), clear);
+    MappedSubresource m;
+    ctx->map(vb.get(), 0, MapKind::WriteDiscard, 0, &m);
+    std::memcpy(m.data, verts.data(), verts.size() * sizeof(Vertex));
+    ctx->unmap(vb.get(), 0);
+    ctx->draw(uint32_t(verts.size()), 0);
+    ctx->flush();
+  }
+  double pixels = double(count) * kSprite * kSprite;
+  // Rate-inverted: seconds per frame, shown in milliseconds.
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(double(state.iterations()) / 1e3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["pixels_per_s"] = benchmark::Counter(pixels * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["cores"] = double(dev->threadCount());
+}
+
+void Args(benchmark::internal::Benchmark* b) {
+  for (int n : {1000, 10000, 50000})
+    for (int threads : {1, 0}) b->Args({n, threads});
+}
+
+}  // namespace
+
+BENCHMARK(Sprites)->Apply(Args)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
