@@ -1,12 +1,4 @@
 // Process entry of the runner.
-#include <cstdio>
+#include "Win32/Kilnworks.h"
 
-#include "Platform/MainThread.h"
-#include "Platform/MemoryManager.h"
-
-int main(int, char**) {
-    MarkMainThread();
-    MemoryManager_Startup();
-    std::printf("runner: the value layer is in place; loading a game data file is not built yet\n");
-    return 0;
-}
+int main(int argc, char** argv) { return Runner_Main(argc, argv); }

@@ -1,6 +1,6 @@
 #pragma once
-// Shared set-up for tests of the script runtime: the main-thread mark, a clean error and
-// array state for each test, and every collected object freed afterwards.
+// Shared set-up for tests of the script runtime: the main-thread mark, a clean error, array and
+// collector state for each test, and every collected object freed afterwards.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "Files/Code/Code_String.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Kilnworks.h"
 
 class RuntimeTest : public ::testing::Test {
 protected:
@@ -27,6 +28,14 @@ protected:
         StrictNumberParsing = false;
         g_ArrayIndexError = {false, 0, 0, 0, -1};
         GC_ResetTouchedGenerationHint();
+        GCEnabled = true;
+        GC_UserEnable = true;
+        GC_AutomaticChoice = true;
+        GC_MultithreadSetting = true;
+        GC_TimeBudget = 100;
+        g_Running = false;
+        GC_SetCurrentAllocGeneration(0);
+        GC_SetClock(nullptr);
     }
     void TearDown() override {
         ErrorSuppressed = false;
@@ -39,6 +48,11 @@ inline std::string ErrorFrom(const std::function<void()>& action) {
     try {
         action();
     } catch (const VXKWLException& e) {
+        // Runtime errors throw the exception struct; a script may throw any value.
+        if (RValue_Kind(&e.m_value) == VALUE_OBJECT && e.m_value.obj) {
+            RValue* message = VXObjectBase_FindNamedMember(e.m_value.obj, "message");
+            return message ? RValue_StringOrEmpty(message) : "<no message>";
+        }
         return RValue_StringOrEmpty(&e.m_value);
     }
     return "<no error>";

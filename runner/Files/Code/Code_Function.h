@@ -26,3 +26,11 @@ void Function_Replace(const char* name, BuiltinFunction implementation);
 bool Function_Find(const char* name, int32_t* outId);
 void Function_GetInfo(int32_t id, const char** outName, BuiltinFunction* outImplementation, int32_t* outArgumentCount);
 void Function_FreeAll();
+
+// The rows the table has room for (grows by 500).
+int32_t Function_Capacity();
+// The last row whose implementation is `implementation`, -1 when none.
+int32_t Function_FindByImplementation(BuiltinFunction implementation);
+// The name of a built-in or extension function id; null for other ids (script names live
+// in the script table).
+const char* Function_GetName(int32_t id);

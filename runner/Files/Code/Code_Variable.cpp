@@ -32,6 +32,14 @@ int32_t Variable_SlotForName(const char* name) {
     return slot;
 }
 
+int32_t Variable_LookupSlot(const char* name) {
+    int32_t slot = Variable_FindSlot(name);
+    return slot >= 0 ? slot : BuiltinVariable_Find(name);
+}
+
+// The built-in variable table arrives with the built-in variables; until then no name is one.
+int32_t BuiltinVariable_Find(const char*) { return -1; }
+
 const char* Variable_GetName(int32_t slot) {
     size_t index = static_cast<size_t>(slot - VARIABLE_SLOT_USER_BASE);
     if (slot < VARIABLE_SLOT_USER_BASE || index >= NameTable().size()) return nullptr;

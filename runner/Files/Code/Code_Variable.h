@@ -7,10 +7,14 @@ class VXObjectBase;
 
 constexpr int32_t VARIABLE_SLOT_USER_BASE = 100000;
 
-// The slot of a name: a built-in variable, else a known user name; -1 when neither.
+// The slot of a known user name; -1 when none.
 int32_t Variable_FindSlot(const char* name);
 // The slot of a user name, recording the name when it is new.
 int32_t Variable_SlotForName(const char* name);
+// A known user name, else a built-in variable; -1 when neither. Never creates.
+int32_t Variable_LookupSlot(const char* name);
+// The id of a built-in variable, -1 when the name is none (no built-in variable is registered yet).
+int32_t BuiltinVariable_Find(const char* name);
 // The name of a slot, null when none is recorded.
 const char* Variable_GetName(int32_t slot);
 

@@ -82,7 +82,8 @@ void ConsoleRouting_SetOutputFile(const char* path) { SetLogFile(0, path); }
 
 void ConsoleRouting_SetDebugOutputFile(const char* path) {
     SetLogFile(1, path);
-    ConsoleRouting_EnableSilentConsole();
+    // The switch turns the silent console on for good; clearing the file (null) does not.
+    if (path) ConsoleRouting_EnableSilentConsole();
 }
 
 void ConsoleRouting_SetSystemDebugOutput(bool on) { g_SystemDebugOutput = on; }

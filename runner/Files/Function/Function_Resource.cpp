@@ -1,37 +1,89 @@
 #include "Files/Function/Function_Resource.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Platform/MainThread.h"
+#include "Platform/MemoryManager.h"
+
+bool ScriptErrorsShowOnly = false;
 
 namespace {
+
 std::string g_LastErrorText;
+bool g_ErrorOccurred = false;
+bool g_FatalErrorRaised = false;
+
+constexpr size_t kHeadlineBytes = 32768;
+
+// The event context (event, object, action) belongs to the event model; until it exists no
+// error is inside a known event.
+const char* EventDisplayName() { return "<undefined>"; }
+const char* EventObjectName() { return "<undefined>"; }
+int32_t EventActionNumber() { return 1; }
+
+// One line per running compiled function, innermost first; memory-manager texts.
+std::vector<char*> StackTraceLines() {
+    std::vector<char*> lines;
+    for (StackTraceRecord* r = StackTraceHead; r; r = r->previous) {
+        const char* name = r->name ? r->name : "";
+        char line[1100];
+        if (r->line < 0) std::snprintf(line, sizeof line, "%s", name);
+        else std::snprintf(line, sizeof line, "%s (line %d)", name, r->line);
+        lines.push_back(MemoryManager_Strdup(line));
+    }
+    return lines;
 }
 
-// The message is thrown as it stands; the event context and the exception struct with its
-// stack trace join it once events and structs exist.
+} // namespace
+
 void ReportScriptError(const char* text) {
     if (!text) text = "";
-    if (IsMainThread()) {
+    const char* script = StackTraceHead && StackTraceHead->name ? StackTraceHead->name : "unknown";
+    int32_t line = StackTraceHead ? StackTraceHead->line : 0;
+
+    std::string headline(kHeadlineBytes, '\0');
+    std::snprintf(headline.data(), kHeadlineBytes, "ERROR in action number %d\nof %s for object %s:\n%s",
+                  EventActionNumber(), EventDisplayName(), EventObjectName(), text);
+    headline.resize(std::strlen(headline.c_str()));
+
+    TErrStreamConsole longMessage;
+    longMessage.Append(headline.c_str());
+    longMessage.Append("\n");
+
+    if (!ScriptErrorsShowOnly && IsMainThread()) {
+        std::vector<char*> lines = StackTraceLines();
         RValue value;
         value.flags = 0;
-        RValue_InitString(&value, text);
+        RValue_InitUndefined(&value);
+        VXKWLException_Create(&value, text, longMessage.Text(), script, line, lines.data(),
+                              static_cast<int32_t>(lines.size()));
         VXKWLException exception(&value);
         RValue_Release(&value);
         throw exception;
     }
-    ShowErrorMessage(text);
+    ShowErrorMessage(longMessage.Text());
 }
 
 void ShowErrorMessage(const char* text) {
+    if (g_FatalErrorRaised) return;
+    // No error form exists yet: the error goes to the log only.
     g_LastErrorText = text ? text : "";
-    g_DebugConsole.Output("ERROR!!! :: %s\n", g_LastErrorText.c_str());
+    if (!ErrorSuppressed) g_OutputConsole.Output("ERROR!!! :: %s\n", g_LastErrorText.c_str());
+    g_ErrorOccurred = true;
+    // Ending the game (room request -400 and the quit message) joins with the room flow.
+    g_FatalErrorRaised = true;
 }
 
 const char* ScriptError_LastText() { return g_LastErrorText.c_str(); }
+bool ScriptError_Occurred() { return g_ErrorOccurred; }
+void ScriptError_ClearFatal() { g_FatalErrorRaised = false; }
 
 // No assets are loaded yet.
 const char* Asset_GetName(int, int) { return nullptr; }

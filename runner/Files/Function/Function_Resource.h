@@ -1,13 +1,23 @@
 #pragma once
 // The end of the runner's error path, and the asset names used in messages and text forms.
 
-// Puts the message into context and throws it as the script exception on the main thread;
-// elsewhere shows it through ShowErrorMessage and returns.
+// While set (start-up, before the game data's variable tables exist), script errors are shown
+// and end the game instead of being thrown. Start-up sets it and the data loader clears it.
+extern bool ScriptErrorsShowOnly;
+
+// Puts the message into context (headline, the running compiled functions) and, on the main
+// thread while scripts can run, throws it as the script exception with its exception struct;
+// otherwise shows it through ShowErrorMessage and returns.
 void ReportScriptError(const char* text);
-// The fatal display; ends the game.
+// The fatal display: logs "ERROR!!! :: %s\n", records the text and ends the game. After the
+// first fatal display every later one does nothing until ScriptError_ClearFatal.
 void ShowErrorMessage(const char* text);
 // The text of the last error shown, empty when none.
 const char* ScriptError_LastText();
+// Whether an error has been shown (error_occurred).
+bool ScriptError_Occurred();
+// Forgets that a fatal error was shown (a restart of the outer start-up loop).
+void ScriptError_ClearFatal();
 
 // The asset's name, or null when the asset does not exist.
 const char* Asset_GetName(int index, int assetKind);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_String.h"
 #include "Platform/MainThread.h"
@@ -74,6 +75,11 @@ template <typename Action> std::string ErrorFrom(Action action) {
     try {
         action();
     } catch (const VXKWLException& e) {
+        // Runtime errors throw the exception struct; its "message" is the error text.
+        if (RValue_Kind(&e.m_value) == VALUE_OBJECT && e.m_value.obj) {
+            RValue* message = VXObjectBase_FindNamedMember(e.m_value.obj, "message");
+            return message ? RValue_StringOrEmpty(message) : "<no message>";
+        }
         return RValue_StringOrEmpty(&e.m_value);
     }
     return "<no error>";

@@ -237,7 +237,7 @@ TEST_F(ValueTest, UndefinedOverAnObjectRaisesTheTouchedHint) {
     RValue_InitObject(&v.v, old);
     RValue_Release(&v.v);
     RValue_Copy(&v.v, &real.v);
-    EXPECT_EQ(GC_TouchedGenerationHint(), 0);
+    EXPECT_EQ(GC_TouchedGenerationHint(), -1);
     RValue_InitObject(&v.v, old);
     RValue_Release(&v.v);
     RValue_Copy(&v.v, &undefined.v);

@@ -1,0 +1,100 @@
+#pragma once
+// The helpers compiled game functions are written with, so that each function reads close to
+// the script it came from:
+//
+//   RValue& kwl_Script_heal(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+//       CompiledFrame frame("kwl_Script_heal", result);
+//       frame.Line(1);
+//       RValue_AddAssign(MemberForWrite(self, slot_hp).Value(), Arg(argc, args, 0));   // hp += argument0
+//       ...
+//   }
+//
+// A frame links the function's stack-trace record and presets its result; locals are unset on
+// entry; every one of them is undone on every exit, an exception unwinding through included.
+#include <cstdint>
+#include <initializer_list>
+
+#include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Operators.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_String.h"
+
+// The stack-trace record of a compiled function, with its result preset to undefined.
+class CompiledFrame {
+public:
+    CompiledFrame(const char* name, RValue& result) : m_trace(name, 0) { RValue_AssignUndefined(&result); }
+    // The statement now running.
+    void Line(int32_t line) { m_trace.SetLine(line); }
+
+private:
+    StackTraceScope m_trace;
+};
+
+// N locals, unset on entry and released on every exit.
+template <int N>
+class Locals {
+public:
+    Locals() {
+        for (RValue& v : m_values) {
+            v.flags = 0;
+            RValue_InitUnset(&v);
+        }
+    }
+    ~Locals() {
+        for (RValue& v : m_values) RValue_Release(&v);
+    }
+    Locals(const Locals&) = delete;
+    Locals& operator=(const Locals&) = delete;
+    RValue* operator[](int i) { return &m_values[i]; }
+
+private:
+    RValue m_values[N];
+};
+
+// A string literal: an RValue built once, at program start, over constant text.
+class StringLiteral {
+public:
+    explicit StringLiteral(const char* text) {
+        m_value.flags = 0;
+        RValue_InitConstString(&m_value, text);
+    }
+    const RValue* Value() const { return &m_value; }
+
+private:
+    RValue m_value;
+};
+
+// Argument i of a compiled function, or undefined when the caller passed fewer.
+inline const RValue* Arg(int argc, RValue** args, int i) {
+    static const RValue undefined = {{0}, 0, VALUE_UNDEFINED};
+    return i < argc ? args[i] : &undefined;
+}
+
+// Reading a member by slot id (through the prototype chain).
+inline const RValue* Member(CInstance* object, int32_t slot) {
+    return CallGetMemberRef(reinterpret_cast<VXObjectBase*>(object), slot);
+}
+
+// Writing a member by slot id: the object is the collector's container while the store runs,
+// so that the write barrier sees who holds the new value.
+class MemberForWrite {
+public:
+    MemberForWrite(CInstance* object, int32_t slot)
+        : m_scope(reinterpret_cast<VXObjectBase*>(object)),
+          m_member(CallGetOwnMemberRef(reinterpret_cast<VXObjectBase*>(object), slot)) {}
+    RValue* Value() { return m_member; }
+    void operator=(const RValue* value) { RValue_Assign(m_member, value); }
+    void operator=(double d) { RValue_AssignReal(m_member, d); }
+
+private:
+    GCContainerScope m_scope;
+    RValue* m_member;
+};
+
+// A built-in call by the index the load binding stored in the reference.
+inline void CallBuiltin(const BuiltinReference& ref, CInstance* self, CInstance* other, RValue* result,
+                        std::initializer_list<const RValue*> args) {
+    Builtin_Call(ref, self, other, result, static_cast<int32_t>(args.size()),
+                 const_cast<RValue**>(args.begin())); // the dispatcher only reads them
+}

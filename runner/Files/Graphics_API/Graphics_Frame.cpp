@@ -1,0 +1,44 @@
+#include "Files/Graphics_API/Graphics_Frame.h"
+
+#include "Files/Run/Run_Trace.h"
+#include "Files/Support/Support_Timing.h"
+
+bool g_VSync = true;
+float g_RefreshRate = 60.0f;
+int32_t g_PresentInterval = 0;
+bool g_PresentPacingForbidden = false;
+bool g_AutomaticDrawing = true;
+int64_t g_PresentTimeStamp = 0;
+int32_t g_PresentedFrames = 0;
+
+namespace {
+int32_t g_TextureCount = 0;
+}
+
+bool GR_D3D_Init(int32_t, int32_t, uint32_t) {
+    g_PresentPacingForbidden = true;
+    return true;
+}
+
+void Start_Frame() {}
+
+void End_Frame(bool present) {
+    if (!present) return;
+    g_PresentTimeStamp = GetTimeMicroseconds();
+    ++g_PresentedFrames;
+    RunTrace("present");
+}
+
+bool GR_GetMeasuredFrameTime(int64_t*) { return false; }
+void GR_ResetGraphics() {}
+void Display_Flip() {}
+void GR_ApplyRenderStateChanges() {}
+void GR_SaveDefaultRenderStates() {}
+void GR_RestoreDefaultRenderStates() {}
+void TextureLoadManager_Update() {}
+void Video_Update() {}
+void GR_ReleaseAll() {}
+void GR_Texture_FreeAll() { g_TextureCount = 0; }
+
+int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) { return g_TextureCount++; }
+int32_t GR_Texture_Count() { return g_TextureCount; }

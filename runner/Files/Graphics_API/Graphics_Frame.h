@@ -1,0 +1,31 @@
+#pragma once
+// Stand-in for the graphics back end until the device and window land: frames begin, end and
+// "present" nowhere. Without a window the present cannot pace frames, so it raises the flag
+// that forbids present-interval pacing and the frame sleeps to the game speed itself.
+#include <cstdint>
+
+extern bool g_VSync;              // on at load
+extern float g_RefreshRate;       // 60.0 at load
+extern int32_t g_PresentInterval;
+extern bool g_PresentPacingForbidden;
+extern bool g_AutomaticDrawing;   // on at load
+extern int64_t g_PresentTimeStamp; // clock time of the last present
+extern int32_t g_PresentedFrames;
+
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t windowFlags);
+void Start_Frame();
+void End_Frame(bool present);
+// The swap chain's measured time per presented frame (timing method 3); false when none.
+bool GR_GetMeasuredFrameTime(int64_t* microseconds);
+void GR_ResetGraphics();
+void Display_Flip();
+void GR_ApplyRenderStateChanges();
+void GR_SaveDefaultRenderStates();
+void GR_RestoreDefaultRenderStates();
+void TextureLoadManager_Update();
+void Video_Update();
+void GR_ReleaseAll();
+void GR_Texture_FreeAll();
+// A texture slot for a TXTR entry; the id it gets.
+int32_t GR_Texture_AddPage(const uint8_t* image, uint32_t length, uint32_t flags, uint32_t width, uint32_t height);
+int32_t GR_Texture_Count();

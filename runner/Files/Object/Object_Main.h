@@ -1,0 +1,95 @@
+#pragma once
+// Stand-in for objects, instances and their events until the OBJT reader and the event model
+// land: what the frame, the room flow and the dispatch passes need of them. Tests define
+// objects with handlers and place instances in rooms; every event performed is reported
+// through the run trace as "event <type> <number> <instance id>".
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Files/Base/Instance_Class.h"
+
+// Instance flags read by the frame.
+constexpr uint32_t INSTANCE_DESTROYED = 0x1;
+constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
+constexpr uint32_t INSTANCE_CREATED = 0x4;
+constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
+constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
+constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
+constexpr uint32_t INSTANCE_IN_TREE = 0x8000;
+constexpr uint32_t INSTANCE_DESTROY_PENDING = 0x100000;
+constexpr uint32_t INSTANCE_UI_SPACE = 0x2000000;
+constexpr uint32_t INSTANCE_NOT_LIVE = 0x100003;
+
+// Stand-in for the instance record: the fields the frame reads and writes.
+class SeamInstance : public CInstance {
+public:
+    SeamInstance(int32_t id, int32_t objectIndex);
+    bool IsLive() const { return (flags & INSTANCE_NOT_LIVE) == 0; }
+
+    int32_t objectIndex;
+    uint32_t flags = 0;
+    int64_t createdStep = 0;
+    int32_t alarm[12];
+    double x = 0, y = 0, xprevious = 0, yprevious = 0, hspeed = 0, vspeed = 0;
+    double imageIndex = 0, imageSpeed = 1;
+    int32_t spriteIndex = -1, maskIndex = -1;
+    int32_t timelineIndex = -1;
+    double timelinePosition = 0, timelineSpeed = 1, timelinePrevious = 0;
+    // Path following: -1 none; reaching the end raises (7, 8).
+    int32_t pathIndex = -1;
+    bool pathEndReached = false;
+};
+
+using EventHandler = std::function<void(CInstance* self, CInstance* other)>;
+
+struct CObjectDef {
+    const char* name;
+    int32_t index;
+    bool persistent = false;
+    std::vector<SeamInstance*> instances; // live and deactivated, in creation order
+    struct Handler {
+        int32_t type, number;
+        EventHandler code;
+    };
+    std::vector<Handler> handlers;
+    const Handler* Find(int32_t type, int32_t number) const;
+};
+
+// Object table. Object_Define returns the new object's index.
+int32_t Object_Define(const char* name, std::vector<CObjectDef::Handler> handlers, bool persistent = false);
+CObjectDef* Object_FindByIndex(int32_t index);
+int32_t Object_Count();
+void Object_FreeAll();
+void Object_AddInstance(SeamInstance* instance);
+void Object_RemoveInstance(SeamInstance* instance);
+
+// Per-event object lists: the objects that handle (type, number), built at game start.
+void ObjectLists_Build();
+void ObjectLists_Free();
+const std::vector<int32_t>& ObjectLists_Get(int32_t type, int32_t number);
+
+// Event stamp shared by the dispatch passes; new instances take its value as createdStep.
+extern int64_t g_StepCounter;
+
+bool PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
+void PerformObjectEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
+// Every active instance of the current room; nothing while a room change is pending.
+void PerformEventAllInstances(int32_t type, int32_t number);
+void HandleCollision();
+
+// Timelines: moment times ascending.
+struct CTimeLine {
+    std::vector<int32_t> moments;
+};
+int32_t TimeLine_Define(std::vector<int32_t> moments);
+CTimeLine* TimeLine_GetByIndex(int32_t index);
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+void TimeLine_FreeAll();
+
+// Motion (friction, gravity, paths) of one instance; true when its path's end was reached.
+bool Instance_AdvancePath(SeamInstance* instance);
+void Instance_ApplyFrictionGravity(SeamInstance* instance);
+bool Sprite_Exists(int32_t index);

@@ -1,0 +1,395 @@
+// The frame function with its timing, and the frame body with the step's phase order.
+#include "Files/Run/Run_Main.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Nursery.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_CoreSeams.h"
+#include "Files/Run/Run_Dispatch.h"
+#include "Files/Run/Run_Trace.h"
+#include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sequence/Sequence_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Jobs.h"
+#include "Files/Support/Support_Timing.h"
+#include "Files/UI/UI_Main.h"
+#include "Platform/Mutex.h"
+#include "Win32/Kilnworks.h"
+
+int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
+
+int64_t g_FrameBeginTime = 0;
+int64_t g_WorkBeginTime = 0;
+int64_t g_SecondBeginTime = 0;
+int32_t g_FramesThisSecond = 0;
+int32_t g_FPS = 0;
+int64_t g_TotalFrames = 0;
+int64_t g_LastFrameEndTime = -1;
+int64_t delta_time = 0;
+int64_t g_FrameWorkTime = 0;
+int32_t g_TargetFPS = 60;
+bool g_FrameLimited = false;
+int32_t g_TimingMethod = 1;
+bool g_FrameLimiter = true;
+bool g_OwnFrameWait = true;
+int32_t g_DisplayResetCountdown = 0;
+Mutex* g_pBufferMutex = nullptr;
+int64_t g_DrawnFrameCount = 0;
+bool g_FreezeWhenUnfocused = false;
+
+namespace {
+
+// Pending lists.
+std::unordered_set<SeamInstance*> g_ActivationChanges;
+std::vector<SeamInstance*> g_ObjectChanges;
+std::vector<SeamInstance*> g_LayerChanges;
+
+FrameOverride g_FrameOverride = nullptr;
+RunFrameState g_FrameState{};
+int64_t g_RollbackFrame = 0;
+int64_t g_RollbackConfirmedFrame = 0;
+bool g_RollbackRunning = false;
+
+// Holds the frame lock for the rest of the frame, whatever way the frame returns.
+class FrameLock {
+public:
+    FrameLock() {
+        if (!g_pBufferMutex) g_pBufferMutex = new Mutex("g_pBufferMutex");
+        g_pBufferMutex->Lock();
+    }
+    ~FrameLock() { g_pBufferMutex->Unlock(); }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+};
+
+bool RoomChangePending() { return g_NewRoomRequest != ROOM_REQUEST_NONE; }
+
+// Deletes deferred frees until the budget is spent, checking the clock every 8 deletions.
+int64_t RunDeferredFrees(int64_t wait) {
+    int64_t start = GetTimeMicroseconds();
+    int deleted = 0;
+    for (PooledObjectNode*& head : g_DeferredFreeLists) {
+        while (head) {
+            PooledObjectNode* node = head;
+            head = node->next;
+            if (head) head->previous = nullptr;
+            node->Release(1);
+            if (++deleted % 8 == 0 && GetTimeMicroseconds() - start > wait) return 0;
+        }
+    }
+    int64_t left = wait - (GetTimeMicroseconds() - start);
+    return left > 0 ? left : 0;
+}
+
+int32_t GameSpeedFPS() { return static_cast<int32_t>(GameSpeed_GetFPS()); }
+
+int32_t FrameBody() {
+    // Under the frame lock from here to every return.
+    FrameLock lock;
+    Audio_Tick();
+    if (g_GamePaused) {
+        Profiler_EndFrame();
+        Debug_Tick();
+        return GameSpeedFPS();
+    }
+    if (g_DisplayResetCountdown > 1) {
+        --g_DisplayResetCountdown;
+        Display_Flip();
+    } else if (g_DisplayResetCountdown == 1) {
+        GR_ResetGraphics();
+        g_DisplayResetCountdown = 0;
+    }
+    Start_Frame();
+    Run_DoFrame();
+    IO_DrawVirtualKeys();
+    End_Frame(g_NewRoomRequest < 0 && g_AutomaticDrawing);
+    g_FrameWorkTime = g_PresentTimeStamp - g_WorkBeginTime;
+    if (Run_HandleRoomRequest()) return 60;
+    Profiler_EndFrame();
+    Debug_Tick();
+    int64_t now = GetTimeMicroseconds();
+    int64_t d = 0;
+    if (g_TimingMethod != 3 || !GR_GetMeasuredFrameTime(&d)) {
+        int64_t last = g_LastFrameEndTime;
+        if (last == -1) last = now - 1000000 / (g_TargetFPS > 0 ? g_TargetFPS : 60);
+        d = now - last;
+    }
+    delta_time = d;
+    g_LastFrameEndTime = now;
+    return GameSpeedFPS();
+}
+
+} // namespace
+
+void Run_SetTimingMethod(int32_t method) {
+    if (method < 0 || method > 3) return;
+    g_TimingMethod = method;
+    g_FrameLimiter = method != 2;
+}
+
+int64_t Run_IdleWork(int64_t budget) { return budget > 0 ? RunDeferredFrees(budget) : 0; }
+
+int32_t Run_Frame() {
+    try {
+        Nursery_Reset();
+        Profiler_BeginFrame();
+        MemoryManager_AdvanceFrame();
+
+        int64_t now = GetTimeMicroseconds();
+        int64_t dt = now - g_FrameBeginTime;
+        g_FrameBeginTime = now;
+        g_WorkBeginTime = std::min(g_WorkBeginTime, now);
+        for (int32_t id : {0, 2})
+            if (CTimeSource* root = TimeSource_GetRoot(id)) root->AddTime(static_cast<double>(dt));
+
+        GameSpeed_Update();
+        if (g_FrameLimiter) {
+            g_TargetFPS = GameSpeedFPS();
+            g_FrameLimited = true;
+        } else {
+            g_TargetFPS = 60;
+            g_FrameLimited = false;
+        }
+
+        int64_t elapsed = g_FrameBeginTime - g_WorkBeginTime - Profiler_Overhead();
+        int64_t wait = 0;
+        if (g_FrameLimited && g_TargetFPS > 0) {
+            float w = 1000000.0f / static_cast<float>(g_TargetFPS) - static_cast<float>(elapsed);
+            if (w < 0) w = 0;
+            wait = std::min<int64_t>(static_cast<int64_t>(w), 1000000);
+        }
+        if (g_OwnFrameWait && g_TimingMethod != 2) {
+            if ((g_TimingMethod == 1 || g_TimingMethod == 3) && !g_PresentPacingForbidden) {
+                g_PresentInterval = g_VSync ? 1 : 0;
+                if (g_FrameLimited && g_TargetFPS > 0) {
+                    float ratio = g_RefreshRate / static_cast<float>(g_TargetFPS);
+                    float whole = std::floor(ratio);
+                    float fraction = ratio - whole;
+                    // Exactly one half rounds down.
+                    int32_t r = static_cast<int32_t>(whole) + (fraction > 1.0f - fraction ? 1 : 0);
+                    if (r < 5) {
+                        g_PresentInterval = std::max(g_PresentInterval, r);
+                        wait = 0;
+                    }
+                }
+            }
+            DebugOverlay_BeginTiming("TimingWait");
+            if (JobManager_Exists()) wait = JobManager_RunMainThreadJobs(wait);
+            if (wait > 0) wait = RunDeferredFrees(wait);
+            Timing_Sleep(wait, true);
+            DebugOverlay_EndTiming("TimingWait");
+        }
+        if (!g_Running) {
+            Profiler_EndFrame();
+            return 60;
+        }
+        now = GetTimeMicroseconds();
+        g_WorkBeginTime = now;
+        g_SecondBeginTime = std::min(g_SecondBeginTime, now);
+        if (now / 1000000 > g_SecondBeginTime / 1000000) {
+            g_FPS = g_FramesThisSecond;
+            g_FramesThisSecond = 0;
+            g_SecondBeginTime = now;
+        }
+        ++g_FramesThisSecond;
+        ++g_TotalFrames;
+        return FrameBody();
+    } catch (const VXKWLException& e) {
+        Runner_UncaughtException(e);
+    }
+}
+
+void Run_DoFrame() {
+    if (g_FrameOverride) {
+        g_FrameOverride(&g_FrameState);
+        return;
+    }
+    Run_GCStep();
+    Game_ProcessPendingLoad();
+    Run_IOStep();
+    if (g_FreezeWhenUnfocused) return;
+    Run_Update();
+    if (RoomChangePending()) return;
+    Run_Draw();
+    Run_GCCollect();
+}
+
+void Run_GCStep() {
+    DebugOverlay_BeginTiming("Garbage Collector");
+    DebugOverlay_EndTiming("Garbage Collector");
+    GR_ApplyRenderStateChanges();
+}
+
+void Run_IOStep() {
+    DebugOverlay_BeginTiming("IO&Vexa");
+    IO_StartStep();
+    DebugOverlay_EndTiming("IO&Vexa");
+}
+
+void Run_Draw() {
+    if (RoomChangePending()) return;
+    DebugOverlay_BeginTiming("Draw");
+    TextureLoadManager_Update();
+    CRoom_RemoveDeadInstances(g_CurrentRoom);
+    if (g_AutomaticDrawing) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
+    DebugOverlay_EndTiming("Draw");
+    Video_Update();
+    UpdateActiveLists();
+    ++g_DrawnFrameCount;
+}
+
+void Run_GCCollect() {
+    if (RoomChangePending()) return;
+    DebugOverlay_BeginTiming("Garbage Collector");
+    GC_Collect(-1);
+    DebugOverlay_EndTiming("Garbage Collector");
+}
+
+void Run_StepOnce() { Run_Update(); }
+
+void Run_Update() {
+    struct Zone {
+        Zone() { DebugOverlay_BeginTiming("Update"); }
+        ~Zone() { DebugOverlay_EndTiming("Update"); }
+    } zone;
+    bool anyTimeline = false, anyPath = false;
+    if (g_CurrentRoom) {
+        std::vector<SeamInstance*> list = g_CurrentRoom->active;
+        for (SeamInstance* instance : list) {
+            instance->xprevious = instance->x;
+            instance->yprevious = instance->y;
+            CInstance_AdvanceAnimation(instance);
+            if (instance->flags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+            if (instance->pathIndex >= 0) anyPath = true;
+        }
+        Room_UpdateLayerScrolling(g_CurrentRoom);
+    }
+    // Each phase applies the pending lists and stops the step when a room change is pending.
+    auto phaseEnd = [] {
+        UpdateActiveLists();
+        return RoomChangePending();
+    };
+    SequenceManager_PerformRoomEvents(3, 1);
+    HandleStep(1);
+    if (phaseEnd()) return;
+    Network_Process();
+    if (phaseEnd()) return;
+    if (anyTimeline) HandleTimelines();
+    if (phaseEnd()) return;
+    HandleTimeSources();
+    if (phaseEnd()) return;
+    HandleAlarm();
+    if (phaseEnd()) return;
+    IO_KeyboardEvents();
+    if (phaseEnd()) return;
+    IO_JoystickEvents();
+    if (phaseEnd()) return;
+    IO_MouseEvents();
+    if (phaseEnd()) return;
+    EffectsManager_Step();
+    Sequence_UpdateInstances();
+    SequenceManager_PerformRoomEvents(3, 0);
+    HandleStep(0);
+    if (phaseEnd()) return;
+    Sequence_DeliverMessages();
+    if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
+        RunTrace("Physics_Step %d", anyPath ? 1 : 0);
+    } else if (g_CurrentRoom) {
+        int64_t stamp = g_StepCounter++;
+        std::vector<SeamInstance*> list = g_CurrentRoom->active;
+        for (SeamInstance* instance : list) {
+            Instance_ApplyFrictionGravity(instance);
+            if (Instance_AdvancePath(instance) && instance->createdStep <= stamp)
+                PerformInstanceEvent(instance, instance, 7, 8);
+            instance->x += instance->hspeed;
+            instance->y += instance->vspeed;
+        }
+        RunTrace("Motion");
+    }
+    if (phaseEnd()) return;
+    HandleOther();
+    if (phaseEnd()) return;
+    HandleAsyncRequests();
+    if (phaseEnd()) return;
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) HandleCollision();
+    if (phaseEnd()) return;
+    SequenceManager_PerformRoomEvents(3, 2);
+    HandleStep(2);
+    if (phaseEnd()) return;
+    Particle_UpdateAll();
+    if (g_Wallpaper) Wallpaper_Process();
+}
+
+void CInstance_AdvanceAnimation(SeamInstance* instance) {
+    // No sprites are loaded yet, so every instance has no sprite and no frames: its image
+    // index runs on and Animation End fires every step.
+    instance->imageIndex += instance->imageSpeed;
+    PerformInstanceEvent(instance, instance, 7, 7);
+}
+
+void UpdateActiveLists() {
+    // Entries added while a list is applied are applied in the same pass.
+    while (!g_ActivationChanges.empty()) {
+        std::vector<SeamInstance*> changes(g_ActivationChanges.begin(), g_ActivationChanges.end());
+        g_ActivationChanges.clear();
+        for (SeamInstance* instance : changes) {
+            if (!g_CurrentRoom) continue;
+            auto& active = g_CurrentRoom->active;
+            auto& inactive = g_CurrentRoom->deactivated;
+            bool deactivated = instance->flags & INSTANCE_DEACTIVATED;
+            auto& from = deactivated ? active : inactive;
+            auto& to = deactivated ? inactive : active;
+            auto it = std::find(from.begin(), from.end(), instance);
+            if (it != from.end()) {
+                from.erase(it);
+                to.push_back(instance);
+            }
+        }
+    }
+    for (size_t i = 0; i < g_ObjectChanges.size(); ++i) g_ObjectChanges[i]->flags &= ~0x40000u;
+    g_ObjectChanges.clear();
+    g_LayerChanges.clear();
+    Audio_SubTick();
+}
+
+void Run_QueueActivationChange(SeamInstance* instance) { g_ActivationChanges.insert(instance); }
+void Run_QueueObjectChange(SeamInstance* instance) {
+    instance->flags |= 0x40000u;
+    g_ObjectChanges.push_back(instance);
+}
+void Run_QueueLayerChange(SeamInstance* instance) { g_LayerChanges.push_back(instance); }
+
+void ActivationQueue_Remove(SeamInstance* instance) {
+    g_ActivationChanges.erase(instance);
+    g_LayerChanges.erase(std::remove(g_LayerChanges.begin(), g_LayerChanges.end(), instance), g_LayerChanges.end());
+    g_ObjectChanges.erase(std::remove(g_ObjectChanges.begin(), g_ObjectChanges.end(), instance), g_ObjectChanges.end());
+    if (g_CurrentRoom) {
+        auto& inactive = g_CurrentRoom->deactivated;
+        inactive.erase(std::remove(inactive.begin(), inactive.end(), instance), inactive.end());
+    }
+}
+
+void Run_SetFrameOverride(FrameOverride function) { g_FrameOverride = function; }
+RunFrameState* Run_GetFrameState() { return &g_FrameState; }
+void Rollback_SetFrame(int64_t frame) { g_RollbackFrame = frame; }
+int64_t Rollback_GetFrame() { return g_RollbackFrame; }
+void Rollback_SetConfirmedFrame(int64_t frame) { g_RollbackConfirmedFrame = frame; }
+int64_t Rollback_GetConfirmedFrame() { return g_RollbackConfirmedFrame; }
+void Rollback_SetRunning(bool running) { g_RollbackRunning = running; }
+bool Rollback_IsRunning() { return g_RollbackRunning; }
+bool Run_HandleRoomRequestHook() { return Run_HandleRoomRequest(); }

@@ -1,0 +1,100 @@
+#pragma once
+// The frame: its timing, its body with the step's fixed phase order and the pending lists, the
+// game and room flow, and the instance map.
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+class SeamInstance;
+class Mutex;
+
+// Room change request: -1 none, a room index, -100 end, -200 restart, -400 end after an error.
+extern int32_t g_NewRoomRequest;
+constexpr int32_t ROOM_REQUEST_NONE = -1;
+constexpr int32_t ROOM_REQUEST_END = -100;
+constexpr int32_t ROOM_REQUEST_RESTART = -200;
+constexpr int32_t ROOM_REQUEST_LOAD = -300; // a saved-game load, handled like no request
+constexpr int32_t ROOM_REQUEST_ERROR_END = -400;
+
+// Frame timing (microseconds of GetTimeMicroseconds).
+extern int64_t g_FrameBeginTime;
+extern int64_t g_WorkBeginTime;
+extern int64_t g_SecondBeginTime;
+extern int32_t g_FramesThisSecond;
+extern int32_t g_FPS;
+extern int64_t g_TotalFrames;
+extern int64_t g_LastFrameEndTime;
+extern int64_t delta_time;
+extern int64_t g_FrameWorkTime;
+extern int32_t g_TargetFPS;
+extern bool g_FrameLimited;
+extern int32_t g_TimingMethod;
+extern bool g_FrameLimiter;
+extern bool g_OwnFrameWait;
+extern int32_t g_DisplayResetCountdown;
+extern Mutex* g_pBufferMutex;
+extern int64_t g_DrawnFrameCount;
+extern bool g_RoomStarted;
+// Set by the options while the game freezes when unfocused; the window is never unfocused
+// without one.
+extern bool g_FreezeWhenUnfocused;
+
+// One frame; returns the frame rate to pace to.
+int32_t Run_Frame();
+int64_t Run_IdleWork(int64_t budgetMicroseconds);
+// display_set_timing_method: 0..3; other values are ignored.
+void Run_SetTimingMethod(int32_t method);
+
+void Run_DoFrame();
+void Run_Update();
+void Run_Draw();
+void Run_GCStep();
+void Run_IOStep();
+void Run_GCCollect();
+void Run_StepOnce();
+void UpdateActiveLists();
+
+// Pending lists.
+void Run_QueueActivationChange(SeamInstance* instance);
+void Run_QueueObjectChange(SeamInstance* instance);
+void Run_QueueLayerChange(SeamInstance* instance);
+void ActivationQueue_Remove(SeamInstance* instance);
+void CInstance_AdvanceAnimation(SeamInstance* instance);
+
+// Rollback frame driver hooks.
+struct RunFrameState {
+    int64_t frame;
+};
+using FrameOverride = void (*)(RunFrameState* state);
+void Run_SetFrameOverride(FrameOverride function);
+RunFrameState* Run_GetFrameState();
+void Rollback_SetFrame(int64_t frame);
+int64_t Rollback_GetFrame();
+void Rollback_SetConfirmedFrame(int64_t frame);
+int64_t Rollback_GetConfirmedFrame();
+void Rollback_SetRunning(bool running);
+bool Rollback_IsRunning();
+bool Run_HandleRoomRequestHook();
+
+// Game and room flow.
+void Run_Start();
+bool Run_GameInit(bool restart);
+void Run_StartRoom(int32_t index, bool first);
+void Run_EndRoom(bool gameEnding);
+void Run_RoomSwitch(int32_t index);
+bool Run_HandleRoomRequest();
+void Run_EndGame();
+void Run_CollectCarriedInstances();
+void Run_CarryInstance(SeamInstance* instance);
+void Run_PlaceCarriedInstances();
+void Run_FreeCarriedInstances();
+int32_t Run_CarriedCount();
+bool Game_ProcessPendingLoad();
+// Frees every live room object (shutdown).
+void Run_FreeLiveRooms();
+
+// Instance id -> instance.
+void InstanceMap_Add(SeamInstance* instance);
+void InstanceMap_Remove(SeamInstance* instance);
+SeamInstance* InstanceMap_Find(int32_t id);
+void InstanceMap_Clear();

@@ -1,0 +1,378 @@
+// Game and room flow: entering the main loop, starting and restarting the game, room changes,
+// the instances carried from room to room, and ending the game.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Files/Base/GC_Main.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_CoreSeams.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Trace.h"
+#include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Timing.h"
+#include "Files/UI/UI_Main.h"
+#include "Win32/Kilnworks.h"
+
+bool g_RoomStarted = false;
+
+namespace {
+
+std::vector<CRoom*> g_LiveRooms;
+std::unordered_map<int32_t, SeamInstance*> g_InstanceMap;
+
+// Instances moving into the next room, with the name of the layer each was on.
+struct Carried {
+    SeamInstance* instance;
+    std::string layer;
+    bool hasLayer;
+};
+std::vector<Carried> g_Carried;
+
+void FreeDeadInstances() { CRoom_RemoveDeadInstances(g_CurrentRoom); }
+
+void RunCreationCode(const std::function<void()>& code) {
+    if (code) code();
+}
+
+} // namespace
+
+void InstanceMap_Add(SeamInstance* instance) { g_InstanceMap[instance->m_id] = instance; }
+
+void InstanceMap_Remove(SeamInstance* instance) {
+    auto it = g_InstanceMap.find(instance->m_id);
+    if (it != g_InstanceMap.end() && it->second == instance) g_InstanceMap.erase(it);
+}
+
+SeamInstance* InstanceMap_Find(int32_t id) {
+    auto it = g_InstanceMap.find(id);
+    return it == g_InstanceMap.end() ? nullptr : it->second;
+}
+
+void InstanceMap_Clear() { g_InstanceMap.clear(); }
+
+void Run_Start() {
+    if (!g_Running) {
+        g_Running = true;
+        Run_GameInit(false);
+    }
+    g_GamePaused = false;
+    int64_t now = GetTimeMicroseconds();
+    g_WorkBeginTime = now;
+    g_SecondBeginTime = now;
+    g_FPS = 0;
+    g_FramesThisSecond = 0;
+    ProcessMessages();
+    g_OutputConsole.Output("**********************************.\n");
+    g_OutputConsole.Output("Entering main loop.\n");
+    g_OutputConsole.Output("**********************************.\n");
+    g_LastFrameEndTime = GetTimeMicroseconds();
+    if (!g_NoDebug) Profiler_Start(g_ProfileDumpFile, g_ProfileDumpSeconds);
+    if (Debug_IsWaitingForDebugger()) {
+        g_GamePaused = true;
+        g_OutputConsole.Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+bool Run_GameInit(bool restart) {
+    EffectsManager_Init();
+    g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
+    GR_RestoreDefaultRenderStates();
+    GR_SaveDefaultRenderStates();
+    g_OutputConsole.Output("Done RenderStateManager\n");
+    ObjectLists_Build();
+    g_OutputConsole.Output("Done ObjectLists\n");
+    if (!Extension_Initialize()) return false;
+    g_OutputConsole.Output("Done Extension_Initialize\n");
+    if (restart) {
+        UILayer_CreateAll();
+        UILayer_ClearPending();
+    }
+    if (g_LiveRooms.size() < g_RoomTable.size()) g_LiveRooms.resize(g_RoomTable.size(), nullptr);
+    if (!g_Carried.empty()) {
+        g_OutputConsole.Output("Doing Persistent Instances\n");
+        // Dropped instances are deleted here: the keep-alive container that would otherwise
+        // hold them until a collection is not built yet.
+        for (Carried& c : g_Carried) {
+            if (!restart || (c.instance->flags & INSTANCE_PERSISTENT)) {
+                InstanceMap_Remove(c.instance);
+                Object_RemoveInstance(c.instance);
+                delete c.instance;
+                c.instance = nullptr;
+            }
+        }
+        g_Carried.erase(std::remove_if(g_Carried.begin(), g_Carried.end(), [](const Carried& c) { return !c.instance; }),
+                        g_Carried.end());
+        g_OutputConsole.Output("Done Persistent Instances\n");
+    }
+    if (!restart) g_Carried.clear();
+    if (!Debug_IsWaitingForDebugger()) {
+        if (g_NewRoomRequest == ROOM_REQUEST_END || g_NewRoomRequest == ROOM_REQUEST_ERROR_END) {
+            g_DebugConsole.Output("Game ended before loading first room\n");
+            g_Running = false;
+            return true;
+        }
+        if (g_NewRoomRequest == ROOM_REQUEST_NONE || g_NewRoomRequest == ROOM_REQUEST_RESTART)
+            g_NewRoomRequest = Room_First();
+        if (!Room_Exists(g_NewRoomRequest)) {
+            // Nothing to enter: the game ends as when game_end runs before the first room.
+            g_DebugConsole.Output("Unable to start the first room %d: the game has no such room\n", g_NewRoomRequest);
+            g_NewRoomRequest = ROOM_REQUEST_NONE;
+            g_Running = false;
+            return true;
+        }
+        g_OutputConsole.Output("About to startroom\n");
+        Run_StartRoom(g_NewRoomRequest, true);
+        if (g_NewRoomRequest >= 0 && Room_Exists(g_NewRoomRequest)) Run_RoomSwitch(g_NewRoomRequest);
+    }
+    return true;
+}
+
+bool Run_HandleRoomRequest() {
+    int32_t request = g_NewRoomRequest;
+    if (request == ROOM_REQUEST_NONE) return false;
+    if (request == ROOM_REQUEST_END || request == ROOM_REQUEST_ERROR_END) {
+        g_Running = false;
+        return true;
+    }
+    if (request == ROOM_REQUEST_RESTART) {
+        RunTrace("restart");
+        Run_EndGame();
+        IO_PostGamepadDiscovery();
+        Debug_ArmBreakpoints();
+        g_NewRoomRequest = ROOM_REQUEST_RESTART;
+        Run_GameInit(true);
+        return false;
+    }
+    if (request >= 0) {
+        if (Room_Exists(request)) {
+            Run_RoomSwitch(request);
+        } else {
+            g_NewRoomRequest = ROOM_REQUEST_NONE;
+        }
+        return false;
+    }
+    // -300 (a saved-game load: it is queued and read at the start of the next frame) and any
+    // other value end the request, so that the next step is not stopped for nothing.
+    g_NewRoomRequest = ROOM_REQUEST_NONE;
+    return false;
+}
+
+void Run_RoomSwitch(int32_t index) {
+    if (!g_NoDebug) Debug_AddEvent(2, "Room switch from %d to %d", g_CurrentRoomIndex, index);
+    Run_EndRoom(false);
+    Run_StartRoom(index, false);
+}
+
+void Run_EndRoom(bool gameEnding) {
+    CRoom* room = g_CurrentRoom;
+    if (!room) return;
+    RunTrace("Run_EndRoom %d", room->index);
+    UpdateActiveLists();
+    FreeDeadInstances();
+    int32_t saved = g_NewRoomRequest;
+    g_NewRoomRequest = ROOM_REQUEST_NONE;
+    EffectsManager_RoomEnd();
+    PerformEventAllInstances(7, 5);
+    UpdateActiveLists();
+    FreeDeadInstances();
+    if (gameEnding) {
+        PerformEventAllInstances(7, 3);
+        std::vector<SeamInstance*> list = g_CurrentRoom->active;
+        for (SeamInstance* i : list)
+            if (i->IsLive() && (i->flags & INSTANCE_PERSISTENT)) PerformInstanceEvent(i, i, 12, 0);
+        UpdateActiveLists();
+        FreeDeadInstances();
+    }
+    g_NewRoomRequest = saved;
+    Particle_RecordLayers();
+    IO_FreeVirtualKeys();
+    UpdateActiveLists();
+    Run_CollectCarriedInstances();
+    if (room->persistent) {
+        // The room keeps its instances; they leave the object lists and the instance map
+        // until the room is entered again.
+        for (SeamInstance* i : room->active) {
+            if (i->flags & 0x2100043u) continue;
+            Object_RemoveInstance(i);
+            InstanceMap_Remove(i);
+        }
+        g_CurrentRoom = nullptr;
+    } else {
+        if (room->index >= 0 && static_cast<size_t>(room->index) < g_LiveRooms.size()) g_LiveRooms[room->index] = nullptr;
+        Room_Delete(room);
+        g_CurrentRoom = nullptr;
+    }
+}
+
+void Run_CollectCarriedInstances() {
+    g_Carried.clear();
+    CRoom* room = g_CurrentRoom;
+    if (!room) return;
+    std::vector<SeamInstance*> carried;
+    for (SeamInstance* i : room->active) {
+        bool ui = i->flags & INSTANCE_UI_SPACE;
+        bool persistent = (i->flags & INSTANCE_PERSISTENT) && !(i->flags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
+        if (ui || persistent) carried.push_back(i);
+    }
+    for (SeamInstance* i : room->deactivated)
+        if (i->flags & INSTANCE_UI_SPACE) carried.push_back(i);
+    for (SeamInstance* i : carried) Run_CarryInstance(i);
+    // Carried instances leave the room they came from.
+    for (const Carried& c : g_Carried) {
+        auto drop = [&](std::vector<SeamInstance*>& list) {
+            list.erase(std::remove(list.begin(), list.end(), c.instance), list.end());
+        };
+        drop(room->active);
+        drop(room->deactivated);
+    }
+    UpdateActiveLists();
+    FreeDeadInstances();
+}
+
+void Run_CarryInstance(SeamInstance* instance) { g_Carried.push_back(Carried{instance, std::string(), false}); }
+
+int32_t Run_CarriedCount() { return static_cast<int32_t>(g_Carried.size()); }
+
+void Run_PlaceCarriedInstances() {
+    CRoom* room = g_CurrentRoom;
+    for (Carried& c : g_Carried) {
+        SeamInstance* carried = c.instance;
+        SeamInstance* existing = nullptr;
+        for (SeamInstance* i : room->active)
+            if (i != carried && i->m_id == carried->m_id) existing = i;
+        if (existing) {
+            // The room's own instance takes over the carried state; it gets no Create event.
+            existing->x = carried->x;
+            existing->y = carried->y;
+            existing->flags = (carried->flags & ~(0x400u | INSTANCE_UI_SPACE | 0x4000000u)) | INSTANCE_CARRIED_IN;
+            existing->flags &= ~INSTANCE_IN_TREE;
+            InstanceMap_Remove(carried);
+            Object_RemoveInstance(carried);
+            delete carried;
+            InstanceMap_Add(existing);
+            continue;
+        }
+        if (!(carried->flags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried);
+        carried->flags |= 8u;
+        if ((carried->flags & INSTANCE_UI_SPACE) && (carried->flags & INSTANCE_DEACTIVATED))
+            room->deactivated.push_back(carried);
+        else
+            room->active.push_back(carried);
+        carried->flags &= ~0x400u;
+        InstanceMap_Add(carried);
+        carried->flags &= ~INSTANCE_IN_TREE;
+        carried->flags |= INSTANCE_CARRIED_IN;
+    }
+    g_Carried.clear();
+}
+
+void Run_FreeCarriedInstances() {
+    for (Carried& c : g_Carried) {
+        if (c.instance && c.instance->m_id != -1) {
+            InstanceMap_Remove(c.instance);
+            Object_RemoveInstance(c.instance);
+            delete c.instance;
+        }
+    }
+    g_Carried.clear();
+}
+
+void Run_StartRoom(int32_t index, bool first) {
+    g_NewRoomRequest = ROOM_REQUEST_NONE;
+    if (first) IO_Clear();
+    Particle_ClearLegacyEffects();
+    if (g_LiveRooms.size() < static_cast<size_t>(index) + 1) g_LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
+    g_CurrentRoomIndex = index;
+    RunTrace("Run_StartRoom %d", index);
+    bool built = false;
+    if (CRoom* kept = g_LiveRooms[static_cast<size_t>(index)]) {
+        g_CurrentRoom = kept;
+        for (SeamInstance* i : kept->active) {
+            Object_AddInstance(i);
+            InstanceMap_Add(i);
+            i->flags &= ~INSTANCE_IN_TREE;
+        }
+        for (SeamInstance* i : kept->deactivated) i->flags &= ~INSTANCE_IN_TREE;
+    } else {
+        CRoom* room = Room_Build(index);
+        if (!room) return;
+        g_LiveRooms[static_cast<size_t>(index)] = room;
+        g_CurrentRoom = room;
+        built = true;
+    }
+    CRoom* room = g_CurrentRoom;
+    Particle_RestoreLayers();
+    UILayer_Layout();
+    Run_PlaceCarriedInstances();
+    if (built) {
+        for (int32_t id : room->creationOrder) {
+            SeamInstance* i = InstanceMap_Find(id);
+            if (!i) continue;
+            if (i->flags & INSTANCE_CARRIED_IN) {
+                i->flags &= ~INSTANCE_CARRIED_IN;
+                continue;
+            }
+            if (i->flags & 0x100001u) continue;
+            PerformInstanceEvent(i, i, 14, 0);
+            i->flags |= INSTANCE_CREATED;
+            PerformInstanceEvent(i, i, 0, 0);
+        }
+        room->creationOrder.clear();
+    }
+    UpdateActiveLists();
+    FreeDeadInstances();
+    g_Carried.clear();
+    if (first) {
+        PerformEventAllInstances(7, 2);
+        UpdateActiveLists();
+        FreeDeadInstances();
+    }
+    if (built && room->definition && room->definition->creationCode) {
+        RunTrace("room creation code %d", index);
+        RunCreationCode(room->definition->creationCode);
+    }
+    PerformEventAllInstances(7, 4);
+    EffectsManager_RoomStart();
+    UpdateActiveLists();
+    FreeDeadInstances();
+    g_RoomStarted = true;
+}
+
+void Run_FreeLiveRooms() {
+    for (CRoom*& room : g_LiveRooms) {
+        if (room) Room_Delete(room);
+        room = nullptr;
+    }
+    g_LiveRooms.clear();
+    if (g_CurrentRoom) Room_Delete(g_CurrentRoom);
+    g_CurrentRoom = nullptr;
+}
+
+void Run_EndGame() {
+    RunTrace("Run_EndGame");
+    UILayer_DestroyAll();
+    Run_EndRoom(true);
+    Run_FreeLiveRooms();
+    g_CurrentRoomIndex = -1;
+    if (Extension_Finalize()) {
+        Audio_StopAll();
+        GR_RestoreDefaultRenderStates();
+        EffectsManager_Clean();
+        TimeSource_ResetGameRoot();
+        GC_Collect(4);
+    }
+}
+
+bool Game_ProcessPendingLoad() { return false; }

@@ -1,0 +1,47 @@
+#include "Files/Runner/Runner_ChunkReaders.h"
+
+#define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+KW_SKIP_READER(AnimCurve_LoadChunk)
+KW_SKIP_READER(Audio_RegisterGroups)
+KW_SKIP_READER(Audio_AttachGroupImages)
+KW_SKIP_READER(Background_LoadChunk)
+KW_SKIP_READER(EmbeddedImage_LoadChunk)
+KW_SKIP_READER(FilterEffects_LoadChunk)
+KW_SKIP_READER(Font_LoadChunk)
+KW_SKIP_READER(Language_LoadChunk)
+KW_SKIP_READER(Object_LoadChunk)
+KW_SKIP_READER(Option_Load)
+KW_SKIP_READER(Path_LoadChunk)
+KW_SKIP_READER(ParticleEmitter_LoadChunk)
+KW_SKIP_READER(ParticleSystem_LoadChunk)
+KW_SKIP_READER(Room_LoadChunk)
+KW_SKIP_READER(Script_LoadChunk)
+KW_SKIP_READER(Sequence_LoadChunk)
+KW_SKIP_READER(Shader_LoadChunk)
+KW_SKIP_READER(Audio_RegisterSounds)
+KW_SKIP_READER(Sprite_LoadChunk)
+KW_SKIP_READER(AssetTags_LoadChunk)
+KW_SKIP_READER(TextureGroupInfo_LoadChunk)
+KW_SKIP_READER(TimeLine_LoadChunk)
+KW_SKIP_READER(UILayer_LoadChunk)
+KW_SKIP_READER(Extension_LoadChunk)
+
+__attribute__((weak)) void InitFunctions_Game() {}
+__attribute__((weak)) void InitFunctions_Math() {}
+__attribute__((weak)) void InitFunctions_Graphic() {}
+__attribute__((weak)) void InitFunctions_File() {}
+__attribute__((weak)) void InitFunctions_Resource() {}
+__attribute__((weak)) void InitFunctions_Interaction() {}
+__attribute__((weak)) void InitFunctions_3D() {}
+__attribute__((weak)) void InitFunctions_Particle() {}
+__attribute__((weak)) void InitFunctions_Misc() {}
+__attribute__((weak)) void InitFunctions_Time() {}
+__attribute__((weak)) void InitFunctions_DS() {}
+__attribute__((weak)) void InitFunctions_Sound() {}
+__attribute__((weak)) void InitFunctions_Physics() {}
+__attribute__((weak)) void InitFunctions_Gamepad() {}
+__attribute__((weak)) void InitFunctions_Buffers() {}
+__attribute__((weak)) void InitFunctions_Networking() {}
+__attribute__((weak)) void InitFunctions_Shaders() {}
+__attribute__((weak)) void InitFunctions_Vexa() {}
+__attribute__((weak)) void InitFunctions_Multiplayer() {}

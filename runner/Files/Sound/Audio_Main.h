@@ -1,0 +1,9 @@
+#pragma once
+// Stand-in for the audio engine until it lands.
+void Audio_Init();
+void Audio_Quit();
+void Audio_Tick();
+void Audio_SubTick();
+void Audio_StopAll();
+void Audio_RaiseSystemStatusEvent();
+void Audio_FreeHostTables();

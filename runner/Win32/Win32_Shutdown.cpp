@@ -1,0 +1,45 @@
+#include "Win32/Win32_Shutdown.h"
+
+#include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sequence/Sequence_Main.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Win32/Win32_Window.h"
+
+// Weak, so that the process entry's own definition takes its place when it is linked.
+__attribute__((weak)) int32_t g_ExitCode = 0;
+
+// The teardown in its fixed order; subsystems not built yet have no step here.
+void ShutdownRunner() {
+    Gesture_FreeAll();
+    Network_FreeAllSockets();
+    Sequence_FreeAll();
+    Function_FreeAll();
+    Run_FreeLiveRooms();
+    Run_FreeCarriedInstances();
+    InstanceMap_Clear();
+    ObjectLists_Free();
+    Particle_FreeAll();
+    GR_Texture_FreeAll();
+    TimeLine_FreeAll();
+    TimeSource_Shutdown();
+    ReleaseGameData();
+    Audio_FreeHostTables();
+    Profiler_Shutdown();
+    Audio_Quit();
+    GR_ReleaseAll();
+    if (Window_Exists()) Window_Destroy();
+    GC_Finalise();
+    GC_CollectAll();
+    Object_FreeAll();
+    GC_CollectAll();
+    GC_ResetGenerations();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The splash screen shown while the game starts: "splash.png" among the game's files, fitted
+// into the window with black bars and drawn as one textured quad.
+#include <cstddef>
+#include <cstdint>
+
+struct SplashVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(SplashVertex) == 24);
+
+struct SplashRect {
+    float left, top, right, bottom;
+};
+
+// The part of a W x H window that a w x h image covers, aspect kept, centred.
+SplashRect Splash_Fit(float windowWidth, float windowHeight, float imageWidth, float imageHeight);
+// The fan of four corners: depth 1, white, texture corners (0,0) (1,0) (1,1) (0,1).
+void Splash_FillQuad(const SplashRect& rect, SplashVertex out[4]);
+
+// Decodes a PNG into 32-bit pixels (B, G, R, A bytes: ARGB words). False for anything that is
+// not a whole, sane PNG; *pixels then stays null. Free the pixels with MemoryManager_Free.
+bool Splash_DecodePng(const uint8_t* data, size_t size, uint32_t** pixels, int* width, int* height);
+
+// What the splash needs of the bundle, the graphics device and the clock; filled by their
+// owners. The defaults read the file from the game's folder and sleep; without the graphics
+// entries nothing is drawn.
+struct SplashServices {
+    bool (*fileExists)(const char* name);                 // FileExistsInBundle
+    uint8_t* (*readFile)(const char* name, size_t* size); // ReadBundleFile (MemoryManager_Free)
+    void* (*createTexture)(const uint32_t* pixels, int width, int height);
+    void (*freeTexture)(void* texture);
+    void (*windowSize)(float* width, float* height);
+    // Orthographic projection over width W and height -H, near 1, far 32000, with the record
+    // of the current projection.
+    void (*setOrthoProjection)(float width, float height);
+    SplashVertex* (*reserveFan)(void* texture, int count);  // the batch's triangle fan
+    void (*sleepMs)(int milliseconds);
+};
+extern SplashServices g_SplashServices;
+
+bool HasSplash();
+// Draws the splash into the current frame; a negative frame number releases it.
+void ShowSplash(int frame);
+// Splash frames drawn since the last release.
+int Splash_FramesDrawn();

@@ -1,0 +1,7 @@
+# Included by scripts/fuzz (CMAKE_PROJECT_INCLUDE), so the normal build's lists stay as they
+# are. runner_lib is defined later in the tree; the link resolves it when generating.
+add_executable(fuzz_loader ${CMAKE_CURRENT_LIST_DIR}/fuzz_loader.cpp)
+target_link_libraries(fuzz_loader PRIVATE runner_lib)
+target_compile_options(fuzz_loader PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+target_link_options(fuzz_loader PRIVATE -fsanitize=fuzzer,address,undefined)
+set_target_properties(fuzz_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -1,0 +1,44 @@
+// libFuzzer target for the game data loader: the pre-scan and the chunk dispatcher on any
+// bytes. A script error (the pre-scan's way to refuse a file) is a clean failure; anything
+// the sanitizers catch is not. The normal test run replays the corpus through this function.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Platform/MainThread.h"
+#include "Platform/MemoryManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = [] {
+        MarkMainThread();
+        MemoryManager_Startup();
+        return true;
+    }();
+    (void)started;
+    if (size > 64u << 20) return 0;
+    // The loader patches the image in place: work on a copy.
+    std::vector<uint8_t> image(data, data + size);
+    GameData_ResetLoadState();
+    try {
+        PreScanGameData(image.data(), static_cast<uint32_t>(image.size()));
+        GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
+        LoadGameData();
+    } catch (const VXKWLException&) {
+    }
+    GameData_SetImage(nullptr, 0);
+    GameData_ResetLoadState();
+    Object_FreeAll();
+    Room_FreeAll();
+    Function_FreeAll();
+    GCObjectTable::FreeAll();
+    GC_ResetState();
+    return 0;
+}

@@ -1,0 +1,69 @@
+// The consoles: line folding for standard output, the 4095-byte cut, and file routing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Files/Debug/Debug_Console.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    std::string outPath = ::testing::TempDir() + "console_out.txt";
+    std::string debugPath = ::testing::TempDir() + "console_debug.txt";
+    void SetUp() override {
+        std::remove(outPath.c_str());
+        std::remove(debugPath.c_str());
+    }
+    void TearDown() override {
+        ConsoleRouting_SetOutputFile(nullptr);
+        ConsoleRouting_SetDebugOutputFile(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, StandardOutputFoldsLineBreakPairsButTheFileKeepsThem) {
+    ConsoleRouting_SetOutputFile(outPath.c_str());
+    ::testing::internal::CaptureStdout();
+    g_OutputConsole.Output("a\r\nb\n\rc\n\r\nd");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "a\nb\nc\n\nd");
+    EXPECT_EQ(ReadFile(outPath), "a\r\nb\n\rc\n\r\nd");
+}
+
+TEST_F(ConsoleTest, LongTextIsCutTo4095BytesEverywhere) {
+    ConsoleRouting_SetOutputFile(outPath.c_str());
+    std::string text(5000, 'x');
+    ::testing::internal::CaptureStdout();
+    g_OutputConsole.Output("%s", text.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().size(), 4095u);
+    EXPECT_EQ(ReadFile(outPath).size(), 4095u);
+}
+
+TEST_F(ConsoleTest, DebugOutputRoutesDiagnosticsToItsFileAndSwitchesOnTheSilentConsole) {
+    ::testing::internal::CaptureStdout();
+    g_SilentConsole.Output("before\n");
+    ConsoleRouting_SetDebugOutputFile(debugPath.c_str());
+    g_DebugConsole.Output("diagnostic %d\n", 7);
+    g_SilentConsole.Output("Create Window\n");
+    g_OutputConsole.Output("notice\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "diagnostic 7\nCreate Window\nnotice\n");
+    EXPECT_EQ(ReadFile(debugPath), "diagnostic 7\n") << "step names and notices go to no file without -output";
+}
+
+TEST_F(ConsoleTest, NullFormatPrintsNothing) {
+    ::testing::internal::CaptureStdout();
+    g_OutputConsole.Output(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Tests of the frame and the room flow: objects, rooms and instances come from the stand-ins,
+// every event and service call is recorded through the run trace, and ending the process
+// throws EndProcess instead.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Trace.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Support/Support_Timing.h"
+#include "runner/RuntimeFixture.h"
+#include "Win32/Kilnworks.h"
+
+struct EndProcess {
+    int code;
+};
+
+class RunTest : public RuntimeTest {
+protected:
+    std::vector<std::string> trace;
+    // When set, the trace sink calls it with every line (to act at a chosen point).
+    std::function<void(const std::string&)> onTrace;
+
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        // The stand-in rooms are not collector roots: their instances would be collected.
+        GCEnabled = false;
+        TimeSource_Init();
+        ResetWorld();
+        RunTrace_SetSink(
+            [](void* context, const char* text) {
+                auto* self = static_cast<RunTest*>(context);
+                self->trace.emplace_back(text);
+                if (self->onTrace) self->onTrace(text);
+            },
+            this);
+        Runner_SetEndProcessHook([](int code) { throw EndProcess{code}; });
+    }
+    void TearDown() override {
+        RunTrace_SetSink(nullptr, nullptr);
+        Runner_SetEndProcessHook(nullptr);
+        ResetWorld();
+        TimeSource_Shutdown();
+        RuntimeTest::TearDown();
+    }
+    static void ResetWorld() {
+        Run_FreeLiveRooms();
+        Run_FreeCarriedInstances();
+        InstanceMap_Clear();
+        Object_FreeAll();
+        Room_FreeAll();
+        TimeLine_FreeAll();
+        g_NewRoomRequest = ROOM_REQUEST_NONE;
+        g_CurrentRoomIndex = -1;
+        g_StepCounter = 0;
+        g_GamePaused = false;
+        g_NoDebug = true;
+        g_Running = false;
+        g_RoomStarted = false;
+        GameSpeed_SetFPS(60);
+    }
+    bool Traced(const std::string& prefix) const {
+        return std::any_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+    }
+    size_t IndexOf(const std::string& prefix) const {
+        for (size_t i = 0; i < trace.size(); ++i)
+            if (trace[i].rfind(prefix, 0) == 0) return i;
+        return trace.size();
+    }
+    // Rooms 0..n-1, each with the placed instances given (ids from 100000).
+    static void DefineRooms(const std::vector<std::vector<PlacedInstance>>& rooms) {
+        for (size_t r = 0; r < rooms.size(); ++r) {
+            RoomDefinition def;
+            def.name = "rm_" + std::to_string(r);
+            def.instances = rooms[r];
+            for (const PlacedInstance& p : rooms[r]) def.creationOrder.push_back(p.id);
+            g_RoomTable.push_back(def);
+            g_RoomOrder.push_back(static_cast<int32_t>(r));
+        }
+    }
+};

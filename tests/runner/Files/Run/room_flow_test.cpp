@@ -1,0 +1,125 @@
+// Room requests, restart and game end, seen through the events the instances receive.
+#include "runner/Files/Run/RunFixture.h"
+
+namespace {
+
+class RoomFlowTest : public RunTest {
+protected:
+    int32_t obj = -1;
+    void SetUp() override {
+        RunTest::SetUp();
+        // Creation, room start and end, game start and end are all watched.
+        obj = Object_Define("obj_watch", {{14, 0, {}}, {0, 0, {}}, {7, 4, {}}, {7, 5, {}}, {7, 2, {}}, {7, 3, {}}});
+    }
+    void StartGame(const std::vector<std::vector<PlacedInstance>>& rooms) {
+        DefineRooms(rooms);
+        g_Running = true;
+        Run_GameInit(false);
+    }
+};
+
+} // namespace
+
+TEST_F(RoomFlowTest, FirstRoomStartsWithCreationThenGameStartThenRoomStart) {
+    StartGame({{{100000, obj}, {100001, obj}}});
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    std::vector<std::string> events;
+    for (const std::string& t : trace)
+        if (t.rfind("event", 0) == 0) events.push_back(t);
+    EXPECT_EQ(events, (std::vector<std::string>{"event 14 0 100000", "event 0 0 100000", "event 14 0 100001",
+                                                "event 0 0 100001", "event 7 2 100000", "event 7 2 100001",
+                                                "event 7 4 100000", "event 7 4 100001"}));
+    EXPECT_TRUE(g_RoomStarted);
+}
+
+TEST_F(RoomFlowTest, RoomRequestTable) {
+    struct Case {
+        int32_t request;
+        bool ends;
+        int32_t roomAfter;
+        bool running;
+    };
+    const Case cases[] = {
+        {ROOM_REQUEST_NONE, false, 0, true}, {1, false, 1, true},
+        {ROOM_REQUEST_END, true, 0, false},  {ROOM_REQUEST_ERROR_END, true, 0, false},
+        {ROOM_REQUEST_RESTART, false, 0, true}, {ROOM_REQUEST_LOAD, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        ResetWorld();
+        obj = Object_Define("obj_watch", {{7, 4, {}}, {7, 5, {}}, {7, 2, {}}, {7, 3, {}}});
+        StartGame({{{100000, obj}}, {{100010, obj}}});
+        trace.clear();
+        g_NewRoomRequest = c.request;
+        EXPECT_EQ(Run_HandleRoomRequest(), c.ends) << c.request;
+        EXPECT_EQ(g_CurrentRoomIndex, c.roomAfter) << c.request;
+        EXPECT_EQ(g_Running, c.running) << c.request;
+        if (!c.ends) {
+            EXPECT_EQ(g_NewRoomRequest, ROOM_REQUEST_NONE) << c.request << " leaves no request behind";
+        }
+    }
+}
+
+TEST_F(RoomFlowTest, RoomSwitchEndsTheOldRoomBeforeStartingTheNew) {
+    StartGame({{{100000, obj}}, {{100010, obj}}});
+    trace.clear();
+    g_NewRoomRequest = 1;
+    Run_HandleRoomRequest();
+    size_t end = IndexOf("event 7 5 100000"), start = IndexOf("event 7 4 100010");
+    ASSERT_LT(end, trace.size());
+    ASSERT_LT(start, trace.size());
+    EXPECT_LT(end, start);
+    EXPECT_FALSE(Traced("event 7 2")) << "Game Start runs only in the first room";
+    EXPECT_EQ(InstanceMap_Find(100000), nullptr) << "the old room's instances are gone";
+}
+
+TEST_F(RoomFlowTest, RestartEndsTheGameAndStartsTheFirstRoomAgain) {
+    StartGame({{{100000, obj}}, {{100010, obj}}});
+    g_NewRoomRequest = 1;
+    Run_HandleRoomRequest();
+    trace.clear();
+    g_NewRoomRequest = ROOM_REQUEST_RESTART;
+    EXPECT_FALSE(Run_HandleRoomRequest());
+    EXPECT_LT(IndexOf("event 7 3 100010"), IndexOf("Run_StartRoom 0")) << "Game End in the old room first";
+    EXPECT_TRUE(Traced("event 7 2 100000")) << "Game Start runs again";
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    EXPECT_TRUE(g_Running);
+}
+
+TEST_F(RoomFlowTest, GameEndBeforeTheFirstRoom) {
+    DefineRooms({{{100000, obj}}});
+    g_Running = true;
+    g_NewRoomRequest = ROOM_REQUEST_END;
+    Run_GameInit(false);
+    EXPECT_FALSE(g_Running);
+    EXPECT_EQ(g_CurrentRoom, nullptr);
+    EXPECT_FALSE(Traced("event"));
+}
+
+TEST_F(RoomFlowTest, NoReachableFirstRoomEndsTheGame) {
+    g_RoomOrder = {3}; // the header names a room the game does not have
+    Run_Start();
+    EXPECT_FALSE(g_Running);
+    EXPECT_EQ(g_CurrentRoom, nullptr);
+}
+
+TEST_F(RoomFlowTest, RoomGotoDuringTheFirstRoomStartIsTakenAtOnce) {
+    DefineRooms({{{100000, obj}, {100001, obj}}, {}});
+    onTrace = [](const std::string& line) {
+        if (line == "event 0 0 100000") g_NewRoomRequest = 1;
+    };
+    g_Running = true;
+    Run_GameInit(false);
+    EXPECT_EQ(g_CurrentRoomIndex, 1) << "the pending change is taken right after the start";
+}
+
+TEST_F(RoomFlowTest, PersistentInstanceIsCarriedIntoTheNextRoom) {
+    int32_t keeper = Object_Define("obj_keeper", {{7, 4, {}}}, true);
+    StartGame({{{100000, keeper}, {100001, obj}}, {{100010, obj}}});
+    g_NewRoomRequest = 1;
+    trace.clear();
+    Run_HandleRoomRequest();
+    EXPECT_NE(InstanceMap_Find(100000), nullptr);
+    EXPECT_EQ(InstanceMap_Find(100001), nullptr);
+    EXPECT_TRUE(Traced("event 7 4 100000")) << "the carried instance gets Room Start in the new room";
+    EXPECT_FALSE(Traced("event 0 0 100000")) << "and no Create";
+}

@@ -1,0 +1,120 @@
+// Binding bytecode references and compiled code to the runner by name.
+#include "Files/Code/Code_Variable.h"
+#include "runner/Files/Runner/LoadFixture.h"
+
+using datafile::Label;
+using datafile::Writer;
+
+namespace {
+
+class BindingTest : public LoadTest {};
+
+void TestBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+} // namespace
+
+TEST_F(BindingTest, VariableChainsArePatchedInPlace) {
+    Writer w;
+    Label a = w.NewLabel(), b = w.NewLabel();
+    auto& code = w.Chunk("CODE");
+    code.U32(0);
+    size_t aAt = code.Size();
+    code.Place(a).U32(0xC0000000).U32(0xA0000000u | 16); // distance 16 to the next occurrence
+    code.Zeros(8);
+    code.Place(b).U32(0xC0000000).U32(0xA0000000u);
+    (void)aAt;
+    w.Variables(1, 1, 0, {{"score", -1, 5, 2, a}});
+    Use(w);
+    EXPECT_EQ(PreScan(), "<no error>");
+    int32_t slot = Variable_FindSlot("score");
+    ASSERT_GE(slot, 100000);
+    size_t first = ChunkAt("CODE") + 8 + 4;
+    EXPECT_EQ(GetU32(first + 4), 0xA0000000u | (static_cast<uint32_t>(slot) & 0x07FFFFFF)) << "top 5 bits kept";
+    EXPECT_EQ(GetU32(first + 16 + 4), 0xA0000000u | (static_cast<uint32_t>(slot) & 0x07FFFFFF));
+}
+
+TEST_F(BindingTest, VariableChainLeavingTheFileFailsTheLoad) {
+    Writer w;
+    Label a = w.NewLabel();
+    auto& code = w.Chunk("CODE");
+    code.U32(0).Place(a).U32(0).U32(0x00FFFFF0); // the next occurrence lies far outside
+    w.Variables(1, 1, 0, {{"lives", -1, 5, 2, a}});
+    Use(w);
+    EXPECT_NE(PreScan().find("Error attempting to load wad file"), std::string::npos);
+}
+
+TEST_F(BindingTest, FunctionChainsGetTheIdAndTheMarkAfter0xFFF5) {
+    Function_Add("test_builtin", TestBuiltin, 0, false);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("test_builtin", &id));
+    Writer w;
+    Label a = w.NewLabel();
+    auto& code = w.Chunk("CODE");
+    code.U32(0).U16(0xFFF5).U16(0).Place(a).U32(12); // next occurrence 12 bytes on
+    code.U32(0).U32(0).U32(0);
+    w.Functions({{"test_builtin", 2, a}});
+    Use(w);
+    EXPECT_EQ(PreScan(), "<no error>");
+    EXPECT_TRUE(Load());
+    size_t first = ChunkAt("CODE") + 8 + 8;
+    EXPECT_EQ(GetU32(first), static_cast<uint32_t>(id) | 0x5000000u);
+    EXPECT_EQ(GetU32(first + 12), static_cast<uint32_t>(id));
+}
+
+TEST_F(BindingTest, UnknownFunctionNameIsAFatalLoadError) {
+    Writer w;
+    w.Functions({{"no_such_function", 0, {}}});
+    Use(w);
+    EXPECT_EQ(PreScan(), "<no error>");
+    EXPECT_EQ(ErrorFrom([&] { Load(); }), "Error on load\nUnable to find function no_such_function\n");
+}
+
+TEST_F(BindingTest, OldCodeComparisonsBecomeOpcode21WithTheirKind) {
+    Writer w;
+    w.header.version = 13;
+    Label entry = w.NewLabel();
+    auto& code = w.Chunk("CODE");
+    code.U32(1).Ref(entry);
+    code.Place(entry).U32(0).U32(12);
+    code.U32(0x13000000);           // old comparison 19: kind 3
+    code.U32(0x41020000).U32(1234); // old opcode 1 with an int32 operand, skipped
+    Use(w);
+    EXPECT_EQ(PreScan(), "<no error>");
+    EXPECT_TRUE(Load());
+    size_t at = ChunkAt("CODE") + 8 + 8 + 8;
+    EXPECT_EQ(GetU32(at), (21u << 24) | (3u << 8));
+    EXPECT_EQ(GetU32(at + 4), (5u << 24) | 0x00020000u | 0x40000000u);
+    EXPECT_EQ(GetU32(at + 8), 1234u) << "operands are not converted";
+}
+
+TEST_F(BindingTest, CompiledCodeIsBoundByNameAndTheLookupIsCounted) {
+    Function_Add("compiled_builtin", TestBuiltin, 0, false);
+    static CompiledVariableRef globalVar{"g_counter", -1};
+    static CompiledVariableRef instanceVar{"speed_x", -1};
+    static CompiledVariableRef* variables[] = {&globalVar, &instanceVar, nullptr};
+    static CompiledBuiltinRef known{"compiled_builtin", -9}, unknown{"missing_builtin", -9};
+    static CompiledBuiltinRef* builtins[] = {&known, &unknown, nullptr};
+    static CompiledFunctionExtra extra{0, 0, -1};
+    static CompiledFunctionEntry functions[] = {{"kwl_Object_obj_Create_0", {nullptr}, nullptr},
+                                                {"compiled_builtin", {nullptr}, &extra}};
+    Code_RegisterCompiledFunctions(functions, 2);
+    Code_RegisterCompiledReferences(5, 3, variables, builtins); // 5 is cut to the 2 rows
+    g_CompiledCodeInfo = new CompiledCodeInfo{};
+    Code_FillCompiledCodeInfo(g_CompiledCodeInfo);
+    EXPECT_EQ(g_CompiledCodeInfo->globalVariableCount, 2);
+    Writer w;
+    Use(w);
+    EXPECT_EQ(PreScan(), "<no error>");
+    EXPECT_TRUE(Load());
+    EXPECT_GE(globalVar.slot, 100000);
+    EXPECT_GE(instanceVar.slot, 0);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("compiled_builtin", &id));
+    EXPECT_EQ(known.index, id);
+    EXPECT_LT(unknown.index, 0) << "an unknown built-in keeps a negative index";
+    EXPECT_EQ(extra.functionId, id > 0 ? id : -1);
+    EXPECT_TRUE(Logged(" ms with 2 userfuncs 2 patched funcs 2 vars\n"));
+    EXPECT_EQ(Code_FindCompiledFunction("kwl_Object_obj_Create_0"), 0);
+    EXPECT_EQ(Code_GetCompiledFunction(1)->extra, &extra);
+    EXPECT_EQ(Code_GetCompiledFunction(-1), nullptr);
+}

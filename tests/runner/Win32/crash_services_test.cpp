@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "Win32/Win32_Crash.h"
+#include "host/window/Window.h"
+
+namespace {
+
+int g_audioQuits = 0;
+
+TEST(FatalErrorEnd, QuitAfterFatalErrorStopsTheAudioAndPostsTheQuitMessage) {
+  host::window::Initialise(host::window::Backend::NoWindow);
+  host::window::ClearMessageQueue();
+  g_CrashAudioQuit = [] { ++g_audioQuits; };
+  QuitAfterFatalError();
+  g_CrashAudioQuit = nullptr;
+  EXPECT_EQ(g_audioQuits, 1);
+  host::window::Message m;
+  ASSERT_TRUE(host::window::PeekMessage(&m));
+  EXPECT_EQ(m.message, host::window::kMsgQuit);
+  EXPECT_EQ(m.window, 0u);
+  EXPECT_EQ(Display_GetFrequency(), 60.0f);  // the no-window display
+  host::window::Shutdown();
+}
+
+// Standard output of `action`, read back through a pipe.
+template <typename Action>
+std::string Captured(Action action) {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int pipes[2];
+  EXPECT_EQ(pipe(pipes), 0);
+  dup2(pipes[1], 1);
+  action();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(pipes[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+  close(pipes[0]);
+  return out;
+}
+
+TEST(FatalErrorEnd, PrintWideWritesUtf8) {
+  EXPECT_EQ(Captured([] { PrintWide(L"Minidump %ls - %d \u00e9\U0001F600\n", L"f\u00fcr", 7); }),
+            "Minidump f\xC3\xBCr - 7 \xC3\xA9\xF0\x9F\x98\x80\n");
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include "datafile/DataFileWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace datafile {
+
+namespace {
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+} // namespace
+
+ChunkBuilder& ChunkBuilder::U8(uint8_t v) {
+    m_bytes.push_back(v);
+    return *this;
+}
+
+ChunkBuilder& ChunkBuilder::U16(uint16_t v) {
+    m_bytes.push_back(static_cast<uint8_t>(v));
+    m_bytes.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+}
+
+ChunkBuilder& ChunkBuilder::U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
+ChunkBuilder& ChunkBuilder::U64(uint64_t v) {
+    U32(static_cast<uint32_t>(v));
+    return U32(static_cast<uint32_t>(v >> 32));
+}
+
+ChunkBuilder& ChunkBuilder::F32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return U32(bits);
+}
+
+ChunkBuilder& ChunkBuilder::Bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    m_bytes.insert(m_bytes.end(), p, p + size);
+    return *this;
+}
+
+ChunkBuilder& ChunkBuilder::Zeros(size_t count) {
+    m_bytes.insert(m_bytes.end(), count, 0);
+    return *this;
+}
+
+ChunkBuilder& ChunkBuilder::String(const std::string& text, bool nullWhenEmpty) {
+    if (nullWhenEmpty && text.empty()) return U32(0);
+    m_fixups.push_back(Fixup{m_bytes.size(), true, m_writer->Intern(text)});
+    return U32(0);
+}
+
+ChunkBuilder& ChunkBuilder::Ref(Label label) {
+    m_fixups.push_back(Fixup{m_bytes.size(), false, label.id});
+    return U32(0);
+}
+
+ChunkBuilder& ChunkBuilder::Place(Label label) {
+    m_places.emplace_back(label.id, m_bytes.size());
+    return *this;
+}
+
+void ChunkBuilder::PatchU32(size_t at, uint32_t v) { Put32(m_bytes, at, v); }
+
+Writer::Writer() = default;
+
+Label Writer::NewLabel() { return Label{m_nextLabel++}; }
+
+int32_t Writer::Intern(const std::string& text) {
+    auto it = m_stringIndex.find(text);
+    if (it != m_stringIndex.end()) return it->second;
+    int32_t index = static_cast<int32_t>(m_strings.size());
+    m_strings.push_back(text);
+    m_stringIndex.emplace(text, index);
+    return index;
+}
+
+ChunkBuilder& Writer::Chunk(const std::string& tag) {
+    m_chunks.emplace_back(this, tag);
+    return m_chunks.back();
+}
+
+void Writer::CodeList(const std::string& tag, const std::vector<int32_t>& codeIds) {
+    ChunkBuilder& c = Chunk(tag);
+    c.U32(static_cast<uint32_t>(codeIds.size()));
+    for (int32_t id : codeIds) c.I32(id);
+}
+
+void Writer::Features(const std::vector<std::string>& names) {
+    ChunkBuilder& c = Chunk("FEAT");
+    c.U32(static_cast<uint32_t>(names.size()));
+    for (const std::string& n : names) c.String(n);
+}
+
+void Writer::Variables(uint32_t globalCount, uint32_t instanceCount, uint32_t maxLocals,
+                       const std::vector<VariableEntry>& entries) {
+    ChunkBuilder& c = Chunk("VARI");
+    c.U32(globalCount).U32(instanceCount).U32(maxLocals);
+    for (const VariableEntry& e : entries) {
+        c.String(e.name).I32(e.kind).I32(e.id).U32(e.occurrences);
+        if (e.occurrences)
+            c.Ref(e.first);
+        else
+            c.U32(0);
+    }
+    // The list ends at a name offset of 0; keep the chunk at least 32 bytes long.
+    c.U32(0).Zeros(16);
+}
+
+void Writer::Functions(const std::vector<FunctionEntry>& entries) {
+    ChunkBuilder& c = Chunk("FUNC");
+    c.U32(static_cast<uint32_t>(entries.size()));
+    for (const FunctionEntry& e : entries) {
+        c.String(e.name).U32(e.occurrences);
+        if (e.occurrences)
+            c.Ref(e.first);
+        else
+            c.U32(0);
+    }
+}
+
+std::vector<uint8_t> Writer::Build() {
+    // The header: every field at its offset, the room order at 0x80 for version 14 and later.
+    ChunkBuilder gen8(this, header.tag);
+    uint32_t n = static_cast<uint32_t>(header.roomOrder.size());
+    gen8.U8(header.noDebug).U8(header.version).U16(0).U32(0);
+    gen8.String(header.configName, true).U32(header.lastInstanceId).U32(header.lastLayerElementId).U32(header.gameId);
+    gen8.Zeros(16);
+    gen8.String(header.gameName, true);
+    gen8.Zeros(16);
+    gen8.U32(header.windowWidth).U32(header.windowHeight).U32(header.windowFlags);
+    gen8.U32(0).Zeros(16).U64(0);
+    gen8.String(header.displayName, true);
+    gen8.U64(0).U64(header.featureMask).U32(0).U32(0);
+    gen8.U32(n);
+    for (uint32_t room : header.roomOrder) gen8.U32(room);
+    gen8.U64(0);
+    for (int i = 0; i < 4; ++i) gen8.U64(0);
+    gen8.F32(header.fps);
+
+    // Chunk order: GEN8, STRG, then the others as added.
+    std::vector<ChunkBuilder*> order;
+    if (writeHeader) order.push_back(&gen8);
+    ChunkBuilder strg(this, "STRG");
+    if (writeStringTable) order.push_back(&strg);
+    for (ChunkBuilder& c : m_chunks) order.push_back(&c);
+
+    // STRG's content is fixed now that every chunk interned its strings: a count, offsets of
+    // each string's length word, then [u32 length][text][NUL] per string.
+    std::vector<size_t> textAt(m_strings.size());
+    std::vector<size_t> lengthAt(m_strings.size());
+    if (writeStringTable) {
+        strg.U32(static_cast<uint32_t>(m_strings.size()));
+        strg.Zeros(4 * m_strings.size());
+        for (size_t i = 0; i < m_strings.size(); ++i) {
+            lengthAt[i] = strg.Size();
+            strg.U32(static_cast<uint32_t>(m_strings[i].size()));
+            textAt[i] = strg.Size();
+            strg.Bytes(m_strings[i].data(), m_strings[i].size()).U8(0);
+        }
+    }
+
+    // Layout.
+    std::vector<size_t> payloadAt(order.size());
+    size_t at = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        payloadAt[i] = at + 8;
+        at += 8 + order[i]->Size();
+    }
+    std::vector<uint8_t> out(at, 0);
+    std::memcpy(out.data(), "FORM", 4);
+    Put32(out, 4, static_cast<uint32_t>(at - 8));
+
+    std::map<int32_t, size_t> labels;
+    size_t strgAt = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (auto& [id, pos] : order[i]->m_places) labels[id] = payloadAt[i] + pos;
+        if (order[i] == &strg) strgAt = payloadAt[i];
+    }
+    if (writeStringTable)
+        for (size_t i = 0; i < m_strings.size(); ++i) strg.PatchU32(4 + 4 * i, static_cast<uint32_t>(strgAt + lengthAt[i]));
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        ChunkBuilder& c = *order[i];
+        for (const auto& f : c.m_fixups) {
+            uint32_t value = 0;
+            if (f.isString) {
+                value = writeStringTable ? static_cast<uint32_t>(strgAt + textAt[static_cast<size_t>(f.id)]) : 0;
+            } else {
+                auto it = labels.find(f.id);
+                value = it == labels.end() ? 0 : static_cast<uint32_t>(it->second);
+            }
+            c.PatchU32(f.at, value);
+        }
+        size_t start = payloadAt[i] - 8;
+        for (int k = 0; k < 4; ++k) out[start + k] = k < static_cast<int>(c.Tag().size()) ? static_cast<uint8_t>(c.Tag()[k]) : ' ';
+        Put32(out, start + 4, static_cast<uint32_t>(c.Size()));
+        if (c.Size()) std::memcpy(out.data() + payloadAt[i], c.m_bytes.data(), c.Size());
+    }
+    return out;
+}
+
+bool Writer::WriteFile(const std::string& path) {
+    std::vector<uint8_t> bytes = Build();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace datafile

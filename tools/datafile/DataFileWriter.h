@@ -1,0 +1,127 @@
+#pragma once
+// Writes a game data file exactly as the runner reads it: the "FORM" container, the header
+// chunk GEN8, the string table STRG and the other chunks, little-endian, with every string and
+// record offset counted from the first byte of the file.
+//
+// A chunk is built with a ChunkBuilder: plain values, string fields (resolved to the text's
+// offset in STRG), and references to labels placed anywhere in the file (resolved once the
+// layout is known).
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace datafile {
+
+// A position in the file, placed inside some chunk.
+struct Label {
+    int32_t id = -1;
+};
+
+class Writer;
+
+class ChunkBuilder {
+public:
+    ChunkBuilder(Writer* writer, std::string tag) : m_writer(writer), m_tag(std::move(tag)) {}
+
+    ChunkBuilder& U8(uint8_t v);
+    ChunkBuilder& U16(uint16_t v);
+    ChunkBuilder& U32(uint32_t v);
+    ChunkBuilder& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+    ChunkBuilder& U64(uint64_t v);
+    ChunkBuilder& F32(float v);
+    ChunkBuilder& Bytes(const void* data, size_t size);
+    ChunkBuilder& Zeros(size_t count);
+    // u32 offset of the NUL-terminated text (in STRG); an empty text writes 0 when `nullWhenEmpty`.
+    ChunkBuilder& String(const std::string& text, bool nullWhenEmpty = false);
+    // u32 offset of a label (0 for an unplaced, invalid label).
+    ChunkBuilder& Ref(Label label);
+    // Marks the current position.
+    ChunkBuilder& Place(Label label);
+    // Overwrites a u32 written earlier at a payload position.
+    void PatchU32(size_t at, uint32_t v);
+    size_t Size() const { return m_bytes.size(); }
+    const std::string& Tag() const { return m_tag; }
+
+private:
+    friend class Writer;
+    Writer* m_writer;
+    std::string m_tag;
+    std::vector<uint8_t> m_bytes;
+    struct Fixup {
+        size_t at;
+        bool isString;
+        int32_t id; // string index or label id
+    };
+    std::vector<Fixup> m_fixups;
+    std::vector<std::pair<int32_t, size_t>> m_places;
+};
+
+// The header fields a test or the demo sets; the rest of GEN8 is written as zeros.
+struct Header {
+    uint8_t noDebug = 1;
+    uint8_t version = 17;
+    std::string configName = "Default";
+    uint32_t lastInstanceId = 100000;
+    uint32_t lastLayerElementId = 10000000;
+    uint32_t gameId = 0;
+    std::string gameName = "Test Game";
+    uint32_t windowWidth = 640, windowHeight = 480;
+    uint32_t windowFlags = 0;
+    std::string displayName = "Test Game";
+    uint64_t featureMask = 0;
+    std::vector<uint32_t> roomOrder;
+    float fps = 60.0f;
+    std::string tag = "GEN8";
+};
+
+class Writer {
+public:
+    Writer();
+
+    Header header;
+    // Write GEN8 from `header` (first) and STRG (right after it); tests turn either off to
+    // write their own.
+    bool writeHeader = true;
+    bool writeStringTable = true;
+
+    Label NewLabel();
+    // Index of a text in the string pool (shared by equal texts).
+    int32_t Intern(const std::string& text);
+    // A chunk written after GEN8 and STRG, in the order added.
+    ChunkBuilder& Chunk(const std::string& tag);
+
+    // Convenience chunks.
+    void CodeList(const std::string& tag, const std::vector<int32_t>& codeIds); // GLOB, KWEN
+    void Features(const std::vector<std::string>& names);                      // FEAT
+    // VARI, new format (V >= 15): {name, instance kind, variable id, occurrences, first}.
+    struct VariableEntry {
+        std::string name;
+        int32_t kind = -1;
+        int32_t id = -1;
+        uint32_t occurrences = 0;
+        Label first;
+    };
+    void Variables(uint32_t globalCount, uint32_t instanceCount, uint32_t maxLocals, const std::vector<VariableEntry>& entries);
+    // FUNC, new format: {name, occurrences, first}.
+    struct FunctionEntry {
+        std::string name;
+        uint32_t occurrences = 0;
+        Label first;
+    };
+    void Functions(const std::vector<FunctionEntry>& entries);
+
+    // The whole file.
+    std::vector<uint8_t> Build();
+    bool WriteFile(const std::string& path);
+
+private:
+    friend class ChunkBuilder;
+    int32_t m_nextLabel = 0;
+    std::vector<std::string> m_strings;
+    std::map<std::string, int32_t> m_stringIndex;
+    std::deque<ChunkBuilder> m_chunks;
+};
+
+} // namespace datafile
