@@ -12,18 +12,6 @@
 
 namespace host::window {
 
-struct WindowAccess {
-  static Window* Make() { return new Window(); }
-  static void Free(Window* w) { delete w; }
-  static void SetNative(Window* w, SDL_Window* native, WindowHandle handle) {
-    w->native_ = native;
-    w->handle_ = handle;
-  }
-  static Procedure& Proc(Window* w) { return w->procedure_; }
-  static void*& Context(Window* w) { return w->context_; }
-  static uint32_t& StyleRef(Window* w) { return w->style_; }
-};
-
 namespace {
 
 Backend g_backend = Backend::Auto;
@@ -344,7 +332,7 @@ Window* Window::Create(const CreateParams& params) {
   Rect frame = FrameExtents(params.style);
   int32_t clientW = std::max(params.width - frame.left - frame.right, 1);
   int32_t clientH = std::max(params.height - frame.top - frame.bottom, 1);
-  Window* w = WindowAccess::Make();
+  Window* w = new Window();
   w->private_ = new Private();
   w->style_ = params.style & ~kStyleVisible;
   w->procedure_ = params.procedure;
@@ -358,13 +346,13 @@ Window* Window::Create(const CreateParams& params) {
                                           params.y + frame.top, clientW, clientH, flags);
     if (!native) {
       std::fprintf(stderr, "window: unable to create a window: %s\n", SDL_GetError());
-      delete w->private_;
-      WindowAccess::Free(w);
+      delete w;
       return nullptr;
     }
-    WindowAccess::SetNative(w, native, SDL_GetWindowID(native));
+    w->native_ = native;
+    w->handle_ = SDL_GetWindowID(native);
   } else {
-    WindowAccess::SetNative(w, nullptr, g_nextNoWindowHandle++);
+    w->handle_ = g_nextNoWindowHandle++;
     w->private_->x = params.x + frame.left;
     w->private_->y = params.y + frame.top;
     w->private_->width = clientW;
@@ -389,7 +377,7 @@ void Window::Destroy() {
   // Messages still queued for the window are dropped with it.
   auto& q = Queue();
   q.erase(std::remove_if(q.begin(), q.end(), [this](const Message& m) { return m.window == handle_; }), q.end());
-  WindowAccess::Free(this);
+  delete this;
 }
 
 Window::~Window() {

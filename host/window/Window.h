@@ -149,7 +149,7 @@ class Window {
   bool HasFocus() const;
   int DisplayIndex() const;
 
-  // Translator state of this window.
+  // The state the no-window form keeps in place of the system (Internal.h).
   struct Private;
   Private* Internal() const { return private_; }
 
@@ -165,7 +165,6 @@ class Window {
   FullscreenMode fullscreen_ = FullscreenMode::Off;
   uint64_t presented_ = 0;
   Private* private_ = nullptr;
-  friend struct WindowAccess;
 };
 
 // ---- Message queue --------------------------------------------------------------------------
