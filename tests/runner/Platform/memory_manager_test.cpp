@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runner/RuntimeFixture.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_String.h"
@@ -70,20 +71,6 @@ bool FailMegabyteRequests(size_t size) {
     return size >= 1048576;
 }
 
-// The text of the script error an action raises, or "<no error>".
-template <typename Action> std::string ErrorFrom(Action action) {
-    try {
-        action();
-    } catch (const VXKWLException& e) {
-        // Runtime errors throw the exception struct; its "message" is the error text.
-        if (RValue_Kind(&e.m_value) == VALUE_OBJECT && e.m_value.obj) {
-            RValue* message = VXObjectBase_FindNamedMember(e.m_value.obj, "message");
-            return message ? RValue_StringOrEmpty(message) : "<no message>";
-        }
-        return RValue_StringOrEmpty(&e.m_value);
-    }
-    return "<no error>";
-}
 
 // ---- start-up, pool choice, recognition ---------------------------------------------------
 
