@@ -71,6 +71,16 @@ RValue* SetterCell(VXObjectBase* object, int32_t slot) {
     return cell;
 }
 
+// A typed setter: `init` writes kind and payload into the released cell.
+template <typename Init>
+RValue* SetCell(VXObjectBase* object, int32_t slot, uint32_t attributes, Init init) {
+    RValue* cell = SetterCell(object, slot);
+    if (!cell) return nullptr;
+    init(cell);
+    cell->flags = attributes;
+    return cell;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -248,52 +258,28 @@ RValue* VXObjectBase::AddSlotInt(int32_t slot, int32_t value, uint32_t attribute
 }
 
 RValue* VXObjectBase::AddSlotReal(int32_t slot, double value, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    RValue_InitReal(cell, value);
-    cell->flags = attributes;
-    return cell;
+    return SetCell(this, slot, attributes, [&](RValue* cell) { RValue_InitReal(cell, value); });
 }
 
 RValue* VXObjectBase::AddSlotBool(int32_t slot, int32_t value, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    RValue_InitBool(cell, value);
-    cell->flags = attributes;
-    return cell;
+    return SetCell(this, slot, attributes, [&](RValue* cell) { RValue_InitBool(cell, value); });
 }
 
 RValue* VXObjectBase::AddSlotInt64(int32_t slot, int64_t value, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    RValue_InitInt64(cell, value);
-    cell->flags = attributes;
-    return cell;
+    return SetCell(this, slot, attributes, [&](RValue* cell) { RValue_InitInt64(cell, value); });
 }
 
 RValue* VXObjectBase::AddSlotRef(int32_t slot, int64_t payload, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    cell->v64 = payload;
-    cell->kind = VALUE_REF;
-    cell->flags = attributes;
-    return cell;
+    return SetCell(this, slot, attributes, [&](RValue* cell) { cell->v64 = payload; cell->kind = VALUE_REF; });
 }
 
 RValue* VXObjectBase::AddSlotString(int32_t slot, const char* text, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    RValue_InitString(cell, text);
-    cell->flags = attributes;
-    return cell;
+    return SetCell(this, slot, attributes, [&](RValue* cell) { RValue_InitString(cell, text); });
 }
 
 RValue* VXObjectBase::AddSlotObject(int32_t slot, VXObjectBase* object, uint32_t attributes) {
-    RValue* cell = SetterCell(this, slot);
-    if (!cell) return nullptr;
-    RValue_InitObject(cell, object);
-    cell->flags = attributes;
-    GC_WriteBarrier(this, object);
+    RValue* cell = SetCell(this, slot, attributes, [&](RValue* c) { RValue_InitObject(c, object); });
+    if (cell) GC_WriteBarrier(this, object);
     return cell;
 }
 
