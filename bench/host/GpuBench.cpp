@@ -11,6 +11,10 @@
 
 #include "host/gpu/Device.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace host::gpu;
 
 namespace {
@@ -37,23 +41,42 @@ void vertexProgram(const VertexBatch& b, const void*) {
   }
 }
 
-// Texel times tint in bytes, in 16-bit lanes so that the loops vectorise.
+uint16_t tintByte(float t) {
+  float f = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
+  return uint16_t(int32_t(f * 255.0f + 0.5f));
+}
+
+// Texel times tint in bytes: round(texel * tint / 255) in the 16-bit form SIMD computes.
+// A sprite's tint is the same over the batch (PixelBatch::flat), so it becomes bytes once.
 void pixelProgram(PixelBatch& b, const void*) {
   const int n = b.quads * 4;
-  alignas(32) uint32_t tex[256];
-  alignas(32) uint8_t out[256][4];
+  alignas(16) uint32_t tex[kMaxBatchLanes];
   sampleBatchPacked(b, 0, b.in[1][0], b.in[1][1], tex);
-  const uint8_t* tb = reinterpret_cast<const uint8_t*>(tex);
-  for (int c = 0; c < 4; ++c) {
-    const float* tint = b.in[0][c];
-    for (int l = 0; l < n; ++l) {
-      float f = tint[l] > 0.0f ? (tint[l] < 1.0f ? tint[l] : 1.0f) : 0.0f;
-      uint16_t k = uint16_t(int32_t(f * 255.0f + 0.5f));
-      uint16_t x = uint16_t(uint16_t(tb[4 * l + c] * k) + 128);
-      out[l][c] = uint8_t((uint32_t(x) * 257) >> 16);
+  uint32_t* out = b.outPacked[0];
+  if ((b.flat & 0xF) == 0xF) {
+    const uint16_t k[4] = {tintByte(b.in[0][0][0]), tintByte(b.in[0][1][0]), tintByte(b.in[0][2][0]),
+                           tintByte(b.in[0][3][0])};
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128(), k128 = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    const __m128i kv = _mm_setr_epi16(short(k[0]), short(k[1]), short(k[2]), short(k[3]), short(k[0]), short(k[1]),
+                                      short(k[2]), short(k[3]));
+    for (int l = 0; l < n; l += 4) {
+      __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(tex + l));
+      __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, z), kv), k128), k257);
+      __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, z), kv), k128), k257);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + l), _mm_packus_epi16(lo, hi));
     }
+    return;
+#endif
   }
-  std::memcpy(b.outPacked[0], out, sizeof(uint32_t) * size_t(n));
+  for (int l = 0; l < n; ++l) {
+    uint32_t px = 0;
+    for (int c = 0; c < 4; ++c) {
+      uint32_t x = uint32_t(uint16_t(((tex[l] >> (8 * c)) & 255) * tintByte(b.in[0][c][l])) + 128);
+      px |= ((x * 257) >> 16) << (8 * c);
+    }
+    out[l] = px;
+  }
 }
 
 void Sprites(benchmark::State& state) {
@@ -107,7 +130,9 @@ void Sprites(benchmark::State& state) {
   Ref<VertexProgram> vs;
   Ref<PixelProgram> ps;
   dev->createNativeVertexProgram({vertexProgram, nullptr, kInputs, 3, 3}, &vs);
-  dev->createNativePixelProgram({pixelProgram, nullptr, 2, 1, true}, &ps);
+  NativePixelProgramDesc pd{pixelProgram, nullptr, 2, 1, true};
+  pd.independentLanes = true;
+  dev->createNativePixelProgram(pd, &ps);
   InputElement el[] = {{"TEXCOORD", 0, Format::Rg32Float, 0, 0},
                        {"COLOR", 0, Format::Rgba8Unorm, 0, 8},
                        {"POSITION", 0, Format::Rgb32Float, 0, 12}};

@@ -70,6 +70,9 @@ class Context;
 
 struct DeviceOptions {
   int threads = 0;  // rasteriser threads including the caller; 0 = one per core
+  // Draw with the plain per-pixel paths instead of the SIMD span paths. The two give the
+  // same bytes; tests draw both ways to prove it. Much slower.
+  bool referencePaths = false;
 };
 
 class Device : public Object {

@@ -38,13 +38,30 @@ struct VertexBatch {
 
 class PixelResources;  // the textures and samplers of one draw (opaque)
 
+// The most quads one PixelBatch holds, so programs can keep per-lane arrays on the stack.
+constexpr int kMaxBatchQuads = 64;
+constexpr int kMaxBatchLanes = kMaxBatchQuads * 4;
+
 // A batch of 2x2 pixel quads for a native pixel program, structure-of-arrays: component
 // c of input v for lane l is in[v][c][l]; lanes 4q..4q+3 are quad q's pixels (x, y),
 // (x+1, y), (x, y+1), (x+1, y+1). Lanes outside the primitive are helpers: they are
-// computed (so derivatives work) but never written.
+// computed (so derivatives work) but never written. All quads of a batch belong to one
+// primitive. Programs may run on several threads at once, so they must not keep state
+// between calls except through their own thread-safe means.
 struct PixelBatch {
-  int quads = 0;
+  int quads = 0;  // 1..kMaxBatchQuads
   const float* in[kMaxVaryings][4] = {};
+  // Bit 4 * v + c set: component c of input v is the same in every lane of the batch (a
+  // sprite's tint, say). All lanes still hold the value, so a program may ignore this; it
+  // lets one compute a per-batch constant once. A program must give the same result
+  // either way.
+  uint64_t flat = 0;
+  // Set only for programs that declare independentLanes: the lanes are then runs of
+  // pixels along rows, in groups of four consecutive pixels of one row, with no helper
+  // lanes except the padding at a run's end. Derivatives between lanes mean nothing, and
+  // the device chooses this form only when no bound texture's sampling depends on them
+  // (one mip level, not anisotropic, the same minifying and magnifying filter).
+  bool spans = false;
   const float* position[4] = {};  // pixel centre x, y, depth z, 1/w
   // A program writes either float colours or, when it declares packed output, one
   // 0xAABBGGRR word per lane for each target (unorm bytes, red in the low byte).
@@ -53,6 +70,7 @@ struct PixelBatch {
   uint8_t* live = nullptr;        // per lane: non-zero = covered; set 0 to discard
   ConstantData constants[14];
   const PixelResources* resources = nullptr;
+  const void* internal = nullptr;  // the device's own, for its sampling functions
 };
 
 using NativeVertexFn = void (*)(const VertexBatch& batch, const void* user);
@@ -73,6 +91,10 @@ struct NativePixelProgramDesc {
   uint32_t targetCount = 1;  // colours written
   bool packedOutput = false;
   bool readsPosition = false;  // PixelBatch::position is filled only when asked for
+  // The program treats every lane on its own (no differences between lanes, no use of the
+  // quad layout), so the device may hand it row spans (PixelBatch::spans): far fewer
+  // helper lanes and whole-row blending.
+  bool independentLanes = false;
 };
 
 // Texture sampling for native pixel programs, over all lanes of a batch. `u` and `v` are

@@ -8,6 +8,10 @@
 
 namespace host::gpu {
 
+struct ContextImpl::VertexWork {
+  std::vector<float> vin, vregs, vout;
+};
+
 struct ContextImpl::State {
   Ref<InputLayoutImpl> layout;
   Topology topology = Topology::Undefined;
@@ -32,7 +36,7 @@ struct ContextImpl::State {
   Ref<TargetViewImpl> rt[kMaxTargets];
   Ref<DepthViewImpl> dsv;
   bool pixelDirty = true;
-  std::vector<float> vin, vregs, vout;
+  std::vector<std::unique_ptr<VertexWork>> work;  // one per front-end job
   std::vector<uint32_t> indices;
 };
 
@@ -70,8 +74,30 @@ void fetch(Format f, const uint8_t* p, float o[4]) {
 
 const SamplerDesc& defaultSampler() { return kDefaultSampler; }
 
-ContextImpl::ContextImpl(DeviceImpl* device, int threads)
-    : device_(device), s_(std::make_unique<State>()), renderer_(std::make_unique<Renderer>(threads)) {}
+// Everything the front half of one draw needs, so that ranges of it run on any thread.
+struct ContextImpl::FrontEnd {
+  const DrawState* st = nullptr;
+  const VertexProgramImpl* vs = nullptr;
+  const Renderer* renderer = nullptr;
+  ViewportXform vx{};
+  const RasterizerDesc* rs = nullptr;
+  Topology topology = Topology::Undefined;
+  const uint32_t* indices = nullptr;
+  uint32_t first = 0, count = 0;
+  State* state = nullptr;
+  const LayoutElement* feed[kMaxProgramInputs] = {};
+  ConstantData constants[kConstantSlots];
+  int jobs = 0;
+  uint32_t prims = 0;
+  Segment* const* segments = nullptr;
+
+  uint32_t primitives() const;
+  VertexWork& work(int j);
+  void run(VertexWork& w, Segment& sg, uint32_t p0, uint32_t p1) const;
+};
+
+ContextImpl::ContextImpl(DeviceImpl* device, int threads, bool referencePaths)
+    : device_(device), s_(std::make_unique<State>()), renderer_(std::make_unique<Renderer>(threads, referencePaths)) {}
 ContextImpl::~ContextImpl() { renderer_->discardQueue(); }
 
 int ContextImpl::threads() const { return renderer_->threads(); }
@@ -278,6 +304,7 @@ Result ContextImpl::drawCommon(uint32_t count, const uint32_t* indices, uint32_t
       st->resources.views[i] = s.tex[i].get();
       st->resources.samplers[i] = s.samp[i] ? &s.samp[i]->d_ : &kDefaultSampler;
     }
+    st->resources.reference = renderer_->reference();
     for (int i = 0; i < kConstantSlots; ++i) {
       if (!s.pcb[i]) continue;
       st->constantData[i] = s.pcb[i]->data;
@@ -312,6 +339,7 @@ Result ContextImpl::drawCommon(uint32_t count, const uint32_t* indices, uint32_t
       cut(0, 0, int32_t(tb.depth->levels[tb.depthMip].width), int32_t(tb.depth->levels[tb.depthMip].height));
     st->clip = clip;
     st->varyings = s.ps->inputs;
+    st->spans = renderer_->spansAllowed(*st);
     s.pixelDirty = false;
   }
   if (st->clip.left >= st->clip.right || st->clip.top >= st->clip.bottom) return kOk;
@@ -322,90 +350,148 @@ Result ContextImpl::drawCommon(uint32_t count, const uint32_t* indices, uint32_t
   vx.guardX = std::max(1.0f, (kLimit - std::fabs(vx.x) - vx.w) / (0.5f * vx.w));
   vx.guardY = std::max(1.0f, (kLimit - std::fabs(vx.y) - vx.h) / (0.5f * vx.h));
 
-  // Vertex stage, in chunks.
-  const VertexProgramImpl& vs = *s.vs;
+  // Vertex stage and set-up. A large draw is cut into ranges of primitives, each run by
+  // one worker into its own queue segment; the segments keep submission order.
+  FrontEnd fe;
+  fe.st = st;
+  fe.vs = s.vs.get();
+  fe.renderer = renderer_.get();
+  fe.vx = vx;
+  fe.rs = &rs;
+  fe.topology = s.topology;
+  fe.indices = indices;
+  fe.first = first;
+  fe.count = count;
+  fe.state = &s;
+  std::memcpy(fe.feed, feed, sizeof feed);
+  for (int i = 0; i < kConstantSlots; ++i)
+    if (s.vcb[i]) fe.constants[i] = {s.vcb[i]->data.data(), uint32_t(s.vcb[i]->data.size())};
+  const uint32_t prims = fe.primitives();
+  constexpr uint32_t kPrimsPerJob = 1024;
+  const int jobs = int(std::min<uint32_t>(uint32_t(renderer_->threads()) * 2, (prims + kPrimsPerJob - 1) / kPrimsPerJob));
+  if (jobs <= 1) {
+    fe.run(fe.work(0), renderer_->current(), 0, prims);
+    return kOk;
+  }
+  fe.jobs = jobs;
+  fe.prims = prims;
+  fe.segments = renderer_->addSegments(jobs);
+  for (int j = 0; j < jobs; ++j) fe.work(j);  // allocated here, not on the workers
+  renderer_->parallel(
+      jobs,
+      [](void* ctx, int j, int) {
+        auto* f = static_cast<FrontEnd*>(ctx);
+        const uint32_t a = uint32_t(uint64_t(f->prims) * uint32_t(j) / uint32_t(f->jobs));
+        const uint32_t b = uint32_t(uint64_t(f->prims) * uint32_t(j + 1) / uint32_t(f->jobs));
+        f->run(f->work(j), *f->segments[j], a, b);
+      },
+      &fe);
+  return kOk;
+}
+
+uint32_t ContextImpl::FrontEnd::primitives() const {
+  switch (topology) {
+    case Topology::PointList: return count;
+    case Topology::LineList: return count / 2;
+    case Topology::LineStrip: return count >= 2 ? count - 1 : 0;
+    case Topology::TriangleList: return count / 3;
+    case Topology::TriangleStrip: return count >= 3 ? count - 2 : 0;
+    default: return 0;
+  }
+}
+
+ContextImpl::VertexWork& ContextImpl::FrontEnd::work(int j) {
+  auto& w = state->work;
+  while (w.size() <= size_t(j)) w.push_back(std::make_unique<VertexWork>());
+  return *w[size_t(j)];
+}
+
+// Runs the vertex program over the vertices of primitives [p0, p1) and sets those up.
+void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_t p1) const {
+  if (p0 >= p1) return;
+  uint32_t per = 1, shared = 0;  // vertices per primitive, and those shared with the next
+  switch (topology) {
+    case Topology::LineList: per = 2; break;
+    case Topology::LineStrip: per = 2, shared = 1; break;
+    case Topology::TriangleList: per = 3; break;
+    case Topology::TriangleStrip: per = 3, shared = 2; break;
+    default: break;
+  }
+  const uint32_t step = per - shared;
+  const uint32_t v0 = p0 * step, v1 = (p1 - 1) * step + per;  // vertex range [v0, v1)
+  const uint32_t n = v1 - v0;
+  const VertexProgramImpl& program = *vs;
   const uint32_t comps = st->varyings * 4;
   const uint32_t vstride = 4 + comps;
-  const uint32_t regs = std::max<uint32_t>(vs.inputRegs, 1);
-  const uint32_t outs = vs.outputs;
-  s.vout.assign(size_t(count) * vstride, 0.0f);
+  const uint32_t regs = std::max<uint32_t>(program.inputRegs, 1);
+  const uint32_t outs = program.outputs;
+  w.vout.assign(size_t(n) * vstride, 0.0f);
   constexpr uint32_t kChunk = 256;
-  s.vin.resize(size_t(regs) * kChunk * 4);
-  s.vregs.resize(size_t(outs) * kChunk * 4);
-  ConstantData constants[kConstantSlots];
-  for (int i = 0; i < kConstantSlots; ++i)
-    if (s.vcb[i]) constants[i] = {s.vcb[i]->data.data(), uint32_t(s.vcb[i]->data.size())};
-  for (uint32_t base = 0; base < count; base += kChunk) {
-    uint32_t n = std::min(kChunk, count - base);
-    std::fill(s.vin.begin(), s.vin.end(), 0.0f);
+  w.vin.resize(size_t(regs) * kChunk * 4);
+  w.vregs.resize(size_t(outs) * kChunk * 4);
+  for (uint32_t base = 0; base < n; base += kChunk) {
+    const uint32_t m = std::min(kChunk, n - base);
+    std::fill(w.vin.begin(), w.vin.end(), 0.0f);
     for (uint32_t r = 0; r < regs; ++r) {
       const LayoutElement* el = feed[r];
-      float* dst = s.vin.data() + size_t(r) * kChunk * 4;
-      for (uint32_t i = 0; i < n; ++i) {
+      float* dst = w.vin.data() + size_t(r) * kChunk * 4;
+      for (uint32_t i = 0; i < m; ++i) {
         dst[4 * i + 3] = 1.0f;
-        if (!el || !s.vb[el->slot]) continue;
-        const BufferImpl& vb = *s.vb[el->slot];
-        uint64_t vi = indices ? indices[base + i] : uint64_t(first) + base + i;
-        uint64_t at = uint64_t(s.offset[el->slot]) + vi * s.stride[el->slot] + el->offset;
+        if (!el || !state->vb[el->slot]) continue;
+        const BufferImpl& vb = *state->vb[el->slot];
+        const uint32_t k = v0 + base + i;
+        uint64_t vi = indices ? indices[k] : uint64_t(first) + k;
+        uint64_t at = uint64_t(state->offset[el->slot]) + vi * state->stride[el->slot] + el->offset;
         if (at + formatBytes(el->format) <= vb.data.size()) fetch(el->format, vb.data.data() + at, dst + 4 * i);
         else dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] = 0.0f;  // past the end reads zero
       }
     }
-    std::fill(s.vregs.begin(), s.vregs.end(), 0.0f);
-    if (vs.code) {
+    std::fill(w.vregs.begin(), w.vregs.end(), 0.0f);
+    if (program.code) {
       ShadeEnv env{constants, nullptr};
-      for (uint32_t i = 0; i < n; i += 4) {
+      for (uint32_t i = 0; i < m; i += 4) {
         float in[kMaxProgramInputs][4][4] = {}, out[kMaxProgramOutputs][4][4] = {}, pos[4][4] = {};
         uint8_t live[4] = {1, 1, 1, 1};
         for (uint32_t r = 0; r < regs && r < uint32_t(kMaxProgramInputs); ++r)
-          for (uint32_t l = 0; l < 4 && i + l < n; ++l)
-            for (int c = 0; c < 4; ++c) in[r][c][l] = s.vin[(size_t(r) * kChunk + i + l) * 4 + c];
-        runBytecode(*vs.code, env, in, pos, out, live);
+          for (uint32_t l = 0; l < 4 && i + l < m; ++l)
+            for (int c = 0; c < 4; ++c) in[r][c][l] = w.vin[(size_t(r) * kChunk + i + l) * 4 + c];
+        runBytecode(*program.code, env, in, pos, out, live);
         for (uint32_t o = 0; o < outs; ++o)
-          for (uint32_t l = 0; l < 4 && i + l < n; ++l)
-            for (int c = 0; c < 4; ++c) s.vregs[(size_t(o) * kChunk + i + l) * 4 + c] = out[o][c][l];
+          for (uint32_t l = 0; l < 4 && i + l < m; ++l)
+            for (int c = 0; c < 4; ++c) w.vregs[(size_t(o) * kChunk + i + l) * 4 + c] = out[o][c][l];
       }
     } else {
       VertexBatch b;
-      b.count = int(n);
+      b.count = int(m);
       for (uint32_t r = 0; r < regs; ++r)
-        b.in[r] = reinterpret_cast<const float(*)[4]>(s.vin.data() + size_t(r) * kChunk * 4);
-      for (uint32_t o = 0; o < outs; ++o) b.out[o] = reinterpret_cast<float(*)[4]>(s.vregs.data() + size_t(o) * kChunk * 4);
+        b.in[r] = reinterpret_cast<const float(*)[4]>(w.vin.data() + size_t(r) * kChunk * 4);
+      for (uint32_t o = 0; o < outs; ++o) b.out[o] = reinterpret_cast<float(*)[4]>(w.vregs.data() + size_t(o) * kChunk * 4);
       for (int i = 0; i < kConstantSlots; ++i) b.constants[i] = constants[i];
-      vs.native.fn(b, vs.native.user);
+      program.native.fn(b, program.native.user);
     }
-    for (uint32_t i = 0; i < n; ++i) {
-      float* dst = s.vout.data() + size_t(base + i) * vstride;
+    for (uint32_t i = 0; i < m; ++i) {
+      float* dst = w.vout.data() + size_t(base + i) * vstride;
       for (uint32_t o = 0; o < outs && o <= st->varyings; ++o)
-        std::memcpy(dst + 4 * o, s.vregs.data() + (size_t(o) * kChunk + i) * 4, 16);
+        std::memcpy(dst + 4 * o, w.vregs.data() + (size_t(o) * kChunk + i) * 4, 16);
     }
   }
 
   // Primitive assembly.
-  const float* v = s.vout.data();
-  auto at = [&](uint32_t i) { return v + size_t(i) * vstride; };
-  switch (s.topology) {
-    case Topology::PointList:
-      for (uint32_t i = 0; i < count; ++i) renderer_->point(st, vx, at(i), comps);
-      break;
-    case Topology::LineList:
-      for (uint32_t i = 0; i + 1 < count; i += 2) renderer_->line(st, vx, at(i), at(i + 1), comps);
-      break;
-    case Topology::LineStrip:
-      for (uint32_t i = 0; i + 1 < count; ++i) renderer_->line(st, vx, at(i), at(i + 1), comps);
-      break;
-    case Topology::TriangleList:
-      for (uint32_t i = 0; i + 2 < count; i += 3) renderer_->triangle(st, vx, rs, at(i), at(i + 1), at(i + 2), comps);
-      break;
-    case Topology::TriangleStrip:
-      for (uint32_t i = 0; i + 2 < count; ++i) {
-        if (i & 1) renderer_->triangle(st, vx, rs, at(i + 1), at(i), at(i + 2), comps);
-        else renderer_->triangle(st, vx, rs, at(i), at(i + 1), at(i + 2), comps);
-      }
-      break;
-    default: break;
+  const float* v = w.vout.data();
+  auto at = [&](uint32_t i) { return v + size_t(i - v0) * vstride; };
+  for (uint32_t p = p0; p < p1; ++p) {
+    switch (topology) {
+      case Topology::PointList: renderer->point(sg, st, vx, at(p), comps); break;
+      case Topology::LineList: renderer->line(sg, st, vx, at(2 * p), at(2 * p + 1), comps); break;
+      case Topology::LineStrip: renderer->line(sg, st, vx, at(p), at(p + 1), comps); break;
+      case Topology::TriangleList: renderer->triangle(sg, st, vx, *rs, at(3 * p), at(3 * p + 1), at(3 * p + 2), comps); break;
+      case Topology::TriangleStrip:
+        if (p & 1) renderer->triangle(sg, st, vx, *rs, at(p + 1), at(p), at(p + 2), comps);
+        else renderer->triangle(sg, st, vx, *rs, at(p), at(p + 1), at(p + 2), comps);
+        break;
+      default: break;
+    }
   }
-  return kOk;
 }
 
 // ---- maps, updates, copies ----

@@ -11,7 +11,7 @@ class Renderer;
 
 class ContextImpl final : public Context {
  public:
-  ContextImpl(DeviceImpl* device, int threads);
+  ContextImpl(DeviceImpl* device, int threads, bool referencePaths);
   ~ContextImpl() override;
 
   void setInputLayout(InputLayout* layout) override;
@@ -51,6 +51,8 @@ class ContextImpl final : public Context {
 
  private:
   struct State;
+  struct VertexWork;
+  struct FrontEnd;
   Result drawCommon(uint32_t count, const uint32_t* indices, uint32_t first, int32_t baseVertex);
   Result fail(Result r, const char* message);
   DeviceImpl* device_;
@@ -64,7 +66,7 @@ void writeTextureRegion(TextureImpl* t, uint32_t level, const Box& box, const ui
 
 class DeviceImpl final : public Device {
  public:
-  DeviceImpl(FeatureLevel level, int threads);
+  DeviceImpl(FeatureLevel level, const DeviceOptions& options);
   ~DeviceImpl() override;
   FeatureLevel featureLevel() const override { return level_; }
   Context* immediateContext() override { return context_.get(); }

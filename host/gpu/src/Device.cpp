@@ -80,8 +80,8 @@ void levelShape(Format f, uint32_t w, uint32_t h, uint32_t* rowBytes, uint32_t* 
 
 }  // namespace
 
-DeviceImpl::DeviceImpl(FeatureLevel level, int threads)
-    : level_(level), context_(std::make_unique<ContextImpl>(this, threads)) {}
+DeviceImpl::DeviceImpl(FeatureLevel level, const DeviceOptions& options)
+    : level_(level), context_(std::make_unique<ContextImpl>(this, options.threads, options.referencePaths)) {}
 DeviceImpl::~DeviceImpl() = default;
 
 Result createDevice(const DeviceOptions& options, const FeatureLevel* levels, uint32_t levelCount,
@@ -103,7 +103,7 @@ Result createDevice(const DeviceOptions& options, const FeatureLevel* levels, ui
   for (uint32_t i = 0; i < levelCount; ++i) {
     if (levels[i] == FeatureLevel::L11_1) continue;  // known, not supported
     if (chosen) *chosen = levels[i];
-    if (device) *device = Ref<Device>(new DeviceImpl(levels[i], options.threads));
+    if (device) *device = Ref<Device>(new DeviceImpl(levels[i], options));
     return kOk;
   }
   return kErrUnsupported;

@@ -167,6 +167,41 @@ class PixelResources {
  public:
   const TextureViewImpl* views[kTextureSlots] = {};
   const SamplerDesc* samplers[kTextureSlots] = {};
+  bool reference = false;  // use the plain per-lane sampling paths
+};
+
+// What the row-span path tells the sampler about a batch (PixelBatch::internal). An
+// interpolated component c is, at column i and row j of the tables, col[c][i] + row[c][j]
+// (i, j counted from qx0, qy0). When u does not vary with y and v not with x, a point
+// sample's texel column depends on the pixel's column alone and its row on the pixel's
+// row, so texel offsets are worked out once per column and row.
+constexpr int kSpanCols = 68, kSpanRows = 66;
+struct SpanBatchInfo {
+  const float* in = nullptr;  // lanes of component c: in + c * kMaxBatchLanes
+  uint64_t alongX = 0;        // components that vary along x only (y slope 0)
+  uint64_t alongY = 0;        // components that vary along y only (x slope 0)
+  const float (*col)[kSpanCols] = nullptr;
+  const float (*row)[kSpanRows] = nullptr;
+  int cols = 0, rows = 0, qx0 = 0, qy0 = 0;
+  int runs = 0;
+  const int32_t *runX = nullptr, *runY = nullptr, *runLane = nullptr, *runLen = nullptr;
+  const float* planes = nullptr;  // the primitive's: value at its origin, x slope, y slope
+  int originX = 0, originY = 0;   // the primitive's first pixel
+  // The sampler's cache of texel offsets, for one key (compared as bytes).
+  struct Key {
+    float planes[6];
+    const void* texture;
+    const void* sampler;
+    uint32_t level;
+    int32_t origin[6];
+  };
+  struct Cache {
+    bool valid = false;
+    Key key;
+    int32_t colOffset[kSpanCols];
+    int32_t rowOffset[kSpanRows];
+  };
+  Cache* cache = nullptr;
 };
 
 // ---- sampling (Sampler.cpp) ----

@@ -14,8 +14,11 @@
 
 namespace host::gpu {
 
-constexpr int kBatchQuads = 64;
-constexpr int kBatchLanes = kBatchQuads * 4;
+constexpr int kBatchQuads = kMaxBatchQuads;
+constexpr int kBatchLanes = kMaxBatchLanes;
+static_assert(kSpanCols >= kTileSize + 3 && kSpanRows >= kTileSize + 2, "span tables too small");
+// Attribute tables of the span path: the varying components, then depth and 1/w.
+constexpr int kSlotZ = kMaxVaryings * 4, kSlotQ = kSlotZ + 1, kTableSlots = kSlotQ + 1;
 
 struct Scratch {
   alignas(64) float in[kMaxVaryings][4][kBatchLanes];
@@ -27,6 +30,18 @@ struct Scratch {
   uint8_t live[kBatchLanes];
   int32_t qx[kBatchQuads], qy[kBatchQuads];
   int n = 0;
+  uint64_t flat = 0;  // PixelBatch::flat of the batch
+  // Span path: the value in[c / 4][c % 4] holds in its first flatLanes[c] lanes.
+  uint32_t flatBits[kMaxVaryings * 4] = {};
+  int flatLanes[kMaxVaryings * 4] = {};
+  alignas(16) float col[kTableSlots][kSpanCols];
+  alignas(16) float row[kTableSlots][kSpanRows];
+  SpanBatchInfo info;  // of the current row-span batch
+  SpanBatchInfo::Cache samplerCache;
+  // Row-span batches: run r covers lanes runLane[r].. for runLen[r] pixels from
+  // (runX[r], runY[r]), padded with uncovered lanes to a multiple of four.
+  int runs = 0, lanes = 0;
+  int32_t runX[kBatchQuads], runY[kBatchQuads], runLane[kBatchQuads], runLen[kBatchQuads];
 };
 
 namespace {
@@ -200,11 +215,13 @@ struct Renderer::Impl {
     for (;;) {
       int t = next.fetch_add(1, std::memory_order_relaxed);
       if (t >= tileCount) return;
-      owner->renderTile(t, *scratch[size_t(index)]);
+      fn(ctx, t, index);
     }
   }
-  void run(int tiles) {
-    tileCount = tiles;
+  void run(int items, void (*f)(void*, int, int), void* c) {
+    fn = f;
+    ctx = c;
+    tileCount = items;
     next.store(0);
     if (workers.empty()) {
       work(0);
@@ -232,9 +249,12 @@ struct Renderer::Impl {
   bool quit = false;
   std::atomic<int> next{0}, active{0};
   int tileCount = 0;
+  void (*fn)(void*, int, int) = nullptr;
+  void* ctx = nullptr;
 };
 
-Renderer::Renderer(int threads) : impl_(std::make_unique<Impl>(this, threads)) {}
+Renderer::Renderer(int threads, bool referencePaths)
+    : impl_(std::make_unique<Impl>(this, threads)), reference_(referencePaths) {}
 Renderer::~Renderer() = default;
 int Renderer::threads() const { return int(impl_->scratch.size()); }
 
@@ -250,20 +270,50 @@ void Renderer::setTargets(const TargetBinding& t) {
   take(t.depth, t.depthMip);
   tilesX_ = int((w + kTileSize - 1) / kTileSize);
   tilesY_ = int((h + kTileSize - 1) / kTileSize);
-  bins_.assign(size_t(tilesX_ * tilesY_), {});
+  for (auto& sg : segments_) sg->bins.assign(size_t(tilesX_ * tilesY_), {});
 }
 
 DrawState* Renderer::newState() { return &states_.emplace_back(); }
 
+Segment& Renderer::current() {
+  if (used_ == 0) addSegments(1);
+  return *segments_[used_ - 1];
+}
+
+Segment* const* Renderer::addSegments(int n) {
+  added_.clear();
+  for (int i = 0; i < n; ++i) {
+    if (used_ == segments_.size()) {
+      segments_.push_back(std::make_unique<Segment>());
+      segments_.back()->bins.assign(size_t(tilesX_ * tilesY_), {});
+    }
+    added_.push_back(segments_[used_++].get());
+  }
+  return added_.data();
+}
+
+void Renderer::parallel(int count, void (*fn)(void*, int, int), void* ctx) { impl_->run(count, fn, ctx); }
+
+bool Renderer::empty() const {
+  for (size_t i = 0; i < used_; ++i)
+    if (!segments_[i]->prims.empty()) return false;
+  return true;
+}
+
 void Renderer::discardQueue() {
-  prims_.clear();
-  planes_.clear();
-  for (auto& b : bins_) b.clear();
+  for (size_t i = 0; i < used_; ++i) segments_[i]->clear();
+  used_ = 0;
   states_.clear();
 }
 
 void Renderer::flush() {
-  if (!prims_.empty() && !bins_.empty()) impl_->run(tilesX_ * tilesY_);
+  if (!empty() && tilesX_ * tilesY_ > 0)
+    impl_->run(
+        tilesX_ * tilesY_, [](void* self, int tile, int worker) {
+          auto* r = static_cast<Renderer*>(self);
+          r->renderTile(tile, *r->impl_->scratch[size_t(worker)]);
+        },
+        this);
   discardQueue();
 }
 
@@ -292,7 +342,7 @@ bool Renderer::toScreen(const ViewportXform& vp, const float* p, const float* va
   return true;
 }
 
-void Renderer::screenTriangle(const DrawState* st, const ScreenVertex* vin, bool front) {
+void Renderer::screenTriangle(Segment& sg, const DrawState* st, const ScreenVertex* vin, bool front) const {
   const ScreenVertex* v[3] = {&vin[0], &vin[1], &vin[2]};
   int64_t area = int64_t(v[1]->X - v[0]->X) * (v[2]->Y - v[0]->Y) - int64_t(v[1]->Y - v[0]->Y) * (v[2]->X - v[0]->X);
   if (area == 0) return;
@@ -334,9 +384,9 @@ void Renderer::screenTriangle(const DrawState* st, const ScreenVertex* vin, bool
   plane(a.z, v[1]->z, v[2]->z, p.z);
   p.affine = a.q == v[1]->q && a.q == v[2]->q;
   uint32_t comps = st->varyings * 4;
-  p.planes = uint32_t(planes_.size());
-  planes_.resize(planes_.size() + comps * 3);
-  float* out = planes_.data() + p.planes;
+  p.planes = uint32_t(sg.planes.size());
+  sg.planes.resize(sg.planes.size() + comps * 3);
+  float* out = sg.planes.data() + p.planes;
   if (p.affine) {
     for (uint32_t c = 0; c < comps; ++c) plane(a.var[c], v[1]->var[c], v[2]->var[c], out + 3 * c);
   } else {
@@ -344,18 +394,18 @@ void Renderer::screenTriangle(const DrawState* st, const ScreenVertex* vin, bool
     for (uint32_t c = 0; c < comps; ++c)
       plane(double(a.var[c]) * a.q, double(v[1]->var[c]) * v[1]->q, double(v[2]->var[c]) * v[2]->q, out + 3 * c);
   }
-  uint32_t index = uint32_t(prims_.size());
-  prims_.push_back(p);
+  uint32_t index = uint32_t(sg.prims.size());
+  sg.prims.push_back(p);
   int tx0 = p.x0 / kTileSize, tx1 = (p.x1 - 1) / kTileSize, ty0 = p.y0 / kTileSize, ty1 = (p.y1 - 1) / kTileSize;
   tx1 = std::min(tx1, tilesX_ - 1);
   ty1 = std::min(ty1, tilesY_ - 1);
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) bins_[size_t(ty * tilesX_ + tx)].push_back(index);
+    for (int tx = tx0; tx <= tx1; ++tx) sg.bins[size_t(ty * tilesX_ + tx)].push_back(index);
 }
 
 // A line is a one-pixel-wide parallelogram, widened across its minor axis, so that it
 // lights one pixel per step along its major axis and leaves out its last pixel.
-void Renderer::screenLine(const DrawState* st, const ScreenVertex& a, const ScreenVertex& b) {
+void Renderer::screenLine(Segment& sg, const DrawState* st, const ScreenVertex& a, const ScreenVertex& b) const {
   if (a.X == b.X && a.Y == b.Y) return;
   bool xMajor = std::llabs(int64_t(b.X) - a.X) >= std::llabs(int64_t(b.Y) - a.Y);
   int32_t ox = xMajor ? 0 : 128, oy = xMajor ? 128 : 0;
@@ -365,8 +415,8 @@ void Renderer::screenLine(const DrawState* st, const ScreenVertex& a, const Scre
   q[2].X += ox; q[2].Y += oy;
   q[3].X += ox; q[3].Y += oy;
   ScreenVertex t0[3] = {q[0], q[1], q[2]}, t1[3] = {q[0], q[2], q[3]};
-  screenTriangle(st, t0, true);
-  screenTriangle(st, t1, true);
+  screenTriangle(sg, st, t0, true);
+  screenTriangle(sg, st, t1, true);
 }
 
 namespace {
@@ -424,8 +474,8 @@ int clipPolygon(ClipVertex* poly, int n, int mask, const ViewportXform& vp, uint
 
 }  // namespace
 
-void Renderer::triangle(const DrawState* st, const ViewportXform& vp, const RasterizerDesc& rs, const float* a,
-                        const float* b, const float* c, uint32_t comps) {
+void Renderer::triangle(Segment& sg, const DrawState* st, const ViewportXform& vp, const RasterizerDesc& rs,
+                        const float* a, const float* b, const float* c, uint32_t comps) const {
   int oa = outcode(a, vp, rs.depthClip), ob = outcode(b, vp, rs.depthClip), oc = outcode(c, vp, rs.depthClip);
   if (oa & ob & oc) return;
   auto emit = [&](const float* p0, const float* p1, const float* p2) {
@@ -437,11 +487,11 @@ void Renderer::triangle(const DrawState* st, const ViewportXform& vp, const Rast
     bool front = (area > 0) != rs.frontCounterClockwise;
     if ((rs.cull == CullMode::Back && !front) || (rs.cull == CullMode::Front && front)) return;
     if (rs.fill == FillMode::Wireframe) {
-      screenLine(st, s[0], s[1]);
-      screenLine(st, s[1], s[2]);
-      screenLine(st, s[2], s[0]);
+      screenLine(sg, st, s[0], s[1]);
+      screenLine(sg, st, s[1], s[2]);
+      screenLine(sg, st, s[2], s[0]);
     } else {
-      screenTriangle(st, s, front);
+      screenTriangle(sg, st, s, front);
     }
   };
   if (!(oa | ob | oc)) {
@@ -457,7 +507,8 @@ void Renderer::triangle(const DrawState* st, const ViewportXform& vp, const Rast
   for (int i = 1; i + 1 < n; ++i) emit(poly[0].v, poly[i].v, poly[i + 1].v);
 }
 
-void Renderer::line(const DrawState* st, const ViewportXform& vp, const float* a, const float* b, uint32_t comps) {
+void Renderer::line(Segment& sg, const DrawState* st, const ViewportXform& vp, const float* a, const float* b,
+                    uint32_t comps) const {
   int oa = outcode(a, vp, true), ob = outcode(b, vp, true);
   if (oa & ob) return;
   uint32_t floats = 4 + comps;
@@ -476,10 +527,10 @@ void Renderer::line(const DrawState* st, const ViewportXform& vp, const float* a
   }
   ScreenVertex s[2];
   if (!toScreen(vp, p[0].v, p[0].v + 4, &s[0]) || !toScreen(vp, p[1].v, p[1].v + 4, &s[1])) return;
-  screenLine(st, s[0], s[1]);
+  screenLine(sg, st, s[0], s[1]);
 }
 
-void Renderer::point(const DrawState* st, const ViewportXform& vp, const float* a, uint32_t) {
+void Renderer::point(Segment& sg, const DrawState* st, const ViewportXform& vp, const float* a, uint32_t) const {
   if (outcode(a, vp, true)) return;
   ScreenVertex s;
   if (!toScreen(vp, a, a + 4, &s)) return;
@@ -489,8 +540,8 @@ void Renderer::point(const DrawState* st, const ViewportXform& vp, const float* 
   q[2].X += 128; q[2].Y += 128;
   q[3].X -= 128; q[3].Y += 128;
   ScreenVertex t0[3] = {q[0], q[1], q[2]}, t1[3] = {q[0], q[2], q[3]};
-  screenTriangle(st, t0, true);
-  screenTriangle(st, t1, true);
+  screenTriangle(sg, st, t0, true);
+  screenTriangle(sg, st, t1, true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -498,9 +549,72 @@ void Renderer::point(const DrawState* st, const ViewportXform& vp, const float* 
 
 namespace {
 
-void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const float* planes) {
+#if defined(__SSE2__)
+// Source-alpha blend of four RGBA8 pixels, the same arithmetic as blendAlpha2.
+inline __m128i blendAlpha4(__m128i s, __m128i d) {
+  const __m128i z = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+  const __m128i k128 = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+  __m128i sl = _mm_unpacklo_epi8(s, z), sh = _mm_unpackhi_epi8(s, z);
+  __m128i dl = _mm_unpacklo_epi8(d, z), dh = _mm_unpackhi_epi8(d, z);
+  __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+  __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+  __m128i xl = _mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(k255, al)));
+  __m128i xh = _mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(k255, ah)));
+  xl = _mm_mulhi_epu16(_mm_add_epi16(xl, k128), k257);
+  xh = _mm_mulhi_epu16(_mm_add_epi16(xh, k128), k257);
+  return _mm_packus_epi16(xl, xh);
+}
+#endif
+
+// Writes the packed colours of a batch to an RGBA8 target a whole quad at a time: the
+// standard alpha blend when `alpha`, else a plain copy. A quad lies inside one tile (both
+// are aligned to even pixels), so rewriting its uncovered pixels with the bytes just read
+// races with nobody; quads that reach past the target's edge go pixel by pixel.
+void mergeQuads(const Scratch& s, uint8_t* base, const MipLevel& lv, const uint32_t* src, const uint8_t* ok,
+                bool alpha) {
+  for (int q = 0; q < s.n; ++q) {
+    const uint8_t* o = ok + 4 * q;
+    uint32_t m;
+    std::memcpy(&m, o, 4);
+    if (!m) continue;
+    uint8_t* top = base + size_t(s.qy[q]) * lv.rowPitch + size_t(s.qx[q]) * 4;
+#if defined(__SSE2__)
+    if (uint32_t(s.qx[q]) + 1 < lv.width && uint32_t(s.qy[q]) + 1 < lv.height) {
+      uint8_t* bottom = top + lv.rowPitch;
+      const __m128i z = _mm_setzero_si128();
+      __m128i d = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+      __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * q));
+      if (alpha) r = blendAlpha4(r, d);
+      if (m != 0x01010101u) {
+        __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(m)), z), z);
+        __m128i keep = _mm_cmpgt_epi32(lanes, z);
+        r = _mm_or_si128(_mm_and_si128(keep, r), _mm_andnot_si128(keep, d));
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(top), r);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(r, r));
+      continue;
+    }
+#endif
+    for (int l = 0; l < 4; ++l) {
+      if (!o[l]) continue;
+      uint8_t* px = top + size_t(l >> 1) * lv.rowPitch + size_t(l & 1) * 4;
+      uint32_t d = src[4 * q + l];
+      if (alpha) {
+        uint32_t old;
+        std::memcpy(&old, px, 4);
+        d = uint32_t(blendAlpha2(d, old));
+      }
+      std::memcpy(px, &d, 4);
+    }
+  }
+}
+
+// Varyings of the reference path, recomputed per lane from the planes.
+void interpolateReference(const Prim& p, Scratch& s, const float* planes) {
   const DrawState& st = *p.st;
   const PixelProgramImpl& ps = *st.ps;
+  s.flat = 0;
   const int lanes = s.n * 4;
   for (int q = 0; q < s.n; ++q) {
     float bx = float(s.qx[q] - p.x0), by = float(s.qy[q] - p.y0);
@@ -531,6 +645,7 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
     const float A = pl[1], B = pl[2], C = pl[0];
     if (A == 0.0f && B == 0.0f && p.affine) {  // flat component (a sprite's tint): one value
       for (int l = 0; l < lanes; ++l) dst[l] = C;
+      s.flat |= uint64_t(1) << c;
       continue;
     }
     for (int l = 0; l < lanes; ++l) dst[l] = (C + A * s.dx[l]) + B * s.dy[l];
@@ -539,7 +654,11 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
   }
   for (int l = 0; l < lanes; ++l) s.live[l] = s.cover[l];
 
-  // Run the pixel program.
+}
+
+void runProgram(const Prim& p, Scratch& s) {
+  const DrawState& st = *p.st;
+  const PixelProgramImpl& ps = *st.ps;
   const uint32_t targets = ps.targets;
   if (ps.code) {
     ShadeEnv env{st.constants, &st.resources};
@@ -555,6 +674,9 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
   } else {
     PixelBatch b;
     b.quads = s.n;
+    b.flat = s.flat;
+    b.spans = p.st->spans;
+    if (b.spans) b.internal = &s.info;
     for (uint32_t v = 0; v < st.varyings; ++v)
       for (int c = 0; c < 4; ++c) b.in[v][c] = s.in[v][c];
     for (int c = 0; c < 4; ++c) b.position[c] = s.pos[c];
@@ -567,10 +689,12 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
     b.resources = &st.resources;
     ps.native.fn(b, ps.native.user);
   }
+}
 
-  // Depth and stencil.
-  uint8_t ok[kBatchLanes];
-  for (int l = 0; l < lanes; ++l) ok[l] = s.cover[l] && s.live[l];
+// Depth and stencil tests; clears ok[] where a lane fails.
+void depthStencil(const Prim& p, Scratch& s, const TargetBinding& tb, uint8_t* ok) {
+  const DrawState& st = *p.st;
+  const int lanes = s.n * 4;
   if (st.depthTest && tb.depth) {
     const MipLevel& lv = tb.depth->levels[tb.depthMip];
     uint8_t* base = tb.depth->texels(tb.depthMip);
@@ -613,8 +737,15 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
       ok[l] = pass;
     }
   }
+}
 
-  // Colour.
+// Colour: blend and write every covered lane that passed. `quadSimd` picks the four-lane
+// forms of the common byte blends; both forms give the same bytes.
+void mergeColour(const Prim& p, Scratch& s, const TargetBinding& tb, const uint8_t* ok, bool quadSimd) {
+  const DrawState& st = *p.st;
+  const PixelProgramImpl& ps = *st.ps;
+  const int lanes = s.n * 4;
+  const uint32_t targets = ps.targets;
   for (uint32_t t = 0; t < targets && t < uint32_t(kMaxTargets); ++t) {
     TextureImpl* tex = tb.colour[t];
     if (!tex) continue;
@@ -636,6 +767,10 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
                              bl.op == BlendOp::Add && bl.srcAlpha == BlendFactor::SrcAlpha &&
                              bl.dstAlpha == BlendFactor::InvSrcAlpha && bl.opAlpha == BlendOp::Add &&
                              bl.writeMask == kMaskAll;
+      if (quadSimd && !bgra && (fastAlpha || (!bl.enable && bl.writeMask == kMaskAll))) {
+        mergeQuads(s, base, lv, src, ok, fastAlpha);
+        continue;
+      }
       if (fastAlpha && !bgra) {
         for (int q = 0; q < s.n; ++q) {
           for (int half = 0; half < 2; ++half) {
@@ -737,20 +872,30 @@ void shadeAndMerge(const Prim& p, Scratch& s, const TargetBinding& tb, const flo
       fmt::store(f, r, px);
     }
   }
+}
+
+void shadeAndMergeReference(const Prim& p, Scratch& s, const TargetBinding& tb, const float* planes) {
+  interpolateReference(p, s, planes);
+  runProgram(p, s);
+  const int lanes = s.n * 4;
+  uint8_t ok[kBatchLanes];
+  for (int l = 0; l < lanes; ++l) ok[l] = s.cover[l] && s.live[l];
+  if (p.st->depthTest && tb.depth) depthStencil(p, s, tb, ok);
+  mergeColour(p, s, tb, ok, false);
   s.n = 0;
 }
 
 }  // namespace
 
-void Renderer::renderTile(int tile, Scratch& s) {
+void Renderer::renderTileReference(const Segment& sg, int tile, Scratch& s) {
   const int tx0 = (tile % tilesX_) * kTileSize, ty0 = (tile / tilesX_) * kTileSize;
   const int tx1 = tx0 + kTileSize, ty1 = ty0 + kTileSize;
-  for (uint32_t index : bins_[size_t(tile)]) {
-    const Prim& p = prims_[index];
+  for (uint32_t index : sg.bins[size_t(tile)]) {
+    const Prim& p = sg.prims[index];
     const int rx0 = std::max(p.x0, tx0), ry0 = std::max(p.y0, ty0);
     const int rx1 = std::min(p.x1, tx1), ry1 = std::min(p.y1, ty1);
     if (rx0 >= rx1 || ry0 >= ry1) continue;
-    const float* planes = planes_.data() + p.planes;
+    const float* planes = sg.planes.data() + p.planes;
     const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
     s.n = 0;
     for (int qy = qy0; qy < ry1; qy += 2) {
@@ -773,12 +918,449 @@ void Renderer::renderTile(int tile, Scratch& s) {
           s.cover[4 * b + 1] = c1;
           s.cover[4 * b + 2] = c2;
           s.cover[4 * b + 3] = c3;
-          if (++s.n == kBatchQuads) shadeAndMerge(p, s, targets_, planes);
+          if (++s.n == kBatchQuads) shadeAndMergeReference(p, s, targets_, planes);
         }
         for (int k = 0; k < 3; ++k) e[k] += 2 * p.sx[k];
       }
     }
-    if (s.n) shadeAndMerge(p, s, targets_, planes);
+    if (s.n) shadeAndMergeReference(p, s, targets_, planes);
+  }
+}
+
+
+// ---------------------------------------------------------------------------------------
+// The span path: coverage a row at a time in SIMD, attributes from per-column and per-row
+// tables. Same arithmetic as the reference path, so the same bytes.
+
+namespace {
+
+// Per primitive and tile. An attribute is (C + A * dx) + B * dy in float, dx and dy being
+// whole pixel offsets from the primitive's origin; col[] holds the first sum per column
+// and row[] the product per row, so a lane costs one add and rounds exactly as the
+// reference does.
+struct TileSpan {
+  int qx0 = 0, qy0 = 0;
+  uint8_t lerp[kTableSlots];  // slots interpolated per lane
+  int lerpCount = 0;
+  uint64_t flat = 0;          // varying components constant over the primitive
+  bool needPos = false, pos01 = false;
+  int cols = 0, rows = 0;     // table entries in use
+  int tileX1 = 0;             // the tile's right edge
+};
+
+void buildTable(const Prim& p, const float* pl, int slot, int qx0, int qy0, int wc, int hc, Scratch& s) {
+  const float C = pl[0], A = pl[1], B = pl[2];
+  float* col = s.col[slot];
+  float* row = s.row[slot];
+  for (int i = 0; i < wc; ++i) col[i] = C + A * float(qx0 + i - p.x0);
+  for (int j = 0; j < hc; ++j) row[j] = B * float(qy0 + j - p.y0);
+}
+
+void lerpQuads(const Scratch& s, const TileSpan& ts, int slot, float* dst) {
+  const float* col = s.col[slot];
+  const float* row = s.row[slot];
+  for (int q = 0; q < s.n; ++q) {
+    const float* c = col + (s.qx[q] - ts.qx0);
+    const float* r = row + (s.qy[q] - ts.qy0);
+#if defined(__SSE2__)
+    __m128 cv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    __m128 rv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r)));
+    _mm_store_ps(dst + 4 * q, _mm_add_ps(_mm_movelh_ps(cv, cv), _mm_unpacklo_ps(rv, rv)));
+#else
+    dst[4 * q] = c[0] + r[0];
+    dst[4 * q + 1] = c[1] + r[0];
+    dst[4 * q + 2] = c[0] + r[1];
+    dst[4 * q + 3] = c[1] + r[1];
+#endif
+  }
+}
+
+void fillFlat(const Prim& p, Scratch& s, const TileSpan& ts, const float* planes, int lanes);
+
+void interpolateQuads(const Prim& p, Scratch& s, TileSpan& ts, const float* planes) {
+  const int lanes = s.n * 4;
+  if (!p.affine) {
+    lerpQuads(s, ts, kSlotQ, s.pos[3]);
+    for (int l = 0; l < lanes; ++l) s.w[l] = 1.0f / s.pos[3][l];
+  }
+  if (ts.needPos) {
+    lerpQuads(s, ts, kSlotZ, s.pos[2]);
+    if (p.affine)
+      for (int l = 0; l < lanes; ++l) s.pos[3][l] = 1.0f;
+  }
+  if (ts.pos01) {
+    for (int q = 0; q < s.n; ++q)
+      for (int l = 0; l < 4; ++l) {
+        s.pos[0][4 * q + l] = float(s.qx[q] + (l & 1)) + 0.5f;
+        s.pos[1][4 * q + l] = float(s.qy[q] + (l >> 1)) + 0.5f;
+      }
+  }
+  for (int k = 0; k < ts.lerpCount; ++k) {
+    const int c = ts.lerp[k];
+    float* dst = s.in[c / 4][c % 4];
+    lerpQuads(s, ts, c, dst);
+    s.flatLanes[c] = 0;
+    if (!p.affine)
+      for (int l = 0; l < lanes; ++l) dst[l] *= s.w[l];
+  }
+  fillFlat(p, s, ts, planes, lanes);
+  std::memcpy(s.live, s.cover, size_t(lanes));
+}
+
+void shadeQuads(const Prim& p, Scratch& s, const TargetBinding& tb, TileSpan& ts, const float* planes) {
+  interpolateQuads(p, s, ts, planes);
+  runProgram(p, s);
+  const int lanes = s.n * 4;
+  uint8_t ok[kBatchLanes];
+  for (int l = 0; l < lanes; ++l) ok[l] = uint8_t(s.cover[l] & (s.live[l] != 0));
+  if (p.st->depthTest && tb.depth) depthStencil(p, s, tb, ok);
+  mergeColour(p, s, tb, ok, true);
+  s.n = 0;
+}
+
+void lerpRows(const Scratch& s, const TileSpan& ts, int slot, float* dst) {
+  for (int r = 0; r < s.runs; ++r) {
+    const float* c = s.col[slot] + (s.runX[r] - ts.qx0);
+    const float rv = s.row[slot][s.runY[r] - ts.qy0];
+    float* d = dst + s.runLane[r];
+    const int n = (s.runLen[r] + 3) & ~3;
+#if defined(__SSE2__)
+    const __m128 v = _mm_set1_ps(rv);
+    for (int i = 0; i < n; i += 4) _mm_store_ps(d + i, _mm_add_ps(_mm_loadu_ps(c + i), v));
+#else
+    for (int i = 0; i < n; ++i) d[i] = c[i] + rv;
+#endif
+  }
+}
+
+void fillFlat(const Prim& p, Scratch& s, const TileSpan& ts, const float* planes, int lanes) {
+  // A flat component's lanes are filled once and kept while the value stays (the two
+  // triangles of a sprite, the constant z and w of a texture coordinate).
+  (void)p;
+  for (uint64_t f = ts.flat; f; f &= f - 1) {
+    const int c = __builtin_ctzll(f);
+    const float v = planes[3 * c];
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    if (bits != s.flatBits[c]) {
+      s.flatBits[c] = bits;
+      s.flatLanes[c] = 0;
+    }
+    if (s.flatLanes[c] >= lanes) continue;
+    float* dst = s.in[c / 4][c % 4];
+#if defined(__SSE2__)
+    const __m128 vv = _mm_set1_ps(v);
+    for (int l = s.flatLanes[c]; l < lanes; l += 4) _mm_store_ps(dst + l, vv);  // lane counts are multiples of 4
+#else
+    for (int l = s.flatLanes[c]; l < lanes; ++l) dst[l] = v;
+#endif
+    s.flatLanes[c] = lanes;
+  }
+  s.flat = ts.flat;
+}
+
+void interpolateRows(const Prim& p, Scratch& s, TileSpan& ts, const float* planes) {
+  const int lanes = s.lanes;
+  if (!p.affine) {
+    lerpRows(s, ts, kSlotQ, s.pos[3]);
+    for (int l = 0; l < lanes; ++l) s.w[l] = 1.0f / s.pos[3][l];
+  }
+  if (ts.needPos) {
+    lerpRows(s, ts, kSlotZ, s.pos[2]);
+    if (p.affine)
+      for (int l = 0; l < lanes; ++l) s.pos[3][l] = 1.0f;
+  }
+  if (ts.pos01) {
+    for (int r = 0; r < s.runs; ++r) {
+      const int l0 = s.runLane[r], n = (s.runLen[r] + 3) & ~3;
+      for (int i = 0; i < n; ++i) {
+        s.pos[0][l0 + i] = float(s.runX[r] + i) + 0.5f;
+        s.pos[1][l0 + i] = float(s.runY[r]) + 0.5f;
+      }
+    }
+  }
+  for (int k = 0; k < ts.lerpCount; ++k) {
+    const int c = ts.lerp[k];
+    float* dst = s.in[c / 4][c % 4];
+    lerpRows(s, ts, c, dst);
+    s.flatLanes[c] = 0;
+    if (!p.affine)
+      for (int l = 0; l < lanes; ++l) dst[l] *= s.w[l];
+  }
+  fillFlat(p, s, ts, planes, lanes);
+  std::memcpy(s.live, s.cover, size_t(lanes));
+}
+
+// Writes row spans of packed colours to an RGBA8 target four pixels at a time. A group
+// partly covered is rewritten whole (its other pixels with the bytes just read) while it
+// stays left of `limitX`, the end of both the tile and the target, since pixels of the
+// same tile belong to this thread alone; otherwise lane by lane.
+void mergeRows(const Scratch& s, uint8_t* base, const MipLevel& lv, const uint32_t* src, const uint8_t* ok,
+               bool alpha, int limitX) {
+  for (int r = 0; r < s.runs; ++r) {
+    uint8_t* row = base + size_t(s.runY[r]) * lv.rowPitch + size_t(s.runX[r]) * 4;
+    const int l0 = s.runLane[r], len = s.runLen[r];
+    for (int i = 0; i < len; i += 4) {
+      uint32_t m;
+      std::memcpy(&m, ok + l0 + i, 4);
+      if (!m) continue;
+#if defined(__SSE2__)
+      if (m == 0x01010101u || s.runX[r] + i + 4 <= limitX) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + l0 + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+        if (alpha) v = blendAlpha4(v, d);
+        if (m != 0x01010101u) {
+          const __m128i z = _mm_setzero_si128();
+          __m128i keep = _mm_cmpgt_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(m)), z), z), z);
+          v = _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, d));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * i), v);
+        continue;
+      }
+#endif
+      for (int k = i; k < i + 4 && k < len; ++k) {
+        if (!ok[l0 + k]) continue;
+        uint32_t d = src[l0 + k];
+        if (alpha) {
+          uint32_t old;
+          std::memcpy(&old, row + 4 * k, 4);
+          d = uint32_t(blendAlpha2(d, old));
+        }
+        std::memcpy(row + 4 * k, &d, 4);
+      }
+    }
+  }
+}
+
+void shadeRows(const Prim& p, Scratch& s, const TargetBinding& tb, TileSpan& ts, const float* planes) {
+  s.n = s.lanes / 4;
+  interpolateRows(p, s, ts, planes);
+  SpanBatchInfo& info = s.info;
+  info.in = &s.in[0][0][0];
+  info.alongX = info.alongY = 0;
+  if (p.affine) {
+    for (int k = 0; k < ts.lerpCount; ++k) {
+      const int c = ts.lerp[k];
+      if (planes[3 * c + 2] == 0.0f) info.alongX |= uint64_t(1) << c;
+      if (planes[3 * c + 1] == 0.0f) info.alongY |= uint64_t(1) << c;
+    }
+  }
+  info.col = s.col;
+  info.row = s.row;
+  info.cols = ts.cols;
+  info.rows = ts.rows;
+  info.qx0 = ts.qx0;
+  info.qy0 = ts.qy0;
+  info.runs = s.runs;
+  info.runX = s.runX;
+  info.runY = s.runY;
+  info.runLane = s.runLane;
+  info.runLen = s.runLen;
+  info.planes = planes;
+  info.originX = p.x0;
+  info.originY = p.y0;
+  info.cache = &s.samplerCache;
+  runProgram(p, s);
+  const int lanes = s.lanes;
+  uint8_t ok[kBatchLanes];
+  for (int l = 0; l < lanes; ++l) ok[l] = uint8_t(s.cover[l] & (s.live[l] != 0));
+  TextureImpl* tex = tb.colour[0];
+  const TargetBlend& bl = p.st->blend.target[0];
+  const MipLevel& lv = tex->levels[tb.colourMip[0]];
+  mergeRows(s, tex->texels(tb.colourMip[0]), lv, s.packed[0], ok, bl.enable, std::min(ts.tileX1, int(lv.width)));
+  s.n = s.runs = s.lanes = 0;
+}
+
+// Covered pixels of one row as bits, pixel qx0 + i in bit i, for the 4 * chunks pixels
+// from qx0. Edge values of the row start and the steps fit in 32 bits (checked by the
+// caller), so four pixels take a few vector adds.
+#if defined(__SSE2__)
+uint64_t rowMask32(const int64_t e[3], const __m128i ramp[3], const __m128i step[3], int chunks) {
+  __m128i v0 = _mm_add_epi32(_mm_set1_epi32(int32_t(e[0])), ramp[0]);
+  __m128i v1 = _mm_add_epi32(_mm_set1_epi32(int32_t(e[1])), ramp[1]);
+  __m128i v2 = _mm_add_epi32(_mm_set1_epi32(int32_t(e[2])), ramp[2]);
+  uint64_t outside = 0;
+  for (int c = 0; c < chunks; ++c) {
+    __m128i o = _mm_or_si128(_mm_or_si128(v0, v1), v2);
+    outside |= uint64_t(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(o)))) << (4 * c);
+    v0 = _mm_add_epi32(v0, step[0]);
+    v1 = _mm_add_epi32(v1, step[1]);
+    v2 = _mm_add_epi32(v2, step[2]);
+  }
+  return ~outside;
+}
+#endif
+
+uint64_t rowMask64(const int64_t e[3], const int64_t sx[3], int from, int to) {
+  uint64_t m = 0;
+  for (int i = from; i < to; ++i)
+    if (((e[0] + i * sx[0]) | (e[1] + i * sx[1]) | (e[2] + i * sx[2])) >= 0) m |= uint64_t(1) << i;
+  return m;
+}
+
+// Coverage bytes of a quad's four lanes from its two pairs of row bits.
+constexpr uint8_t kCoverBytes[16][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0},
+                                        {0, 1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
+                                        {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+
+bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+bool Renderer::spansAllowed(const DrawState& st) const {
+  const PixelProgramImpl& ps = *st.ps;
+  if (reference_ || ps.code || !ps.native.independentLanes || !ps.packed || ps.targets != 1 || st.depthTest) return false;
+  const TextureImpl* t = targets_.colour[0];
+  if (!t || t->storage != Format::Rgba8Unorm) return false;
+  const TargetBlend& bl = st.blend.target[0];
+  const bool alpha = bl.enable && bl.src == BlendFactor::SrcAlpha && bl.dst == BlendFactor::InvSrcAlpha &&
+                     bl.op == BlendOp::Add && bl.srcAlpha == BlendFactor::SrcAlpha &&
+                     bl.dstAlpha == BlendFactor::InvSrcAlpha && bl.opAlpha == BlendOp::Add && bl.writeMask == kMaskAll;
+  if (!alpha && !(!bl.enable && bl.writeMask == kMaskAll)) return false;
+  // Without quads there are no derivatives: every texture must sample the same at any
+  // level of detail.
+  for (int i = 0; i < kTextureSlots; ++i) {
+    const TextureViewImpl* v = st.resources.views[i];
+    const SamplerDesc* sd = st.resources.samplers[i];
+    if (v && (v->mipCount != 1 || sd->anisotropic || sd->minFilter != sd->magFilter)) return false;
+  }
+  return true;
+}
+
+void Renderer::renderTile(int tile, Scratch& s) {
+  for (size_t i = 0; i < used_; ++i) {
+    if (reference_) renderTileReference(*segments_[i], tile, s);
+    else renderSegmentTile(*segments_[i], tile, s);
+  }
+}
+
+void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
+  const int tx0 = (tile % tilesX_) * kTileSize, ty0 = (tile / tilesX_) * kTileSize;
+  const int tx1 = tx0 + kTileSize, ty1 = ty0 + kTileSize;
+  for (uint32_t index : sg.bins[size_t(tile)]) {
+    const Prim& p = sg.prims[index];
+    const int rx0 = std::max(p.x0, tx0), ry0 = std::max(p.y0, ty0);
+    const int rx1 = std::min(p.x1, tx1), ry1 = std::min(p.y1, ty1);
+    if (rx0 >= rx1 || ry0 >= ry1) continue;
+    const float* planes = sg.planes.data() + p.planes;
+    const DrawState& st = *p.st;
+    TileSpan ts;
+    ts.qx0 = rx0 & ~1;
+    ts.qy0 = ry0 & ~1;
+    const int width = rx1 - ts.qx0;  // at most kTileSize: both ends lie in the tile
+    const int wc = width + 3, hc = (ry1 - ts.qy0 + 1) & ~1;  // span runs are padded to four lanes
+    ts.cols = wc;
+    ts.rows = hc;
+    ts.tileX1 = tx1;
+    ts.needPos = st.ps->readsPosition || st.depthTest;
+    ts.pos01 = st.ps->readsPosition;
+    const uint32_t comps = st.varyings * 4;
+    for (uint32_t c = 0; c < comps; ++c) {
+      const float* pl = planes + 3 * c;
+      if (p.affine && pl[1] == 0.0f && pl[2] == 0.0f) {
+        ts.flat |= uint64_t(1) << c;
+        continue;
+      }
+      buildTable(p, pl, int(c), ts.qx0, ts.qy0, wc, hc, s);
+      ts.lerp[ts.lerpCount++] = uint8_t(c);
+    }
+    if (ts.needPos) buildTable(p, p.z, kSlotZ, ts.qx0, ts.qy0, wc, hc, s);
+    if (!p.affine) buildTable(p, p.q, kSlotQ, ts.qx0, ts.qy0, wc, hc, s);
+
+    // Edge values at (qx0, ry0).
+    int64_t e0[3];
+    for (int k = 0; k < 3; ++k) e0[k] = p.e[k] + int64_t(ts.qx0 - p.x0) * p.sx[k] + int64_t(ry0 - p.y0) * p.sy[k];
+    const int lo = rx0 - ts.qx0;
+    const uint64_t colMask = (width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1) & (~uint64_t(0) << lo);
+    const int chunks = (width + 3) >> 2;
+    bool narrow = false;
+#if defined(__SSE2__)
+    __m128i ramp[3], step[3];
+    narrow = true;
+    for (int k = 0; k < 3 && narrow; ++k) {
+      const int64_t right = int64_t(4 * chunks - 1) * p.sx[k], down = int64_t(ry1 - 1 - ry0) * p.sy[k];
+      narrow = fits32(4 * p.sx[k]) && fits32(e0[k]) && fits32(e0[k] + right) && fits32(e0[k] + down) &&
+               fits32(e0[k] + right + down);
+      const int32_t sx = int32_t(p.sx[k]);
+      ramp[k] = _mm_set_epi32(3 * sx, 2 * sx, sx, 0);
+      step[k] = _mm_set1_epi32(4 * sx);
+    }
+#endif
+    auto rowMask = [&](int y) -> uint64_t {
+      if (y < ry0 || y >= ry1) return 0;
+      int64_t e[3];
+      for (int k = 0; k < 3; ++k) e[k] = e0[k] + int64_t(y - ry0) * p.sy[k];
+#if defined(__SSE2__)
+      if (narrow) return rowMask32(e, ramp, step, chunks) & colMask;
+#endif
+      return rowMask64(e, p.sx, lo, width);
+    };
+
+    if (st.spans) {
+      // A row of a triangle covers one interval, and each edge bounds it on one side: a
+      // floating-point guess of where the edge crosses the row, then exact integer steps
+      // to the first or last pixel inside it.
+      double inv[3];
+      for (int k = 0; k < 3; ++k) inv[k] = p.sx[k] ? 1.0 / double(p.sx[k]) : 0.0;
+      int64_t e[3] = {e0[0], e0[1], e0[2]};
+      s.runs = s.lanes = 0;
+      for (int y = ry0; y < ry1; ++y) {
+        int a = lo, end = width;  // [a, end) from qx0
+        for (int k = 0; k < 3 && a < end; ++k) {
+          const int64_t E = e[k], sx = p.sx[k];
+          if (sx == 0) {
+            if (E < 0) end = a;
+            continue;
+          }
+          auto in = [&](int x) { return E + x * sx >= 0; };
+          const double g = std::clamp(-double(E) * inv[k], double(a - 1), double(end));
+          int x = int(g);
+          if (sx > 0) {  // inside from the crossing on
+            x = std::clamp(x, a, end);
+            while (x > a && in(x - 1)) --x;
+            while (x < end && !in(x)) ++x;
+            a = x;
+          } else {       // inside up to the crossing
+            x = std::clamp(x, a - 1, end - 1);
+            while (x < end - 1 && in(x + 1)) ++x;
+            while (x >= a && !in(x)) --x;
+            end = x + 1;
+          }
+        }
+        for (int k = 0; k < 3; ++k) e[k] += p.sy[k];
+        if (a < end) {
+          const int len = end - a;
+          const int padded = (len + 3) & ~3;
+          if (s.lanes + padded > kBatchLanes) shadeRows(p, s, targets_, ts, planes);
+          const int r = s.runs++;
+          s.runX[r] = ts.qx0 + a;
+          s.runY[r] = y;
+          s.runLane[r] = s.lanes;
+          s.runLen[r] = len;
+          for (int i = 0; i < padded; i += 4)
+            std::memcpy(s.cover + s.lanes + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
+          s.lanes += padded;
+        }
+      }
+      if (s.runs) shadeRows(p, s, targets_, ts, planes);
+      continue;
+    }
+    s.n = 0;
+    for (int qy = ts.qy0; qy < ry1; qy += 2) {
+      const uint64_t m0 = rowMask(qy), m1 = rowMask(qy + 1);
+      uint64_t any = m0 | m1;
+      any = (any | any >> 1) & 0x5555555555555555ull;  // bit 2j: quad j has a covered pixel
+      while (any) {
+        const int b = __builtin_ctzll(any);
+        any &= any - 1;
+        const int q = s.n;
+        s.qx[q] = ts.qx0 + b;
+        s.qy[q] = qy;
+        std::memcpy(s.cover + 4 * q, kCoverBytes[(m0 >> b & 3) | (m1 >> b & 3) << 2], 4);
+        if (++s.n == kBatchQuads) shadeQuads(p, s, targets_, ts, planes);
+      }
+    }
+    if (s.n) shadeQuads(p, s, targets_, ts, planes);
   }
 }
 

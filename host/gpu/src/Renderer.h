@@ -25,6 +25,7 @@ struct DrawState {
   bool depthTest = false;    // a depth view is bound and depth or stencil is enabled
   Rect clip;                 // viewport, scissor and target bounds together
   uint32_t varyings = 0;     // interpolated vec4 inputs of the pixel program
+  bool spans = false;        // shade row spans instead of quads (Renderer::spansAllowed)
 };
 
 struct Prim {
@@ -51,9 +52,24 @@ struct ViewportXform {
 
 struct Scratch;
 
+// A run of queued primitives with their attribute planes and tile bins. A large draw sets
+// up its primitives in several segments at once, one per worker; tiles replay the
+// segments in order, so the order of primitives is that of submission.
+struct Segment {
+  std::vector<Prim> prims;
+  std::vector<float> planes;
+  std::vector<std::vector<uint32_t>> bins;
+  void clear() {
+    prims.clear();
+    planes.clear();
+    for (auto& b : bins) b.clear();
+  }
+};
+
 class Renderer {
  public:
-  explicit Renderer(int threads);
+  Renderer(int threads, bool referencePaths);
+  bool reference() const { return reference_; }
   ~Renderer();
   int threads() const;
 
@@ -62,34 +78,51 @@ class Renderer {
   const TargetBinding& targets() const { return targets_; }
 
   DrawState* newState();
+  // Whether a state can be shaded in row spans with no helper lanes: a native program
+  // with independent lanes writing packed colour to one RGBA8 target with the standard
+  // alpha blend or none, no depth, and textures whose level of detail cannot matter.
+  bool spansAllowed(const DrawState& st) const;
   DrawState* currentState() { return states_.empty() ? nullptr : &states_.back(); }
 
-  // Clip-space vertices: `stride` floats each, position first, then `comps` varyings.
-  void triangle(const DrawState* st, const ViewportXform& vp, const RasterizerDesc& rs, const float* a,
-                const float* b, const float* c, uint32_t comps);
-  void line(const DrawState* st, const ViewportXform& vp, const float* a, const float* b, uint32_t comps);
-  void point(const DrawState* st, const ViewportXform& vp, const float* a, uint32_t comps);
+  // The segment that primitives set up on the calling thread go to.
+  Segment& current();
+  // Opens `n` new segments, in order, after every queued one; they may be filled at once
+  // from different threads.
+  Segment* const* addSegments(int n);
+  // Runs fn(item, worker) for items 0..count-1 over the workers and the calling thread.
+  void parallel(int count, void (*fn)(void* ctx, int item, int worker), void* ctx);
 
-  bool empty() const { return prims_.empty(); }
+  // Clip-space vertices: `stride` floats each, position first, then `comps` varyings.
+  // Safe to call for different segments at once.
+  void triangle(Segment& sg, const DrawState* st, const ViewportXform& vp, const RasterizerDesc& rs, const float* a,
+                const float* b, const float* c, uint32_t comps) const;
+  void line(Segment& sg, const DrawState* st, const ViewportXform& vp, const float* a, const float* b,
+            uint32_t comps) const;
+  void point(Segment& sg, const DrawState* st, const ViewportXform& vp, const float* a, uint32_t comps) const;
+
+  bool empty() const;
   void flush();
   void discardQueue();
 
   struct Impl;
   void renderTile(int tile, Scratch& s);
+  void renderTileReference(const Segment& sg, int tile, Scratch& s);
 
  private:
   struct ScreenVertex;
-  void screenTriangle(const DrawState* st, const ScreenVertex* v, bool front);
-  void screenLine(const DrawState* st, const ScreenVertex& a, const ScreenVertex& b);
+  void screenTriangle(Segment& sg, const DrawState* st, const ScreenVertex* v, bool front) const;
+  void screenLine(Segment& sg, const DrawState* st, const ScreenVertex& a, const ScreenVertex& b) const;
   bool toScreen(const ViewportXform& vp, const float* p, const float* var, ScreenVertex* out) const;
+  void renderSegmentTile(const Segment& sg, int tile, Scratch& s);
 
   TargetBinding targets_;
   int tilesX_ = 0, tilesY_ = 0;
   std::deque<DrawState> states_;
-  std::vector<Prim> prims_;
-  std::vector<float> planes_;
-  std::vector<std::vector<uint32_t>> bins_;
+  std::vector<std::unique_ptr<Segment>> segments_;  // the first `used_` are queued
+  size_t used_ = 0;
+  std::vector<Segment*> added_;
   std::unique_ptr<Impl> impl_;
+  bool reference_ = false;
 };
 
 constexpr int kTileSize = 64;

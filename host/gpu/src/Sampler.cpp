@@ -5,6 +5,10 @@
 
 #include "Internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host::gpu {
 
 namespace {
@@ -15,6 +19,15 @@ inline int32_t safeFloor(float v) {
   int32_t i = int32_t(v);
   return i - (v < float(i) ? 1 : 0);
 }
+
+#if defined(__SSE2__)
+// safeFloor of four lanes.
+inline __m128i floor4(__m128 v) {
+  v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-16777216.0f)), _mm_set1_ps(16777216.0f));  // NaN: the low end
+  __m128i i = _mm_cvttps_epi32(v);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
+}
+#endif
 
 int32_t address(int32_t i, int32_t size, AddressMode m) {
   switch (m) {
@@ -183,14 +196,115 @@ void sampleBatchPacked(const PixelBatch& b, int slot, const float* u, const floa
     const int32_t w = int32_t(lv.width), h = int32_t(lv.height);
     const float fw = float(w), fh = float(h);
     const bool wrapU = s.addressU == AddressMode::Wrap, wrapV = s.addressV == AddressMode::Wrap;
-    for (int l = 0; l < lanes; ++l) {
-      int32_t x = safeFloor(u[l] * fw), y = safeFloor(v[l] * fh);
+    int l = 0;
+    auto fix = [&](int32_t& x, int32_t& y) {
       if (uint32_t(x) >= uint32_t(w)) x = wrapU ? address(x, w, AddressMode::Wrap) : std::clamp(x, 0, w - 1);
       if (uint32_t(y) >= uint32_t(h)) y = wrapV ? address(y, h, AddressMode::Wrap) : std::clamp(y, 0, h - 1);
+    };
+    auto fetch = [&](int32_t x, int32_t y) {
       uint32_t px;
       std::memcpy(&px, base + size_t(y) * lv.rowPitch + size_t(x) * 4, 4);
       if (bgra) px = (px & 0xFF00FF00u) | (px >> 16 & 0xFF) | (px & 0xFF) << 16;
-      out[l] = px;
+      return px;
+    };
+    if (b.spans && b.internal && !r.reference) {
+      // Row spans of a sprite whose u runs along x and v along y: texel offsets per
+      // column and per row, worked out once for the primitive in this tile.
+      const SpanBatchInfo& info = *static_cast<const SpanBatchInfo*>(b.internal);
+      auto component = [&](const float* p) -> int {
+        const uintptr_t a = uintptr_t(p), o = uintptr_t(info.in), lanes = kMaxBatchLanes * sizeof(float);
+        if (a < o || (a - o) % lanes != 0 || (a - o) / lanes >= uintptr_t(kMaxVaryings * 4)) return -1;
+        return int((a - o) / lanes);
+      };
+      const int cu = component(u), cv = component(v);
+      if (cu >= 0 && cv >= 0 && (info.alongX >> cu & 1) && (info.alongY >> cv & 1)) {
+        SpanBatchInfo::Cache& c = *info.cache;
+        // The key: what the offsets are made of. The two triangles of a sprite share it.
+        SpanBatchInfo::Key key;
+        std::memcpy(key.planes, info.planes + 3 * cu, sizeof(float) * 3);
+        std::memcpy(key.planes + 3, info.planes + 3 * cv, sizeof(float) * 3);
+        key.texture = &t;
+        key.sampler = &s;
+        key.level = view->firstMip;
+        key.origin[0] = info.originX;
+        key.origin[1] = info.originY;
+        key.origin[2] = info.qx0;
+        key.origin[3] = info.qy0;
+        key.origin[4] = info.cols;
+        key.origin[5] = info.rows;
+        if (!c.valid || std::memcmp(&c.key, &key, sizeof key) != 0) {
+          // A lane's u is col[cu][i] + row[cu][j] with the row term +-0, and its v is
+          // col[cv][i] + row[cv][j] with the column term the same for every i (or +-0):
+          // either way the floor below is the lane's.
+          for (int i = 0; i < info.cols; ++i) {
+            int32_t x = safeFloor((info.col[cu][i] + info.row[cu][0]) * fw), y = 0;
+            fix(x, y);
+            c.colOffset[i] = x * 4;
+          }
+          for (int j = 0; j < info.rows; ++j) {
+            int32_t x = 0, y = safeFloor((info.col[cv][0] + info.row[cv][j]) * fh);
+            fix(x, y);
+            c.rowOffset[j] = int32_t(size_t(y) * lv.rowPitch);
+          }
+          c.key = key;
+          c.valid = true;
+        }
+        for (int k = 0; k < info.runs; ++k) {
+          const int32_t* co = c.colOffset + (info.runX[k] - info.qx0);
+          const uint8_t* row = base + c.rowOffset[info.runY[k] - info.qy0];
+          uint32_t* o = out + info.runLane[k];
+          const int n = (info.runLen[k] + 3) & ~3;
+          for (int i = 0; i < n; i += 4) {
+            std::memcpy(o + i, row + co[i], 4);
+            std::memcpy(o + i + 1, row + co[i + 1], 4);
+            std::memcpy(o + i + 2, row + co[i + 2], 4);
+            std::memcpy(o + i + 3, row + co[i + 3], 4);
+          }
+          if (bgra)
+            for (int i = 0; i < n; ++i) o[i] = (o[i] & 0xFF00FF00u) | (o[i] >> 16 & 0xFF) | (o[i] & 0xFF) << 16;
+        }
+        return;
+      }
+    }
+#if defined(__SSE2__)
+    // Coordinates four lanes at a time; only a group with a lane outside the texture
+    // (helper lanes past a sprite's edge, wrapping) fixes its lanes one by one.
+    if (!r.reference && lv.rowPitch < 32768) {
+      const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
+      const __m128i mul = _mm_set1_epi32(int32_t(lv.rowPitch << 16 | 4));  // offset = x * 4 + y * pitch
+      const __m128i iw = _mm_set1_epi32(w), ih = _mm_set1_epi32(h), minus1 = _mm_set1_epi32(-1);
+      alignas(16) int32_t xs[4], ys[4];
+      for (; l + 4 <= lanes; l += 4) {
+        __m128i x = floor4(_mm_mul_ps(_mm_loadu_ps(u + l), vw));
+        __m128i y = floor4(_mm_mul_ps(_mm_loadu_ps(v + l), vh));
+        __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x, minus1), _mm_cmplt_epi32(x, iw)),
+                                   _mm_and_si128(_mm_cmpgt_epi32(y, minus1), _mm_cmplt_epi32(y, ih)));
+        if (_mm_movemask_epi8(in) != 0xFFFF) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+          _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+          for (int k = 0; k < 4; ++k) {
+            fix(xs[k], ys[k]);
+            out[l + k] = fetch(xs[k], ys[k]);
+          }
+          continue;
+        }
+        // In range, so x and y fit 16 bits: one multiply-add gives the four byte offsets.
+        __m128i xy = _mm_packs_epi32(x, y);
+        __m128i off = _mm_madd_epi16(_mm_unpacklo_epi16(xy, _mm_unpackhi_epi64(xy, xy)), mul);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), off);
+        for (int k = 0; k < 4; ++k) {
+          uint32_t px;
+          std::memcpy(&px, base + uint32_t(xs[k]), 4);
+          if (bgra) px = (px & 0xFF00FF00u) | (px >> 16 & 0xFF) | (px & 0xFF) << 16;
+          out[l + k] = px;
+        }
+      }
+    }
+#endif
+    for (; l < lanes; ++l) {
+      int32_t x = safeFloor(u[l] * fw), y = safeFloor(v[l] * fh);
+      fix(x, y);
+      out[l] = fetch(x, y);
     }
     return;
   }

@@ -110,9 +110,10 @@ void colourPs(PixelBatch& b, const void*) {
 
 }  // namespace
 
-Scene::Scene(uint32_t w, uint32_t h, int threads) : width_(w), height_(h) {
+Scene::Scene(uint32_t w, uint32_t h, int threads, bool reference) : width_(w), height_(h) {
   DeviceOptions opt;
   opt.threads = threads;
+  opt.referencePaths = reference;
   EXPECT_EQ(createDevice(opt, nullptr, 0, &device_, nullptr), kOk);
   ctx_ = device_->immediateContext();
   TextureDesc td;
@@ -129,6 +130,7 @@ Scene::Scene(uint32_t w, uint32_t h, int threads) : width_(w), height_(h) {
   NativeVertexProgramDesc cd{colourVs, nullptr, kColourInputs, 2, 2};
   EXPECT_EQ(device_->createNativeVertexProgram(cd, &colourVs_), kOk);
   NativePixelProgramDesc pd{spritePs, nullptr, 2, 1, true};
+  pd.independentLanes = true;  // so that sprites take the row-span path
   EXPECT_EQ(device_->createNativePixelProgram(pd, &spritePs_), kOk);
   NativePixelProgramDesc pc{colourPs, nullptr, 1, 1, false};
   EXPECT_EQ(device_->createNativePixelProgram(pc, &colourPs_), kOk);

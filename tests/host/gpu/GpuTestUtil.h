@@ -37,7 +37,8 @@ bool writePng(const std::string& path, const Image& img);
 
 class Scene {
  public:
-  explicit Scene(uint32_t width, uint32_t height, int threads = 0);
+  // `reference`: draw with the device's plain per-pixel paths (DeviceOptions::referencePaths).
+  explicit Scene(uint32_t width, uint32_t height, int threads = 0, bool reference = false);
   Device* device() { return device_.get(); }
   Context* context() { return ctx_; }
 
