@@ -45,9 +45,11 @@ constexpr int kMaxBatchLanes = kMaxBatchQuads * 4;
 // A batch of 2x2 pixel quads for a native pixel program, structure-of-arrays: component
 // c of input v for lane l is in[v][c][l]; lanes 4q..4q+3 are quad q's pixels (x, y),
 // (x+1, y), (x, y+1), (x+1, y+1). Lanes outside the primitive are helpers: they are
-// computed (so derivatives work) but never written. All quads of a batch belong to one
-// primitive. Programs may run on several threads at once, so they must not keep state
-// between calls except through their own thread-safe means.
+// computed (so derivatives work) but never written. All lanes of a batch belong to one
+// primitive, or to primitives of one draw whose attributes are the same functions of the
+// pixel (the two triangles of a sprite). Programs, vertex and pixel, may run on several
+// threads at once, so they must not keep state between calls except through their own
+// thread-safe means.
 struct PixelBatch {
   int quads = 0;  // 1..kMaxBatchQuads
   const float* in[kMaxVaryings][4] = {};

@@ -425,7 +425,7 @@ void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_
   const uint32_t vstride = 4 + comps;
   const uint32_t regs = std::max<uint32_t>(program.inputRegs, 1);
   const uint32_t outs = program.outputs;
-  w.vout.assign(size_t(n) * vstride, 0.0f);
+  w.vout.resize(size_t(n) * vstride);
   constexpr uint32_t kChunk = 256;
   w.vin.resize(size_t(regs) * kChunk * 4);
   w.vregs.resize(size_t(outs) * kChunk * 4);
@@ -469,10 +469,11 @@ void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_
       for (int i = 0; i < kConstantSlots; ++i) b.constants[i] = constants[i];
       program.native.fn(b, program.native.user);
     }
+    const uint32_t copied = std::min(outs, st->varyings + 1);  // varyings the program leaves out read 0
     for (uint32_t i = 0; i < m; ++i) {
       float* dst = w.vout.data() + size_t(base + i) * vstride;
-      for (uint32_t o = 0; o < outs && o <= st->varyings; ++o)
-        std::memcpy(dst + 4 * o, w.vregs.data() + (size_t(o) * kChunk + i) * 4, 16);
+      for (uint32_t o = 0; o < copied; ++o) std::memcpy(dst + 4 * o, w.vregs.data() + (size_t(o) * kChunk + i) * 4, 16);
+      std::fill(dst + 4 * copied, dst + vstride, 0.0f);
     }
   }
 

@@ -1203,6 +1203,64 @@ constexpr uint8_t kCoverBytes[16][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}
                                         {0, 1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1},
                                         {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
 
+// The covered interval of each row of a triangle, row after row. Each edge bounds the
+// interval on one side: a floating-point guess of where it crosses the row, then exact
+// integer steps to the first or last pixel inside it.
+struct RowWalker {
+  const Prim* p = nullptr;
+  int64_t e[3];
+  double inv[3];
+  int bound[3];    // the edge's bound of the last row worked out
+  bool known[3];   // an edge that does not move along y keeps its bound
+  // Edge values at pixel x0 (from the column origin) of row y.
+  void start(const Prim& prim, int x0, int y) {
+    p = &prim;
+    for (int k = 0; k < 3; ++k) {
+      e[k] = prim.e[k] + int64_t(x0 - prim.x0) * prim.sx[k] + int64_t(y - prim.y0) * prim.sy[k];
+      inv[k] = prim.sx[k] ? 1.0 / double(prim.sx[k]) : 0.0;
+      known[k] = false;
+    }
+  }
+  // Edge k's side of the row within [lo, width]: the first pixel inside when the edge
+  // bounds the row on the left (sx > 0), one past the last inside when on the right.
+  int edgeBound(int k, int lo, int width) const {
+    const int64_t E = e[k], sx = p->sx[k];
+    auto in = [&](int x) { return E + x * sx >= 0; };
+    int x = int(std::clamp(-double(E) * inv[k], double(lo - 1), double(width)));
+    if (sx > 0) {
+      x = std::clamp(x, lo, width);
+      while (x > lo && in(x - 1)) --x;
+      while (x < width && !in(x)) ++x;
+      return x;
+    }
+    x = std::clamp(x, lo - 1, width - 1);
+    while (x < width - 1 && in(x + 1)) ++x;
+    while (x >= lo && !in(x)) --x;
+    return x + 1;
+  }
+  // The interval [a, end) of this row within [lo, width) (a == end: none), then steps to
+  // the next row.
+  void next(int lo, int width, int* outA, int* outEnd) {
+    int a = lo, end = width;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t sx = p->sx[k];
+      if (sx == 0) {
+        if (e[k] < 0) end = lo;
+        continue;
+      }
+      if (!known[k]) {
+        bound[k] = edgeBound(k, lo, width);
+        known[k] = p->sy[k] == 0;
+      }
+      if (sx > 0) a = std::max(a, bound[k]);
+      else end = std::min(end, bound[k]);
+    }
+    for (int k = 0; k < 3; ++k) e[k] += p->sy[k];
+    *outA = a;
+    *outEnd = a < end ? end : a;
+  }
+};
+
 bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
@@ -1237,8 +1295,17 @@ void Renderer::renderTile(int tile, Scratch& s) {
 void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
   const int tx0 = (tile % tilesX_) * kTileSize, ty0 = (tile / tilesX_) * kTileSize;
   const int tx1 = tx0 + kTileSize, ty1 = ty0 + kTileSize;
-  for (uint32_t index : sg.bins[size_t(tile)]) {
-    const Prim& p = sg.prims[index];
+  const std::vector<uint32_t>& bin = sg.bins[size_t(tile)];
+  for (size_t bi = 0; bi < bin.size(); ++bi) {
+    // The queue of a busy frame is far larger than the caches, and a tile's primitives are
+    // scattered through it: fetch a few ahead.
+    if (bi + 4 < bin.size()) {
+      const Prim& ahead = sg.prims[bin[bi + 4]];
+      __builtin_prefetch(&ahead);
+      __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
+      __builtin_prefetch(sg.planes.data() + ahead.planes);
+    }
+    const Prim& p = sg.prims[bin[bi]];
     const int rx0 = std::max(p.x0, tx0), ry0 = std::max(p.y0, ty0);
     const int rx1 = std::min(p.x1, tx1), ry1 = std::min(p.y1, ty1);
     if (rx0 >= rx1 || ry0 >= ry1) continue;
@@ -1297,50 +1364,47 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
     };
 
     if (st.spans) {
-      // A row of a triangle covers one interval, and each edge bounds it on one side: a
-      // floating-point guess of where the edge crosses the row, then exact integer steps
-      // to the first or last pixel inside it.
-      double inv[3];
-      for (int k = 0; k < 3; ++k) inv[k] = p.sx[k] ? 1.0 / double(p.sx[k]) : 0.0;
-      int64_t e[3] = {e0[0], e0[1], e0[2]};
+      // The two triangles of a sprite have the same bounds and, when their attribute
+      // planes match bit for bit, give every pixel the same values: walked together, a
+      // row is one run instead of two. Their pixels do not overlap, and where they would,
+      // the runs stay apart and in order.
+      RowWalker walk[2];
+      int walkers = 1;
+      walk[0].start(p, ts.qx0, ry0);
+      if (bi + 1 < bin.size()) {
+        const Prim& o = sg.prims[bin[bi + 1]];
+        if (o.st == p.st && o.affine && p.affine && o.x0 == p.x0 && o.y0 == p.y0 && o.x1 == p.x1 && o.y1 == p.y1 &&
+            std::memcmp(sg.planes.data() + o.planes, planes, sizeof(float) * 3 * comps) == 0 &&
+            (!ts.needPos || std::memcmp(o.z, p.z, sizeof p.z) == 0)) {
+          walk[1].start(o, ts.qx0, ry0);
+          walkers = 2;
+          ++bi;
+        }
+      }
       s.runs = s.lanes = 0;
+      auto emit = [&](int y, int a, int end) {
+        const int len = end - a;
+        const int padded = (len + 3) & ~3;
+        if (s.lanes + padded > kBatchLanes) shadeRows(p, s, targets_, ts, planes);
+        const int r = s.runs++;
+        s.runX[r] = ts.qx0 + a;
+        s.runY[r] = y;
+        s.runLane[r] = s.lanes;
+        s.runLen[r] = len;
+        for (int i = 0; i < padded; i += 4)
+          std::memcpy(s.cover + s.lanes + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
+        s.lanes += padded;
+      };
       for (int y = ry0; y < ry1; ++y) {
-        int a = lo, end = width;  // [a, end) from qx0
-        for (int k = 0; k < 3 && a < end; ++k) {
-          const int64_t E = e[k], sx = p.sx[k];
-          if (sx == 0) {
-            if (E < 0) end = a;
-            continue;
-          }
-          auto in = [&](int x) { return E + x * sx >= 0; };
-          const double g = std::clamp(-double(E) * inv[k], double(a - 1), double(end));
-          int x = int(g);
-          if (sx > 0) {  // inside from the crossing on
-            x = std::clamp(x, a, end);
-            while (x > a && in(x - 1)) --x;
-            while (x < end && !in(x)) ++x;
-            a = x;
-          } else {       // inside up to the crossing
-            x = std::clamp(x, a - 1, end - 1);
-            while (x < end - 1 && in(x + 1)) ++x;
-            while (x >= a && !in(x)) --x;
-            end = x + 1;
-          }
+        int a0, e0x, a1 = 0, e1x = 0;
+        walk[0].next(lo, width, &a0, &e0x);
+        if (walkers == 2) walk[1].next(lo, width, &a1, &e1x);
+        if (walkers == 2 && a0 < e0x && a1 < e1x && (e0x == a1 || e1x == a0)) {
+          emit(y, std::min(a0, a1), std::max(e0x, e1x));
+          continue;
         }
-        for (int k = 0; k < 3; ++k) e[k] += p.sy[k];
-        if (a < end) {
-          const int len = end - a;
-          const int padded = (len + 3) & ~3;
-          if (s.lanes + padded > kBatchLanes) shadeRows(p, s, targets_, ts, planes);
-          const int r = s.runs++;
-          s.runX[r] = ts.qx0 + a;
-          s.runY[r] = y;
-          s.runLane[r] = s.lanes;
-          s.runLen[r] = len;
-          for (int i = 0; i < padded; i += 4)
-            std::memcpy(s.cover + s.lanes + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
-          s.lanes += padded;
-        }
+        if (a0 < e0x) emit(y, a0, e0x);
+        if (a1 < e1x) emit(y, a1, e1x);
       }
       if (s.runs) shadeRows(p, s, targets_, ts, planes);
       continue;
