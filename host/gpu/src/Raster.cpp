@@ -1391,8 +1391,12 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
         s.runY[r] = y;
         s.runLane[r] = s.lanes;
         s.runLen[r] = len;
-        for (int i = 0; i < padded; i += 4)
-          std::memcpy(s.cover + s.lanes + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
+        uint8_t* cover = s.cover + s.lanes;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= len; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(cover + i), _mm_set1_epi8(1));
+#endif
+        for (; i < padded; i += 4) std::memcpy(cover + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
         s.lanes += padded;
       };
       for (int y = ry0; y < ry1; ++y) {

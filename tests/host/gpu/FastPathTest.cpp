@@ -1,6 +1,7 @@
 // The SIMD row-span and quad paths against the plain per-pixel reference paths: the same
 // bytes over scenes that reach their branches (sub-pixel placement, partial coverage at
-// tile and target edges, wrapping and clamping, rotation, tints and alphas, blend modes).
+// tile and target edges, wrapping and clamping, rotation, tints and alphas, blend modes,
+// set-up split over workers).
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -74,7 +75,10 @@ Image drawScene(bool reference, int threads, uint32_t seed) {
     s.context()->setPixelSamplers(0, 1, &sp);
     s.context()->setBlendState(blends[bl].get(), nullptr, ~0u);
     std::vector<SpriteVertex> q;
-    for (int i = 0; i < 300; ++i) {
+    // The first draw is large enough for its set-up to be split over the workers, in
+    // different ranges for different thread counts.
+    const int sprites = draw == 0 ? 1600 : 250;
+    for (int i = 0; i < sprites; ++i) {
       const uint32_t tint = rgba(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng() % 3 ? 255 : rng()));
       const float x = coord(-30, 220), y = coord(-30, 160), w = coord(1, 48), h = coord(1, 48);
       // Texture coordinates inside, past the edges (wrapping, clamping) and mirrored.
