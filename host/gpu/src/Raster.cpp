@@ -1212,6 +1212,11 @@ struct RowWalker {
   double inv[3];
   int bound[3];    // the edge's bound of the last row worked out
   bool known[3];   // an edge that does not move along y keeps its bound
+  // An edge that moves a few pixels per row is followed from row to row: step[k] set,
+  // at[k] the first x where it changes from inside to outside or back (unclamped), and
+  // value[k] the edge value there.
+  bool step[3];
+  int64_t at[3], value[3];
   // Edge values at pixel x0 (from the column origin) of row y.
   void start(const Prim& prim, int x0, int y) {
     p = &prim;
@@ -1219,7 +1224,23 @@ struct RowWalker {
       e[k] = prim.e[k] + int64_t(x0 - prim.x0) * prim.sx[k] + int64_t(y - prim.y0) * prim.sy[k];
       inv[k] = prim.sx[k] ? 1.0 / double(prim.sx[k]) : 0.0;
       known[k] = false;
+      step[k] = false;
     }
+  }
+  // Moves at[k] to where the edge's sign changes on the current row: for sx > 0 the first
+  // x inside, for sx < 0 the first x outside after the inside ones.
+  void settle(int k) {
+    const int64_t sx = p->sx[k];
+    int64_t b = at[k], v = value[k];
+    if (sx > 0) {
+      while (v < 0) ++b, v += sx;
+      while (v - sx >= 0) --b, v -= sx;
+    } else {
+      while (v >= 0) ++b, v += sx;
+      while (v - sx < 0) --b, v -= sx;
+    }
+    at[k] = b;
+    value[k] = v;
   }
   // Edge k's side of the row within [lo, width]: the first pixel inside when the edge
   // bounds the row on the left (sx > 0), one past the last inside when on the right.
@@ -1248,14 +1269,30 @@ struct RowWalker {
         if (e[k] < 0) end = lo;
         continue;
       }
-      if (!known[k]) {
-        bound[k] = edgeBound(k, lo, width);
-        known[k] = p->sy[k] == 0;
+      if (step[k]) {
+        settle(k);
+        bound[k] = int(std::clamp<int64_t>(at[k], lo, width));
+      } else if (!known[k]) {
+        const int64_t sy = p->sy[k];
+        const double g = -double(e[k]) * inv[k];
+        if (sy != 0 && std::llabs(sy) <= 8 * std::llabs(sx) && std::fabs(g) < 16777216.0) {
+          step[k] = true;
+          at[k] = int64_t(g);
+          value[k] = e[k] + at[k] * sx;
+          settle(k);
+          bound[k] = int(std::clamp<int64_t>(at[k], lo, width));
+        } else {
+          bound[k] = edgeBound(k, lo, width);
+          known[k] = sy == 0;
+        }
       }
       if (sx > 0) a = std::max(a, bound[k]);
       else end = std::min(end, bound[k]);
     }
-    for (int k = 0; k < 3; ++k) e[k] += p->sy[k];
+    for (int k = 0; k < 3; ++k) {
+      e[k] += p->sy[k];
+      if (step[k]) value[k] += p->sy[k];
+    }
     *outA = a;
     *outEnd = a < end ? end : a;
   }

@@ -80,12 +80,24 @@ Image drawScene(bool reference, int threads, uint32_t seed) {
     const int sprites = draw == 0 ? 1600 : 250;
     for (int i = 0; i < sprites; ++i) {
       const uint32_t tint = rgba(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng() % 3 ? 255 : rng()));
-      const float x = coord(-30, 220), y = coord(-30, 160), w = coord(1, 48), h = coord(1, 48);
+      float x = coord(-30, 220), y = coord(-30, 160), w = coord(1, 48), h = coord(1, 48);
+      if (i % 3 == 1) {  // squares on whole or half pixels: diagonals through pixel centres
+        x = std::floor(x) + (i % 2 ? 0.5f : 0.0f);
+        y = std::floor(y) + (i % 2 ? 0.5f : 0.0f);
+        w = h = std::floor(w);
+      }
       // Texture coordinates inside, past the edges (wrapping, clamping) and mirrored.
       const float u0 = i % 5 == 0 ? -0.75f : 0.0f, v0 = i % 7 == 0 ? 1.0f : 0.0f;
       const float u1 = i % 5 == 0 ? 2.25f : 1.0f, v1 = i % 7 == 0 ? -0.5f : 1.0f;
-      if (i % 4 == 0) turned(q, x, y, w, h, coord(0, 6), tint, u0, v0, u1, v1);
-      else s.quad(q, x, y, x + w, y + h, tint, u0, v0, u1, v1);
+      if (i % 4 == 0) {
+        turned(q, x, y, w, h, coord(0, 6), tint, u0, v0, u1, v1);
+      } else if (i % 4 == 1) {  // split along the other diagonal
+        SpriteVertex a{u0, v0, tint, x, y, 0}, b{u1, v0, tint, x + w, y, 0}, d{u1, v1, tint, x + w, y + h, 0},
+            e{u0, v1, tint, x, y + h, 0};
+        q.insert(q.end(), {b, d, e, b, e, a});
+      } else {
+        s.quad(q, x, y, x + w, y + h, tint, u0, v0, u1, v1);
+      }
     }
     s.drawSprites(Topology::TriangleList, q);
   }
