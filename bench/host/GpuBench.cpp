@@ -132,6 +132,7 @@ void Sprites(benchmark::State& state) {
   dev->createNativeVertexProgram({vertexProgram, nullptr, kInputs, 3, 3}, &vs);
   NativePixelProgramDesc pd{pixelProgram, nullptr, 2, 1, true};
   pd.independentLanes = true;
+  pd.kind = PixelProgramKind::TexturedTinted;  // so the device may run it fused
   dev->createNativePixelProgram(pd, &ps);
   InputElement el[] = {{"TEXCOORD", 0, Format::Rg32Float, 0, 0},
                        {"COLOR", 0, Format::Rgba8Unorm, 0, 8},

@@ -73,6 +73,9 @@ struct DeviceOptions {
   // Draw with the plain per-pixel paths instead of the SIMD span paths. The two give the
   // same bytes; tests draw both ways to prove it. Much slower.
   bool referencePaths = false;
+  // Use the AVX2 forms of the integer pixel stages when the processor has them. They give
+  // the same bytes as the SSE2 forms; tests draw both ways to prove it.
+  bool avx2 = true;
 };
 
 class Device : public Object {

@@ -86,6 +86,19 @@ struct NativeVertexProgramDesc {
   uint32_t outputCount = 1;                // position plus varyings
 };
 
+// What a native pixel program computes, when it is a shape the device knows.
+enum class PixelProgramKind : uint32_t {
+  General = 0,  // anything: the device runs the function
+  // Texture times vertex colour in bytes, the runner's textured shader: input 0 is the
+  // colour, input 1 the texture coordinate (x, y), sampled from texture and sampler slot
+  // 0 as sampleBatchPacked does; byte c of the output is round(texel_c * k_c / 255) with
+  // k_c = round(clamp(colour_c, 0, 1) * 255) (0 for NaN). Needs packedOutput,
+  // independentLanes, one target and at least 2 inputs. Where it can, the device skips the
+  // function and samples, tints and blends in one loop; elsewhere (and on the reference
+  // paths) it runs the function, which must give the same bytes.
+  TexturedTinted = 1,
+};
+
 struct NativePixelProgramDesc {
   NativePixelFn fn = nullptr;
   const void* user = nullptr;
@@ -97,6 +110,7 @@ struct NativePixelProgramDesc {
   // quad layout), so the device may hand it row spans (PixelBatch::spans): far fewer
   // helper lanes and whole-row blending.
   bool independentLanes = false;
+  PixelProgramKind kind = PixelProgramKind::General;
 };
 
 // Texture sampling for native pixel programs, over all lanes of a batch. `u` and `v` are

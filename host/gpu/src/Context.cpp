@@ -96,8 +96,10 @@ struct ContextImpl::FrontEnd {
   void run(VertexWork& w, Segment& sg, uint32_t p0, uint32_t p1) const;
 };
 
-ContextImpl::ContextImpl(DeviceImpl* device, int threads, bool referencePaths)
-    : device_(device), s_(std::make_unique<State>()), renderer_(std::make_unique<Renderer>(threads, referencePaths)) {}
+ContextImpl::ContextImpl(DeviceImpl* device, const DeviceOptions& options)
+    : device_(device),
+      s_(std::make_unique<State>()),
+      renderer_(std::make_unique<Renderer>(options.threads, options.referencePaths, options.avx2)) {}
 ContextImpl::~ContextImpl() { renderer_->discardQueue(); }
 
 int ContextImpl::threads() const { return renderer_->threads(); }
@@ -340,6 +342,7 @@ Result ContextImpl::drawCommon(uint32_t count, const uint32_t* indices, uint32_t
     st->clip = clip;
     st->varyings = s.ps->inputs;
     st->spans = renderer_->spansAllowed(*st);
+    st->fused = st->spans && renderer_->fusedAllowed(*st);
     s.pixelDirty = false;
   }
   if (st->clip.left >= st->clip.right || st->clip.top >= st->clip.bottom) return kOk;

@@ -11,7 +11,7 @@ class Renderer;
 
 class ContextImpl final : public Context {
  public:
-  ContextImpl(DeviceImpl* device, int threads, bool referencePaths);
+  ContextImpl(DeviceImpl* device, const DeviceOptions& options);
   ~ContextImpl() override;
 
   void setInputLayout(InputLayout* layout) override;

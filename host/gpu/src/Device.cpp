@@ -81,7 +81,7 @@ void levelShape(Format f, uint32_t w, uint32_t h, uint32_t* rowBytes, uint32_t* 
 }  // namespace
 
 DeviceImpl::DeviceImpl(FeatureLevel level, const DeviceOptions& options)
-    : level_(level), context_(std::make_unique<ContextImpl>(this, options.threads, options.referencePaths)) {}
+    : level_(level), context_(std::make_unique<ContextImpl>(this, options)) {}
 DeviceImpl::~DeviceImpl() = default;
 
 Result createDevice(const DeviceOptions& options, const FeatureLevel* levels, uint32_t levelCount,
@@ -392,6 +392,10 @@ Result DeviceImpl::createNativeVertexProgram(const NativeVertexProgramDesc& d, R
 Result DeviceImpl::createNativePixelProgram(const NativePixelProgramDesc& d, Ref<PixelProgram>* out) {
   if (!d.fn || d.inputCount > kMaxVaryings || d.targetCount < 1 || d.targetCount > kMaxTargets)
     return fail(kErrInvalidArg, "native pixel program description out of range");
+  if (d.kind != PixelProgramKind::General &&
+      (d.kind != PixelProgramKind::TexturedTinted || !d.packedOutput || !d.independentLanes || d.targetCount != 1 ||
+       d.inputCount < 2))
+    return fail(kErrInvalidArg, "native pixel program kind does not fit its description");
   if (!out) return kFalse;
   Ref<PixelProgramImpl> p(new PixelProgramImpl);
   p->inputs = d.inputCount;

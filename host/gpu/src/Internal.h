@@ -9,6 +9,10 @@
 #include "host/gpu/Bytecode.h"
 #include "host/gpu/Device.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host::gpu {
 
 // Case-insensitive comparison of semantic names.
@@ -211,5 +215,19 @@ void sampleQuad(const PixelResources& r, int texSlot, int samplerSlot, const flo
                 LodMode mode, const float lod[4], float out[4][4]);
 
 const SamplerDesc& defaultSampler();
+
+// The texel column (or row) a point sample at `coord` reads along an axis of `size`
+// texels, wrapping or clamping, exactly as sampleBatchPacked's byte path finds it.
+int32_t pointTexel(float coord, int32_t size, bool wrap);
+
+#if defined(__SSE2__)
+// floor() of four coordinates as safe integers, as pointTexel computes it: clamped to
+// +-2^24 first, NaN to the low end.
+inline __m128i floor4(__m128 v) {
+  v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-16777216.0f)), _mm_set1_ps(16777216.0f));
+  __m128i i = _mm_cvttps_epi32(v);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
+}
+#endif
 
 }  // namespace host::gpu

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Fused.h"
 #include "Renderer.h"
 
 #if defined(__SSE2__)
@@ -38,6 +39,10 @@ struct Scratch {
   alignas(16) float row[kTableSlots][kSpanRows];
   SpanBatchInfo info;  // of the current row-span batch
   SpanBatchInfo::Cache samplerCache;
+  // The fused loop's texel offsets: per column from the span's qx0, per row from its
+  // first row.
+  alignas(32) int32_t fusedCol[kSpanCols];
+  alignas(32) int32_t fusedRow[kSpanRows];
   // Row-span batches: run r covers lanes runLane[r].. for runLen[r] pixels from
   // (runX[r], runY[r]), padded with uncovered lanes to a multiple of four.
   int runs = 0, lanes = 0;
@@ -253,8 +258,8 @@ struct Renderer::Impl {
   void* ctx = nullptr;
 };
 
-Renderer::Renderer(int threads, bool referencePaths)
-    : impl_(std::make_unique<Impl>(this, threads)), reference_(referencePaths) {}
+Renderer::Renderer(int threads, bool referencePaths, bool avx2)
+    : impl_(std::make_unique<Impl>(this, threads)), reference_(referencePaths), avx2_(avx2 && cpuHasAvx2()) {}
 Renderer::~Renderer() = default;
 int Renderer::threads() const { return int(impl_->scratch.size()); }
 
@@ -352,6 +357,19 @@ void Renderer::screenTriangle(Segment& sg, const DrawState* st, const ScreenVert
   p.front = front;
   int32_t minX = std::min({v[0]->X, v[1]->X, v[2]->X}), maxX = std::max({v[0]->X, v[1]->X, v[2]->X});
   int32_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+  p.corner = 0;
+  p.box[0] = minX, p.box[1] = minY, p.box[2] = maxX, p.box[3] = maxY;
+  {
+    int vertical = -1, horizontal = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (v[k]->X == v[(k + 1) % 3]->X) vertical = k;
+      if (v[k]->Y == v[(k + 1) % 3]->Y) horizontal = k;
+    }
+    if (vertical >= 0 && horizontal >= 0) {  // the legs meet at the right angle
+      const ScreenVertex* r = horizontal == (vertical + 1) % 3 ? v[horizontal] : v[vertical];
+      p.corner = uint8_t(1 + (r->X == maxX ? 1 : 0) + (r->Y == maxY ? 2 : 0));
+    }
+  }
   // Pixels whose centre (px * 256 + 128) lies inside the fixed-point bounds.
   p.x0 = int32_t(std::max<int64_t>(st->clip.left, -floorDiv(-(minX - 128), 256)));
   p.y0 = int32_t(std::max<int64_t>(st->clip.top, -floorDiv(-(minY - 128), 256)));
@@ -1300,6 +1318,112 @@ struct RowWalker {
 
 bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
+uint16_t unorm8(float f) { return !(f > 0.0f) ? 0 : f >= 1.0f ? 255 : uint16_t(f * 255.0f + 0.5f); }
+
+// A textured-tinted primitive in one tile: texel offsets per column and per row, then
+// rows of runs through the fused loop. Columns are counted from ts.qx0 (within
+// [lo, width)), rows from ry0; a box's runs are [ra, re) on rows [ya, ye), other
+// primitives' come from the row walkers as on the span path.
+void fusedSpans(const Prim& p, const float* planes, const TileSpan& ts, bool rect, int ra, int re, int ya, int ye,
+                RowWalker* walk, int walkers, int lo, int width, int ry0, int ry1, Scratch& s, const TargetBinding& tb,
+                bool avx2) {
+  const DrawState& st = *p.st;
+  const TextureViewImpl& view = *st.resources.views[0];
+  const SamplerDesc& sd = *st.resources.samplers[0];
+  const TextureImpl& tex = *view.tex;
+  const MipLevel& lv = tex.levels[view.firstMip];
+  const int32_t tw = int32_t(lv.width), th = int32_t(lv.height);
+  const bool wrapU = sd.addressU == AddressMode::Wrap, wrapV = sd.addressV == AddressMode::Wrap;
+  // The lane values of the reference: u = (C + A * dx) + B * dy with B = 0, and v the
+  // same with A = 0; the zero term can change no more than the sign of a zero, which
+  // samples the same texel.
+  const float* pu = planes + 3 * 4;
+  const float* pv = planes + 3 * 5;
+  const int c0 = rect ? ra : lo, c1 = rect ? re : width;
+  const int r0 = rect ? ya : ry0, r1 = rect ? ye : ry1;
+  int i = c0, y = r0;
+#if defined(__SSE2__)
+  // Four at a time with the same float steps; a group with a texel outside the texture
+  // (wrapping, clamping) goes one by one.
+  {
+    const __m128i ramp = _mm_setr_epi32(0, 1, 2, 3), minus1 = _mm_set1_epi32(-1);
+    const __m128 cu = _mm_set1_ps(pu[0]), au = _mm_set1_ps(pu[1]), fw = _mm_set1_ps(float(tw));
+    const __m128i iw = _mm_set1_epi32(tw);
+    for (; i + 4 <= c1; i += 4) {
+      const __m128 dx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(ts.qx0 + i - p.x0), ramp));
+      const __m128i x = floor4(_mm_mul_ps(_mm_add_ps(cu, _mm_mul_ps(au, dx)), fw));
+      const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(x, minus1), _mm_cmplt_epi32(x, iw));
+      if (_mm_movemask_epi8(in) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.fusedCol + i), _mm_slli_epi32(x, 2));
+      } else {
+        for (int k = i; k < i + 4; ++k) s.fusedCol[k] = pointTexel(pu[0] + pu[1] * float(ts.qx0 + k - p.x0), tw, wrapU) * 4;
+      }
+    }
+    const __m128 cv = _mm_set1_ps(pv[0]), bv = _mm_set1_ps(pv[2]), fh = _mm_set1_ps(float(th));
+    const __m128i ih = _mm_set1_epi32(th);
+    alignas(16) int32_t rows[4];
+    for (; y + 4 <= r1; y += 4) {
+      const __m128 dy = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(y - p.y0), ramp));
+      const __m128i t = floor4(_mm_mul_ps(_mm_add_ps(cv, _mm_mul_ps(bv, dy)), fh));
+      const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(t, minus1), _mm_cmplt_epi32(t, ih));
+      _mm_store_si128(reinterpret_cast<__m128i*>(rows), t);
+      const bool all = _mm_movemask_epi8(in) == 0xFFFF;
+      for (int k = 0; k < 4; ++k)
+        s.fusedRow[y + k - ry0] = int32_t(
+            size_t(all ? rows[k] : pointTexel(pv[0] + pv[2] * float(y + k - p.y0), th, wrapV)) * lv.rowPitch);
+    }
+  }
+#endif
+  for (; i < c1; ++i) s.fusedCol[i] = pointTexel(pu[0] + pu[1] * float(ts.qx0 + i - p.x0), tw, wrapU) * 4;
+  for (; y < r1; ++y)
+    s.fusedRow[y - ry0] = int32_t(size_t(pointTexel(pv[0] + pv[2] * float(y - p.y0), th, wrapV)) * lv.rowPitch);
+
+  FusedRuns f;
+  f.texels = tex.texels(view.firstMip);
+  f.colOffset = s.fusedCol;
+  f.rowOffset = s.fusedRow;
+  f.x0 = ts.qx0;
+  f.y0 = ry0;
+  TextureImpl* target = tb.colour[0];
+  f.target = target->texels(tb.colourMip[0]);
+  f.pitch = target->levels[tb.colourMip[0]].rowPitch;
+  for (int c = 0; c < 4; ++c) f.tint[c] = unorm8(planes[3 * c]);
+  f.alpha = st.blend.target[0].enable;
+  f.runX = s.runX;
+  f.runY = s.runY;
+  f.runLen = s.runLen;
+  int n = 0;
+  auto add = [&](int y, int a, int end) {
+    s.runX[n] = ts.qx0 + a;
+    s.runY[n] = y;
+    s.runLen[n] = end - a;
+    if (++n == kBatchQuads) {
+      f.runs = n;
+      avx2 ? fusedRunsAvx2(f) : fusedRunsSse2(f);
+      n = 0;
+    }
+  };
+  if (rect) {
+    for (int y = ya; y < ye; ++y) add(y, ra, re);
+  } else {
+    for (int y = ry0; y < ry1; ++y) {
+      int a0, e0x, a1 = 0, e1x = 0;
+      walk[0].next(lo, width, &a0, &e0x);
+      if (walkers == 2) walk[1].next(lo, width, &a1, &e1x);
+      if (walkers == 2 && a0 < e0x && a1 < e1x && (e0x == a1 || e1x == a0)) {
+        add(y, std::min(a0, a1), std::max(e0x, e1x));
+        continue;
+      }
+      if (a0 < e0x) add(y, a0, e0x);
+      if (a1 < e1x) add(y, a1, e1x);
+    }
+  }
+  if (n) {
+    f.runs = n;
+    avx2 ? fusedRunsAvx2(f) : fusedRunsSse2(f);
+  }
+}
+
 }  // namespace
 
 bool Renderer::spansAllowed(const DrawState& st) const {
@@ -1320,6 +1444,21 @@ bool Renderer::spansAllowed(const DrawState& st) const {
     if (v && (v->mipCount != 1 || sd->anisotropic || sd->minFilter != sd->magFilter)) return false;
   }
   return true;
+}
+
+bool Renderer::fusedAllowed(const DrawState& st) const {
+  const PixelProgramImpl& ps = *st.ps;
+  if (!st.spans || ps.native.kind != PixelProgramKind::TexturedTinted || st.varyings < 2) return false;
+  const TextureViewImpl* v = st.resources.views[0];
+  const SamplerDesc* s = st.resources.samplers[0];
+  if (!v || !s || v->tex->storage != Format::Rgba8Unorm || v->mipCount != 1 || s->anisotropic ||
+      s->minFilter != FilterMode::Point || s->magFilter != FilterMode::Point)
+    return false;
+  const MipLevel& lv = v->tex->levels[v->firstMip];
+  // Texel offsets are 32-bit.
+  if (size_t(lv.height) * lv.rowPitch > size_t(INT32_MAX)) return false;
+  auto plain = [](AddressMode m) { return m == AddressMode::Wrap || m == AddressMode::Clamp; };
+  return plain(s->addressU) && plain(s->addressV);
 }
 
 void Renderer::renderTile(int tile, Scratch& s) {
@@ -1361,15 +1500,18 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
     const uint32_t comps = st.varyings * 4;
     for (uint32_t c = 0; c < comps; ++c) {
       const float* pl = planes + 3 * c;
-      if (p.affine && pl[1] == 0.0f && pl[2] == 0.0f) {
-        ts.flat |= uint64_t(1) << c;
-        continue;
-      }
-      buildTable(p, pl, int(c), ts.qx0, ts.qy0, wc, hc, s);
-      ts.lerp[ts.lerpCount++] = uint8_t(c);
+      if (p.affine && pl[1] == 0.0f && pl[2] == 0.0f) ts.flat |= uint64_t(1) << c;
+      else ts.lerp[ts.lerpCount++] = uint8_t(c);
     }
-    if (ts.needPos) buildTable(p, p.z, kSlotZ, ts.qx0, ts.qy0, wc, hc, s);
-    if (!p.affine) buildTable(p, p.q, kSlotQ, ts.qx0, ts.qy0, wc, hc, s);
+    // The fused loop needs one tint for the primitive and a texel column that depends on
+    // the pixel's column alone and a texel row on its row (u along x, v along y).
+    const bool fused = st.fused && p.affine && (ts.flat & 0xF) == 0xF && planes[3 * 4 + 2] == 0.0f &&
+                       planes[3 * 5 + 1] == 0.0f;
+    if (!fused) {
+      for (int k = 0; k < ts.lerpCount; ++k) buildTable(p, planes + 3 * ts.lerp[k], ts.lerp[k], ts.qx0, ts.qy0, wc, hc, s);
+      if (ts.needPos) buildTable(p, p.z, kSlotZ, ts.qx0, ts.qy0, wc, hc, s);
+      if (!p.affine) buildTable(p, p.q, kSlotQ, ts.qx0, ts.qy0, wc, hc, s);
+    }
 
     // Edge values at (qx0, ry0).
     int64_t e0[3];
@@ -1408,6 +1550,7 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
       RowWalker walk[2];
       int walkers = 1;
       walk[0].start(p, ts.qx0, ry0);
+      const Prim* other = nullptr;
       if (bi + 1 < bin.size()) {
         const Prim& o = sg.prims[bin[bi + 1]];
         if (o.st == p.st && o.affine && p.affine && o.x0 == p.x0 && o.y0 == p.y0 && o.x1 == p.x1 && o.y1 == p.y1 &&
@@ -1415,8 +1558,35 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
             (!ts.needPos || std::memcmp(o.z, p.z, sizeof p.z) == 0)) {
           walk[1].start(o, ts.qx0, ry0);
           walkers = 2;
+          other = &o;
           ++bi;
         }
+      }
+      // Two halves of one axis-aligned box cover the pixels inside all four of its sides,
+      // which are the halves' axis-aligned edges: the same columns on every row.
+      int ra = lo, re = width, ya = ry0, ye = ry1;
+      const bool rect = other && p.corner && other->corner && ((p.corner - 1) ^ (other->corner - 1)) == 3 &&
+                        std::memcmp(p.box, other->box, sizeof p.box) == 0;
+      if (rect) {
+        for (const Prim* q : {&p, other}) {
+          for (int k = 0; k < 3; ++k) {
+            const int64_t sx = q->sx[k], sy = q->sy[k];
+            if (sy == 0) {  // a side: e + t * sx >= 0 at column qx0 + t
+              const int64_t e = q->e[k] + int64_t(ts.qx0 - q->x0) * sx;
+              if (sx > 0) ra = int(std::max<int64_t>(ra, std::min<int64_t>(-floorDiv(e, sx), width)));
+              else re = int(std::min<int64_t>(re, std::max<int64_t>(floorDiv(e, -sx) + 1, lo)));
+            } else if (sx == 0) {  // top or bottom: e + t * sy >= 0 at row ry0 + t
+              const int64_t e = q->e[k] + int64_t(ry0 - q->y0) * sy;
+              if (sy > 0) ya = int(std::max<int64_t>(ya, ry0 + std::min<int64_t>(-floorDiv(e, sy), ry1 - ry0)));
+              else ye = int(std::min<int64_t>(ye, ry0 + std::max<int64_t>(floorDiv(e, -sy) + 1, 0)));
+            }
+          }
+        }
+        if (ra >= re || ya >= ye) continue;
+      }
+      if (fused) {
+        fusedSpans(p, planes, ts, rect, ra, re, ya, ye, walk, walkers, lo, width, ry0, ry1, s, targets_, avx2_);
+        continue;
       }
       s.runs = s.lanes = 0;
       auto emit = [&](int y, int a, int end) {
@@ -1436,6 +1606,11 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
         for (; i < padded; i += 4) std::memcpy(cover + i, kCoverBytes[i + 4 <= len ? 15 : (1 << (len - i)) - 1], 4);
         s.lanes += padded;
       };
+      if (rect) {
+        for (int y = ya; y < ye; ++y) emit(y, ra, re);
+        if (s.runs) shadeRows(p, s, targets_, ts, planes);
+        continue;
+      }
       for (int y = ry0; y < ry1; ++y) {
         int a0, e0x, a1 = 0, e1x = 0;
         walk[0].next(lo, width, &a0, &e0x);

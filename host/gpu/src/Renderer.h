@@ -26,6 +26,7 @@ struct DrawState {
   Rect clip;                 // viewport, scissor and target bounds together
   uint32_t varyings = 0;     // interpolated vec4 inputs of the pixel program
   bool spans = false;        // shade row spans instead of quads (Renderer::spansAllowed)
+  bool fused = false;        // sample, tint and blend in one loop where a primitive allows
 };
 
 struct Prim {
@@ -36,6 +37,11 @@ struct Prim {
   float q[3];                   // 1/w plane, perspective primitives only
   uint32_t planes;              // offset of 3 floats (value at origin, x slope, y slope) per component
   bool front, affine;
+  // A right triangle whose legs run along the axes: 1 + the corner of its bounding box
+  // (24.8 fixed point) that holds the right angle (bit 0: right, bit 1: bottom); else 0.
+  // Two such halves of one box on opposite corners cover exactly the box's pixels.
+  uint8_t corner;
+  int32_t box[4];               // minX, minY, maxX, maxY when `corner` is set
 };
 
 struct TargetBinding {
@@ -68,7 +74,7 @@ struct Segment {
 
 class Renderer {
  public:
-  Renderer(int threads, bool referencePaths);
+  Renderer(int threads, bool referencePaths, bool avx2);
   bool reference() const { return reference_; }
   ~Renderer();
   int threads() const;
@@ -82,6 +88,10 @@ class Renderer {
   // with independent lanes writing packed colour to one RGBA8 target with the standard
   // alpha blend or none, no depth, and textures whose level of detail cannot matter.
   bool spansAllowed(const DrawState& st) const;
+  // Whether a span state's program is the textured-tinted kind with a texture in slot 0
+  // that the fused loop samples as the program would: RGBA8, point, one level, wrap or
+  // clamp.
+  bool fusedAllowed(const DrawState& st) const;
   DrawState* currentState() { return states_.empty() ? nullptr : &states_.back(); }
 
   // The segment that primitives set up on the calling thread go to.
@@ -123,6 +133,7 @@ class Renderer {
   std::vector<Segment*> added_;
   std::unique_ptr<Impl> impl_;
   bool reference_ = false;
+  bool avx2_ = false;  // AVX2 forms of the integer stages
 };
 
 constexpr int kTileSize = 64;

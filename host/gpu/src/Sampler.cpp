@@ -20,14 +20,6 @@ inline int32_t safeFloor(float v) {
   return i - (v < float(i) ? 1 : 0);
 }
 
-#if defined(__SSE2__)
-// safeFloor of four lanes.
-inline __m128i floor4(__m128 v) {
-  v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-16777216.0f)), _mm_set1_ps(16777216.0f));  // NaN: the low end
-  __m128i i = _mm_cvttps_epi32(v);
-  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
-}
-#endif
 
 int32_t address(int32_t i, int32_t size, AddressMode m) {
   switch (m) {
@@ -163,6 +155,12 @@ void sampleQuad(const PixelResources& r, int texSlot, int samplerSlot, const flo
     }
     for (int c = 0; c < 4; ++c) out[l][c] = acc[c] / float(taps);
   }
+}
+
+int32_t pointTexel(float coord, int32_t size, bool wrap) {
+  int32_t i = safeFloor(coord * float(size));
+  if (uint32_t(i) >= uint32_t(size)) i = wrap ? address(i, size, AddressMode::Wrap) : std::clamp(i, 0, size - 1);
+  return i;
 }
 
 void sampleBatch(const PixelBatch& b, int slot, const float* u, const float* v, float* out[4]) {

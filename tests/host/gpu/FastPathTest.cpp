@@ -1,7 +1,8 @@
-// The SIMD row-span and quad paths against the plain per-pixel reference paths: the same
-// bytes over scenes that reach their branches (sub-pixel placement, partial coverage at
-// tile and target edges, wrapping and clamping, rotation, tints and alphas, blend modes,
-// set-up split over workers).
+// The SIMD row-span, quad and fused textured-tinted paths, in their SSE2 and AVX2 forms,
+// against the plain per-pixel reference paths: the same bytes over scenes that reach their
+// branches (sub-pixel placement, partial coverage at tile and target edges, run tails of
+// every length, wrapping and clamping, rotation, lone triangles, per-vertex tints, tints
+// and alphas, blend modes, set-up split over workers).
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -43,9 +44,20 @@ void turned(std::vector<SpriteVertex>& out, float cx, float cy, float w, float h
   out.insert(out.end(), {a, b, d, a, d, e});
 }
 
-Image drawScene(bool reference, int threads, uint32_t seed) {
+struct Paths {
+  bool reference;
+  int threads;
+  bool avx2;
+  PixelProgramKind kind;
+};
+
+Image drawScene(const Paths& paths, uint32_t seed) {
+  DeviceOptions opt;
+  opt.threads = paths.threads;
+  opt.referencePaths = paths.reference;
+  opt.avx2 = paths.avx2;
   // An odd size, so that tiles and quads are cut at the right and bottom edges.
-  Scene s(203, 141, threads, reference);
+  Scene s(203, 141, opt, paths.kind);
   std::mt19937 rng(seed);
   s.clear(rgba(30, 60, 90, 200));
   s.useColour();
@@ -89,7 +101,13 @@ Image drawScene(bool reference, int threads, uint32_t seed) {
       // Texture coordinates inside, past the edges (wrapping, clamping) and mirrored.
       const float u0 = i % 5 == 0 ? -0.75f : 0.0f, v0 = i % 7 == 0 ? 1.0f : 0.0f;
       const float u1 = i % 5 == 0 ? 2.25f : 1.0f, v1 = i % 7 == 0 ? -0.5f : 1.0f;
-      if (i % 4 == 0) {
+      if (i % 8 == 6) {  // a lone triangle: its runs come from the row walk
+        q.insert(q.end(), {SpriteVertex{u0, v0, tint, x, y, 0}, SpriteVertex{u1, v0, tint, x + w, y, 0},
+                           SpriteVertex{u1, v1, tint, x + w, y + h, 0}});
+      } else if (i % 8 == 7) {  // a tint that varies over the sprite
+        s.quad(q, x, y, x + w, y + h, tint, u0, v0, u1, v1);
+        q.back().colour = rgba(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+      } else if (i % 4 == 0) {
         turned(q, x, y, w, h, coord(0, 6), tint, u0, v0, u1, v1);
       } else if (i % 4 == 1) {  // split along the other diagonal
         SpriteVertex a{u0, v0, tint, x, y, 0}, b{u1, v0, tint, x + w, y, 0}, d{u1, v1, tint, x + w, y + h, 0},
@@ -113,14 +131,19 @@ size_t firstDifference(const Image& a, const Image& b) {
 }  // namespace
 
 TEST(GpuFastPaths, SameBytesAsReferencePaths) {
+  // Without AVX2 in the processor both dispatch choices take the SSE2 forms.
+  constexpr PixelProgramKind kGeneral = PixelProgramKind::General, kFused = PixelProgramKind::TexturedTinted;
+  const Paths fast[] = {{false, 1, false, kGeneral}, {false, 3, true, kGeneral}, {false, 1, false, kFused},
+                        {false, 3, false, kFused},   {false, 1, true, kFused},    {false, 3, true, kFused}};
   for (uint32_t seed : {1u, 2u, 3u}) {
-    const Image want = drawScene(true, 1, seed);
-    for (int threads : {1, 3}) {
-      const Image got = drawScene(false, threads, seed);
+    const Image want = drawScene({true, 1, true, kFused}, seed);
+    for (const Paths& p : fast) {
+      const Image got = drawScene(p, seed);
       ASSERT_EQ(got.rgba.size(), want.rgba.size());
       const size_t at = firstDifference(got, want);
-      EXPECT_EQ(at, SIZE_MAX) << "seed " << seed << ", threads " << threads << ": first difference at ("
-                              << at % want.width << ", " << at / want.width << ")";
+      EXPECT_EQ(at, SIZE_MAX) << "seed " << seed << ", threads " << p.threads << ", avx2 " << p.avx2
+                              << ", fused " << (p.kind == kFused) << ": first difference at (" << at % want.width
+                              << ", " << at / want.width << ")";
     }
   }
 }

@@ -110,10 +110,16 @@ void colourPs(PixelBatch& b, const void*) {
 
 }  // namespace
 
-Scene::Scene(uint32_t w, uint32_t h, int threads, bool reference) : width_(w), height_(h) {
+static DeviceOptions optionsOf(int threads, bool reference) {
   DeviceOptions opt;
   opt.threads = threads;
   opt.referencePaths = reference;
+  return opt;
+}
+
+Scene::Scene(uint32_t w, uint32_t h, int threads, bool reference) : Scene(w, h, optionsOf(threads, reference)) {}
+
+Scene::Scene(uint32_t w, uint32_t h, const DeviceOptions& opt, PixelProgramKind spriteKind) : width_(w), height_(h) {
   EXPECT_EQ(createDevice(opt, nullptr, 0, &device_, nullptr), kOk);
   ctx_ = device_->immediateContext();
   TextureDesc td;
@@ -131,6 +137,7 @@ Scene::Scene(uint32_t w, uint32_t h, int threads, bool reference) : width_(w), h
   EXPECT_EQ(device_->createNativeVertexProgram(cd, &colourVs_), kOk);
   NativePixelProgramDesc pd{spritePs, nullptr, 2, 1, true};
   pd.independentLanes = true;  // so that sprites take the row-span path
+  pd.kind = spriteKind;
   EXPECT_EQ(device_->createNativePixelProgram(pd, &spritePs_), kOk);
   NativePixelProgramDesc pc{colourPs, nullptr, 1, 1, false};
   EXPECT_EQ(device_->createNativePixelProgram(pc, &colourPs_), kOk);

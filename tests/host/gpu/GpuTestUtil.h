@@ -39,6 +39,10 @@ class Scene {
  public:
   // `reference`: draw with the device's plain per-pixel paths (DeviceOptions::referencePaths).
   explicit Scene(uint32_t width, uint32_t height, int threads = 0, bool reference = false);
+  // `spriteKind`: what the sprite pixel program declares itself (it computes the
+  // textured-tinted shape either way).
+  Scene(uint32_t width, uint32_t height, const DeviceOptions& options,
+        PixelProgramKind spriteKind = PixelProgramKind::TexturedTinted);
   Device* device() { return device_.get(); }
   Context* context() { return ctx_; }
 

@@ -189,6 +189,31 @@ TEST(GpuPrograms, MalformedBlobsAreRefused) {
   EXPECT_EQ(dev->createPixelProgram(nullptr, 20, &p), kErrInvalidArg);
 }
 
+// A textured-tinted declaration is believed only with the description it needs.
+TEST(GpuPrograms, TexturedTintedKindNeedsItsShape) {
+  Ref<Device> dev;
+  ASSERT_EQ(createDevice({}, nullptr, 0, &dev, nullptr), kOk);
+  auto fn = [](PixelBatch&, const void*) {};
+  auto desc = [&](uint32_t inputs, uint32_t targets, bool packed, bool independent) {
+    NativePixelProgramDesc d{fn, nullptr, inputs, targets, packed};
+    d.independentLanes = independent;
+    d.kind = PixelProgramKind::TexturedTinted;
+    return d;
+  };
+  struct Case { const char* what; NativePixelProgramDesc d; } bad[] = {
+      {"float output", desc(2, 1, false, true)},
+      {"quad lanes", desc(2, 1, true, false)},
+      {"two targets", desc(2, 2, true, true)},
+      {"no texture coordinate", desc(1, 1, true, true)},
+  };
+  Ref<PixelProgram> p;
+  for (const Case& c : bad) EXPECT_EQ(dev->createNativePixelProgram(c.d, &p), kErrInvalidArg) << c.what;
+  NativePixelProgramDesc unknown = desc(2, 1, true, true);
+  unknown.kind = PixelProgramKind(7);
+  EXPECT_EQ(dev->createNativePixelProgram(unknown, &p), kErrInvalidArg);
+  EXPECT_EQ(dev->createNativePixelProgram(desc(2, 1, true, true), &p), kOk);
+}
+
 // Random damage to valid blobs: creation either refuses or gives a program that runs.
 TEST_F(OnePixel, MutatedBlobsNeverCrash) {
   std::vector<uint8_t> good = assemble(kGoodPs);

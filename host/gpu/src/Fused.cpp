@@ -1,0 +1,181 @@
+// Fused sample-tint-blend loops. A pixel's bytes: texel t, tint k, source s_c =
+// round(t_c * k_c / 255), then with blending round((s_c * a + d_c * (255 - a)) / 255), a =
+// s_3, all as ((x + 128) * 257) >> 16 in 16-bit lanes, exactly as the program and the
+// merge compute them. Run tails shorter than a vector go through a small buffer or masked
+// loads and stores, so no byte outside a run is read or written.
+#include "Fused.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KW_GPU_X86 1
+#endif
+
+namespace host::gpu {
+
+namespace {
+
+inline uint32_t div255(uint32_t x) { return ((x + 128) * 257) >> 16; }
+
+// One pixel, for targets without SSE2.
+[[maybe_unused]] uint32_t pixel(uint32_t t, const uint16_t k[4], uint32_t d, bool alpha) {
+  uint32_t s[4];
+  for (int c = 0; c < 4; ++c) s[c] = div255(((t >> (8 * c)) & 255) * k[c]);
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    uint32_t v = alpha ? div255(s[c] * s[3] + ((d >> (8 * c)) & 255) * (255 - s[3])) : s[c];
+    out |= v << (8 * c);
+  }
+  return out;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+struct Sse2 {
+  __m128i z, k, k128, k255, k257;
+  explicit Sse2(const uint16_t t[4])
+      : z(_mm_setzero_si128()),
+        k(_mm_setr_epi16(short(t[0]), short(t[1]), short(t[2]), short(t[3]), short(t[0]), short(t[1]), short(t[2]),
+                         short(t[3]))),
+        k128(_mm_set1_epi16(128)),
+        k255(_mm_set1_epi16(255)),
+        k257(_mm_set1_epi16(257)) {}
+  // Four texels tinted and blended over four target pixels.
+  __m128i run(__m128i t, __m128i d, bool alpha) const {
+    __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, z), k), k128), k257);
+    __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, z), k), k128), k257);
+    if (alpha) {
+      const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+      const __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+      lo = _mm_add_epi16(_mm_mullo_epi16(lo, al), _mm_mullo_epi16(_mm_unpacklo_epi8(d, z), _mm_sub_epi16(k255, al)));
+      hi = _mm_add_epi16(_mm_mullo_epi16(hi, ah), _mm_mullo_epi16(_mm_unpackhi_epi8(d, z), _mm_sub_epi16(k255, ah)));
+      lo = _mm_mulhi_epu16(_mm_add_epi16(lo, k128), k257);
+      hi = _mm_mulhi_epu16(_mm_add_epi16(hi, k128), k257);
+    }
+    return _mm_packus_epi16(lo, hi);
+  }
+};
+
+inline __m128i fetch4(const uint8_t* row, const int32_t* co) {
+  uint32_t a, b, c, d;
+  std::memcpy(&a, row + co[0], 4);
+  std::memcpy(&b, row + co[1], 4);
+  std::memcpy(&c, row + co[2], 4);
+  std::memcpy(&d, row + co[3], 4);
+  return _mm_setr_epi32(int32_t(a), int32_t(b), int32_t(c), int32_t(d));
+}
+
+}  // namespace
+#endif
+
+void fusedRunsSse2(const FusedRuns& f) {
+#if defined(__SSE2__)
+  const Sse2 m(f.tint);
+  for (int r = 0; r < f.runs; ++r) {
+    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
+    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
+    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
+    const int len = f.runLen[r];
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+      __m128i d = f.alpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i)) : m.z;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), m.run(fetch4(row, co + i), d, f.alpha));
+    }
+    if (i < len) {
+      const int n = len - i;
+      alignas(16) uint32_t buf[4] = {}, tex[4] = {};
+      for (int j = 0; j < n; ++j) {
+        std::memcpy(&buf[j], dst + 4 * (i + j), 4);
+        std::memcpy(&tex[j], row + co[i + j], 4);
+      }
+      __m128i out = m.run(_mm_load_si128(reinterpret_cast<const __m128i*>(tex)),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(buf)), f.alpha);
+      _mm_store_si128(reinterpret_cast<__m128i*>(buf), out);
+      for (int j = 0; j < n; ++j) std::memcpy(dst + 4 * (i + j), &buf[j], 4);
+    }
+  }
+#else
+  for (int r = 0; r < f.runs; ++r) {
+    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
+    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
+    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
+    for (int i = 0; i < f.runLen[r]; ++i) {
+      uint32_t t, d;
+      std::memcpy(&t, row + co[i], 4);
+      std::memcpy(&d, dst + 4 * i, 4);
+      d = pixel(t, f.tint, d, f.alpha);
+      std::memcpy(dst + 4 * i, &d, 4);
+    }
+  }
+#endif
+}
+
+#if defined(KW_GPU_X86)
+namespace {
+
+// The SSE2 steps on eight pixels; unpacking and packing work within 128-bit halves, so
+// each half is exactly the four-pixel computation.
+__attribute__((target("avx2"))) inline __m256i run8(__m256i t, __m256i d, __m256i k, bool alpha) {
+  const __m256i z = _mm256_setzero_si256(), k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255),
+                k257 = _mm256_set1_epi16(257);
+  __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, z), k), k128), k257);
+  __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, z), k), k128), k257);
+  if (alpha) {
+    const __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
+    const __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
+    lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, al),
+                          _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, z), _mm256_sub_epi16(k255, al)));
+    hi = _mm256_add_epi16(_mm256_mullo_epi16(hi, ah),
+                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, z), _mm256_sub_epi16(k255, ah)));
+    lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, k128), k257);
+    hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, k128), k257);
+  }
+  return _mm256_packus_epi16(lo, hi);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void fusedRunsAvx2(const FusedRuns& f) {
+  const __m256i k = _mm256_setr_epi16(short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]));
+  for (int r = 0; r < f.runs; ++r) {
+    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
+    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
+    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
+    const int len = f.runLen[r];
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+      const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(co + i)), 1);
+      __m256i d = f.alpha ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i)) : _mm256_setzero_si256();
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), run8(t, d, k, f.alpha));
+    }
+    if (i < len) {
+      // Masked loads, gather and store touch only the run's last pixels.
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(len - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i off = _mm256_maskload_epi32(co + i, mask);
+      const __m256i t = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), off,
+                                                    mask, 1);
+      int* d = reinterpret_cast<int*>(dst + 4 * i);
+      const __m256i old = f.alpha ? _mm256_maskload_epi32(d, mask) : _mm256_setzero_si256();
+      _mm256_maskstore_epi32(d, mask, run8(t, old, k, f.alpha));
+    }
+  }
+}
+
+bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+void fusedRunsAvx2(const FusedRuns& f) { fusedRunsSse2(f); }
+bool cpuHasAvx2() { return false; }
+#endif
+
+}  // namespace host::gpu
