@@ -37,10 +37,13 @@
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Crash.h"
+#include "Win32/Win32_GameState.h"
 #include "Win32/Win32_Paths.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Shutdown.h"
+#include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
+#include "host/window/Window.h"
 
 char* g_CommandLine = nullptr;
 char* g_GameFileName = nullptr;
@@ -128,18 +131,36 @@ std::string QuoteArgument(const char* arg) {
 
 void PumpMessages() {
     if (!IsMainThread()) return;
-    WindowMessage message;
-    while (Window_PeekMessage(&message)) {
+    host::window::Message message;
+    while (host::window::PeekMessage(&message)) {
         if (message.message == WM_QUIT_MESSAGE) {
             g_Running = false;
             g_QuitReceived = true;
             return;
         }
-        if (message.toWindow)
-            Window_DispatchMessage(message);
+        if (message.window != 0)
+            host::window::DispatchMessage(message);
         else
             Window_HandleMessage(message.message, message.wParam, message.lParam);
     }
+}
+
+// Five frames of the splash image while the game loads (about two seconds with an image).
+void ShowSplashFrames() {
+    if (g_Headless || !HasSplash()) return;
+    g_PresentInterval = g_VSync ? 1 : 0;
+    bool interpolation = GR_IsInterpolationOn();
+    GR_SetInterpolation(true);
+    for (int frame = 0; frame < 5; ++frame) {
+        Start_Frame();
+        Draw_Clear(0xFF000000u);
+        ShowSplash(frame);
+        End_Frame(true);
+        ProcessMessages();
+        GR_Batch_Flush();
+    }
+    GR_SetInterpolation(interpolation);
+    ShowSplash(-1);
 }
 
 } // namespace
@@ -231,6 +252,7 @@ bool InitRunner() {
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
         Particle_ClearAll();
+        Runner_ResetGameState();
         TimeSource_Init();
         ProcessMessages();
     } catch (const VXKWLException& e) {
@@ -250,7 +272,7 @@ void StartGame() {
         PreScanGameData(g_GameData, g_GameDataSize);
         Paths_SetGameHeader(g_GameName, g_WindowFlags);
         g_SilentConsole.Output("Create Window\n");
-        Window_CreateMain(g_WindowWidth, g_WindowHeight);
+        Window_CreateMain();
         g_SilentConsole.Output("Init Graphics\n");
         g_SilentConsole.Output("GR_D3D_Init()\n");
         if (!GR_D3D_Init(g_WindowWidth, g_WindowHeight, g_WindowFlags)) return;
@@ -260,8 +282,8 @@ void StartGame() {
         IO_Init();
         g_SilentConsole.Output("Process Messages\n");
         ProcessMessages();
-        // No splash image can be shown without a window.
         g_SilentConsole.Output("Splash!\n");
+        ShowSplashFrames();
         g_SilentConsole.Output("Start Frame\n");
         Start_Frame();
         g_SilentConsole.Output("Part Create Textures\n");
@@ -333,6 +355,8 @@ int Runner_Main(int argc, char** argv) {
     Runner_RelocateAtFiles(".");
 
     do {
+        // The quit that ended a previous run must not end this one at its first pump.
+        host::window::ClearMessageQueue();
         g_RestartRequested = false;
         std::string beside = std::string(Runner_ExecutableFolder()) + "data.win";
         if (FILE* f = std::fopen(beside.c_str(), "rb")) {
@@ -365,12 +389,13 @@ int Runner_Main(int argc, char** argv) {
         if (!g_Running) Run_EndGame();
         Run_ShutdownIO();
         Audio_Quit();
-        Window_PostMessage(WM_QUIT_MESSAGE, 0, 0, false);
+        host::window::PostQuitMessage(0);
         ShutdownRunner();
         RestartCheck();
-        Runner_SetGameFileName(nullptr);
+        Runner_FreeGameState();
     } while (g_RestartRequested);
 
+    host::window::Shutdown();
     EndTimerPeriod();
     std::fflush(stdout);
     return g_ExitCode;

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Files/Code/Code_Main.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Win32/Win32_Paths.h"
@@ -14,8 +15,42 @@
 #include "host/crash/SafeWrite.h"
 #include "host/window/Window.h"
 
-CrashScriptStackWalker g_CrashScriptStackWalker = nullptr;
-const char* (*g_CrashCurrentCodeName)() = nullptr;
+namespace {
+
+// The records of the compiled functions running, innermost first, as "name (line n)". Only
+// reads memory and formats by hand: it runs inside the signal handler.
+void WalkStackTraceRecords(void (*emit)(void* context, const char* text), void* context) {
+    int depth = 0;
+    for (const StackTraceRecord* r = StackTraceHead; r && depth < 256; r = r->previous, ++depth) {
+        char text[320];
+        size_t n = 0;
+        for (const char* p = r->name ? r->name : "<unknown>"; *p && n < 256; ++p) text[n++] = *p;
+        const char* middle = " (line ";
+        for (const char* p = middle; *p; ++p) text[n++] = *p;
+        int64_t line = r->line;
+        if (line < 0) {
+            text[n++] = '-';
+            line = -line;
+        }
+        char digits[24];
+        int d = 0;
+        do {
+            digits[d++] = char('0' + line % 10);
+            line /= 10;
+        } while (line > 0);
+        while (d > 0) text[n++] = digits[--d];
+        text[n++] = ')';
+        text[n] = '\0';
+        emit(context, text);
+    }
+}
+
+const char* CurrentStackTraceName() { return StackTraceHead ? StackTraceHead->name : nullptr; }
+
+}  // namespace
+
+CrashScriptStackWalker g_CrashScriptStackWalker = WalkStackTraceRecords;
+const char* (*g_CrashCurrentCodeName)() = CurrentStackTraceName;
 void (*g_CrashAudioQuit)() = nullptr;
 
 namespace {

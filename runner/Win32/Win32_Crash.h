@@ -27,11 +27,11 @@ void PrintWide(const wchar_t* format, ...);
 float Display_GetFrequency();
 
 // Seams filled by their owners. Each must be async-signal-safe: walk memory and call emit.
-// The script call stack, one text per call, innermost first (from the StackTraceRecord list
-// until the debugger's call-stack built-in exists).
+// The script call stack, one text per call, innermost first. The default walks the
+// StackTraceRecord list (until the debugger's call-stack built-in exists) as "name (line n)".
 using CrashScriptStackWalker = void (*)(void (*emit)(void* context, const char* text), void* context);
 extern CrashScriptStackWalker g_CrashScriptStackWalker;
-// The name of the code unit executing, or null.
+// The name of the code unit executing, or null (default: the innermost record's name).
 extern const char* (*g_CrashCurrentCodeName)();
 // Audio_Quit, once the audio engine exists.
 extern void (*g_CrashAudioQuit)();

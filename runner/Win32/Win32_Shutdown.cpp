@@ -42,4 +42,5 @@ void ShutdownRunner() {
     Object_FreeAll();
     GC_CollectAll();
     GC_ResetGenerations();
+    GC_StopThread();
 }

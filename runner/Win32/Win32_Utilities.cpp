@@ -5,6 +5,8 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Runner/Runner_CommandLine.h"
 #include "Platform/MemoryManager.h"
 
 // ---- Live-wallpaper cover test -------------------------------------------------------------
@@ -231,6 +233,13 @@ void RuntimeChecks_Register(const char* name, BuiltinFunction checked, BuiltinFu
 void SetRuntimeChecks(bool on) {
     g_RuntimeChecks = on ? 1 : 0;
     for (const auto& pair : CheckedPairs()) Function_Replace(pair.name, on ? pair.checked : pair.unchecked);
+}
+
+void F_KwlReleaseMode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_AssignReal(&result, 0.0);
+    if (g_Wallpaper) return;
+    double flag = argc > 0 ? RValue_AsReal(&args[0]) : 0.0;
+    SetRuntimeChecks(flag < 0.5);
 }
 
 // ---- Integer-keyed hash map -----------------------------------------------------------------

@@ -80,6 +80,9 @@ extern uint8_t g_RuntimeChecks;
 // swaps it through Function_Replace. The ds_grid and vertex writers register theirs.
 void RuntimeChecks_Register(const char* name, BuiltinFunction checked, BuiltinFunction unchecked);
 void SetRuntimeChecks(bool on);
+// The built-in kwl_release_mode(flag): checks on below 0.5, off from 0.5; nothing for a live
+// wallpaper. Registered with the platform family's built-ins.
+void F_KwlReleaseMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // ---- Integer-keyed hash map -----------------------------------------------------------------
 

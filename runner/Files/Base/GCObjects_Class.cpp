@@ -381,8 +381,8 @@ void GC_RemoveFromKeepAlive(VXObjectBase* object) {
     if (!object) return;
     if (object->m_objectKind == OBJECT_KIND_INSTANCE) {
         auto* instance = static_cast<CInstance*>(object);
-        CPhysicsObject::Free(instance->m_physicsObject);
-        instance->m_physicsObject = nullptr;
+        CPhysicsObject::Free(instance->physicsBody);
+        instance->physicsBody = nullptr;
     }
     if (!KeepAliveContainer) return;
     KeepAliveContainer->m_set->Remove(object);

@@ -1,6 +1,11 @@
 #include "Files/Base/GC_Main.h"
 
+#include "Files/Base/Instance_Class.h"
+
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <climits>
 
 #include "Files/Base/GCObjects_Class.h"
@@ -11,13 +16,16 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_CommandLine.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
 bool GCEnabled = true;
+int32_t g_ContainerCount = 0;
 bool GC_UserEnable = true;
 bool GC_AutomaticChoice = true;
-// Until the collector thread runs, a batch is freed in place when the sweep requests it.
+// Free dead objects on the collector thread (in place while no thread runs).
 bool GC_MultithreadSetting = true;
 int64_t GC_TimeBudget = 100;
 
@@ -54,7 +62,6 @@ uint32_t* g_Bitmap = nullptr;
 int32_t g_BitmapWords = 0;
 
 VXObjectBase** g_ContainerStack = nullptr;
-int32_t g_ContainerCount = 0;
 int32_t g_ContainerCapacity = 0;
 
 uint32_t g_Stamp = 1;
@@ -94,11 +101,19 @@ int32_t g_CollectorFrame = 0;
 VXObjectBase** g_ObjectList = nullptr;
 int32_t g_ObjectCount = 0;
 int32_t g_ObjectCapacity = 0;
+// The main thread publishes g_CountToFree and the lists, then raises g_Request (release); the
+// thread raises g_Done (release) after its batch. Each side writes only its own counter.
 int32_t g_CountToFree = 0;
-int32_t g_Request = 0;
-int32_t g_Done = 0;
-uint32_t g_CollectionTime = 0;
+std::atomic<int32_t> g_Request{0};
+std::atomic<int32_t> g_Done{0};
+std::atomic<uint32_t> g_CollectionTime{0};
 GCHandBackLists g_HandBack;
+
+// The collector thread: made once by GC_LaunchThread; the stop flag and join are ours (the
+// runner itself never stops it, tests and process exit do).
+std::thread* g_Thread = nullptr;
+std::atomic<bool> g_ThreadStop{false};
+std::mutex g_TermMutex; // "TermMutex": guards starting and stopping the thread
 
 int64_t SystemMicroseconds() {
     using namespace std::chrono;
@@ -162,7 +177,8 @@ void QueueForced(VXObjectBase* object) {
     GC_QueueForMark(object, true, nullptr);
 }
 
-// The collector thread's loop body for one batch.
+// The collector thread's loop body for one batch (the thread, or the main thread in place of a
+// thread that is not running).
 void RunThreadBatch() {
     for (int32_t k = g_HandBack.pendingCount - 1; k >= 0; --k) {
         GCArrayThing* holder = g_HandBack.pendingArrays[k];
@@ -174,20 +190,26 @@ void RunThreadBatch() {
         delete holder;
     }
     g_HandBack.pendingCount = 0;
-    int64_t start = Now();
+    int64_t start = SystemMicroseconds();
     for (int32_t k = 0; k < g_CountToFree; ++k) VXObjectBase_ThreadFreeToPool(g_ObjectList[k], &g_HandBack);
-    g_CollectionTime = static_cast<uint32_t>(Now() - start);
-    ++g_Done;
+    g_CollectionTime.store(static_cast<uint32_t>(SystemMicroseconds() - start), std::memory_order_relaxed);
+    g_Done.fetch_add(1, std::memory_order_release);
 }
 
-// A batch is run where the thread would run it: the thread itself is not started yet.
+bool ThreadRunning() { return g_Thread != nullptr; }
+
+// Hands the object list to the thread; without a running thread the batch runs here.
 void RequestThreadBatch() {
     g_CountToFree = g_ObjectCount;
-    ++g_Request;
-    RunThreadBatch();
+    g_Request.fetch_add(1, std::memory_order_release);
+    if (!ThreadRunning()) RunThreadBatch();
 }
 
-bool ThreadIdle() { return g_Done == g_Request; }
+bool ThreadIdle() { return g_Done.load(std::memory_order_acquire) == g_Request.load(std::memory_order_relaxed); }
+
+void WaitForThreadIdle() {
+    while (!ThreadIdle()) std::this_thread::yield();
+}
 
 void ReleaseHolderContents(GCArrayThing* holder) {
     RValueArray* record = holder->m_array;
@@ -394,6 +416,10 @@ void GC_PopContainers(uint32_t n) {
 }
 
 VXObjectBase* GC_CurrentContainer() { return g_ContainerCount ? g_ContainerStack[g_ContainerCount - 1] : nullptr; }
+int32_t GC_ContainerDepth() { return g_ContainerCount; }
+void GC_SetContainerDepth(int32_t depth) {
+    if (depth >= 0 && depth < g_ContainerCount) g_ContainerCount = depth;
+}
 
 void GC_WriteBarrier(VXObjectBase* container, VXObjectBase* child) {
     if (!GCEnabled) return;
@@ -560,6 +586,7 @@ void GC_CollectPass(int32_t c, int32_t frame, bool force) {
             g_LastPassTime = Now() - passStart;
             return;
         }
+        WaitForThreadIdle();
         GC_ProcessDecrefList();
     }
 
@@ -618,7 +645,7 @@ void GC_CollectPass(int32_t c, int32_t frame, bool force) {
     g_CandidateCount = 0;
     if (threaded) {
         if (g_ObjectCount > 0 || g_HandBack.pendingCount > 0) RequestThreadBatch();
-        else g_CollectionTime = 0;
+        else g_CollectionTime.store(0, std::memory_order_relaxed);
     }
 
     RotateRememberedSets(c);
@@ -724,11 +751,14 @@ void GC_Collect(int32_t g) {
 }
 
 void GC_CollectAll() {
-    if (!GCEnabled) return;
+    if (!GCEnabled || g_Headless) return;
     bool enable = GC_UserEnable;
     GC_UserEnable = true;
     GC_Collect(4);
-    if (g_ThreadedFreeing) GC_ProcessDecrefList();
+    if (g_ThreadedFreeing) {
+        WaitForThreadIdle();
+        GC_ProcessDecrefList();
+    }
     GC_UserEnable = enable;
 }
 
@@ -784,16 +814,23 @@ void GC_ProcessDecrefList() {
 
 void GC_Finalise() {
     if (!GCEnabled) return;
-    if (g_ThreadedFreeing) GC_ProcessDecrefList();
+    if (g_ThreadedFreeing) {
+        WaitForThreadIdle();
+        GC_ProcessDecrefList();
+    }
     if (GlobalObject) GC_RemoveFromRememberedSets(GlobalObject);
     GlobalObject = nullptr;
     KeepAliveContainer = nullptr;
     ObjectModel_Forget();
+    Instance_ForgetPrototype();
 }
 
 void GC_ResetGenerations() {
     if (!GCEnabled) return;
-    if (g_ThreadedFreeing) GC_ProcessDecrefList();
+    if (g_ThreadedFreeing) {
+        WaitForThreadIdle();
+        GC_ProcessDecrefList();
+    }
     g_Chosen = 0;
     g_CollectorFrame = 0;
     MakeGenerations();
@@ -817,8 +854,10 @@ void GC_CreateGlobalObject(int32_t capacityHint) {
 }
 
 void GC_ResetState() {
+    Instance_ForgetPrototype();
     MakeGenerations();
     // A batch in flight is finished and handed back; its array holders are deleted here.
+    WaitForThreadIdle();
     GC_ProcessDecrefList();
     for (int32_t k = 0; k < g_HandBack.pendingCount; ++k) delete g_HandBack.pendingArrays[k];
     g_HandBack.FreeStorage();
@@ -826,7 +865,8 @@ void GC_ResetState() {
         r.Reset();
         r.time = r.previousTime = 0;
     }
-    for (int32_t k = 0; k < g_QueueLength; ++k)
+    // Entries below the resume index were marked already and may name objects deleted since.
+    for (int32_t k = g_ResumeIndex; k < g_QueueLength; ++k)
         if (g_Queue[k].object) g_Queue[k].object->m_flags &= ~OBJECT_FLAG_QUEUED;
     g_QueueLength = g_ResumeIndex = 0;
     g_ContainerCount = 0;
@@ -853,4 +893,99 @@ void GC_ResetState() {
 GCContainerScope::GCContainerScope(VXObjectBase* object) : m_pushed(GCEnabled) { GC_PushContainer(object); }
 GCContainerScope::~GCContainerScope() {
     if (m_pushed) GC_PopContainers(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The collector thread
+
+namespace {
+// The thread's own sleep estimate between batches (microseconds; -1 unset).
+int64_t g_SleepEstimate = -1;
+std::atomic<int32_t> g_ThreadBatches{0};
+
+void SleepMicroseconds(int64_t us) {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+struct ThreadJoiner {
+    // A joinable thread must not outlive the process's static objects.
+    ~ThreadJoiner() { GC_StopThread(); }
+} g_ThreadJoiner;
+} // namespace
+
+void GC_ThreadProc() {
+    int64_t previousStart = -1;
+    while (!g_ThreadStop.load(std::memory_order_acquire)) {
+        int64_t now = SystemMicroseconds();
+        bool pending = g_Done.load(std::memory_order_relaxed) < g_Request.load(std::memory_order_acquire);
+        int64_t deadline = -1;
+        if (previousStart >= 0) {
+            int64_t fps = static_cast<int64_t>(GameSpeed_GetFPS());
+            int64_t period = 1000000 / (fps > 1 ? fps : 1);
+            int64_t x = pending ? std::min(now - previousStart, period) : period;
+            deadline = now + std::min<int64_t>(x, 40000);
+        }
+        previousStart = now;
+        if (pending) {
+            RunThreadBatch();
+            g_ThreadBatches.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (deadline < 0) {
+            // The first loop has no period yet: look again soon.
+            SleepMicroseconds(1000);
+            continue;
+        }
+        int64_t after = SystemMicroseconds();
+        int64_t remaining = deadline - after;
+        if (g_SleepEstimate < 0) g_SleepEstimate = 0;
+        else if (static_cast<double>(g_SleepEstimate) > static_cast<double>(remaining) * 0.7)
+            g_SleepEstimate = static_cast<int64_t>(static_cast<double>(remaining) * 0.7);
+        else g_SleepEstimate += static_cast<int64_t>(static_cast<double>(remaining - g_SleepEstimate) * 0.02);
+        if (g_SleepEstimate < 0) g_SleepEstimate = 0;
+        SleepMicroseconds(g_SleepEstimate);
+    }
+}
+
+void GC_LaunchThread() {
+    std::lock_guard<std::mutex> lock(g_TermMutex);
+    if (g_Thread) return;
+    g_ThreadStop.store(false, std::memory_order_release);
+    g_SleepEstimate = -1;
+    g_Thread = new std::thread([] {
+        pthread_setname_np(pthread_self(), "GC Thread");
+        GC_ThreadProc();
+    });
+}
+
+void GC_StopThread() {
+    std::lock_guard<std::mutex> lock(g_TermMutex);
+    if (!g_Thread) return;
+    g_ThreadStop.store(true, std::memory_order_release);
+    g_Thread->join();
+    delete g_Thread;
+    g_Thread = nullptr;
+    // A batch requested after the last loop is finished here.
+    if (!ThreadIdle()) RunThreadBatch();
+}
+
+bool GC_ThreadRunning() { return ThreadRunning(); }
+int32_t GC_ThreadBatchCount() { return g_ThreadBatches.load(std::memory_order_relaxed); }
+bool GC_ThreadIdle() { return ThreadIdle(); }
+
+// The data loader starts the thread when the collector is on.
+void GC_StartCollectorThread() { GC_LaunchThread(); }
+
+void GC_GetStats(GCStats* stats) {
+    *stats = GCStats{};
+    stats->collectionTime = static_cast<int64_t>(g_CollectionTime.load(std::memory_order_relaxed));
+    stats->gcFrame = g_CollectorFrame;
+    stats->generationCollected = g_Collected;
+    stats->numGenerations = GC_GENERATION_COUNT;
+    if (g_StatsValid && g_Collected >= 0 && g_Collected < GC_GENERATION_COUNT) {
+        const GCGeneration& r = g_Generations[g_Collected];
+        stats->objectsTouched = r.touched;
+        stats->objectsCollected = r.freed;
+        stats->traversalTime = r.time;
+        stats->numObjectsInGeneration = GC_CountObjectsInGeneration(g_Collected);
+    }
 }

@@ -15,10 +15,15 @@ constexpr int32_t GC_GENERATION_COUNT = 5;
 // Master switch: when off, pushes, the write barrier and collections do nothing.
 extern bool GCEnabled;
 
-// The container stack: which object receives the value being copied.
+// The container stack: which object receives the value being copied. Its depth is public so
+// that an exception unwinding interpreted code can cut the stack back.
+extern int32_t g_ContainerCount;
 void GC_PushContainer(VXObjectBase* object);
 void GC_PopContainers(uint32_t n);
 VXObjectBase* GC_CurrentContainer();
+// The stack's depth; the interpreter cuts it back to a try's depth when it resumes at a catch.
+int32_t GC_ContainerDepth();
+void GC_SetContainerDepth(int32_t depth); // only ever lowers it
 // Records that container now references child; either may be null.
 void GC_WriteBarrier(VXObjectBase* container, VXObjectBase* child);
 // Queues an object for marking (referrer is not used).
@@ -93,6 +98,35 @@ int32_t GC_CollectorFrame();
 bool GC_StatisticsValid();
 // Live objects of one generation, counted over the object table.
 int32_t GC_CountObjectsInGeneration(int32_t generation);
+
+// The collector thread ("GC Thread"): frees the dead objects of each batch that a sweep hands it
+// and returns strings and arrays through the hand-back lists. Started once by the data loader;
+// GC_StopThread (tests, process exit) sets its stop flag and joins it.
+void GC_LaunchThread();
+void GC_StartCollectorThread();
+void GC_ThreadProc();
+void GC_StopThread();
+bool GC_ThreadRunning();
+// No batch pending (every request done).
+bool GC_ThreadIdle();
+// Batches the thread itself has freed since the process started.
+int32_t GC_ThreadBatchCount();
+
+// The figures gc_get_stats reports, under the keys "objects_touched", "objects_collected",
+// "traversal_time", "collection_time", "gc_frame", "generation_collected", "num_generations"
+// and "num_objects_in_generation". The per-generation ones are 0 unless the last collection
+// completed normally.
+struct GCStats {
+    int64_t objectsTouched;
+    int64_t objectsCollected;
+    int64_t traversalTime;
+    int64_t collectionTime;
+    int64_t gcFrame;
+    int64_t generationCollected;
+    int64_t numGenerations;
+    int64_t numObjectsInGeneration;
+};
+void GC_GetStats(GCStats* stats);
 
 // The collector thread's hand-back: returns what its last batch freed (main thread, thread idle).
 void GC_ProcessDecrefList();

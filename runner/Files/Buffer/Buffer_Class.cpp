@@ -52,6 +52,12 @@ int IBuffer::Write(int32_t type, RValue* value) {
         PutBytes(this, &i, 4);
         return 0;
     }
+    case eBuffer_F32: {
+        if (!Reserve(4)) return -1;
+        float f = static_cast<float>(RValue_ToReal(value));
+        PutBytes(this, &f, 4);
+        return 0;
+    }
     case eBuffer_F64: {
         if (!Reserve(8)) return -1;
         double d = RValue_ToReal(value);
@@ -95,6 +101,12 @@ int IBuffer::Read(int32_t type, RValue* out) {
         int32_t i;
         if (!take(&i, 4)) return -1;
         RValue_InitInt32(out, i);
+        return 0;
+    }
+    case eBuffer_F32: {
+        float f;
+        if (!take(&f, 4)) return -1;
+        RValue_InitReal(out, f);
         return 0;
     }
     case eBuffer_F64: {

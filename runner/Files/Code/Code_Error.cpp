@@ -13,7 +13,6 @@ bool ErrorSuppressed = false;
 bool ErrorOccurred = false;
 bool ErrorOnWarning = false;
 RValue UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
-bool VMExceptionPending = false;
 
 namespace {
 constexpr const char* kExecTag = "Files/Code/VM_Exec";

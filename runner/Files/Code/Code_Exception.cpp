@@ -8,10 +8,16 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Internal.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -80,16 +86,6 @@ void ReportToStream(TErrStreamConsole& stream, const RValue* value) {
 }
 
 } // namespace
-
-// The struct printer of the object model; this stand-in prints the value as the value printer does.
-__attribute__((weak)) void Struct_ToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    RValue v;
-    v.flags = 0;
-    RValue_InitObject(&v, reinterpret_cast<VXObjectBase*>(self));
-    char* text = RValue_PrintToNewText(&v);
-    RValue_SetString(&result, text ? text : "");
-    MemoryManager_Free(text);
-}
 
 void VXKWLException_Create(RValue* out, const char* message, const char* longMessage, const char* script,
                            int32_t line, char** stackTrace, int32_t count) {
@@ -183,4 +179,164 @@ void VXKWLException_Create(RValue* out, const char* message, const char* longMes
         std::fprintf(stderr, "FATAL ERROR:\n%s\n", RValue_StringOrEmpty(&json.v));
     }
     EndProcess(exitCode);
+}
+
+// --- Exceptions for interpreted code ---------------------------------------------------------
+
+VMFrame* CurrentVMFrame = nullptr;
+RValue VMExceptionValue = {{0}, 0, VALUE_UNDEFINED};
+VMFrame* VMCatchingFrame = nullptr;
+uint8_t* VMCatchStackPosition = nullptr;
+int32_t VMRestoreArgCount = 0;
+RValue* VMRestoreArgs = nullptr;
+int32_t VMRestoreContainerDepth = 0;
+
+// The interpreter supplies its frames' side; without it no bytecode runs and no handler exists.
+__attribute__((weak)) bool VM_PushTryRecord(int32_t, int32_t, RValue*) { return false; }
+__attribute__((weak)) bool VM_PopTryRecord() { return false; }
+__attribute__((weak)) bool VM_UnwindToHandler() { return false; }
+
+namespace {
+
+void SetExceptionValue(const RValue* value) {
+    if (value == &VMExceptionValue) return;
+    RValue copy;
+    copy.flags = 0;
+    RValue_InitUndefined(&copy);
+    RValue_Copy(&copy, value); // value may live inside the old exception value
+    RValue_Release(&VMExceptionValue);
+    VMExceptionValue = copy;
+}
+
+const char* StringMember(VXObjectBase* object, const char* name) {
+    RValue* member = VXObjectBase_FindNamedMember(object, name);
+    return member && RValue_Kind(member) == VALUE_STRING ? RValue_StringOrEmpty(member) : nullptr;
+}
+
+} // namespace
+
+void VM_FindExceptionHandler() {
+    if (VM_UnwindToHandler()) return;
+    VMExceptionPending = false;
+    LocalValue value;
+    RValue_Copy(&value.v, &VMExceptionValue);
+    if (IsExceptionStruct(&value.v)) throw VXKWLException(&value.v);
+    LocalValue text;
+    RValue_InitUnset(&text.v);
+    int32_t converted = F_JS_ToString(&text.v, &value.v);
+    const char* message = converted == 0 && RValue_Kind(&text.v) == VALUE_STRING ? RValue_StringOrEmpty(&text.v) : nullptr;
+    bool isObject = RValue_Kind(&value.v) == VALUE_OBJECT && value.v.obj;
+    // An object without text of its own (a "ReferenceError" has no prototype) is named by its
+    // "message", so that the error is not lost.
+    if (!message && isObject) message = StringMember(value.v.obj, "message");
+    if (!message) return;
+    const char* callstack = isObject ? StringMember(value.v.obj, "callstack") : nullptr;
+    if (callstack) RaiseRuntimeError("Unable to find a handler for exception %s\n%s\n", message, callstack);
+    else RaiseRuntimeError("Unable to find a handler for exception %s\n", message);
+}
+
+void VM_DeliverException(const RValue* value) {
+    SetExceptionValue(value);
+    VMExceptionPending = true;
+    InstanceNotFound = false;
+    g_ArrayIndexError.occurred = false;
+    VM_FindExceptionHandler();
+}
+
+void ReferenceError_Create(RValue* out, const char* text) {
+    LocalValue made;
+    RValue_NewStruct(&made.v);
+    VXObjectBase* error = made.v.obj;
+    error->m_className = "Error";
+    error->m_prototype = nullptr;
+    error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    error->m_getOwnProperty = DefaultGetOwnProperty;
+    error->m_deleteProperty = DefaultDeleteProperty;
+    error->m_defineOwnProperty = DefaultDefineOwnProperty;
+    GCContainerScope inError(error);
+    error->AddNamedString("message", text ? text : "", 0);
+    error->AddNamedString("name", "ReferenceError", 0);
+    error->AddNamedString("callstack", "", 0);
+    LocalValue holder;
+    RValue_NewStruct(&holder.v);
+    VXObjectBase* constructorHolder = holder.v.obj;
+    constructorHolder->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    {
+        GCContainerScope inHolder(constructorHolder);
+        constructorHolder->AddNamedObject("constructor", error, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+    }
+    constructorHolder->m_prototype = GetRootStructPrototype();
+    GC_WriteBarrier(constructorHolder, constructorHolder->m_prototype);
+    error->AddSlotObject(0, constructorHolder, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+    RValue_Release(out);
+    RValue_Copy(out, &made.v);
+}
+
+void ThrowReferenceError(const char* text) {
+    LocalValue error;
+    ReferenceError_Create(&error.v, text);
+    SetExceptionValue(&error.v);
+    VMExceptionPending = true;
+    VM_FindExceptionHandler();
+}
+
+void F_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    VM_PushTryRecord(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), args);
+}
+
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int, RValue*) { VM_PopTryRecord(); }
+
+void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    LocalValue thrown;
+    if (argc > 0) RValue_Copy(&thrown.v, &args[0]);
+    SetExceptionValue(&thrown.v);
+    VMExceptionPending = true;
+    VM_FindExceptionHandler();
+}
+
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
+    VMExceptionPending = false;
+    VMCatchingFrame = nullptr;
+}
+
+void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    if (!VMExceptionPending) return;
+    VM_FindExceptionHandler();
+    result = VMExceptionValue; // bitwise: the interpreter owns the value it pushes at the catch
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    LocalValue handler;
+    if (argc > 0) RValue_Copy(&handler.v, &args[0]);
+    switch (RValue_Kind(&handler.v)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: {
+        int32_t n = RValue_ToInt32(&handler.v);
+        bool valid = (n >= 0 && n < g_BuiltinFunctionCount) ||
+                     (n > 99999 && n < FUNCTION_ID_EXTENSION_BASE && Script_Exists(n)) ||
+                     (n > FUNCTION_ID_EXTENSION_BASE && Extension_GetFunctionName(n - FUNCTION_ID_EXTENSION_BASE));
+        if (!valid || !Internal_MakeMethodForId(&handler.v, n)) {
+            RaiseRuntimeError("attempting to call invalid function with script index %d", n);
+            return;
+        }
+        break;
+    }
+    default:
+        if (RValue_Kind(&handler.v) != VALUE_UNDEFINED && !JS_IsCallable(&handler.v)) {
+            RaiseRuntimeError("argument needs to be callable");
+            return;
+        }
+        break;
+    }
+    if (RValue_Kind(&UnhandledExceptionHandler) == VALUE_OBJECT && UnhandledExceptionHandler.obj)
+        GC_RemoveFromKeepAlive(UnhandledExceptionHandler.obj);
+    if (RValue_Kind(&handler.v) == VALUE_OBJECT && handler.v.obj) GC_AddToKeepAlive(handler.v.obj);
+    RValue_Release(&result);
+    RValue_Copy(&result, &UnhandledExceptionHandler);
+    RValue_Release(&UnhandledExceptionHandler);
+    RValue_Copy(&UnhandledExceptionHandler, &handler.v);
 }

@@ -1,6 +1,5 @@
 #include "Files/Code/Code_Main.h"
 
-
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Array.h"
@@ -10,6 +9,7 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 
 StackTraceRecord* StackTraceHead = nullptr;
@@ -162,23 +162,12 @@ void Builtin_CallString(CInstance* self, CInstance* other, RValue* result, int32
 
 bool Variable_GetChecked(int32_t target, int32_t slot, int32_t index, RValue* out) {
     g_ArrayIndexError.occurred = false;
-    bool found = false;
-    bool ok = false;
-    // The read by selector arrives with variable access by target; until then the named
-    // instance's own member is read.
-    if (VXObjectBase* object = Instance_FindByIdOrObject(target)) {
-        found = true;
-        if (RValue* member = object->FindOwnMember(slot))
-            ok = RValue_ReadIndexed(out, member, reinterpret_cast<CInstance*>(object), index, false, false);
-    }
-    if (ok) return true;
+    if (Variable_GetOnSelector(target, slot, index, out, 0)) return true;
     if (g_ArrayIndexError.occurred) {
         RaiseRuntimeError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayIndexError.index,
                           g_ArrayIndexError.length, target, slot, slot, index);
-    } else if (!found) {
-        const char* name = Asset_GetName(target, 0);
-        RaiseRuntimeError("Unable to find any instance for object index '%d' name '%s'", target,
-                          name ? name : "<undefined>");
+    } else if (InstanceNotFound) {
+        RaiseRuntimeError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
     } else {
         RaiseRuntimeError("Variable Get %d (%d, %d)", target, slot, index);
     }

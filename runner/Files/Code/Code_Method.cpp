@@ -2,8 +2,17 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Unit.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
+
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -32,7 +41,7 @@ int32_t Method_CallWithSelf(CInstance* self, RValue* result, const RValue* metho
     return Method_Call(self, self, result, method, argc, args);
 }
 
-// Bytecode methods and extension functions join when the interpreter and extensions exist.
+// Bytecode methods (a script record) run through the interpreter, which is not built yet.
 int32_t Method_Invoke(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
                       RValue* args) {
     if (method->m_nativeFunction) {
@@ -53,6 +62,94 @@ int32_t Method_Invoke(CInstance* self, CInstance* other, RValue* result, CScript
             }
         } freer{pointers, inlinePointers};
         method->m_compiledFunction(self, other, *result, argc, pointers);
+    } else if (method->m_extensionIndex != -1) {
+        Extension_Call(self, other, method->m_extensionIndex, argc, args, result);
     }
-    return 0;
+    return VMExceptionPending ? 2 : 0;
+}
+
+VXObjectBase* StaticStruct_Create() {
+    VXObjectBase* prototype = GetRootStructPrototype();
+    VXObjectBase* object = VXObjectBase_Create(InstanceCapacityHint, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    object->m_className = "[[Method]]";
+    object->m_prototype = prototype;
+    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    GC_AddToKeepAlive(object);
+    return object;
+}
+
+int32_t PendingNewCount = 0;
+
+namespace {
+std::unordered_map<int32_t, VXObjectBase*>& StaticStructCache() {
+    static std::unordered_map<int32_t, VXObjectBase*> cache;
+    return cache;
+}
+} // namespace
+
+void RValue_SetMethod(RValue* v, CompiledFunction function, VXObjectBase* boundSelf) {
+    auto* method = new CScriptRef(InstanceCapacityHint, VALUE_UNSET);
+    RValue_AssignObject(v, method);
+    if (boundSelf) {
+        RValue_InitObject(&method->m_boundSelf, boundSelf);
+        GC_WriteBarrier(method, boundSelf);
+    }
+    method->m_compiledFunction = function;
+    CScript* script = Script_FindByFunction(reinterpret_cast<const void*>(function));
+    if (!script) return;
+    if (script->IsConstructor()) method->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    if (!script->m_staticStruct) {
+        script->m_staticStruct = StaticStruct_Create();
+        VXObjectBase_SetClassName(script->m_staticStruct, script->m_name);
+    }
+    method->m_staticStruct = script->m_staticStruct;
+    const char* name = script->m_name;
+    if (name && std::strncmp(name, "kwl_Script_", 11) == 0) name += 11;
+    method->m_functionName = name;
+    GC_WriteBarrier(method, script->m_staticStruct);
+}
+
+RValue* RValue_InitMethod(RValue* v, CompiledFunction function, VXObjectBase* boundSelf) {
+    v->flags = 0;
+    RValue_InitUndefined(v);
+    RValue_SetMethod(v, function, boundSelf);
+    return v;
+}
+
+VXObjectBase* Script_GetStaticStruct(int32_t functionId) {
+    if (functionId < FUNCTION_ID_SCRIPT_BASE) return nullptr;
+    auto& cache = StaticStructCache();
+    auto it = cache.find(functionId);
+    if (it != cache.end()) return it->second;
+    VXObjectBase* found = nullptr;
+    int32_t index = functionId - FUNCTION_ID_SCRIPT_BASE;
+    if (CScript* script = Script_GetByIndex(index)) {
+        if (!script->m_staticStruct) script->m_staticStruct = StaticStruct_Create();
+        found = script->m_staticStruct;
+    } else if (CCode* code = Code_FindByCodeIndex(index)) {
+        if (!code->m_staticStruct) code->m_staticStruct = StaticStruct_Create();
+        found = code->m_staticStruct;
+    }
+    cache[functionId] = found;
+    return found;
+}
+
+void Script_ForgetStaticStructs() { StaticStructCache().clear(); }
+
+void Constructor_Enter(VXObjectBase* object, VXObjectBase* prototype) {
+    // The prototype is set before the check, so a direct call still leaves a usable struct.
+    if (object) {
+        object->m_prototype = prototype;
+        GC_WriteBarrier(object, prototype);
+    }
+    if (--PendingNewCount < 0)
+        RaiseRuntimeError("calling a constructor directly - constructors should only be called using new\n");
+}
+
+VXObjectBase* LocalsObject_Create(int32_t n) {
+    if (n <= 0) return nullptr;
+    VXObjectBase* locals = VXObjectBase_Create(n, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    locals->m_className = "Locals";
+    locals->m_poolPrev = nullptr; // the outer-locals link
+    return locals;
 }

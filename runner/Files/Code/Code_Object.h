@@ -16,6 +16,9 @@ extern VXObjectBase* RootStructPrototype;   // class "struct"
 extern VXObjectBase* ObjectStructPrototype; // class "___struct___"
 extern VXObjectBase* FunctionPrototype;     // prototype of native function objects (may stay null)
 
+// The prototype of function objects ("[[Method]]", kind 29, "toString" = Function_ToString),
+// made by the script preparation on its first call.
+VXObjectBase* FunctionPrototype_Create();
 // The root struct prototype, made on first use (the loader makes it before anything else).
 VXObjectBase* GetRootStructPrototype();
 // v (released first) holds a new empty struct: object kind 0, no prototype, no class.
@@ -42,6 +45,61 @@ void VXObjectBase_SetClassName(VXObjectBase* object, const char* name);
 void DefaultGetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
 void DefaultDeleteProperty(VXObjectBase* object, RValue* out, const char* name, bool strict);
 int32_t DefaultDefineOwnProperty(VXObjectBase* object, const char* name, RValue* descriptor, bool throwOnRefusal);
+
+// --- Property rules -------------------------------------------------------------------------
+// A property descriptor is one value: payload and kind are the value, the flags word the
+// attributes (MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE).
+
+// Slots of "toString" and "length", taken when the first root prototype is made.
+extern int32_t ToStringSlot;
+extern int32_t LengthSlot;
+// The slot of the static-initialisation marker, which struct text and JSON skip.
+constexpr int32_t StaticInitSlot = 99999;
+
+// The own property through the nearest getOwnProperty hook (unset when none answers).
+void VXObjectBase_GetProperty(VXObjectBase* object, RValue* out, const char* name);
+// The property of the object or its prototypes; returns the answer's kind.
+uint32_t VXObjectBase_GetPropertyInChain(VXObjectBase* object, RValue* out, const char* name);
+bool VXObjectBase_HasProperty(VXObjectBase* object, const char* name);
+bool VXObjectBase_CanPut(VXObjectBase* object, const char* name);
+void VXObjectBase_Put(VXObjectBase* object, const RValue* value, const char* name, bool throwOnRefusal);
+bool Property_SameValue(const RValue* a, const RValue* b);
+// A copy of the own member named by `name`'s text when `object` is an object value holding one.
+bool VXObjectBase_ReadNamedMember(const RValue* object, const RValue* name, RValue* out);
+bool JS_IsCallable(const RValue* v);
+// True for an object value (or accessor value) holding an accessor pair (object kind 2).
+bool IsAccessorPair(const RValue* v);
+
+// Accessor pairs: member slot 0 the getter, slot 1 the setter (either may be unset).
+void Accessor_CallGetter(CInstance* self, RValue* out, const RValue* pair);
+void Accessor_CallSetter(CInstance* self, const RValue* value, const RValue* pair);
+
+// out (released first) becomes an "Arguments" object of the arguments, with "callee" = method
+// unless withoutCallee.
+void Arguments_Create(RValue* out, CScriptRef* method, int32_t argc, const RValue* args, bool withoutCallee);
+
+// The struct printer: "{ name : value, ... }" of the own members, then the native
+// accessors of the prototype chain.
+void Struct_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// The JSON object of a struct: its members and, unless it is a plain struct or an instance,
+// those of its prototypes that its own members do not hide, each as its value's JSON text, in
+// the order added. Free with JsonObject_Free.
+struct JsonObject;
+JsonObject* Struct_ToJson(VXObjectBase* object);
+// The value's JSON text under a name, null when the object has no such key.
+const char* JsonObject_Get(const JsonObject* json, const char* name);
+int32_t JsonObject_Count(const JsonObject* json);
+// "{"name":value,...}" as a memory-manager block the caller frees.
+char* JsonObject_ToText(const JsonObject* json);
+void JsonObject_Free(JsonObject* json);
+// The "toString" of the function prototype: "function" and the method's name when it has one.
+void Function_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// The value printer's step for an object: calls the "toString" member found through the
+// prototype chain, when callable, with the object as self. False when nothing was called.
+bool Object_CallToString(VXObjectBase* object, RValue* result);
+// The instanceof test installed as the call handler of function objects: 0 no, 1 yes,
+// 2 the method has no prototype object to look for.
+int32_t Function_InstanceOfTest(VXObjectBase* method, RValue* value, CInstance* other, int32_t argc);
 
 // Forgets the shared prototypes (the collector frees them); game end and test tear-down.
 void ObjectModel_Forget();

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Resource.h"
 #include "Platform/MemoryManager.h"
@@ -105,8 +106,22 @@ void PrintObject(char** cursor, char** base, int* capacity, const RValue* v) {
         return;
     }
     VisitScope visit(v->obj);
-    // A struct prints what its "toString" member answers; members and method calls join with
-    // the object model, until then a struct has no text of its own.
+    // A struct prints what its callable "toString" answers, called with no quoting.
+    RValue text;
+    text.flags = 0;
+    RValue_InitUndefined(&text);
+    int32_t depth = g_QuoteDepth;
+    g_QuoteDepth = 0;
+    try {
+        Object_CallToString(v->obj, &text);
+    } catch (...) {
+        g_QuoteDepth = depth;
+        RValue_Release(&text);
+        throw;
+    }
+    g_QuoteDepth = depth;
+    if (RValue_Kind(&text) == VALUE_STRING) PrintBuffer_AppendText(cursor, base, capacity, RValue_StringOrEmpty(&text));
+    RValue_Release(&text);
 }
 
 void PrintRef(char** cursor, char** base, int* capacity, const RValue* v) {
@@ -128,6 +143,12 @@ void PrintRef(char** cursor, char** base, int* capacity, const RValue* v) {
 }
 
 } // namespace
+
+int32_t Print_SetQuoteDepth(int32_t depth) {
+    int32_t previous = g_QuoteDepth;
+    g_QuoteDepth = depth;
+    return previous;
+}
 
 void Stringify_PushVisited(const void* identity) {
     uintptr_t key = reinterpret_cast<uintptr_t>(identity);

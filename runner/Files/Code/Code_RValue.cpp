@@ -123,7 +123,7 @@ int64_t Real_ToInt64(double d) {
 static const char* StringText(const RValue* v) { return v->str ? v->str->text : nullptr; }
 
 static bool IsInstance(const VXObjectBase* o) { return o && o->m_objectKind == OBJECT_KIND_INSTANCE; }
-static int32_t InstanceId(const VXObjectBase* o) { return static_cast<const CInstance*>(o)->m_id; }
+static int32_t InstanceId(const VXObjectBase* o) { return static_cast<const CInstance*>(o)->id; }
 
 bool RValue_ToBool(const RValue* v) {
     switch (RValue_Kind(v)) {

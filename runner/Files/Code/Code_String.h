@@ -44,6 +44,8 @@ char* RValue_PrintToNewText(const RValue* v);
 void Stringify_PushVisited(const void* identity);
 bool Stringify_IsVisited(const void* identity);
 void Stringify_PopVisited(const void* identity);
+// Strings print quoted while the depth is above 0; returns the previous depth.
+int32_t Print_SetQuoteDepth(int32_t depth);
 
 // Parsers. They never report; callers do.
 extern bool StrictNumberParsing;

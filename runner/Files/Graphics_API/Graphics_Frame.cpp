@@ -2,6 +2,9 @@
 
 #include "Files/Run/Run_Trace.h"
 #include "Files/Support/Support_Timing.h"
+#include "Win32/Win32_SharedBlock.h"
+#include "Win32/Win32_Window.h"
+#include "host/window/Window.h"
 
 bool g_VSync = true;
 float g_RefreshRate = 60.0f;
@@ -10,9 +13,13 @@ bool g_PresentPacingForbidden = false;
 bool g_AutomaticDrawing = true;
 int64_t g_PresentTimeStamp = 0;
 int32_t g_PresentedFrames = 0;
+bool g_GraphicsDeviceReady = false;
+int32_t g_ApplicationSurface = kNoApplicationSurface;
+int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 
 namespace {
 int32_t g_TextureCount = 0;
+bool g_Interpolation = false;
 }
 
 bool GR_D3D_Init(int32_t, int32_t, uint32_t) {
@@ -23,9 +30,14 @@ bool GR_D3D_Init(int32_t, int32_t, uint32_t) {
 void Start_Frame() {}
 
 void End_Frame(bool present) {
-    if (!present) return;
+    if (present) Flip();
+}
+
+void Flip() {
     g_PresentTimeStamp = GetTimeMicroseconds();
     ++g_PresentedFrames;
+    if (g_MainWindow) g_MainWindow->NotePresented();
+    SharedRunnerBlock_CountPresentedFrame();
     RunTrace("present");
 }
 
@@ -42,3 +54,8 @@ void GR_Texture_FreeAll() { g_TextureCount = 0; }
 
 int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) { return g_TextureCount++; }
 int32_t GR_Texture_Count() { return g_TextureCount; }
+
+void GR_SetInterpolation(bool on) { g_Interpolation = on; }
+bool GR_IsInterpolationOn() { return g_Interpolation; }
+void GR_Batch_Flush() {}
+void Draw_Clear(uint32_t) {}

@@ -9,19 +9,10 @@
 
 #include "Files/Base/Instance_Class.h"
 
-// Instance flags read by the frame.
-constexpr uint32_t INSTANCE_DESTROYED = 0x1;
-constexpr uint32_t INSTANCE_DEACTIVATED = 0x2;
-constexpr uint32_t INSTANCE_CREATED = 0x4;
-constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
+// Flags of the stand-in frame only (the instance flags are in Instance_Class.h).
 constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
-constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
-constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
 constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
-constexpr uint32_t INSTANCE_IN_TREE = 0x8000;
-constexpr uint32_t INSTANCE_DESTROY_PENDING = 0x100000;
 constexpr uint32_t INSTANCE_UI_SPACE = 0x2000000;
-constexpr uint32_t INSTANCE_NOT_LIVE = 0x100003;
 
 // Stand-in for the instance record: the fields the frame reads and writes.
 class SeamInstance : public CInstance {
@@ -45,11 +36,27 @@ public:
 
 using EventHandler = std::function<void(CInstance* self, CInstance* other)>;
 
+// Object flags.
+constexpr uint32_t OBJECT_SOLID = 0x1;
+constexpr uint32_t OBJECT_VISIBLE = 0x2;
+constexpr uint32_t OBJECT_PERSISTENT = 0x4;
+constexpr uint32_t OBJECT_COLLISION_EVENTS = 0x8;
+constexpr uint32_t OBJECT_IN_TREES = 0x20;
+constexpr uint32_t OBJECT_MANAGED = 0x80;
+
 struct CObjectDef {
     const char* name;
     int32_t index;
     bool persistent = false;
     std::vector<SeamInstance*> instances; // live and deactivated, in creation order
+    int32_t parent = -1; // object index of the parent, -1 none
+    int32_t spriteIndex = -1;
+    int32_t maskIndex = -1;
+    int32_t depth = 0;
+    uint32_t flags = 0;
+    bool usesPhysics = false;
+    std::vector<CInstance*> instanceList; // its own instances
+    std::vector<CInstance*> allInstances; // its own and its descendants', live and deactivated
     struct Handler {
         int32_t type, number;
         EventHandler code;
@@ -65,6 +72,28 @@ int32_t Object_Count();
 void Object_FreeAll();
 void Object_AddInstance(SeamInstance* instance);
 void Object_RemoveInstance(SeamInstance* instance);
+// Links an instance into the object's own list and the all-instances list of the object and
+// each of its ancestors (and out of them).
+void Object_AddInstance(CObjectDef* object, CInstance* instance);
+void Object_RemoveInstance(CObjectDef* object, CInstance* instance);
+// True when object is ancestor or descends from it.
+bool Object_IsDescendantOf(int32_t object, int32_t ancestor);
+const char* Object_GetName(int32_t index); // "<undefined>" when none
+
+// Collision bookkeeping: instances whose box waits for an update, and the switch that keeps
+// every instance in the trees.
+extern bool KeepAllCollisions;
+extern int32_t g_CollisionUpdateCount; // queued updates (tests)
+InstanceListNode* Collision_PendingList();
+
+// Instances that changed object this step, and the set whose activation changes at its end;
+// the markers tell the frame that the active lists changed.
+std::vector<CInstance*>& Instance_ChangedObjectList();
+std::vector<CInstance*>& Instance_PendingActivationSet();
+void Instance_PendingActivationInsert(CInstance* instance);
+void ActivationQueue_Remove(CInstance* instance);
+extern bool g_ActiveListsChanged;
+extern bool g_ActivationChanged;
 
 // Per-event object lists: the objects that handle (type, number), built at game start.
 void ObjectLists_Build();
@@ -93,3 +122,23 @@ void TimeLine_FreeAll();
 bool Instance_AdvancePath(SeamInstance* instance);
 void Instance_ApplyFrictionGravity(SeamInstance* instance);
 bool Sprite_Exists(int32_t index);
+// Sprites: stand-ins with a frame count; a skeleton sprite has kind 2.
+int32_t Sprite_Define(int32_t frames, int32_t kind = 0);
+int32_t Sprite_GetFrameCount(int32_t index);
+void Sprite_FreeAll();
+
+// Paths: a polyline through points with a speed factor (a percentage) at each.
+struct CPathPoint {
+    float x, y, speed;
+};
+struct CPathAsset {
+    std::vector<CPathPoint> points;
+    float GetLength() const;
+    // x, y and speed factor at relative position t in 0..1.
+    void GetPosition(float t, float* x, float* y, float* speed) const;
+    float GetX(float t) const;
+    float GetY(float t) const;
+};
+int32_t Path_Define(std::vector<CPathPoint> points);
+CPathAsset* Path_GetByIndex(int32_t index);
+void Path_FreeAll();

@@ -48,10 +48,10 @@ void RunCreationCode(const std::function<void()>& code) {
 
 } // namespace
 
-void InstanceMap_Add(SeamInstance* instance) { g_InstanceMap[instance->m_id] = instance; }
+void InstanceMap_Add(SeamInstance* instance) { g_InstanceMap[instance->id] = instance; }
 
 void InstanceMap_Remove(SeamInstance* instance) {
-    auto it = g_InstanceMap.find(instance->m_id);
+    auto it = g_InstanceMap.find(instance->id);
     if (it != g_InstanceMap.end() && it->second == instance) g_InstanceMap.erase(it);
 }
 
@@ -251,7 +251,7 @@ void Run_PlaceCarriedInstances() {
         SeamInstance* carried = c.instance;
         SeamInstance* existing = nullptr;
         for (SeamInstance* i : room->active)
-            if (i != carried && i->m_id == carried->m_id) existing = i;
+            if (i != carried && i->id == carried->id) existing = i;
         if (existing) {
             // The room's own instance takes over the carried state; it gets no Create event.
             existing->x = carried->x;
@@ -280,7 +280,7 @@ void Run_PlaceCarriedInstances() {
 
 void Run_FreeCarriedInstances() {
     for (Carried& c : g_Carried) {
-        if (c.instance && c.instance->m_id != -1) {
+        if (c.instance && c.instance->id != -1) {
             InstanceMap_Remove(c.instance);
             Object_RemoveInstance(c.instance);
             delete c.instance;

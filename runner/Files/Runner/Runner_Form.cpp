@@ -16,6 +16,7 @@
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable_Names.h"
@@ -501,6 +502,7 @@ bool PrepareGame() {
     g_OutputConsole.Output("Game_Prepare()\n");
     Game_Prepare();
     g_OutputConsole.Output("Script_Prepare() \n");
+    if (!Script_Prepare()) return false;
     g_OutputConsole.Output("TimeLine_Prepare() \n");
     g_OutputConsole.Output("Object_Prepare() \n");
     g_OutputConsole.Output("Room_Prepare() \n");

@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Files/Code/Code_Main.h"
 #include "Win32/Win32_Crash.h"
 #include "host/window/Window.h"
 
@@ -49,6 +50,23 @@ std::string Captured(Action action) {
 TEST(FatalErrorEnd, PrintWideWritesUtf8) {
   EXPECT_EQ(Captured([] { PrintWide(L"Minidump %ls - %d \u00e9\U0001F600\n", L"f\u00fcr", 7); }),
             "Minidump f\xC3\xBCr - 7 \xC3\xA9\xF0\x9F\x98\x80\n");
+}
+
+void Collect(void* context, const char* text) { static_cast<std::string*>(context)->append(text).append("|"); }
+
+TEST(CrashScriptStack, TheDefaultWalkerReportsTheRunningRecordsInnermostFirst) {
+  std::string out;
+  g_CrashScriptStackWalker(Collect, &out);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(g_CrashCurrentCodeName(), nullptr);
+  {
+    StackTraceScope outer("kwl_Object_obj_player_Step_0", 2);
+    StackTraceScope inner("kwl_Script_boom", 17);
+    inner.SetLine(-1);
+    g_CrashScriptStackWalker(Collect, &out);
+    EXPECT_STREQ(g_CrashCurrentCodeName(), "kwl_Script_boom");
+  }
+  EXPECT_EQ(out, "kwl_Script_boom (line -1)|kwl_Object_obj_player_Step_0 (line 2)|");
 }
 
 }  // namespace

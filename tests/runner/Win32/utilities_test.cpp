@@ -4,6 +4,7 @@
 
 #include "runner/RuntimeFixture.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Runner/Runner_CommandLine.h"
 #include "Win32/Win32_Utilities.h"
 
 namespace {
@@ -243,6 +244,20 @@ TEST_F(UtilitiesTest, SetRuntimeChecksSwapsTheRegisteredImplementations) {
     EXPECT_EQ(g_BuiltinFunctions[id].implementation, &FastGridGet);
     SetRuntimeChecks(true);
     EXPECT_EQ(g_RuntimeChecks, 1);
+    EXPECT_EQ(g_BuiltinFunctions[id].implementation, &CheckedGridGet);
+
+    // kwl_release_mode: checks off from 0.5 on, never for a live wallpaper.
+    Value result;
+    RValue flag;
+    RValue_InitReal(&flag, 0.5);
+    F_KwlReleaseMode(result.v, nullptr, nullptr, 1, &flag);
+    EXPECT_EQ(g_BuiltinFunctions[id].implementation, &FastGridGet);
+    RValue_InitReal(&flag, 0.49);
+    g_Wallpaper = true;
+    F_KwlReleaseMode(result.v, nullptr, nullptr, 1, &flag);
+    EXPECT_EQ(g_RuntimeChecks, 0);
+    g_Wallpaper = false;
+    F_KwlReleaseMode(result.v, nullptr, nullptr, 1, &flag);
     EXPECT_EQ(g_BuiltinFunctions[id].implementation, &CheckedGridGet);
     Function_FreeAll();
 }

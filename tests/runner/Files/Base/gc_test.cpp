@@ -104,8 +104,9 @@ TEST_F(CollectorTest, CollectingGenerationTwoPromotesAndCompactsSurvivors) {
             kept.push_back(o);
         }
     }
-    // The global object, its container, the root prototype and the kept structs.
-    int32_t live = 3 + static_cast<int32_t>(kept.size());
+    // The global object, its container, the root prototype with its "toString" function object
+    // and the method prototype, and the kept structs.
+    int32_t live = 5 + static_cast<int32_t>(kept.size());
     GC_Collect(2);
     ASSERT_EQ(GCObjectTable::LiveCount(), live);
     for (VXObjectBase* o : kept) {

@@ -69,7 +69,7 @@ TEST_F(ProcessTest, DebugOutputSwitchesOnStepNamesAndTheDiagnosticsFile) {
     datafile::Writer w;
     WriteGame("game.win", w);
     EXPECT_EQ(Run("-game game.win -debugoutput debug.txt -normalprocesspriority"), 0) << out << err;
-    EXPECT_TRUE(Has(out, "Create Window\nInit Graphics\nGR_D3D_Init()\n"));
+    EXPECT_TRUE(Has(out, "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\nInit Graphics\nGR_D3D_Init()\n"));
     EXPECT_TRUE(Has(out, "Get Header Information\nInitKWLFunctions\n"));
     EXPECT_TRUE(Has(out, "Process Chunk: GEN8"));
     std::string debug = ReadFile(dir / "debug.txt");

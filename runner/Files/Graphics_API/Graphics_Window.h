@@ -1,0 +1,21 @@
+#pragma once
+// What the drawing back end offers of the game window, until it lands: fullscreen switching,
+// the caption, the client size and a game-requested resize. The state lives in the shared
+// runner block and on the main window.
+#include <cstdint>
+
+// The display window size: the client size that drawing targets (set by window creation).
+extern int32_t g_DisplayWidth, g_DisplayHeight;
+
+bool Window_GetFullscreen();
+bool Window_GetBorderlessFullscreen();
+// Switches between the windowed style and size and the fullscreen style, remembering the
+// windowed size.
+void Window_SetFullscreen(bool on);
+// Keeps a copy of the caption and sets the window's title (force: even when unchanged).
+void Window_SetCaption(const char* utf8, bool force = false);
+const char* Window_GetCaption();
+int32_t Window_GetWidth();
+int32_t Window_GetHeight();
+// Records the requested client size and marks the resize as the game's own.
+void Window_SetSize(int32_t width, int32_t height);

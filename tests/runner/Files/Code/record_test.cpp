@@ -1,0 +1,116 @@
+// Value records, the global-variable snapshot and the pointer-key helpers.
+#include <cstring>
+#include <vector>
+
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Record.h"
+#include "Files/Code/VM_Keys.h"
+#include "runner/Files/Code/VmFixture.h"
+
+namespace {
+
+std::vector<uint8_t> Record(const RValue* v) {
+    ByteStream stream;
+    WriteValue(&stream, v);
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size());
+}
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(VmTest, ValueRecordsByKind) {
+    Value s, empty, array, nested, i32, real, undef, st;
+    RValue_SetString(&s.v, "h\xC3\xA9llo"); // 6 UTF-8 bytes
+    EXPECT_EQ(Record(&s.v), (Bytes{1, 0, 0, 0, 6, 0, 0, 0, 'h', 0xC3, 0xA9, 'l', 'l', 'o'}));
+    empty.v.kind = VALUE_STRING;
+    empty.v.str = nullptr;
+    EXPECT_EQ(Record(&empty.v), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
+    RValue_MakeNewArray(&array.v);
+    EXPECT_EQ(Record(&array.v), (Bytes{2, 0, 0, 0, 0, 0, 0, 0}));
+    RValue_MakeNewArray(&nested.v);
+    RValue* inner = RValue_ArrayElementForWrite(&nested.v, 0);
+    RValue_MakeNewArray(inner);
+    RValue_InitInt32(RValue_ArrayElementForWrite(inner, 0), 9);
+    EXPECT_EQ(Record(&nested.v), (Bytes{2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0}));
+    RValue_InitReal(&real.v, 1.0);
+    Bytes expectReal{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    EXPECT_EQ(Record(&real.v), expectReal);
+    EXPECT_EQ(Record(&undef.v), (Bytes{5, 0, 0, 0}));
+    RValue_NewPlainStruct(&st.v);
+    EXPECT_EQ(Record(&st.v), (Bytes{6, 0, 0, 0}));
+}
+
+class SnapshotTest : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        DeclaredGlobalCount = 3;
+    }
+    RValue* Global(const char* name) { return GlobalObject->GetOrAddOwnMember(Variable_SlotForName(name)); }
+};
+
+TEST_F(SnapshotTest, RoundTripsFlagsAndMembers) {
+    GlobalFlags[100] = 1;
+    RValue_AssignReal(Global("score"), 12);
+    RValue_SetString(Global("title"), "x");
+    IBuffer buffer(64, eBuffer_Grow, 1);
+    Globals_SaveToBuffer(&buffer);
+    RValue_AssignReal(Global("score"), 0);
+    GlobalFlags[100] = 0;
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Globals_LoadFromBuffer(&buffer, false));
+    EXPECT_EQ(Global("score")->real, 12);
+    EXPECT_STREQ(RValue_StringOrEmpty(Global("title")), "x");
+    EXPECT_EQ(GlobalFlags[100], 1);
+    EXPECT_EQ(GlobalFlagsCount, GLOBAL_FLAGS_SIZE);
+}
+
+TEST_F(SnapshotTest, AnotherBuildIsRefused) {
+    IBuffer buffer(64, eBuffer_Grow, 1);
+    Globals_SaveToBuffer(&buffer);
+    DeclaredGlobalCount = 4;
+    buffer.Seek(0, 0);
+    EXPECT_EQ(ErrorFrom([&] { Globals_LoadFromBuffer(&buffer, false); }), "Save game format has changed");
+    ErrorSuppressed = true;
+    buffer.Seek(0, 0);
+    EXPECT_FALSE(Globals_LoadFromBuffer(&buffer, false));
+}
+
+TEST_F(SnapshotTest, WithoutKeepObjectsStructGlobalsStay) {
+    Struct held;
+    RValue_Copy(Global("thing"), &held.v);
+    IBuffer buffer(64, eBuffer_Grow, 1);
+    Globals_SaveToBuffer(&buffer);
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Globals_LoadFromBuffer(&buffer, false));
+    EXPECT_EQ(Global("thing")->obj, *held);
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Globals_LoadFromBuffer(&buffer, true));
+    EXPECT_EQ(RValue_Kind(Global("thing")), VALUE_OBJECT);
+}
+
+TEST_F(SnapshotTest, DamagedFlagCountIsRefused) {
+    IBuffer buffer(64, eBuffer_Grow, 1);
+    RValue n;
+    n.flags = 0;
+    RValue_InitReal(&n, 3);
+    buffer.Write(eBuffer_S32, &n);
+    RValue_InitReal(&n, 0x7FFFFFFF);
+    buffer.Write(eBuffer_S32, &n);
+    buffer.Seek(0, 0);
+    ErrorSuppressed = true;
+    EXPECT_FALSE(Globals_LoadFromBuffer(&buffer, false));
+}
+
+TEST(PointerKeys, HashAndRelease) {
+    EXPECT_EQ(Hash_Pointer(reinterpret_cast<void*>(0x1000)), 17u);
+    EXPECT_EQ(Hash_Pointer(nullptr), 1u);
+    int a = 0, b = 0;
+    EXPECT_TRUE(Hash_ComparePointer(&a, &a));
+    EXPECT_FALSE(Hash_ComparePointer(&a, &b));
+    MemoryManager_Startup();
+    void* block = MemoryManager_Alloc(32, "test", __LINE__, false);
+    FreeOwnedPointer(block);
+    EXPECT_NE(block, nullptr); // the variable keeps its value
+}
+
+} // namespace

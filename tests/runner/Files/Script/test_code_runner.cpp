@@ -1,0 +1,89 @@
+// The runner's entry with a small compiled "game" registered by name: global initialisation
+// scripts that raise errors, throw values and install an unhandled-exception handler. The data
+// file's GLOB chunk picks which of them run.
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Method.h"
+#include "Files/Code/Code_String.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Runner/Runner_CompiledCode.h"
+#include "Win32/Kilnworks.h"
+
+namespace {
+
+RValue& kwl_GlobalScript_plain(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_plain", 3);
+    RaiseRuntimeError("the game broke");
+    return result;
+}
+
+RValue& kwl_Script_handler(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    StackTraceScope trace("kwl_Script_handler", 1);
+    const char* message = "<none>";
+    if (argc > 0 && RValue_Kind(args[0]) == VALUE_OBJECT && args[0]->obj) {
+        RValue* member = VXObjectBase_FindNamedMember(args[0]->obj, "message");
+        if (member) message = RValue_StringOrEmpty(member);
+    } else if (argc > 0) {
+        message = RValue_StringOrEmpty(args[0]);
+    }
+    g_OutputConsole.Output("handler got: %s\n", message);
+    RValue_AssignReal(&result, 7);
+    return result;
+}
+
+void InstallHandler(CInstance* self) {
+    RValue method;
+    method.flags = 0;
+    RValue_InitUndefined(&method);
+    RValue_SetMethod(&method, kwl_Script_handler, reinterpret_cast<VXObjectBase*>(self));
+    int32_t id = -1;
+    Function_Find("exception_unhandled_handler", &id);
+    RValue previous;
+    previous.flags = 0;
+    RValue_InitUndefined(&previous);
+    RValue* args[1] = {&method};
+    Builtin_CallByIndex(self, self, &previous, 1, id, args);
+    RValue_Release(&previous);
+}
+
+RValue& kwl_GlobalScript_handled(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_handled", 2);
+    InstallHandler(self);
+    RaiseRuntimeError("handled failure");
+    return result;
+}
+
+RValue& kwl_GlobalScript_throwstring(CInstance*, CInstance*, RValue&, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_throwstring", 5);
+    RValue thrown;
+    thrown.flags = 0;
+    RValue_InitUndefined(&thrown);
+    RValue_SetString(&thrown, "thrown text");
+    VXKWLException exception(&thrown);
+    RValue_Release(&thrown);
+    throw exception;
+}
+
+RValue& kwl_GlobalScript_handledthrow(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_handledthrow", 2);
+    InstallHandler(self);
+    return kwl_GlobalScript_throwstring(self, self, result, 0, nullptr);
+}
+
+CompiledFunctionEntry g_Functions[] = {
+    {"kwl_GlobalScript_plain", {.script = kwl_GlobalScript_plain}, nullptr},
+    {"kwl_GlobalScript_handled", {.script = kwl_GlobalScript_handled}, nullptr},
+    {"kwl_Script_handler", {.script = kwl_Script_handler}, nullptr},
+    {"kwl_GlobalScript_throwstring", {.script = kwl_GlobalScript_throwstring}, nullptr},
+    {"kwl_GlobalScript_handledthrow", {.script = kwl_GlobalScript_handledthrow}, nullptr},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Code_RegisterCompiledFunctions(g_Functions, sizeof g_Functions / sizeof g_Functions[0]);
+    return Runner_Main(argc, argv);
+}

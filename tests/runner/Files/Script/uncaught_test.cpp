@@ -1,0 +1,91 @@
+// An exception no script catches, in a runner process without a window: the installed
+// handler's result becomes the exit code; without a handler the "#"-framed report (or the
+// -jsonErrors form on standard error) and exit code 1.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "datafile/DataFileWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Code ids of the test runner's compiled functions.
+constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class UncaughtTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string out, err;
+
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("runner_uncaught_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a game whose global initialisation is the given compiled function.
+    int RunGlobalScript(int32_t codeId, const std::string& extra = "") {
+        datafile::Writer w;
+        w.header.roomOrder = {0};
+        w.CodeList("GLOB", {codeId});
+        EXPECT_TRUE(w.WriteFile((dir / "game.win").string()));
+        std::ofstream(dir / "lsan.supp") << "leak:host::crash::PrepareThread\n";
+        std::string command = "cd '" + dir.string() +
+                              "' && KILNWORKS_NO_WINDOW=1 LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0 '" KW_TEST_RUNNER_PATH
+                              "' -game game.win -normalprocesspriority " + extra + " >stdout.txt 2>stderr.txt";
+        int status = std::system(command.c_str());
+        out = ReadFile(dir / "stdout.txt");
+        err = ReadFile(dir / "stderr.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool Has(const std::string& text, const std::string& what) const { return text.find(what) != std::string::npos; }
+};
+
+const std::string kRule(92, '#');
+
+TEST_F(UncaughtTest, WithoutHandlerTheFramedReportEndsTheProcessWithCode1) {
+    EXPECT_EQ(RunGlobalScript(kPlain), 1) << out << err;
+    EXPECT_TRUE(Has(out, "ERROR!!! :: " + kRule + "\n")) << out;
+    EXPECT_TRUE(Has(out, "the game broke\n" + kRule + "\nkwl_GlobalScript_plain (line 3)\n"))
+        << "the long message, the closing rule, then the stack trace\n" << out;
+    EXPECT_FALSE(Has(out, "Run_Start")) << "the game never started";
+}
+
+TEST_F(UncaughtTest, AThrownValueWithoutHandlerPrintsItsText) {
+    EXPECT_EQ(RunGlobalScript(kThrowString), 1) << out << err;
+    EXPECT_TRUE(Has(out, "ERROR!!! :: thrown text\n")) << out;
+    EXPECT_FALSE(Has(out, kRule));
+}
+
+TEST_F(UncaughtTest, JsonErrorsGoToStandardError) {
+    EXPECT_EQ(RunGlobalScript(kPlain, "-jsonErrors"), 1) << out << err;
+    EXPECT_EQ(err.rfind("FATAL ERROR:\n", 0), 0u) << err;
+    EXPECT_TRUE(Has(err, "the game broke")) << err;
+    EXPECT_FALSE(Has(out, "ERROR!!! :: ")) << out;
+}
+
+TEST_F(UncaughtTest, TheInstalledHandlerGetsTheExceptionAndGivesTheExitCode) {
+    EXPECT_EQ(RunGlobalScript(kHandled), 7) << out << err;
+    EXPECT_TRUE(Has(out, "handler got: handled failure\n")) << out;
+    EXPECT_FALSE(Has(out, "ERROR!!! :: ")) << out;
+
+    EXPECT_EQ(RunGlobalScript(kHandledThrow), 7) << out << err;
+    EXPECT_TRUE(Has(out, "handler got: thrown text\n")) << out;
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The game-state globals: start values at every start, released at every stop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Files/Code/Code_String.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Win32/Kilnworks.h"
+#include "Win32/Win32_GameState.h"
+#include "runner/RuntimeFixture.h"
+
+namespace {
+
+using GameStateTest = RuntimeTest;
+
+TEST_F(GameStateTest, ARestartBeginsFromTheStartValues) {
+    Runner_ResetGameState();
+    ASSERT_NE(caption_health, nullptr);
+    EXPECT_STREQ(caption_health->text, "Health: ");
+    EXPECT_EQ(caption_score, nullptr) << "reads as an empty caption";
+    EXPECT_EQ(caption_lives, nullptr);
+
+    // The game changes them, stops and starts again.
+    lives = 3;
+    health = 12;
+    score = 900;
+    show_lives = true;
+    cursor_sprite = 4;
+    g_GameId = 77;
+    g_ApplicationSurface = 5;
+    Runner_SetGameFileName("game.win");
+    Runner_FreeGameState();
+    EXPECT_EQ(caption_health, nullptr);
+    EXPECT_EQ(g_GameId, 0);
+    EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
+    EXPECT_EQ(g_ApplicationSurfaceWidth, -1);
+    EXPECT_EQ(g_GameFileName, nullptr);
+
+    Runner_ResetGameState();
+    EXPECT_EQ(lives, -1);
+    EXPECT_EQ(health, 100);
+    EXPECT_EQ(score, 0);
+    EXPECT_TRUE(show_score);
+    EXPECT_FALSE(show_lives);
+    EXPECT_FALSE(show_health);
+    EXPECT_EQ(cursor_sprite, -1);
+    EXPECT_EQ(view_current, 0);
+    EXPECT_EQ(transition_kind, 0);
+    EXPECT_STREQ(caption_health->text, "Health: ");
+    Runner_FreeGameState();
+}
+
+TEST(RandomStartState, WordsFollowTheLinearCongruentialSeries) {
+    uint32_t state[16];
+    Random_StartState(state);
+    // s(1) = (0 * 214013 + 2531011) >> 16 = 38; s(2) = (38 * 214013 + 2531011) >> 16 = 162.
+    EXPECT_EQ(state[0], 38u);
+    EXPECT_EQ(state[1], 162u);
+    uint32_t s = 0;
+    for (int k = 0; k < 16; ++k) {
+        s = (s * 214013u + 2531011u) >> 16;
+        EXPECT_EQ(state[k], s) << k;
+    }
+    EXPECT_EQ(std::memcmp(state, g_RandomState, sizeof state), 0) << "the state at load";
+    EXPECT_EQ(g_RandomIndex, 0u);
+}
+
+TEST(UIOrigins, NamesInValueOrder) {
+    EXPECT_STREQ(g_UIOriginNames[0], "TopLeft");
+    EXPECT_STREQ(g_UIOriginNames[4], "MiddleCentre");
+    EXPECT_STREQ(g_UIOriginNames[9], "Custom");
+}
+
+} // namespace
