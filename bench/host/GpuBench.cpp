@@ -1,7 +1,8 @@
 // Sprite fill benchmark of the CPU device: N textured (point-sampled), tinted,
 // alpha-blended 32x32 quads at random positions (fixed seed) into an 800x450 RGBA8
 // target, drawn with native programs shaped like the runner's textured built-in shader.
-// Arguments: sprite count, threads (0 = one per core).
+// Arguments: sprite count, threads (0 = one per core), AVX2 forms allowed (1) or SSE2
+// only (0).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -83,6 +84,7 @@ void Sprites(benchmark::State& state) {
   const int count = int(state.range(0));
   DeviceOptions opt;
   opt.threads = int(state.range(1));
+  opt.avx2 = state.range(2) != 0;
   Ref<Device> dev;
   if (failed(createDevice(opt, nullptr, 0, &dev, nullptr))) {
     state.SkipWithError("no device");
@@ -198,7 +200,8 @@ void Sprites(benchmark::State& state) {
 
 void Args(benchmark::internal::Benchmark* b) {
   for (int n : {1000, 10000, 50000})
-    for (int threads : {1, 0}) b->Args({n, threads});
+    for (int threads : {1, 0}) b->Args({n, threads, 1});
+  b->Args({10000, 1, 0});
 }
 
 }  // namespace

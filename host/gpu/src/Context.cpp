@@ -53,6 +53,14 @@ TextureImpl* asTexture(Resource* r) {
   return r && r->kind() == ResourceKind::Texture2D ? static_cast<TextureImpl*>(r) : nullptr;
 }
 
+void zeroFloats(float* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(p + i, _mm_setzero_ps());
+#endif
+  for (; i < n; ++i) p[i] = 0.0f;
+}
+
 // Reads one vertex element as four floats; (0, 0, 0, 1) fills what the format lacks.
 void fetch(Format f, const uint8_t* p, float o[4]) {
   o[0] = o[1] = o[2] = 0.0f;
@@ -434,22 +442,28 @@ void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_
   w.vregs.resize(size_t(outs) * kChunk * 4);
   for (uint32_t base = 0; base < n; base += kChunk) {
     const uint32_t m = std::min(kChunk, n - base);
-    std::fill(w.vin.begin(), w.vin.end(), 0.0f);
     for (uint32_t r = 0; r < regs; ++r) {
       const LayoutElement* el = feed[r];
       float* dst = w.vin.data() + size_t(r) * kChunk * 4;
       for (uint32_t i = 0; i < m; ++i) {
-        dst[4 * i + 3] = 1.0f;
-        if (!el || !state->vb[el->slot]) continue;
-        const BufferImpl& vb = *state->vb[el->slot];
-        const uint32_t k = v0 + base + i;
-        uint64_t vi = indices ? indices[k] : uint64_t(first) + k;
-        uint64_t at = uint64_t(state->offset[el->slot]) + vi * state->stride[el->slot] + el->offset;
-        if (at + formatBytes(el->format) <= vb.data.size()) fetch(el->format, vb.data.data() + at, dst + 4 * i);
-        else dst[4 * i] = dst[4 * i + 1] = dst[4 * i + 2] = 0.0f;  // past the end reads zero
+        float* o = dst + 4 * i;
+        if (el && state->vb[el->slot]) {
+          const BufferImpl& vb = *state->vb[el->slot];
+          const uint32_t k = v0 + base + i;
+          uint64_t vi = indices ? indices[k] : uint64_t(first) + k;
+          uint64_t at = uint64_t(state->offset[el->slot]) + vi * state->stride[el->slot] + el->offset;
+          if (at + formatBytes(el->format) <= vb.data.size()) {
+            fetch(el->format, vb.data.data() + at, o);  // fills what the format lacks
+            continue;
+          }
+        }
+        o[0] = o[1] = o[2] = 0.0f;  // no element, or past the end: (0, 0, 0, 1)
+        o[3] = 1.0f;
       }
     }
-    std::fill(w.vregs.begin(), w.vregs.end(), 0.0f);
+    // Outputs a program leaves unwritten read 0. Plain vector stores: this runs for every
+    // chunk of every draw.
+    for (uint32_t o = 0; o < outs; ++o) zeroFloats(w.vregs.data() + size_t(o) * kChunk * 4, size_t(m) * 4);
     if (program.code) {
       ShadeEnv env{constants, nullptr};
       for (uint32_t i = 0; i < m; i += 4) {

@@ -75,8 +75,11 @@ inline __m128i fetch4(const uint8_t* row, const int32_t* co) {
 }  // namespace
 #endif
 
-void fusedRunsSse2(const FusedRuns& f) {
 #if defined(__SSE2__)
+namespace {
+
+template <bool kAlpha, bool kContiguous>
+void runsSse2(const FusedRuns& f) {
   const Sse2 m(f.tint);
   for (int r = 0; r < f.runs; ++r) {
     const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
@@ -85,8 +88,9 @@ void fusedRunsSse2(const FusedRuns& f) {
     const int len = f.runLen[r];
     int i = 0;
     for (; i + 4 <= len; i += 4) {
-      __m128i d = f.alpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i)) : m.z;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), m.run(fetch4(row, co + i), d, f.alpha));
+      const __m128i t = kContiguous ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + co[i])) : fetch4(row, co + i);
+      const __m128i d = kAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * i)) : m.z;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), m.run(t, d, kAlpha));
     }
     if (i < len) {
       const int n = len - i;
@@ -95,12 +99,21 @@ void fusedRunsSse2(const FusedRuns& f) {
         std::memcpy(&buf[j], dst + 4 * (i + j), 4);
         std::memcpy(&tex[j], row + co[i + j], 4);
       }
-      __m128i out = m.run(_mm_load_si128(reinterpret_cast<const __m128i*>(tex)),
-                          _mm_load_si128(reinterpret_cast<const __m128i*>(buf)), f.alpha);
+      const __m128i out = m.run(_mm_load_si128(reinterpret_cast<const __m128i*>(tex)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(buf)), kAlpha);
       _mm_store_si128(reinterpret_cast<__m128i*>(buf), out);
       for (int j = 0; j < n; ++j) std::memcpy(dst + 4 * (i + j), &buf[j], 4);
     }
   }
+}
+
+}  // namespace
+#endif
+
+void fusedRunsSse2(const FusedRuns& f) {
+#if defined(__SSE2__)
+  if (f.alpha) f.contiguous ? runsSse2<true, true>(f) : runsSse2<true, false>(f);
+  else f.contiguous ? runsSse2<false, true>(f) : runsSse2<false, false>(f);
 #else
   for (int r = 0; r < f.runs; ++r) {
     const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
@@ -122,12 +135,13 @@ namespace {
 
 // The SSE2 steps on eight pixels; unpacking and packing work within 128-bit halves, so
 // each half is exactly the four-pixel computation.
-__attribute__((target("avx2"))) inline __m256i run8(__m256i t, __m256i d, __m256i k, bool alpha) {
+template <bool kAlpha>
+__attribute__((target("avx2"))) inline __m256i run8(__m256i t, __m256i d, __m256i k) {
   const __m256i z = _mm256_setzero_si256(), k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255),
                 k257 = _mm256_set1_epi16(257);
   __m256i lo = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, z), k), k128), k257);
   __m256i hi = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, z), k), k128), k257);
-  if (alpha) {
+  if (kAlpha) {
     const __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF);
     const __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF);
     lo = _mm256_add_epi16(_mm256_mullo_epi16(lo, al),
@@ -140,13 +154,13 @@ __attribute__((target("avx2"))) inline __m256i run8(__m256i t, __m256i d, __m256
   return _mm256_packus_epi16(lo, hi);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void fusedRunsAvx2(const FusedRuns& f) {
+template <bool kAlpha, bool kContiguous>
+__attribute__((target("avx2"))) void runsAvx2(const FusedRuns& f) {
   const __m256i k = _mm256_setr_epi16(short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
                                       short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
                                       short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
                                       short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]));
+  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int r = 0; r < f.runs; ++r) {
     const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
     const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
@@ -154,22 +168,38 @@ __attribute__((target("avx2"))) void fusedRunsAvx2(const FusedRuns& f) {
     const int len = f.runLen[r];
     int i = 0;
     for (; i + 8 <= len; i += 8) {
-      const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row),
-                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(co + i)), 1);
-      __m256i d = f.alpha ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i)) : _mm256_setzero_si256();
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), run8(t, d, k, f.alpha));
+      // Separate loads, not a hardware gather: that is slower than eight loads on
+      // processors with gather mitigations.
+      const __m256i t =
+          kContiguous ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + co[i]))
+                      : _mm256_inserti128_si256(_mm256_castsi128_si256(fetch4(row, co + i)), fetch4(row, co + i + 4), 1);
+      const __m256i d = kAlpha ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i)) : _mm256_setzero_si256();
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), run8<kAlpha>(t, d, k));
     }
     if (i < len) {
-      // Masked loads, gather and store touch only the run's last pixels.
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(len - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m256i off = _mm256_maskload_epi32(co + i, mask);
-      const __m256i t = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), off,
-                                                    mask, 1);
+      // Masked loads and stores touch only the run's last pixels.
+      const int n = len - i;
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp);
+      __m256i t;
+      if (kContiguous) {
+        t = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + co[i]), mask);
+      } else {
+        alignas(32) uint32_t tex[8] = {};
+        for (int j = 0; j < n; ++j) std::memcpy(&tex[j], row + co[i + j], 4);
+        t = _mm256_load_si256(reinterpret_cast<const __m256i*>(tex));
+      }
       int* d = reinterpret_cast<int*>(dst + 4 * i);
-      const __m256i old = f.alpha ? _mm256_maskload_epi32(d, mask) : _mm256_setzero_si256();
-      _mm256_maskstore_epi32(d, mask, run8(t, old, k, f.alpha));
+      const __m256i old = kAlpha ? _mm256_maskload_epi32(d, mask) : _mm256_setzero_si256();
+      _mm256_maskstore_epi32(d, mask, run8<kAlpha>(t, old, k));
     }
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void fusedRunsAvx2(const FusedRuns& f) {
+  if (f.alpha) f.contiguous ? runsAvx2<true, true>(f) : runsAvx2<true, false>(f);
+  else f.contiguous ? runsAvx2<false, true>(f) : runsAvx2<false, false>(f);
 }
 
 bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }

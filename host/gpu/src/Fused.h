@@ -16,6 +16,9 @@ struct FusedRuns {
   size_t pitch = 0;
   uint16_t tint[4] = {};      // bytes of the colour
   bool alpha = false;         // the standard alpha blend, else a plain write
+  // Each column's texel follows the previous one's in memory (a sprite drawn at its own
+  // size): a run's texels are one plain load.
+  bool contiguous = false;
   int runs = 0;
   const int32_t *runX = nullptr, *runY = nullptr, *runLen = nullptr;
 };

@@ -1379,6 +1379,9 @@ void fusedSpans(const Prim& p, const float* planes, const TileSpan& ts, bool rec
     s.fusedRow[y - ry0] = int32_t(size_t(pointTexel(pv[0] + pv[2] * float(y - p.y0), th, wrapV)) * lv.rowPitch);
 
   FusedRuns f;
+  int steps = 0;  // no early exit, so the loop vectorises
+  for (int k = c0 + 1; k < c1; ++k) steps += s.fusedCol[k] - s.fusedCol[k - 1] == 4;
+  f.contiguous = steps == c1 - c0 - 1;
   f.texels = tex.texels(view.firstMip);
   f.colOffset = s.fusedCol;
   f.rowOffset = s.fusedRow;
@@ -1513,35 +1516,7 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
       if (!p.affine) buildTable(p, p.q, kSlotQ, ts.qx0, ts.qy0, wc, hc, s);
     }
 
-    // Edge values at (qx0, ry0).
-    int64_t e0[3];
-    for (int k = 0; k < 3; ++k) e0[k] = p.e[k] + int64_t(ts.qx0 - p.x0) * p.sx[k] + int64_t(ry0 - p.y0) * p.sy[k];
     const int lo = rx0 - ts.qx0;
-    const uint64_t colMask = (width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1) & (~uint64_t(0) << lo);
-    const int chunks = (width + 3) >> 2;
-    bool narrow = false;
-#if defined(__SSE2__)
-    __m128i ramp[3], step[3];
-    narrow = true;
-    for (int k = 0; k < 3 && narrow; ++k) {
-      const int64_t right = int64_t(4 * chunks - 1) * p.sx[k], down = int64_t(ry1 - 1 - ry0) * p.sy[k];
-      narrow = fits32(4 * p.sx[k]) && fits32(e0[k]) && fits32(e0[k] + right) && fits32(e0[k] + down) &&
-               fits32(e0[k] + right + down);
-      const int32_t sx = int32_t(p.sx[k]);
-      ramp[k] = _mm_set_epi32(3 * sx, 2 * sx, sx, 0);
-      step[k] = _mm_set1_epi32(4 * sx);
-    }
-#endif
-    auto rowMask = [&](int y) -> uint64_t {
-      if (y < ry0 || y >= ry1) return 0;
-      int64_t e[3];
-      for (int k = 0; k < 3; ++k) e[k] = e0[k] + int64_t(y - ry0) * p.sy[k];
-#if defined(__SSE2__)
-      if (narrow) return rowMask32(e, ramp, step, chunks) & colMask;
-#endif
-      return rowMask64(e, p.sx, lo, width);
-    };
-
     if (st.spans) {
       // The two triangles of a sprite have the same bounds and, when their attribute
       // planes match bit for bit, give every pixel the same values: walked together, a
@@ -1549,14 +1524,12 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
       // the runs stay apart and in order.
       RowWalker walk[2];
       int walkers = 1;
-      walk[0].start(p, ts.qx0, ry0);
       const Prim* other = nullptr;
       if (bi + 1 < bin.size()) {
         const Prim& o = sg.prims[bin[bi + 1]];
         if (o.st == p.st && o.affine && p.affine && o.x0 == p.x0 && o.y0 == p.y0 && o.x1 == p.x1 && o.y1 == p.y1 &&
             std::memcmp(sg.planes.data() + o.planes, planes, sizeof(float) * 3 * comps) == 0 &&
             (!ts.needPos || std::memcmp(o.z, p.z, sizeof p.z) == 0)) {
-          walk[1].start(o, ts.qx0, ry0);
           walkers = 2;
           other = &o;
           ++bi;
@@ -1583,6 +1556,9 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
           }
         }
         if (ra >= re || ya >= ye) continue;
+      } else {
+        walk[0].start(p, ts.qx0, ry0);
+        if (other) walk[1].start(*other, ts.qx0, ry0);
       }
       if (fused) {
         fusedSpans(p, planes, ts, rect, ra, re, ya, ye, walk, walkers, lo, width, ry0, ry1, s, targets_, avx2_);
@@ -1625,6 +1601,34 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
       if (s.runs) shadeRows(p, s, targets_, ts, planes);
       continue;
     }
+    // Edge values at (qx0, ry0).
+    int64_t e0[3];
+    for (int k = 0; k < 3; ++k) e0[k] = p.e[k] + int64_t(ts.qx0 - p.x0) * p.sx[k] + int64_t(ry0 - p.y0) * p.sy[k];
+    const uint64_t colMask = (width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1) & (~uint64_t(0) << lo);
+    const int chunks = (width + 3) >> 2;
+    bool narrow = false;
+#if defined(__SSE2__)
+    __m128i ramp[3], step[3];
+    narrow = true;
+    for (int k = 0; k < 3 && narrow; ++k) {
+      const int64_t right = int64_t(4 * chunks - 1) * p.sx[k], down = int64_t(ry1 - 1 - ry0) * p.sy[k];
+      narrow = fits32(4 * p.sx[k]) && fits32(e0[k]) && fits32(e0[k] + right) && fits32(e0[k] + down) &&
+               fits32(e0[k] + right + down);
+      const int32_t sx = int32_t(p.sx[k]);
+      ramp[k] = _mm_set_epi32(3 * sx, 2 * sx, sx, 0);
+      step[k] = _mm_set1_epi32(4 * sx);
+    }
+#endif
+    auto rowMask = [&](int y) -> uint64_t {
+      if (y < ry0 || y >= ry1) return 0;
+      int64_t e[3];
+      for (int k = 0; k < 3; ++k) e[k] = e0[k] + int64_t(y - ry0) * p.sy[k];
+#if defined(__SSE2__)
+      if (narrow) return rowMask32(e, ramp, step, chunks) & colMask;
+#endif
+      return rowMask64(e, p.sx, lo, width);
+    };
+
     s.n = 0;
     for (int qy = ts.qy0; qy < ry1; qy += 2) {
       const uint64_t m0 = rowMask(qy), m1 = rowMask(qy + 1);

@@ -67,6 +67,7 @@ Image drawScene(const Paths& paths, uint32_t seed) {
   s.drawColour(Topology::TriangleList, bg);
 
   s.useSprites();
+  const uint32_t sizes[3][2] = {{16, 16}, {5, 7}, {32, 32}};
   Ref<Texture2D> textures[3] = {s.texture(16, 16, noise(16, 16, rng)), s.texture(5, 7, noise(5, 7, rng)),
                                 s.texture(32, 32, noise(32, 32, rng), 3)};
   Ref<TextureView> views[3] = {s.view(textures[0].get()), s.view(textures[1].get()), s.view(textures[2].get())};
@@ -97,6 +98,12 @@ Image drawScene(const Paths& paths, uint32_t seed) {
         x = std::floor(x) + (i % 2 ? 0.5f : 0.0f);
         y = std::floor(y) + (i % 2 ? 0.5f : 0.0f);
         w = h = std::floor(w);
+      }
+      if (i % 8 == 5) {  // drawn at the texture's own size: texels one after another
+        x = std::floor(x);
+        y = std::floor(y);
+        w = float(sizes[t][0]);
+        h = float(sizes[t][1]);
       }
       // Texture coordinates inside, past the edges (wrapping, clamping) and mirrored.
       const float u0 = i % 5 == 0 ? -0.75f : 0.0f, v0 = i % 7 == 0 ? 1.0f : 0.0f;
