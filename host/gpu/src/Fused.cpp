@@ -10,9 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #include <immintrin.h>
-#define KW_GPU_X86 1
+#define KW_GPU_X86 1  // the AVX2 forms build on the SSE2 helpers
 #endif
 
 namespace host::gpu {
@@ -79,13 +79,8 @@ inline __m128i fetch4(const uint8_t* row, const int32_t* co) {
 namespace {
 
 template <bool kAlpha, bool kContiguous>
-void runsSse2(const FusedRuns& f) {
-  const Sse2 m(f.tint);
-  for (int r = 0; r < f.runs; ++r) {
-    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
-    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
-    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
-    const int len = f.runLen[r];
+void rowSse2(const Sse2& m, const uint8_t* row, const int32_t* co, uint8_t* dst, int len) {
+  {
     int i = 0;
     for (; i + 4 <= len; i += 4) {
       const __m128i t = kContiguous ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + co[i])) : fetch4(row, co + i);
@@ -107,6 +102,21 @@ void runsSse2(const FusedRuns& f) {
   }
 }
 
+template <bool kAlpha, bool kContiguous>
+void runsSse2(const FusedRuns& f) {
+  const Sse2 m(f.tint);
+  if (!f.runX) {  // a box: the same columns on every row
+    const int32_t* co = f.colOffset + (f.boxX - f.x0);
+    const int32_t* ro = f.rowOffset + (f.boxY - f.y0);
+    uint8_t* dst = f.target + size_t(f.boxY) * f.pitch + size_t(f.boxX) * 4;
+    for (int r = 0; r < f.runs; ++r, dst += f.pitch) rowSse2<kAlpha, kContiguous>(m, f.texels + ro[r], co, dst, f.boxLen);
+    return;
+  }
+  for (int r = 0; r < f.runs; ++r)
+    rowSse2<kAlpha, kContiguous>(m, f.texels + f.rowOffset[f.runY[r] - f.y0], f.colOffset + (f.runX[r] - f.x0),
+                                 f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4, f.runLen[r]);
+}
+
 }  // namespace
 #endif
 
@@ -116,10 +126,12 @@ void fusedRunsSse2(const FusedRuns& f) {
   else f.contiguous ? runsSse2<false, true>(f) : runsSse2<false, false>(f);
 #else
   for (int r = 0; r < f.runs; ++r) {
-    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
-    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
-    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
-    for (int i = 0; i < f.runLen[r]; ++i) {
+    const int x = f.runX ? f.runX[r] : f.boxX, y = f.runX ? f.runY[r] : f.boxY + r;
+    const int len = f.runX ? f.runLen[r] : f.boxLen;
+    const uint8_t* row = f.texels + f.rowOffset[y - f.y0];
+    const int32_t* co = f.colOffset + (x - f.x0);
+    uint8_t* dst = f.target + size_t(y) * f.pitch + size_t(x) * 4;
+    for (int i = 0; i < len; ++i) {
       uint32_t t, d;
       std::memcpy(&t, row + co[i], 4);
       std::memcpy(&d, dst + 4 * i, 4);
@@ -155,17 +167,9 @@ __attribute__((target("avx2"))) inline __m256i run8(__m256i t, __m256i d, __m256
 }
 
 template <bool kAlpha, bool kContiguous>
-__attribute__((target("avx2"))) void runsAvx2(const FusedRuns& f) {
-  const __m256i k = _mm256_setr_epi16(short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
-                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
-                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
-                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]));
-  const __m256i ramp = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int r = 0; r < f.runs; ++r) {
-    const uint8_t* row = f.texels + f.rowOffset[f.runY[r] - f.y0];
-    const int32_t* co = f.colOffset + (f.runX[r] - f.x0);
-    uint8_t* dst = f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4;
-    const int len = f.runLen[r];
+__attribute__((target("avx2"))) inline void rowAvx2(__m256i k, const uint8_t* row, const int32_t* co, uint8_t* dst,
+                                                    int len) {
+  {
     int i = 0;
     for (; i + 8 <= len; i += 8) {
       // Separate loads, not a hardware gather: that is slower than eight loads on
@@ -179,7 +183,7 @@ __attribute__((target("avx2"))) void runsAvx2(const FusedRuns& f) {
     if (i < len) {
       // Masked loads and stores touch only the run's last pixels.
       const int n = len - i;
-      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), ramp);
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
       __m256i t;
       if (kContiguous) {
         t = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + co[i]), mask);
@@ -193,6 +197,24 @@ __attribute__((target("avx2"))) void runsAvx2(const FusedRuns& f) {
       _mm256_maskstore_epi32(d, mask, run8<kAlpha>(t, old, k));
     }
   }
+}
+
+template <bool kAlpha, bool kContiguous>
+__attribute__((target("avx2"))) void runsAvx2(const FusedRuns& f) {
+  const __m256i k = _mm256_setr_epi16(short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]),
+                                      short(f.tint[0]), short(f.tint[1]), short(f.tint[2]), short(f.tint[3]));
+  if (!f.runX) {  // a box: the same columns on every row
+    const int32_t* co = f.colOffset + (f.boxX - f.x0);
+    const int32_t* ro = f.rowOffset + (f.boxY - f.y0);
+    uint8_t* dst = f.target + size_t(f.boxY) * f.pitch + size_t(f.boxX) * 4;
+    for (int r = 0; r < f.runs; ++r, dst += f.pitch) rowAvx2<kAlpha, kContiguous>(k, f.texels + ro[r], co, dst, f.boxLen);
+    return;
+  }
+  for (int r = 0; r < f.runs; ++r)
+    rowAvx2<kAlpha, kContiguous>(k, f.texels + f.rowOffset[f.runY[r] - f.y0], f.colOffset + (f.runX[r] - f.x0),
+                                 f.target + size_t(f.runY[r]) * f.pitch + size_t(f.runX[r]) * 4, f.runLen[r]);
 }
 
 }  // namespace

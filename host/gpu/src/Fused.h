@@ -19,8 +19,11 @@ struct FusedRuns {
   // Each column's texel follows the previous one's in memory (a sprite drawn at its own
   // size): a run's texels are one plain load.
   bool contiguous = false;
+  // Run r: from the arrays, or when runX is null, columns [boxX, boxX + boxLen) of row
+  // boxY + r (the rows of a box).
   int runs = 0;
   const int32_t *runX = nullptr, *runY = nullptr, *runLen = nullptr;
+  int boxX = 0, boxY = 0, boxLen = 0;
 };
 
 void fusedRunsSse2(const FusedRuns& f);

@@ -1342,6 +1342,8 @@ void fusedSpans(const Prim& p, const float* planes, const TileSpan& ts, bool rec
   const int c0 = rect ? ra : lo, c1 = rect ? re : width;
   const int r0 = rect ? ya : ry0, r1 = rect ? ye : ry1;
   int i = c0, y = r0;
+  bool contiguous = true;
+  [[maybe_unused]] int32_t firstCol = 0;
 #if defined(__SSE2__)
   // Four at a time with the same float steps; a group with a texel outside the texture
   // (wrapping, clamping) goes one by one.
@@ -1355,33 +1357,45 @@ void fusedSpans(const Prim& p, const float* planes, const TileSpan& ts, bool rec
       const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(x, minus1), _mm_cmplt_epi32(x, iw));
       if (_mm_movemask_epi8(in) == 0xFFFF) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(s.fusedCol + i), _mm_slli_epi32(x, 2));
+        // Texel columns first + (i - c0) + lane, one after another.
+        const int32_t first = i == c0 ? _mm_cvtsi128_si32(x) : firstCol;
+        firstCol = first;
+        contiguous &= _mm_movemask_epi8(_mm_cmpeq_epi32(x, _mm_add_epi32(_mm_set1_epi32(first + (i - c0)), ramp))) ==
+                      0xFFFF;
       } else {
+        contiguous = false;
         for (int k = i; k < i + 4; ++k) s.fusedCol[k] = pointTexel(pu[0] + pu[1] * float(ts.qx0 + k - p.x0), tw, wrapU) * 4;
       }
     }
     const __m128 cv = _mm_set1_ps(pv[0]), bv = _mm_set1_ps(pv[2]), fh = _mm_set1_ps(float(th));
     const __m128i ih = _mm_set1_epi32(th);
-    alignas(16) int32_t rows[4];
+    const __m128i pitch = _mm_set1_epi32(int32_t(lv.rowPitch));
     for (; y + 4 <= r1; y += 4) {
       const __m128 dy = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(y - p.y0), ramp));
       const __m128i t = floor4(_mm_mul_ps(_mm_add_ps(cv, _mm_mul_ps(bv, dy)), fh));
       const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(t, minus1), _mm_cmplt_epi32(t, ih));
-      _mm_store_si128(reinterpret_cast<__m128i*>(rows), t);
       const bool all = _mm_movemask_epi8(in) == 0xFFFF;
+      if (all) {  // texel rows times the pitch, in two 32x32 -> 64-bit multiplies
+        const __m128i even = _mm_mul_epu32(t, pitch), odd = _mm_mul_epu32(_mm_srli_epi64(t, 32), pitch);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s.fusedRow + (y - ry0)),
+                         _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08)));
+        continue;
+      }
       for (int k = 0; k < 4; ++k)
-        s.fusedRow[y + k - ry0] = int32_t(
-            size_t(all ? rows[k] : pointTexel(pv[0] + pv[2] * float(y + k - p.y0), th, wrapV)) * lv.rowPitch);
+        s.fusedRow[y + k - ry0] =
+            int32_t(size_t(pointTexel(pv[0] + pv[2] * float(y + k - p.y0), th, wrapV)) * lv.rowPitch);
     }
   }
 #endif
-  for (; i < c1; ++i) s.fusedCol[i] = pointTexel(pu[0] + pu[1] * float(ts.qx0 + i - p.x0), tw, wrapU) * 4;
+  for (; i < c1; ++i) {
+    s.fusedCol[i] = pointTexel(pu[0] + pu[1] * float(ts.qx0 + i - p.x0), tw, wrapU) * 4;
+    contiguous &= i == c0 || s.fusedCol[i] == s.fusedCol[i - 1] + 4;
+  }
   for (; y < r1; ++y)
     s.fusedRow[y - ry0] = int32_t(size_t(pointTexel(pv[0] + pv[2] * float(y - p.y0), th, wrapV)) * lv.rowPitch);
 
   FusedRuns f;
-  int steps = 0;  // no early exit, so the loop vectorises
-  for (int k = c0 + 1; k < c1; ++k) steps += s.fusedCol[k] - s.fusedCol[k - 1] == 4;
-  f.contiguous = steps == c1 - c0 - 1;
+  f.contiguous = contiguous;
   f.texels = tex.texels(view.firstMip);
   f.colOffset = s.fusedCol;
   f.rowOffset = s.fusedRow;
@@ -1407,7 +1421,12 @@ void fusedSpans(const Prim& p, const float* planes, const TileSpan& ts, bool rec
     }
   };
   if (rect) {
-    for (int y = ya; y < ye; ++y) add(y, ra, re);
+    f.runX = f.runY = f.runLen = nullptr;
+    f.boxX = ts.qx0 + ra;
+    f.boxY = ya;
+    f.boxLen = re - ra;
+    f.runs = ye - ya;
+    avx2 ? fusedRunsAvx2(f) : fusedRunsSse2(f);
   } else {
     for (int y = ry0; y < ry1; ++y) {
       int a0, e0x, a1 = 0, e1x = 0;
