@@ -445,6 +445,7 @@ void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_
     for (uint32_t r = 0; r < regs; ++r) {
       const LayoutElement* el = feed[r];
       float* dst = w.vin.data() + size_t(r) * kChunk * 4;
+      const uint64_t bytes = el ? formatBytes(el->format) : 0;
       for (uint32_t i = 0; i < m; ++i) {
         float* o = dst + 4 * i;
         if (el && state->vb[el->slot]) {
@@ -452,7 +453,7 @@ void ContextImpl::FrontEnd::run(VertexWork& w, Segment& sg, uint32_t p0, uint32_
           const uint32_t k = v0 + base + i;
           uint64_t vi = indices ? indices[k] : uint64_t(first) + k;
           uint64_t at = uint64_t(state->offset[el->slot]) + vi * state->stride[el->slot] + el->offset;
-          if (at + formatBytes(el->format) <= vb.data.size()) {
+          if (at + bytes <= vb.data.size()) {
             fetch(el->format, vb.data.data() + at, o);  // fills what the format lacks
             continue;
           }
