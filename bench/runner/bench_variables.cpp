@@ -82,3 +82,4 @@ void BM_MotionStep(benchmark::State& state) {
 BENCHMARK(BM_MotionStep)->Arg(1000);
 
 } // namespace
+BENCHMARK_MAIN();

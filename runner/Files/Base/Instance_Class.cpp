@@ -7,6 +7,7 @@
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Debug/Debug_Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_Method.h"
@@ -511,8 +512,28 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool addToList) {
 
 // ---- Physics ----
 
-// The physics world arrives with its subsystem; until then no instance gets a body.
-void CInstance::CreatePhysicsBody(CRoom*) {}
+// The checks of the object's physics block are made here; the world that would make the body
+// from the fixture arrives with its subsystem, so until then no instance gets a body.
+void CInstance::CreatePhysicsBody(CRoom* room) {
+    if (!objectDef || !objectDef->usesPhysics || !Sprite_Exists(sprite_index) || !room || !room->physicsWorld) return;
+    const std::vector<float>& points = objectDef->physicsPoints;
+    int32_t count = static_cast<int32_t>(points.size() / 2);
+    if (count == 0) {
+        g_DebugConsole.Output("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    if (objectDef->physicsShape == 0) {
+        if (count < 2) {
+            RaiseRuntimeError("Corrupt shape data for %s\n", objectDef->name);
+            return;
+        }
+        if (!(std::fabs(image_xscale - image_yscale) < 0.0001f)) {
+            RaiseRuntimeError("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                              objectDef->name);
+            return;
+        }
+    }
+}
 
 void CInstance::RebuildPhysicsBody(CRoom* room) {
     if (physicsBody) {

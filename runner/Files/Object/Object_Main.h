@@ -55,6 +55,9 @@ struct CObjectDef {
     int32_t depth = 0;
     uint32_t flags = 0;
     bool usesPhysics = false;
+    // Physics block: shape kind 0 circle, 1 box, 2 polygon, and its points as (x, y) pairs.
+    int32_t physicsShape = 1;
+    std::vector<float> physicsPoints;
     std::vector<CInstance*> instanceList; // its own instances
     std::vector<CInstance*> allInstances; // its own and its descendants', live and deactivated
     struct Handler {

@@ -231,8 +231,6 @@ int32_t Variable_GlobalSlotForName(const char* name, int32_t, int32_t) {
         GlobalNameTableCapacity = capacity;
     }
     GlobalNameTable[GlobalNameTableCount++] = CopyName(name);
-    int32_t n = slot - VARIABLE_SLOT_USER_BASE;
-    if (n >= 0 && n < GlobalFlagsCount) GlobalFlags[n] = 1;
     return slot;
 }
 

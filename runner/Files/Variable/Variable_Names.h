@@ -50,7 +50,7 @@ constexpr int32_t GLOBAL_FLAGS_SIZE = 10000;
 // Appends a user name (an owned copy) and maps it; returns 100000 + its index.
 int32_t Variable_AppendUserName(const char* name);
 // Global variable names of the data file and the compiled code: same rule as
-// Variable_SlotForName; the name joins GlobalNameTable and its flag byte is set.
+// Variable_SlotForName; the name joins GlobalNameTable.
 int32_t Variable_GlobalSlotForName(const char* name, int32_t kind, int32_t id);
 // A built-in id, else the InstanceNameTable index of an equal name + 100000, else a new entry.
 int32_t Variable_InstanceSlotForName(const char* name);

@@ -257,3 +257,26 @@ TEST_F(InstanceTest, FreeingAChangedInstanceLeavesBothObjectsLists) {
     EXPECT_TRUE(Instance_ChangedObjectList().empty());
     delete i;
 }
+
+TEST_F(InstanceTest, CirclePhysicsShapesCheckTheirScale) {
+    int32_t sprite = Sprite_Define(1);
+    int32_t object = DefineObject("o_ball", 0, -1, sprite);
+    CObjectDef* def = Object_FindByIndex(object);
+    def->usesPhysics = true;
+    def->physicsShape = 0;
+    def->physicsPoints = {0, 0, 8, 0};
+    CRoom room;
+    room.physicsWorld = true;
+    CInstance* i = NewInstance(100001, object);
+    i->image_xscale = 2;
+    i->image_yscale = 2.00005f;
+    EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "<no error>") << "below 0.0001 apart";
+    i->image_yscale = 3;
+    EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }),
+              "Image scale for physics object using circle collision should not vary across axes: o_ball\n");
+    def->physicsPoints = {0, 0};
+    EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "Corrupt shape data for o_ball\n");
+    room.physicsWorld = false;
+    EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "<no error>") << "no world: nothing is checked";
+    EXPECT_EQ(i->physicsBody, nullptr);
+}

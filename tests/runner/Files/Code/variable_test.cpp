@@ -121,8 +121,12 @@ TEST_F(VariableTest, UserSlotsAndNames) {
     EXPECT_EQ(Variable_InstanceSlotForName("speedy"), speedSlot);
 
     int32_t global = Variable_GlobalSlotForName("score", 1, 1);
+    EXPECT_EQ(global, Variable_FindSlot("score"));
+    EXPECT_STREQ(GlobalNameTable[GlobalNameTableCount - 1], "score");
+    GlobalFlags[global - 100000] = 1; // as a global-variable snapshot sets it
     EXPECT_EQ(GlobalFlags_Get(global), 1);
     EXPECT_EQ(GlobalFlags_Get(hp + 9999999), 0);
+    EXPECT_EQ(GlobalFlags_Get(5), 0);
 }
 
 TEST_F(VariableTest, HashStrMapReplacesAndGrows) {
@@ -325,4 +329,29 @@ TEST_F(VariableTest, GlobalsAndOwnerNames) {
     InstanceNotFound = false;
     EXPECT_STREQ(Variable_OwnerNameForMessage(nullptr, nullptr, -1, score), "<unknown_object>");
     EXPECT_TRUE(InstanceNotFound);
+}
+
+TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
+    int32_t hp = Variable_SlotForName("hp");
+    Real one(1);
+    EXPECT_FALSE(Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v)) << "no room";
+    CRoom room;
+    std::vector<SeamInstance*> made;
+    for (int32_t id : {100010, 100011, 100012}) made.push_back(new SeamInstance(id, -1));
+    room.active = made;
+    g_CurrentRoom = &room;
+    made[0]->instanceFlags |= INSTANCE_DEACTIVATED;
+    std::vector<int32_t> ids;
+    InstanceIterator it;
+    for (it.Init(-3, nullptr, nullptr, false); it.Current(); it.Next()) ids.push_back(it.Current()->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{100011, 100012}));
+    EXPECT_TRUE(Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v));
+    EXPECT_EQ(made[0]->FindOwnMember(hp), nullptr);
+    EXPECT_EQ(made[2]->FindOwnMember(hp)->real, 1.0);
+    EXPECT_EQ(Read(-3, 0), "0") << "x of the first live instance";
+    for (SeamInstance* s : made) s->instanceFlags |= INSTANCE_DESTROYED;
+    EXPECT_EQ(ErrorFrom([&] { Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v); }),
+              "Unable to find any instance for object index '-3'");
+    g_CurrentRoom = nullptr;
+    for (SeamInstance* s : made) delete s;
 }
