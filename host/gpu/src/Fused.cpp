@@ -78,8 +78,26 @@ inline __m128i fetch4(const uint8_t* row, const int32_t* co) {
 #if defined(__SSE2__)
 namespace {
 
+// The last 1 to 3 pixels of a row, one word at a time (a whole-vector access would
+// reach past the run).
+inline __m128i loadPartial(const uint8_t* p, int n) {
+  uint32_t w[3] = {};
+  std::memcpy(&w[0], p, 4);
+  if (n > 1) std::memcpy(&w[1], p + 4, 4);
+  if (n > 2) std::memcpy(&w[2], p + 8, 4);
+  return _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), 0);
+}
+inline void storePartial(uint8_t* p, __m128i v, int n) {
+  const uint32_t a = uint32_t(_mm_cvtsi128_si32(v)), b = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+  const uint32_t c = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+  std::memcpy(p, &a, 4);
+  if (n > 1) std::memcpy(p + 4, &b, 4);
+  if (n > 2) std::memcpy(p + 8, &c, 4);
+}
+
 template <bool kAlpha, bool kContiguous>
-void rowSse2(const Sse2& m, const uint8_t* row, const int32_t* co, uint8_t* dst, int len) {
+[[gnu::always_inline]] inline void rowSse2(const Sse2& m, const uint8_t* row, const int32_t* co, uint8_t* dst,
+                                           int len) {
   {
     int i = 0;
     for (; i + 4 <= len; i += 4) {
@@ -89,15 +107,10 @@ void rowSse2(const Sse2& m, const uint8_t* row, const int32_t* co, uint8_t* dst,
     }
     if (i < len) {
       const int n = len - i;
-      alignas(16) uint32_t buf[4] = {}, tex[4] = {};
-      for (int j = 0; j < n; ++j) {
-        std::memcpy(&buf[j], dst + 4 * (i + j), 4);
-        std::memcpy(&tex[j], row + co[i + j], 4);
-      }
-      const __m128i out = m.run(_mm_load_si128(reinterpret_cast<const __m128i*>(tex)),
-                                _mm_load_si128(reinterpret_cast<const __m128i*>(buf)), kAlpha);
-      _mm_store_si128(reinterpret_cast<__m128i*>(buf), out);
-      for (int j = 0; j < n; ++j) std::memcpy(dst + 4 * (i + j), &buf[j], 4);
+      uint32_t t[3] = {};
+      for (int j = 0; j < n; ++j) std::memcpy(&t[j], row + co[i + j], 4);
+      const __m128i tex = _mm_setr_epi32(int32_t(t[0]), int32_t(t[1]), int32_t(t[2]), 0);
+      storePartial(dst + 4 * i, m.run(tex, kAlpha ? loadPartial(dst + 4 * i, n) : m.z, kAlpha), n);
     }
   }
 }
