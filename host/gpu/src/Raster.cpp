@@ -1496,12 +1496,18 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
   const std::vector<uint32_t>& bin = sg.bins[size_t(tile)];
   for (size_t bi = 0; bi < bin.size(); ++bi) {
     // The queue of a busy frame is far larger than the caches, and a tile's primitives are
-    // scattered through it: fetch a few ahead.
+    // scattered through it: fetch ahead, in two steps, since finding a primitive's planes
+    // reads the primitive (fetched four steps earlier).
+    if (bi + 8 < bin.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&sg.prims[bin[bi + 8]]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      __builtin_prefetch(ahead + sizeof(Prim) - 1);
+    }
     if (bi + 4 < bin.size()) {
-      const Prim& ahead = sg.prims[bin[bi + 4]];
-      __builtin_prefetch(&ahead);
-      __builtin_prefetch(reinterpret_cast<const char*>(&ahead) + 64);
-      __builtin_prefetch(sg.planes.data() + ahead.planes);
+      const char* planesAhead = reinterpret_cast<const char*>(sg.planes.data() + sg.prims[bin[bi + 4]].planes);
+      __builtin_prefetch(planesAhead);
+      __builtin_prefetch(planesAhead + 64);
     }
     const Prim& p = sg.prims[bin[bi]];
     const int rx0 = std::max(p.x0, tx0), ry0 = std::max(p.y0, ty0);
