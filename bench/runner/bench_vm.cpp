@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
@@ -179,19 +182,20 @@ void Run(benchmark::State& state, const char* unit) {
     }
     double total = 0;
     int64_t runs = 0;
+    RValue* result = new RValue;
     for (auto _ : state) {
-        RValue result;
-        result.flags = 0;
-        RValue_InitUndefined(&result);
+        result->flags = 0;
+        RValue_InitUndefined(result);
         auto start = std::chrono::steady_clock::now();
-        VM_Execute(code, nullptr, nullptr, &result, nullptr, 0, nullptr);
+        VM_Execute(code, nullptr, nullptr, result, nullptr, 0, nullptr);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
-        benchmark::DoNotOptimize(result.real);
-        RValue_Release(&result);
-        GCObjectTable::FreeAll(); // the arrays and locals of the run (nothing else is collected)
-        GC_CreateGlobalObject(64);
+        // The result's size shows that the program ran to its end.
+        if (RValue_Kind(result) == VALUE_STRING) state.counters["result_length"] = RValueString_Length(result->str);
+        if (RValue_Kind(result) == VALUE_ARRAY && result->arr) state.counters["result_length"] = result->arr->length;
+        RValue_Release(result);
     }
+    delete result;
     double vm = runs ? total / runs : 0;
     state.counters["vm_ms"] = vm * 1e3;
     double lua = LuaSeconds(kLua.at(unit));
@@ -208,7 +212,7 @@ void BM_ConcatStrings(benchmark::State& state) { Run(state, "concat"); }
 
 BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildArray)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildArray)->Unit(benchmark::kMillisecond)->Iterations(1); // exact growth: quadratic copying
 BENCHMARK(BM_ConcatStrings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

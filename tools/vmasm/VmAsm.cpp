@@ -24,7 +24,8 @@ struct Instr {
     std::string name;  // function name to resolve
     int line = 0;
     int32_t offset = 0;
-    bool variableRef = false;
+    int refKind = 0;       // 1 a variable reference operand, 2 a function id operand
+    std::string refName;
 };
 
 struct PendingUnit {
@@ -279,7 +280,8 @@ bool Program::Assemble(const std::string& text) {
                 slot = static_cast<int32_t>(v);
             } else {
                 slot = Variable_SlotForName(name.c_str());
-                m_variableRefs.push_back({u.unit.name, name, 0});
+                ins.refKind = 1;
+                ins.refName = name;
             }
             if (slot < 0) return false;
             *out = ref | (static_cast<uint32_t>(slot) & 0x7FFFFFFu);
@@ -411,9 +413,11 @@ bool Program::Assemble(const std::string& text) {
                 id = static_cast<int32_t>(v);
             } else if (scriptIndex.count(name)) {
                 id = 100000 + scriptIndex[name];
-                m_functionRefs.push_back({u.unit.name, name, 0});
+                ins.refKind = 2;
+                ins.refName = name;
             } else if (Function_Find(name.c_str(), &id) && id >= 0) {
-                m_functionRefs.push_back({u.unit.name, name, 0});
+                ins.refKind = 2;
+                ins.refName = name;
             } else {
                 return Fail(line, "unknown function " + name);
             }
@@ -467,6 +471,8 @@ bool Program::Assemble(const std::string& text) {
                 if (!labelOffset(ins.valueLabel, &target)) return Fail(ins.line, "unknown label " + ins.valueLabel);
                 std::memcpy(ins.operand.data(), &target, 4);
             }
+            if (ins.refKind == 1) m_variableRefs.push_back({u.unit.name, ins.refName, ins.offset});
+            if (ins.refKind == 2) m_functionRefs.push_back({u.unit.name, ins.refName, ins.offset + 4});
             Append<uint32_t>(u.unit.bytes, ins.word);
             u.unit.bytes.insert(u.unit.bytes.end(), ins.operand.begin(), ins.operand.end());
         }
@@ -544,6 +550,68 @@ const Unit* Program::Find(const std::string& name) const {
 CCode* Program::Code(const std::string& name) const {
     const Unit* unit = Find(name);
     return unit ? unit->code : nullptr;
+}
+
+DataImage Program::MakeDataImage() const {
+    DataImage out;
+    std::vector<uint8_t>& image = out.image;
+    image.assign(8, 0);
+    std::map<std::string, uint32_t> nameAt;
+    auto name = [&](const std::string& n) {
+        auto it = nameAt.find(n);
+        if (it != nameAt.end()) return it->second;
+        uint32_t at = static_cast<uint32_t>(image.size());
+        image.insert(image.end(), n.begin(), n.end());
+        image.push_back(0);
+        nameAt[n] = at;
+        return at;
+    };
+    for (const NameReference& r : m_variableRefs) name(r.name);
+    for (const NameReference& r : m_functionRefs) name(r.name);
+    for (const Unit& unit : m_units) {
+        while (image.size() % 4) image.push_back(0);
+        out.unitOffsets[unit.name] = static_cast<uint32_t>(image.size());
+        image.insert(image.end(), unit.bytes.begin(), unit.bytes.end());
+    }
+    // Chains: each name's occurrences in image order, each operand holding the distance to
+    // the next (variable operands keep their top five bits).
+    auto chains = [&](const std::vector<NameReference>& refs, bool variable) {
+        std::map<std::string, std::vector<uint32_t>> byName;
+        for (const NameReference& r : refs) byName[r.name].push_back(out.unitOffsets[r.unit] + static_cast<uint32_t>(r.offset));
+        std::vector<std::pair<std::string, std::vector<uint32_t>>> result(byName.begin(), byName.end());
+        for (auto& [n, offsets] : result) {
+            for (size_t k = 0; k < offsets.size(); ++k) {
+                int32_t distance = k + 1 < offsets.size() ? static_cast<int32_t>(offsets[k + 1] - offsets[k]) : 0;
+                uint8_t* operand = image.data() + offsets[k] + (variable ? 4 : 0);
+                uint32_t old;
+                std::memcpy(&old, operand, 4);
+                uint32_t link = variable ? ((old & 0xF8000000u) | (static_cast<uint32_t>(distance) & 0x0FFFFFFFu))
+                                         : static_cast<uint32_t>(distance);
+                std::memcpy(operand, &link, 4);
+            }
+        }
+        return result;
+    };
+    auto variables = chains(m_variableRefs, true);
+    auto functions = chains(m_functionRefs, false);
+    Append<uint32_t>(out.vari, 0);                  // global variables
+    Append<uint32_t>(out.vari, 0);                  // instance variables (2)
+    Append<uint32_t>(out.vari, 0);                  // locals
+    for (auto& [n, offsets] : variables) {
+        Append<uint32_t>(out.vari, nameAt[n]);
+        Append<int32_t>(out.vari, -1);
+        Append<int32_t>(out.vari, -1);
+        Append<uint32_t>(out.vari, static_cast<uint32_t>(offsets.size()));
+        Append<uint32_t>(out.vari, offsets[0]);
+    }
+    while (out.vari.size() < 32) out.vari.push_back(0); // the list ends at a null name
+    Append<uint32_t>(out.func, static_cast<uint32_t>(functions.size()));
+    for (auto& [n, offsets] : functions) {
+        Append<uint32_t>(out.func, nameAt[n]);
+        Append<uint32_t>(out.func, static_cast<uint32_t>(offsets.size()));
+        Append<uint32_t>(out.func, offsets[0]);
+    }
+    return out;
 }
 
 int32_t Program::ScriptId(const std::string& name) const {

@@ -47,11 +47,21 @@ struct Unit {
     int32_t start = 0;
 };
 
-// One reference to a name, for the load binding's chains: the byte offset of the operand.
+// One reference to a name, for the load binding's chains: the byte offset in its unit of the
+// instruction word (variables) or of the operand (functions), as the chunks give them.
 struct NameReference {
     std::string unit;
     std::string name;
     int32_t offset;
+};
+
+// The program as the game data file carries it: names and code in one image whose reference
+// operands hold the load binding's chains, and the matching VARI (new format) and FUNC chunks.
+struct DataImage {
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> vari;
+    std::vector<uint8_t> func;
+    std::map<std::string, uint32_t> unitOffsets; // where each unit's code starts in the image
 };
 
 class Program {
@@ -78,6 +88,7 @@ public:
     // The names the code refers to, as the load binding sees them.
     const std::vector<NameReference>& VariableReferences() const { return m_variableRefs; }
     const std::vector<NameReference>& FunctionReferences() const { return m_functionRefs; }
+    DataImage MakeDataImage() const;
 
 
 private:

@@ -47,9 +47,6 @@ void SetFlag(uint32_t& flags, uint32_t bit, bool on) {
 // The collector forgets the shared prototype with the other shared objects.
 void Instance_ForgetPrototype() { g_InstancePrototype = nullptr; }
 
-// Until the bounding boxes land, a stale box is only marked current.
-__attribute__((weak)) void Compute_BoundingBox(CInstance* instance, bool) { instance->instanceFlags &= ~INSTANCE_BBOX_DIRTY; }
-
 CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool addToObjectList)
     : VXObjectBase(InstanceCapacityHint, VALUE_UNSET), createdStep(g_StepCounter) {
     SelfLink(&collisionEventLink, this);

@@ -13,6 +13,9 @@ class CSkeletonInstance;
 class CCode;
 class CRoom;
 class IBuffer;
+struct OrientedBox;
+struct CollisionBox;
+struct InstanceHitList;
 
 // Instance flags (instanceFlags).
 constexpr uint32_t INSTANCE_DESTROYED = 0x1;
@@ -124,6 +127,32 @@ public:
     // Collision bookkeeping (the collision subsystem's operations).
     void QueueCollisionUpdate();
     void RemoveFromCollision();
+
+    // Bounding box and shape tests (Instance_Bounds.cpp).
+    void EnsureBoundingBox(bool updateTree);
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionSkeletonPair(CInstance* other, bool precise);
+    OrientedBox GetOrientedBox();
+    bool UsesSkeletonCollision();
+    CSkeletonInstance* GetMaskSkeleton();
+    CSkeletonInstance* GetCollisionSkeleton();
+    float GetCollisionFrame(bool consumeCarry);
+    // Moves the collision-tree entry from the old box to the current one (Object_Collision.cpp).
+    void ComputeBoundingBoxFromMask(const CollisionBox& oldBox);
+
+    // Place tests and motion commands (Run_Command.cpp). With a list, every hit is appended to it.
+    CInstance* InstancePlace(float px, float py, int32_t target, InstanceHitList* list);
+    bool PlaceEmpty(float px, float py, int32_t target);
+    bool PlaceFree(float px, float py);
+    bool PlaceMeetingForMotion(float px, float py, int32_t target);
+    void MoveContact(float direction, float maxDistance, bool all);
+    void MoveOutside(float direction, float maxDistance, bool all);
+    void Bounce(bool precise, bool all);
+    void MoveTowardsPoint(float tx, float ty, float sp);
+    void MoveSnap(float hsnap, float vsnap);
 
     // Motion (Instance_Motion.cpp).
     void ComputeDirectionSpeed();

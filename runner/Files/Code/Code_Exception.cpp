@@ -301,7 +301,11 @@ void F_FinishCatch(RValue&, CInstance*, CInstance*, int, RValue*) {
 }
 
 void F_FinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    if (!VMExceptionPending) return;
+    // The interpreter clears the pending flag when it resumes at the handler; a finally that an
+    // exception entered still names its catching frame (finish_catch clears it).
+    if (!VMExceptionPending && !VMCatchingFrame) return;
+    VMCatchingFrame = nullptr;
+    VMExceptionPending = true;
     VM_FindExceptionHandler();
     result = VMExceptionValue; // bitwise: the interpreter owns the value it pushes at the catch
 }

@@ -105,7 +105,8 @@ uint8_t* CallBuiltin(int32_t id, int32_t n, uint8_t* sp, VMFrame* frame, bool fa
     if (!VMExceptionPending) {
         ReleaseArgs(sp, n);
         out = PlaceResult(sp, n, result);
-    } else {
+    } else if (result.kind != VMExceptionValue.kind || result.v64 != VMExceptionValue.v64) {
+        // finish_finally hands back a bitwise copy of the exception value: not ours to release.
         RValue_Release(&result);
     }
     StackTrace_Pop(&record);

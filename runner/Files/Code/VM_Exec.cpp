@@ -17,6 +17,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Bucket.h"
+#include "Win32/Kilnworks.h"
 
 using namespace vmstack;
 
@@ -236,9 +237,10 @@ uint8_t* VM_GrowStack(VMFrame* frame, uint8_t* sp, int32_t by) {
 
 namespace {
 
-// Window messages are pumped every 4096 branches; the frame loop's pump is not wired into the
-// interpreter yet, so this only counts.
-inline void CountBranch() { ++VMBranchCount; }
+// Long loops keep the window responsive: messages are pumped every 4096 branches.
+inline void CountBranch() {
+    if ((++VMBranchCount & 4095u) == 0) ProcessMessages();
+}
 
 inline void Jump(uint32_t word, VMFrame* frame) {
     frame->pc = frame->currentOffset + 4 * VM_Branch23(word);

@@ -142,8 +142,7 @@ uint8_t* Store(uint8_t* base, bool asVar, int cls, double d, int32_t i, int64_t 
 RValueString* NewString(const char* text, uint32_t copy, uint32_t total) {
     auto* record = static_cast<RValueString*>(MemoryManager_Alloc(sizeof(RValueString), "Files/Code/VM_Exec", __LINE__, false));
     RValueString_InitBuffer(record, total);
-    if (copy) std::memcpy(record->text, text, copy);
-    record->text[total] = 0;
+    if (copy && record->text) std::memcpy(record->text, text, copy); // no text: the manager reported it
     return record;
 }
 
@@ -174,8 +173,7 @@ uint8_t* Binary(int member, uint32_t word, uint8_t* sp, VMFrame* frame) {
         if (member == M_ADD && lc == C_S && rc == C_S) {
             uint32_t ll = RValueString_Length(l.s), rl = RValueString_Length(r.s);
             RValueString* joined = NewString(TextOf(l.s), ll, ll + rl);
-            if (rl) std::memcpy(joined->text + ll, TextOf(r.s), rl);
-            joined->text[ll + rl] = 0;
+            if (rl && joined->text) std::memcpy(joined->text + ll, TextOf(r.s), rl);
             ReleaseOpnd(l);
             ReleaseOpnd(r);
             return Store(base, asVar, C_S, 0, 0, 0, joined);
@@ -212,8 +210,8 @@ uint8_t* Binary(int member, uint32_t word, uint8_t* sp, VMFrame* frame) {
             }
             auto* s = static_cast<RValueString*>(MemoryManager_Alloc(sizeof(RValueString), "Files/Code/VM_Exec", __LINE__, false));
             RValueString_InitBuffer(s, static_cast<uint32_t>(total));
-            for (int32_t k = 0; total > 0 && k < count; ++k) std::memcpy(s->text + static_cast<size_t>(k) * length, TextOf(r.s), length);
-            s->text[total] = 0;
+            for (int32_t k = 0; s->text && total > 0 && k < count; ++k)
+                std::memcpy(s->text + static_cast<size_t>(k) * length, TextOf(r.s), length);
             ReleaseOpnd(r);
             return Store(base, asVar, C_S, 0, 0, 0, s);
         }

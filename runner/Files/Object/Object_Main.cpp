@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "Files/Object/Object_Collision.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -110,13 +111,16 @@ const std::vector<int32_t>& ObjectLists_Get(int32_t type, int32_t number) {
 
 bool PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {
     if (!g_CurrentRoom) return false;
-    auto* instance = static_cast<SeamInstance*>(self);
-    if (g_NewRoomRequest != -1 && !(instance->flags & INSTANCE_UI_SPACE)) {
-        bool stays = (instance->flags & INSTANCE_PERSISTENT) || g_CurrentRoom->persistent;
+    // Instances made by the commands are real instances; the stand-in frame's carry its flags.
+    auto* seam = dynamic_cast<SeamInstance*>(self);
+    uint32_t seamFlags = seam ? seam->flags : 0;
+    if (g_NewRoomRequest != -1 && !(seamFlags & INSTANCE_UI_SPACE)) {
+        bool stays = ((seamFlags | self->instanceFlags) & INSTANCE_PERSISTENT) || g_CurrentRoom->persistent;
         bool allowed = type <= 14 && ((0x4087u >> type) & 1u);
         if (!stays || !allowed) return false;
     }
-    CObjectDef* object = Object_FindByIndex(instance->objectIndex);
+    // The instance's own binding once it has one (object changes go through it).
+    CObjectDef* object = self->objectDef ? self->objectDef : Object_FindByIndex(seam ? seam->objectIndex : -1);
     if (!object) return true;
     if (const CObjectDef::Handler* h = object->Find(type, number)) RunHandler(h, self, other);
     return true;
@@ -172,10 +176,6 @@ namespace {
 InstanceListNode g_PendingBoxes{&g_PendingBoxes, &g_PendingBoxes, nullptr};
 std::vector<CInstance*> g_ChangedObject;
 std::vector<CInstance*> g_PendingActivation;
-struct SpriteStandIn {
-    int32_t frames, kind;
-};
-std::vector<SpriteStandIn> g_Sprites;
 std::vector<std::unique_ptr<CPathAsset>> g_Paths;
 
 void UnlinkNode(InstanceListNode* node) {
@@ -239,6 +239,7 @@ void CInstance::QueueCollisionUpdate() {
 }
 
 void CInstance::RemoveFromCollision() {
+    if (instanceFlags & INSTANCE_IN_TREE) Collision_RemoveInstance(this);
     instanceFlags &= ~INSTANCE_IN_TREE;
     if (pendingBoxLink.next != &pendingBoxLink) UnlinkNode(&pendingBoxLink);
 }
@@ -253,14 +254,6 @@ void ActivationQueue_Remove(CInstance* instance) {
     EraseFrom(g_PendingActivation, instance);
     EraseFrom(g_ChangedObject, instance);
 }
-
-bool Sprite_Exists(int32_t index) { return index >= 0 && index < static_cast<int32_t>(g_Sprites.size()); }
-int32_t Sprite_Define(int32_t frames, int32_t kind) {
-    g_Sprites.push_back({frames, kind});
-    return static_cast<int32_t>(g_Sprites.size()) - 1;
-}
-int32_t Sprite_GetFrameCount(int32_t index) { return Sprite_Exists(index) ? g_Sprites[static_cast<size_t>(index)].frames : 0; }
-void Sprite_FreeAll() { g_Sprites.clear(); }
 
 float CPathAsset::GetLength() const {
     float length = 0;

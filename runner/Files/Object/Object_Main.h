@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 // Flags of the stand-in frame only (the instance flags are in Instance_Class.h).
 constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
@@ -124,11 +125,6 @@ void TimeLine_FreeAll();
 // Motion (friction, gravity, paths) of one instance; true when its path's end was reached.
 bool Instance_AdvancePath(SeamInstance* instance);
 void Instance_ApplyFrictionGravity(SeamInstance* instance);
-bool Sprite_Exists(int32_t index);
-// Sprites: stand-ins with a frame count; a skeleton sprite has kind 2.
-int32_t Sprite_Define(int32_t frames, int32_t kind = 0);
-int32_t Sprite_GetFrameCount(int32_t index);
-void Sprite_FreeAll();
 
 // Paths: a polyline through points with a speed factor (a percentage) at each.
 struct CPathPoint {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Files/Code/Code_Lookup.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -16,6 +17,76 @@ namespace {
 // Shared with other threads (audio, the collector's budget) through atomic exchanges.
 std::atomic<double> g_GameSpeedFPS{60.0};
 } // namespace
+
+int32_t Room_Last() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
+
+int32_t Room_Next(int32_t room) {
+    for (size_t i = 0; i + 1 < g_RoomOrder.size(); ++i)
+        if (g_RoomOrder[i] == room) return g_RoomOrder[i + 1];
+    return -1;
+}
+
+int32_t Room_Previous(int32_t room) {
+    for (size_t i = 1; i < g_RoomOrder.size(); ++i)
+        if (g_RoomOrder[i] == room) return g_RoomOrder[i - 1];
+    return -1;
+}
+
+CRoomLayer* Layer_FindById(CRoom* room, int32_t id) {
+    if (!room) return nullptr;
+    for (CRoomLayer& layer : room->layers)
+        if (layer.id == id && !layer.deleted) return &layer;
+    return nullptr;
+}
+
+CRoomLayer* Layer_FindByName(CRoom* room, const char* name) {
+    if (!room || !name) return nullptr;
+    for (CRoomLayer& layer : room->layers)
+        if (!layer.deleted && layer.name == name) return &layer;
+    return nullptr;
+}
+
+CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name) {
+    if (!room) return nullptr;
+    int32_t id = 0;
+    for (const CRoomLayer& layer : room->layers) id = std::max(id, layer.id + 1);
+    room->layers.push_back(CRoomLayer{id, name ? name : "", depth});
+    return &room->layers.back();
+}
+
+SeamInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
+    if (!room) return nullptr;
+    int32_t id = 100000;
+    while (InstanceMap_Find(id) || Instance_FindById(id)) ++id;
+    auto* instance = new SeamInstance(id, object);
+    instance->SetObjectIndex(object, true);
+    instance->CInstance::x = instance->xstart = instance->CInstance::xprevious = x;
+    instance->CInstance::y = instance->ystart = instance->CInstance::yprevious = y;
+    instance->x = instance->xprevious = x;
+    instance->y = instance->yprevious = y;
+    if (layer) {
+        instance->layer = layer->id;
+        instance->instanceFlags |= INSTANCE_ON_LAYER;
+    }
+    if (instance->instanceFlags & INSTANCE_PERSISTENT) instance->flags |= INSTANCE_PERSISTENT;
+    room->active.push_back(instance);
+    Object_AddInstance(instance);
+    InstanceMap_Add(instance);
+    g_InstanceMap.Add(instance);
+    Compute_BoundingBox(instance, true);
+    return instance;
+}
+
+SeamInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
+    if (!room) return nullptr;
+    CRoomLayer* layer = nullptr;
+    for (CRoomLayer& l : room->layers)
+        if (!l.deleted && l.depth == depth) layer = &l;
+    if (!layer) layer = Layer_CreateAtDepth(room, depth, "");
+    SeamInstance* instance = CRoom_CreateInstanceOnLayer(room, x, y, layer, object);
+    if (instance) instance->depth = static_cast<float>(depth);
+    return instance;
+}
 
 bool Room_Exists(int32_t index) { return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()); }
 
@@ -38,6 +109,11 @@ CRoom* Room_Build(int32_t index) {
         auto* instance = new SeamInstance(placed.id, placed.objectIndex);
         instance->x = instance->xprevious = placed.x;
         instance->y = instance->yprevious = placed.y;
+        // The instance model's own binding and position, read by the commands and queries.
+        instance->SetObjectIndex(placed.objectIndex, true);
+        instance->CInstance::x = instance->xstart = instance->CInstance::xprevious = static_cast<float>(placed.x);
+        instance->CInstance::y = instance->ystart = instance->CInstance::yprevious = static_cast<float>(placed.y);
+        g_InstanceMap.Add(instance);
         if (CObjectDef* object = Object_FindByIndex(placed.objectIndex); object && object->persistent)
             instance->flags |= INSTANCE_PERSISTENT;
         room->active.push_back(instance);

@@ -25,6 +25,15 @@ struct RoomDefinition {
     bool physicsWorld = false;
 };
 
+// A layer of a room: instances sit on it by id.
+struct CRoomLayer {
+    int32_t id;
+    std::string name;
+    int32_t depth;
+    bool deleted = false;
+    int32_t uiKind = 0; // 2 and 4 are UI layers
+};
+
 class CRoom {
 public:
     int32_t index = -1;
@@ -36,6 +45,11 @@ public:
     std::vector<SeamInstance*> active;
     std::vector<SeamInstance*> deactivated;
     std::vector<int32_t> creationOrder;
+    std::vector<CRoomLayer> layers;
+    // Removals waiting for the dead-instance pass, and which list holds them.
+    int32_t pendingRemovals = 0;
+    bool activeHasRemoval = false;
+    bool deactivatedHasRemoval = false;
 };
 
 extern CRoom* g_CurrentRoom;
@@ -46,6 +60,20 @@ extern std::vector<int32_t> g_RoomOrder;
 bool Room_Exists(int32_t index);
 // First room of the room order, -1 when the order is empty.
 int32_t Room_First();
+// The last room of the room order (-1 when empty); the room after or before one in the order,
+// -1 past the ends or for a room not in the order.
+int32_t Room_Last();
+int32_t Room_Next(int32_t room);
+int32_t Room_Previous(int32_t room);
+// Layers of a room: null when missing or deleted. Layer_CreateAtDepth makes one with a new id.
+CRoomLayer* Layer_FindById(CRoom* room, int32_t id);
+CRoomLayer* Layer_FindByName(CRoom* room, const char* name);
+CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
+// A new instance of object with the next free instance id, bound to its object and linked into
+// the room's active list, the layer, the object's lists, the id maps and the collision trees.
+SeamInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);
+// The same on a layer at that depth (found or made).
+SeamInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object);
 // A new room object from the table entry, with its placed instances made (Create not run).
 CRoom* Room_Build(int32_t index);
 // Deletes the room object and the instances still on its lists.

@@ -17,6 +17,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Timing.h"
@@ -441,10 +442,9 @@ KW_GETTER(Get_NaN) { KW_UNUSED; SetReal(out, FromBits(0x7FF8000000000000ull)); r
 KW_GETTER(Get_infinity) { KW_UNUSED; SetReal(out, FromBits(0x7FF0000000000000ull)); return true; }
 
 KW_GETTER(Get_room) { KW_UNUSED; SetRef(out, kTagRoom, g_CurrentRoomIndex); return true; }
-// Going to a room is the room commands' business; until they land the request is queued directly.
 KW_SETTER(Set_room) {
     KW_UNUSED;
-    g_NewRoomRequest = RValue_ToInt32(value);
+    Command_RoomGoto(RValue_ToInt32(value));
     return true;
 }
 KW_GETTER(Get_room_first) { KW_UNUSED; SetRef(out, kTagRoom, Room_First()); return true; }

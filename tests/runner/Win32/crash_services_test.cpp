@@ -4,11 +4,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/TestFiles.h"
 #include "Files/Code/Code_Main.h"
 #include "Win32/Win32_Crash.h"
 #include "host/window/Window.h"
 
 namespace {
+
+using testsupport::Captured;
 
 int g_audioQuits = 0;
 
@@ -27,25 +30,6 @@ TEST(FatalErrorEnd, QuitAfterFatalErrorStopsTheAudioAndPostsTheQuitMessage) {
   host::window::Shutdown();
 }
 
-// Standard output of `action`, read back through a pipe.
-template <typename Action>
-std::string Captured(Action action) {
-  std::fflush(stdout);
-  int saved = dup(1);
-  int pipes[2];
-  EXPECT_EQ(pipe(pipes), 0);
-  dup2(pipes[1], 1);
-  action();
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(pipes[1]);
-  std::string out;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-  close(pipes[0]);
-  return out;
-}
 
 TEST(FatalErrorEnd, PrintWideWritesUtf8) {
   EXPECT_EQ(Captured([] { PrintWide(L"Minidump %ls - %d \u00e9\U0001F600\n", L"f\u00fcr", 7); }),

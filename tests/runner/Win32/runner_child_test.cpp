@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/TestFiles.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_SharedBlock.h"
@@ -28,12 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
+
 
 class RunnerChildTest : public ::testing::Test {
 protected:

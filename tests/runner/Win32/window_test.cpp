@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/TestFiles.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
@@ -24,25 +25,7 @@ namespace hw = host::window;
 
 namespace {
 
-// Standard output of `action`, read back through a pipe.
-template <typename Action>
-std::string Captured(Action action) {
-    std::fflush(stdout);
-    int saved = dup(1);
-    int pipes[2];
-    EXPECT_EQ(pipe(pipes), 0);
-    dup2(pipes[1], 1);
-    action();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(pipes[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    close(pipes[0]);
-    return out;
-}
+using testsupport::Captured;
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -8,18 +8,15 @@
 #include <sstream>
 #include <string>
 
+#include "common/TestFiles.h"
 #include "datafile/DataFileWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
+
 
 class ProcessTest : public ::testing::Test {
 protected:

@@ -9,21 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "common/TestFiles.h"
 #include "datafile/DataFileWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::ReadFile;
+
 // Code ids of the test runner's compiled functions.
 constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class UncaughtTest : public ::testing::Test {
 protected:

@@ -1,0 +1,858 @@
+#include "Files/Run/Run_Command.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
+#include "Files/Base/Instance_Bounds.h"
+#include "Files/Base/Instance_Class.h"
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Lookup.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_Unit.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Win32/Kilnworks.h"
+#include "Win32/Win32_GameState.h"
+
+bool g_DebuggerRestartPending = false;
+
+namespace {
+constexpr float kPiF = 3.14159265358979323846f;
+
+bool IsInstance(const VXObjectBase* object) { return object && object->m_objectKind == OBJECT_KIND_INSTANCE; }
+bool Live(const CInstance* instance) { return IsInstance(instance) && (instance->instanceFlags & INSTANCE_NOT_LIVE) == 0; }
+bool RollbackGame() { return (g_CollisionExclusionMask & INSTANCE_MANAGED) != 0; }
+
+// The stand-in frame reads its own flags word; keep it in step with the instance's.
+void MarkFrameFlags(CInstance* instance, uint32_t flags) {
+    if (auto* seam = dynamic_cast<SeamInstance*>(instance)) seam->flags |= flags;
+}
+void SyncFrameObject(CInstance* instance) {
+    auto* seam = dynamic_cast<SeamInstance*>(instance);
+    if (!seam || seam->objectIndex == instance->object_index) return;
+    Object_RemoveInstance(seam);
+    seam->objectIndex = instance->object_index;
+    Object_AddInstance(seam);
+}
+
+// The candidates of a target without the trees, in visit order (a copy, so that the caller may
+// destroy a hit without breaking the walk).
+std::vector<CInstance*> Candidates(int32_t target) {
+    std::vector<CInstance*> out;
+    if (!g_CurrentRoom) return out;
+    if (target == SELECTOR_ALL) {
+        out.assign(g_CurrentRoom->active.begin(), g_CurrentRoom->active.end());
+    } else if (target >= VARIABLE_SLOT_USER_BASE) {
+        if (CInstance* instance = Instance_FindById(target)) out.push_back(instance);
+    } else if (CObjectDef* object = Object_FindByIndex(target)) {
+        out = object->allInstances;
+    }
+    return out;
+}
+
+// Walks the candidates: skips self under not-me, the dead, and (space >= 0) other spaces.
+template <class Test>
+CInstance* WalkCandidates(CInstance* self, int32_t target, bool notMe, int32_t space, InstanceHitList* list, Test test) {
+    for (CInstance* c : Candidates(target)) {
+        if ((notMe && c == self) || !Live(c)) continue;
+        if (space >= 0 && Collision_SpaceOf(c) != space) continue;
+        if (!test(c)) continue;
+        if (!list) return c;
+        list->Add(c);
+    }
+    return nullptr;
+}
+
+template <class Test>
+struct TreeVisit {
+    CInstance* self;
+    int32_t target;
+    bool notMe;
+    InstanceHitList* list;
+    const char* oddTarget;
+    Test* test;
+    CInstance* first = nullptr;
+
+    static bool Visit(CInstance* c, void* context) {
+        auto* q = static_cast<TreeVisit*>(context);
+        if (!Live(c)) return true;
+        if (q->target >= VARIABLE_SLOT_USER_BASE) {
+            if (c->id != q->target) return true;
+        } else if (q->target >= 0) {
+            if (!Object_IsDescendantOf(c->object_index, q->target)) return true;
+        } else if (q->target != SELECTOR_ALL) {
+            g_DebugConsole.Output("%s\n", q->oddTarget);
+        }
+        if (q->notMe && c == q->self) return true;
+        if (!(*q->test)(c)) return true;
+        if (q->list) {
+            q->list->Add(c);
+            return true;
+        }
+        q->first = c;
+        return false;
+    }
+};
+
+// A tree-using query: prepares the target, then searches the space's tree with the query box or
+// tests the candidates directly.
+template <class Test>
+CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, InstanceHitList* list, int32_t space,
+                     const CollisionBox& box, const char* oddTarget, int32_t prepared, Test test) {
+    if (prepared < 0 || !g_CurrentRoom) return nullptr;
+    if (prepared == 2) return WalkCandidates(self, target, notMe, space, list, test);
+    Collision_FlushPendingUpdates();
+    TreeVisit<Test> visit{self, target, notMe, list, oddTarget, &test};
+    float lo[2] = {box.left, box.top}, hi[2] = {box.right, box.bottom};
+    CollisionTree* tree = Collision_GetTree(space);
+    tree->Search(lo, hi, &TreeVisit<Test>::Visit, &visit);
+    return visit.first;
+}
+
+int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_SpaceOf(self) : 0; }
+
+void InsertObjectInstances(CObjectDef* object, bool needSprite) {
+    for (CInstance* instance : object->allInstances) {
+        if (instance->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) continue;
+        if (needSprite && instance->sprite_index < 0 && instance->mask_index < 0) continue;
+        Collision_InsertInstance(instance);
+    }
+}
+
+void PerformChangeEvents(CInstance* i, int32_t object, bool runEvents) {
+    if (!runEvents || (i->instanceFlags & 0x80u)) {
+        i->ChangeObject(object);
+        SyncFrameObject(i);
+        if (!runEvents) return;
+    } else {
+        PerformInstanceEvent(i, i, 1, 0);
+        PerformInstanceEvent(i, i, 12, 0);
+        i->ChangeObject(object);
+        SyncFrameObject(i);
+    }
+    PerformInstanceEvent(i, i, 14, 0);
+    PerformInstanceEvent(i, i, 0, 0);
+}
+
+// Destruction has started (flag 0x80 of the Part's flag table; not a named instance flag yet).
+constexpr uint32_t INSTANCE_DESTROY_STARTED = 0x80;
+constexpr uint32_t INSTANCE_SEQUENCE_OWNED = 0x830000;
+
+CInstance* FinishCreation(CInstance* instance, VXObjectBase* owner, VXObjectBase* variables, bool layerForm) {
+    if (owner) {
+        instance->instanceFlags |= INSTANCE_SEQUENCE_OWNED;
+        instance->sequenceInstance = owner;
+        GC_WriteBarrier(instance, owner);
+    }
+    bool accepted = PerformInstanceEvent(instance, instance, 14, 0);
+    if (layerForm && !accepted) return instance;
+    Instance_ApplyVariableStruct(instance, variables);
+    instance->instanceFlags |= INSTANCE_CREATED;
+    PerformInstanceEvent(instance, instance, 0, 0);
+    return instance;
+}
+
+bool CheckCreateObject(int32_t object) {
+    if (Object_FindByIndex(object)) return true;
+    RaiseRuntimeError("Creating instance for non-existing object: %d", object);
+    return false;
+}
+
+template <class Better>
+CInstance* FindBy(float x, float y, int32_t target, float start, Better better) {
+    if (!g_CurrentRoom || target >= VARIABLE_SLOT_USER_BASE) return nullptr;
+    CInstance* best = nullptr;
+    float bestDistance = start;
+    for (CInstance* c : Candidates(target)) {
+        if (!Live(c)) continue;
+        float dx = c->x - x, dy = c->y - y;
+        float d = dx * dx + dy * dy;
+        if (better(d, bestDistance)) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+void RequestRoomError(const char* message) {
+    g_NewRoomRequest = ROOM_REQUEST_ERROR_END; // also when the error throws
+    RaiseRuntimeError("%s", message);
+}
+} // namespace
+
+// ---- Instances ----
+
+void Command_InstanceChange(VXObjectBase* target, int32_t object, bool runEvents) {
+    if (!Object_FindByIndex(object)) {
+        RaiseRuntimeError("Asking to change into non-existing object: %d", object);
+        return;
+    }
+    if (IsInstance(target) && static_cast<CInstance*>(target)->object_index == object) return;
+    if (!IsInstance(target)) {
+        RaiseRuntimeError("not an instance");
+        return;
+    }
+    PerformChangeEvents(static_cast<CInstance*>(target), object, runEvents);
+}
+
+void Instance_ChangeAtPosition(float x, float y, int32_t object, bool runEvents) {
+    if (!Object_FindByIndex(object)) {
+        RaiseRuntimeError("Asking to change into non-existing object: %d", object);
+        return;
+    }
+    for (CInstance* c : Candidates(SELECTOR_ALL)) {
+        if (!IsInstance(c)) {
+            RaiseRuntimeError("not an instance");
+            continue;
+        }
+        if (!Live(c) || !c->CollisionPoint(x, y, true)) continue;
+        Command_InstanceChange(c, object, runEvents);
+    }
+}
+
+CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, int32_t depth, VXObjectBase* owner,
+                                       VXObjectBase* variables) {
+    if (!CheckCreateObject(object) || !g_CurrentRoom) return nullptr;
+    CInstance* instance = CRoom_CreateInstanceAtDepth(g_CurrentRoom, x, y, depth, object);
+    return instance ? FinishCreation(instance, owner, variables, false) : nullptr;
+}
+
+CInstance* Command_CreateInstanceLayer(int32_t object, float x, float y, int32_t layerId, VXObjectBase* owner,
+                                       VXObjectBase* variables) {
+    if (!CheckCreateObject(object)) return nullptr;
+    CRoomLayer* layer = Layer_FindById(g_CurrentRoom, layerId);
+    if (!layer) {
+        RaiseRuntimeError("instance_create_layer :: specified layer (%d) does not exist", layerId);
+        return nullptr;
+    }
+    CInstance* instance = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, layer, object);
+    return instance ? FinishCreation(instance, owner, variables, true) : nullptr;
+}
+
+CInstance* Command_CreateInstanceLayerByName(int32_t object, float x, float y, const char* name, VXObjectBase* owner,
+                                             VXObjectBase* variables) {
+    if (!CheckCreateObject(object)) return nullptr;
+    CRoomLayer* layer = Layer_FindByName(g_CurrentRoom, name);
+    if (!layer) {
+        RaiseRuntimeError("instance_create_layer :: specified layer \"%s\" does not exist", name ? name : "");
+        return nullptr;
+    }
+    CInstance* instance = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, layer, object);
+    return instance ? FinishCreation(instance, owner, variables, true) : nullptr;
+}
+
+void Instance_ApplyVariableStruct(CInstance* instance, VXObjectBase* variables) {
+    if (!instance || !variables || !variables->m_members || variables->m_members->used == 0) return;
+    MemberMap* map = variables->m_members;
+    std::vector<int32_t> slots;
+    for (int32_t k = 0; k < map->capacity; ++k)
+        if (map->entries[k].hash != 0) slots.push_back(map->entries[k].key);
+    std::sort(slots.begin(), slots.end());
+    for (int32_t slot : slots) {
+        RValue* value = map->Find(slot);
+        if (!value) continue;
+        auto* method = RValue_Kind(value) == VALUE_OBJECT ? static_cast<VXObjectBase*>(value->ptr) : nullptr;
+        if (method && method->IsMethod()) {
+            auto* ref = static_cast<CScriptRef*>(method);
+            if (RValue_Kind(&ref->m_boundSelf) == VALUE_OBJECT && ref->m_boundSelf.ptr == variables) {
+                // A method of the struct becomes the instance's: a copy bound to the instance.
+                auto* copy = new CScriptRef(InstanceCapacityHint, VALUE_UNSET);
+                copy->m_scriptRecord = ref->m_scriptRecord;
+                copy->m_nativeFunction = ref->m_nativeFunction;
+                copy->m_compiledFunction = ref->m_compiledFunction;
+                copy->m_scope.flags = 0;
+                RValue_InitUnset(&copy->m_scope);
+                RValue_Copy(&copy->m_scope, &ref->m_scope);
+                copy->m_staticStruct = ref->m_staticStruct;
+                copy->m_callHandler = ref->m_callHandler;
+                copy->m_constructHandler = ref->m_constructHandler;
+                copy->m_functionName = ref->m_functionName;
+                copy->m_extensionIndex = ref->m_extensionIndex;
+                copy->m_flags = ref->m_flags;
+                copy->m_prototype = ref->m_prototype;
+                RValue_InitObject(&copy->m_boundSelf, instance);
+                GC_WriteBarrier(copy, instance);
+                RValue_Release(&ref->m_boundSelf);
+                RValue_InitObject(&ref->m_boundSelf, instance);
+                GC_WriteBarrier(ref, instance);
+                RValue bound;
+                bound.flags = 0;
+                RValue_InitObject(&bound, copy);
+                Variable_SetOnObject(instance, slot, ARRAY_INDEX_NONE, &bound);
+                continue;
+            }
+        }
+        Variable_SetOnObject(instance, slot, ARRAY_INDEX_NONE, value);
+    }
+}
+
+void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
+    if (!IsInstance(target)) {
+        RaiseRuntimeError("not an instance");
+        return;
+    }
+    auto* i = static_cast<CInstance*>(target);
+    if (i->instanceFlags & INSTANCE_DESTROY_STARTED) return;
+    i->instanceFlags |= INSTANCE_DESTROY_STARTED;
+    if (runEvents) {
+        PerformInstanceEvent(i, i, 1, 0);
+        PerformInstanceEvent(i, i, 12, 0);
+    }
+    i->instanceFlags |= INSTANCE_DESTROYED;
+    MarkFrameFlags(i, INSTANCE_DESTROYED);
+    if (g_CurrentRoom) {
+        ++g_CurrentRoom->pendingRemovals;
+        if (i->instanceFlags & INSTANCE_DEACTIVATED) g_CurrentRoom->deactivatedHasRemoval = true;
+        else g_CurrentRoom->activeHasRemoval = true;
+    }
+}
+
+void Instance_DestroyAtPosition(float x, float y) {
+    for (CInstance* c : Candidates(SELECTOR_ALL))
+        if (Live(c) && c->CollisionPoint(x, y, true)) Command_DestroyInstance(c);
+}
+
+int32_t CountMatchingInstances(int32_t target) {
+    if (!g_CurrentRoom) return 0;
+    int32_t count = 0;
+    if (target == SELECTOR_ALL) {
+        for (CInstance* c : g_CurrentRoom->active) count += Live(c) ? 1 : 0;
+        return count;
+    }
+    if (target >= VARIABLE_SLOT_USER_BASE) return Live(Instance_FindById(target)) ? 1 : 0;
+    CObjectDef* object = Object_FindByIndex(target);
+    if (!object) return 0;
+    for (CInstance* c : object->allInstances) count += (c->instanceFlags & 0x140003u) == 0 ? 1 : 0;
+    for (CInstance* c : Instance_ChangedObjectList())
+        if (Live(c) && Object_IsDescendantOf(c->object_index, target)) ++count;
+    for (CInstance* c : Instance_PendingActivationSet())
+        if (Live(c) && (c->instanceFlags & INSTANCE_IN_DEACTIVATED_LIST) && Object_IsDescendantOf(c->object_index, target))
+            ++count;
+    return count;
+}
+
+CInstance* Instance_FindNearest(float x, float y, int32_t target) {
+    return FindBy(x, y, target, FLT_MAX, [](float d, float best) { return d < best; });
+}
+
+CInstance* Instance_FindFurthest(float x, float y, int32_t target) {
+    return FindBy(x, y, target, -1.0f, [](float d, float best) { return d > best; });
+}
+
+// ---- The game and rooms ----
+
+namespace {
+bool g_GameEndRunning = false;
+}
+
+void Command_GameEnd() {
+    if (g_DebuggerRestartPending) return;
+    g_GameEndRunning = true;
+    std::vector<int32_t> list;
+    list.swap(g_GameEndScripts); // runs once per game
+    for (int32_t index : list) {
+        auto* unit = new CCode(index, 0);
+        RValue result;
+        result.flags = 0;
+        RValue_InitUndefined(&result);
+        auto* global = reinterpret_cast<CInstance*>(GlobalObject);
+        Code_Execute(global, global, unit, &result, 0);
+        RValue_Release(&result);
+        delete unit;
+    }
+    g_GameEndRunning = false;
+    g_NewRoomRequest = ROOM_REQUEST_END;
+}
+
+void Command_RoomGoto(int32_t room) {
+    if (g_NewRoomRequest == ROOM_REQUEST_ERROR_END || g_NewRoomRequest == ROOM_REQUEST_END) {
+        g_DebugConsole.Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    transition_kind = 0;
+    g_TransitionKind = 0;
+    g_NewRoomRequest = room;
+    if (!Room_Exists(room)) {
+        // Set before raising: a thrown error must not leave a request for a room that is not there.
+        g_NewRoomRequest = ROOM_REQUEST_ERROR_END;
+        RaiseRuntimeError("Unexisting room number: %d", room);
+    }
+}
+
+void Command_RoomGotoNext() {
+    if (g_CurrentRoomIndex == Room_Last()) {
+        RequestRoomError("Moving to next room after the last room.");
+        return;
+    }
+    Command_RoomGoto(Room_Next(g_CurrentRoomIndex));
+}
+
+void Command_RoomGotoPrevious() {
+    if (g_CurrentRoomIndex == Room_First()) {
+        RequestRoomError("Moving to previous room before the first room.");
+        return;
+    }
+    Command_RoomGoto(Room_Previous(g_CurrentRoomIndex));
+}
+
+void Command_GameRestart() {
+    g_NewRoomRequest = ROOM_REQUEST_RESTART;
+    if (!g_NoDebug) Debug_AddEvent(2, "Game restarted");
+}
+
+void Collision_SetRollbackMode() {
+    g_CollisionExclusionMask |= INSTANCE_MANAGED;
+    Collision_ResetTrees(true);
+}
+
+void Collision_ClearRollbackMode() {
+    g_CollisionExclusionMask &= ~INSTANCE_MANAGED;
+    Collision_ResetTrees(true);
+}
+
+// ---- Collision queries ----
+
+int32_t Collision_PrepareTarget(int32_t target) {
+    if (target >= VARIABLE_SLOT_USER_BASE) return 2;
+    if (target == SELECTOR_ALL) {
+        if (!g_AllObjectsInTrees) {
+            for (int32_t k = 0; k < Object_Count(); ++k) {
+                CObjectDef* object = Object_FindByIndex(k);
+                if (!object || (object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS))) continue;
+                object->flags |= OBJECT_IN_TREES;
+                InsertObjectInstances(object, false);
+            }
+            // Instances bound to no object (or made before their object was marked) join too.
+            if (g_CurrentRoom)
+                for (CInstance* c : g_CurrentRoom->active)
+                    if (!(c->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) &&
+                        (c->sprite_index >= 0 || c->mask_index >= 0))
+                        Collision_InsertInstance(c);
+            g_AllObjectsInTrees = true;
+        }
+        return 1;
+    }
+    if (target < 0) return 1; // the visitors report the odd target
+    CObjectDef* object = Object_FindByIndex(target);
+    if (!object || object->allInstances.empty()) return -1;
+    if (RollbackGame() && (object->flags & OBJECT_MANAGED)) return 2;
+    int32_t count = static_cast<int32_t>(object->allInstances.size());
+    if (count < Collision_GetTree(0)->Depth() || count < Collision_GetTree(1)->Depth()) return 2;
+    if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || g_AllObjectsInTrees) return 1;
+    InsertObjectInstances(object, false);
+    return 1;
+}
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe,
+                                  InstanceHitList* list) {
+    return WalkCandidates(self, target, notMe, -1, list, [&](CInstance* c) { return c->CollisionPoint(x, y, precise); });
+}
+
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                    bool precise, bool notMe, InstanceHitList* list) {
+    return WalkCandidates(self, target, notMe, -1, list,
+                          [&](CInstance* c) { return c->CollisionEllipse(x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise,
+                                 bool notMe, InstanceHitList* list) {
+    if (notMe && target >= VARIABLE_SLOT_USER_BASE && IsInstance(self) && self->id == target) return nullptr;
+    int32_t prepared = Collision_PrepareTarget(target);
+    // The segment's box; tree boxes count as ending one unit beyond their right and bottom.
+    CollisionBox box{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2), std::max(y1, y2)};
+    int32_t space = SpaceOfCaller(self);
+    CollisionTree* tree = Collision_GetTree(space);
+    tree->busy = true;
+    CInstance* hit = TreeQuery(self, target, notMe, list, space, box, "not sure if this should happen", prepared,
+                               [&](CInstance* c) { return c->CollisionLine(x1, y1, x2, y2, precise); });
+    tree->busy = false;
+    return hit;
+}
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool precise, bool notMe, InstanceHitList* list) {
+    if (notMe && target >= VARIABLE_SLOT_USER_BASE && IsInstance(self) && self->id == target) return nullptr;
+    int32_t prepared = Collision_PrepareTarget(target);
+    CollisionBox box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return TreeQuery(self, target, notMe, list, SpaceOfCaller(self), box, "not sure if this should happen", prepared,
+                     [&](CInstance* c) { return c->CollisionRectangle(x1, y1, x2, y2, precise); });
+}
+
+CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t space, InstanceHitList* list) {
+    return WalkCandidates(nullptr, target, false, space, list, [&](CInstance* c) { return c->CollisionPoint(x, y, true); });
+}
+
+bool Position_IsOccupied(float x, float y, int32_t space) {
+    return Command_InstancePosition(x, y, SELECTOR_ALL, space, nullptr) != nullptr;
+}
+
+// ---- Place tests ----
+
+namespace {
+enum class PlaceMode { Place, Empty, Free };
+
+CInstance* PlaceQuery(CInstance* self, float px, float py, int32_t target, InstanceHitList* list, PlaceMode mode) {
+    float ox = self->x, oy = self->y;
+    CollisionBox oldBox{self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
+    bool wasDirty = (self->instanceFlags & INSTANCE_BBOX_DIRTY) != 0;
+    self->SetPosition(px, py);
+    if (self->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(self, false);
+    int32_t space = Collision_SpaceOf(self);
+    int32_t queryTarget = mode == PlaceMode::Free ? SELECTOR_ALL : target;
+    auto test = [&](CInstance* c) {
+        if (c->id == self->id) return false;
+        if (mode == PlaceMode::Free && !(c->instanceFlags & INSTANCE_SOLID)) return false;
+        return Collision_Instance(c, self, false);
+    };
+    CInstance* hit;
+    if (mode == PlaceMode::Free && RollbackGame()) {
+        hit = WalkCandidates(self, SELECTOR_ALL, false, space, nullptr, test);
+    } else {
+        int32_t prepared = Collision_PrepareTarget(queryTarget);
+        CollisionBox box{self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
+        hit = TreeQuery(self, queryTarget, false, mode == PlaceMode::Place ? list : nullptr, space, box,
+                        "Not sure if this should happen", prepared, test);
+    }
+    self->SetPosition(ox, oy);
+    if (mode == PlaceMode::Place) {
+        self->bbox_left = oldBox.left;
+        self->bbox_top = oldBox.top;
+        self->bbox_right = oldBox.right;
+        self->bbox_bottom = oldBox.bottom;
+        if (!wasDirty) self->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    }
+    return hit;
+}
+
+bool SelfIsInstance(const CInstance* self) {
+    if (IsInstance(self)) return true;
+    RaiseRuntimeError("current self is not an instance");
+    return false;
+}
+} // namespace
+
+CInstance* CInstance::InstancePlace(float px, float py, int32_t target, InstanceHitList* list) {
+    if (!SelfIsInstance(this)) return nullptr;
+    return PlaceQuery(this, px, py, target, list, PlaceMode::Place);
+}
+
+bool CInstance::PlaceEmpty(float px, float py, int32_t target) {
+    if (!SelfIsInstance(this)) return true;
+    return PlaceQuery(this, px, py, target, nullptr, PlaceMode::Empty) == nullptr;
+}
+
+bool CInstance::PlaceFree(float px, float py) {
+    if (!SelfIsInstance(this)) return true;
+    return PlaceQuery(this, px, py, SELECTOR_ALL, nullptr, PlaceMode::Free) == nullptr;
+}
+
+bool CInstance::PlaceMeetingForMotion(float px, float py, int32_t target) { return InstancePlace(px, py, target, nullptr) != nullptr; }
+
+// ---- Motion commands ----
+
+namespace {
+int32_t StepCount(float maxDistance) {
+    if (maxDistance <= 0) return 1000;
+    return static_cast<int32_t>(std::min(std::nearbyint(maxDistance), 1e9f));
+}
+bool FreeFor(CInstance* self, float px, float py, bool all) {
+    return all ? self->PlaceEmpty(px, py, SELECTOR_ALL) : self->PlaceFree(px, py);
+}
+} // namespace
+
+void CInstance::MoveContact(float dir, float maxDistance, bool all) {
+    if (!SelfIsInstance(this) || !FreeFor(this, x, y, all)) return;
+    float r = dir * kPiF / 180.0f;
+    float dx = std::cos(r), dy = -std::sin(r);
+    for (int32_t k = StepCount(maxDistance); k > 0; --k) {
+        float nx = x + dx, ny = y + dy;
+        if (!FreeFor(this, nx, ny, all)) break;
+        SetPosition(nx, ny);
+    }
+}
+
+void CInstance::MoveOutside(float dir, float maxDistance, bool all) {
+    if (!SelfIsInstance(this) || FreeFor(this, x, y, all)) return;
+    float r = dir * kPiF / 180.0f;
+    float dx = std::cos(r), dy = -std::sin(r);
+    for (int32_t k = StepCount(maxDistance); k > 0; --k) {
+        SetPosition(x + dx, y + dy);
+        if (FreeFor(this, x, y, all)) break;
+    }
+}
+
+void CInstance::Bounce(bool precise, bool all) {
+    if (!SelfIsInstance(this)) return;
+    bool blocked = false;
+    if (!FreeFor(this, x, y, all)) {
+        SetPosition(xprevious, yprevious);
+        blocked = true;
+    }
+    if (precise) {
+        float a = std::nearbyint(direction / 10.0f) * 10.0f;
+        auto freeAt = [&](float angle) {
+            float r = angle * kPiF / 180.0f;
+            return FreeFor(this, x + std::cos(r) * speed, y - std::sin(r) * speed, all);
+        };
+        float g = a;
+        for (int32_t k = 1; k <= 35; ++k) {
+            g = a - 10.0f * static_cast<float>(k);
+            if (freeAt(g)) break;
+            blocked = true;
+        }
+        float f = a;
+        bool found = false;
+        for (int32_t k = 1; k <= 35; ++k) {
+            f = a + 10.0f * static_cast<float>(k);
+            if (freeAt(f)) {
+                found = true;
+                break;
+            }
+            blocked = true;
+        }
+        if (found && !blocked) return;
+        SetDirection(f + g + 180.0f - a);
+        return;
+    }
+    bool h = FreeFor(this, x + hspeed, y, all);
+    bool v = FreeFor(this, x, y + vspeed, all);
+    bool d = FreeFor(this, x + hspeed, y + vspeed, all);
+    if (!h) {
+        SetHSpeed(-hspeed);
+        if (!v) SetVSpeed(-vspeed);
+    } else if (v && !d) {
+        SetHSpeed(-hspeed);
+        SetVSpeed(-vspeed);
+    } else if (!v) {
+        SetVSpeed(-vspeed);
+    }
+}
+
+void CInstance::MoveTowardsPoint(float tx, float ty, float sp) {
+    SetHSpeed(tx - x);
+    SetVSpeed(ty - y);
+    SetSpeed(sp);
+}
+
+void CInstance::MoveSnap(float hsnap, float vsnap) {
+    float nx = hsnap > 0 ? std::nearbyint(x / hsnap) * hsnap : x;
+    float ny = vsnap > 0 ? std::nearbyint(y / vsnap) * vsnap : y;
+    SetPosition(nx, ny);
+}
+
+// ---- Built-ins ----
+
+namespace {
+void ReturnReal(RValue& result, double d) {
+    RValue_Release(&result);
+    result.flags = 0;
+    RValue_InitReal(&result, d);
+}
+void ReturnBool(RValue& result, bool b) {
+    RValue_Release(&result);
+    result.flags = 0;
+    RValue_InitBool(&result, b);
+}
+// An instance reference, or noone (-4).
+void ReturnInstance(RValue& result, const CInstance* instance) {
+    RValue_Release(&result);
+    result.flags = 0;
+    result.v64 = Ref_MakePayload(REFTAG_INSTANCE, static_cast<uint32_t>(instance ? instance->id : SELECTOR_NOONE));
+    result.kind = VALUE_REF;
+}
+float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
+int32_t I(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
+bool B(RValue* args, int32_t i) { return Arg_GetBool(args, i); }
+bool SelfOk(CInstance* self) { return SelfIsInstance(self); }
+VXObjectBase* OptionalStruct(RValue* args, int32_t argc, int32_t i) {
+    if (argc <= i || RValue_Kind(&args[i]) != VALUE_OBJECT) return nullptr;
+    return Arg_GetStruct(args, i);
+}
+
+void F_instance_change(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    Command_InstanceChange(self, I(args, 0), B(args, 1));
+}
+void F_position_change(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
+    Instance_ChangeAtPosition(F(args, 0), F(args, 1), I(args, 2), B(args, 3));
+}
+void F_instance_create_depth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    ReturnInstance(result, Command_CreateInstanceDepth(I(args, 3), F(args, 0), F(args, 1), I(args, 2), nullptr,
+                                                       OptionalStruct(args, argc, 4)));
+}
+void F_instance_create_layer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    VXObjectBase* variables = OptionalStruct(args, argc, 4);
+    CInstance* made;
+    if (RValue_Kind(&args[2]) == VALUE_STRING)
+        made = Command_CreateInstanceLayerByName(I(args, 3), F(args, 0), F(args, 1), Arg_GetString(args, 2), nullptr, variables);
+    else
+        made = Command_CreateInstanceLayer(I(args, 3), F(args, 0), F(args, 1), I(args, 2), nullptr, variables);
+    ReturnInstance(result, made);
+}
+void F_instance_destroy(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
+    bool events = argc < 2 || B(args, 1);
+    if (argc < 1) {
+        Command_DestroyInstance(self, events);
+        return;
+    }
+    int32_t target = I(args, 0);
+    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
+        Command_DestroyInstance(target == SELECTOR_SELF ? self : other, events);
+        return;
+    }
+    for (CInstance* c : Candidates(target))
+        if (Live(c)) Command_DestroyInstance(c, events);
+}
+void F_position_destroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Instance_DestroyAtPosition(F(args, 0), F(args, 1)); }
+void F_instance_number(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ReturnReal(result, CountMatchingInstances(I(args, 0)));
+}
+void F_instance_exists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ReturnBool(result, CountMatchingInstances(I(args, 0)) > 0);
+}
+void F_instance_nearest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Instance_FindNearest(F(args, 0), F(args, 1), I(args, 2)));
+}
+void F_instance_furthest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Instance_FindFurthest(F(args, 0), F(args, 1), I(args, 2)));
+}
+void F_collision_point(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4), nullptr));
+}
+void F_collision_rectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
+                                                      B(args, 5), B(args, 6), nullptr));
+}
+void F_collision_circle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    float x = F(args, 0), y = F(args, 1), r = F(args, 2);
+    ReturnInstance(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, I(args, 3), B(args, 4), B(args, 5), nullptr));
+}
+void F_collision_ellipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
+                                                    B(args, 5), B(args, 6), nullptr));
+}
+void F_collision_line(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
+                                                 B(args, 5), B(args, 6), nullptr));
+}
+void F_instance_position(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, Command_InstancePosition(F(args, 0), F(args, 1), I(args, 2), SpaceOfCaller(self), nullptr));
+}
+void F_position_empty(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnBool(result, !Position_IsOccupied(F(args, 0), F(args, 1), SpaceOfCaller(self)));
+}
+void F_position_meeting(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnBool(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), true, false, nullptr) != nullptr);
+}
+void F_instance_place(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnInstance(result, SelfOk(self) ? self->InstancePlace(F(args, 0), F(args, 1), I(args, 2), nullptr) : nullptr);
+}
+void F_place_meeting(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnBool(result, SelfOk(self) && self->InstancePlace(F(args, 0), F(args, 1), I(args, 2), nullptr) != nullptr);
+}
+void F_place_empty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
+    ReturnBool(result, !SelfOk(self) || self->PlaceEmpty(F(args, 0), F(args, 1), argc > 2 ? I(args, 2) : SELECTOR_ALL));
+}
+void F_place_free(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
+    ReturnBool(result, !SelfOk(self) || self->PlaceFree(F(args, 0), F(args, 1)));
+}
+void F_move_contact_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveContact(F(args, 0), F(args, 1), false);
+}
+void F_move_contact_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveContact(F(args, 0), F(args, 1), false);
+}
+void F_move_outside_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveOutside(F(args, 0), F(args, 1), false);
+}
+void F_move_outside_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveOutside(F(args, 0), F(args, 1), false);
+}
+void F_move_bounce_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->Bounce(B(args, 0), false);
+}
+void F_move_bounce_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->Bounce(B(args, 0), false);
+}
+void F_move_towards_point(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveTowardsPoint(F(args, 0), F(args, 1), F(args, 2));
+}
+void F_move_snap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
+    if (SelfOk(self)) self->MoveSnap(F(args, 0), F(args, 1));
+}
+
+void F_game_end(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
+    if (argc > 0) g_ExitCode = I(args, 0);
+    Command_GameEnd();
+}
+void F_game_restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
+void F_room_goto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(I(args, 0)); }
+void F_room_goto_next(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
+void F_room_goto_previous(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
+void F_room_restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(g_CurrentRoomIndex); }
+} // namespace
+
+// A pre-scan that runs again in the same process finds the names registered already.
+static bool AlreadyRegistered(const char* name) {
+    int32_t id = -1;
+    return Function_Find(name, &id) && id >= 0 && id < g_BuiltinFunctionCount;
+}
+
+void InitFunctions_Interaction() {
+    if (AlreadyRegistered("instance_change")) return;
+    Function_Add("instance_change", F_instance_change, 2, false);
+    Function_Add("position_change", F_position_change, 4, false);
+    Function_Add("instance_create_depth", F_instance_create_depth, -1, false);
+    Function_Add("instance_create_layer", F_instance_create_layer, -1, false);
+    Function_Add("instance_destroy", F_instance_destroy, -1, false);
+    Function_Add("position_destroy", F_position_destroy, 2, false);
+    Function_Add("instance_number", F_instance_number, 1, false);
+    Function_Add("instance_exists", F_instance_exists, 1, false);
+    Function_Add("instance_nearest", F_instance_nearest, 3, false);
+    Function_Add("instance_furthest", F_instance_furthest, 3, false);
+    Function_Add("collision_point", F_collision_point, 5, false);
+    Function_Add("collision_rectangle", F_collision_rectangle, 7, false);
+    Function_Add("collision_circle", F_collision_circle, 6, false);
+    Function_Add("collision_ellipse", F_collision_ellipse, 7, false);
+    Function_Add("collision_line", F_collision_line, 7, false);
+    Function_Add("instance_position", F_instance_position, 3, false);
+    Function_Add("position_empty", F_position_empty, 2, false);
+    Function_Add("position_meeting", F_position_meeting, 3, false);
+    Function_Add("instance_place", F_instance_place, 3, false);
+    Function_Add("place_meeting", F_place_meeting, 3, false);
+    Function_Add("place_empty", F_place_empty, -1, false);
+    Function_Add("place_free", F_place_free, 2, false);
+    Function_Add("move_contact_solid", F_move_contact_solid, 2, false);
+    Function_Add("move_contact_all", F_move_contact_all, 2, false);
+    Function_Add("move_outside_solid", F_move_outside_solid, 2, false);
+    Function_Add("move_outside_all", F_move_outside_all, 2, false);
+    Function_Add("move_bounce_solid", F_move_bounce_solid, 1, false);
+    Function_Add("move_bounce_all", F_move_bounce_all, 1, false);
+    Function_Add("move_towards_point", F_move_towards_point, 3, false);
+    Function_Add("move_snap", F_move_snap, 2, false);
+}
+
+void InitFunctions_Game() {
+    if (AlreadyRegistered("game_end")) return;
+    Function_Add("game_end", F_game_end, -1, false);
+    Function_Add("game_restart", F_game_restart, 0, false);
+    Function_Add("room_goto", F_room_goto, 1, false);
+    Function_Add("room_goto_next", F_room_goto_next, 0, false);
+    Function_Add("room_goto_previous", F_room_goto_previous, 0, false);
+    Function_Add("room_restart", F_room_restart, 0, false);
+}

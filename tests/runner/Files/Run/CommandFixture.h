@@ -1,0 +1,94 @@
+#pragma once
+// Tests of the commands, shape tests and collision queries: a current room of the stand-in
+// tables, objects whose events are recorded as "<type>,<number>:<id>", and sprites with a
+// mask box (and optionally a mask bitmap).
+#include <string>
+#include <vector>
+
+#include "Files/Base/Instance_Bounds.h"
+#include "Files/Base/Instance_Class.h"
+#include "Files/Code/Code_Lookup.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "runner/RuntimeFixture.h"
+
+class CommandTest : public RuntimeTest {
+protected:
+    std::vector<std::string> events;
+
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        // The stand-in room is not a collector root.
+        GCEnabled = false;
+        GC_CreateGlobalObject(16);
+        Reset();
+        g_CurrentRoom = new CRoom();
+        g_CurrentRoom->index = 0;
+        g_CurrentRoomIndex = 0;
+    }
+    void TearDown() override {
+        Room_Delete(g_CurrentRoom);
+        g_CurrentRoom = nullptr;
+        Reset();
+        RuntimeTest::TearDown();
+    }
+    static void Reset() {
+        Collision_FreeTrees();
+        InstanceMap_Clear();
+        g_InstanceMap.Clear();
+        Object_FreeAll();
+        Sprite_FreeAll();
+        Room_FreeAll();
+        g_NewRoomRequest = ROOM_REQUEST_NONE;
+        g_CurrentRoomIndex = -1;
+        WholePixelCollisions = false;
+        g_CollisionExclusionMask = 0;
+        KeepAllCollisions = false;
+    }
+    // An object whose Create, Destroy, Clean Up and Pre-Create events are recorded.
+    int32_t DefineObject(const char* name, uint32_t flags = 0, int32_t sprite = -1, int32_t parent = -1) {
+        std::vector<CObjectDef::Handler> handlers;
+        for (int32_t type : {0, 1, 12, 14})
+            handlers.push_back({type, 0, [this, type](CInstance* self, CInstance*) {
+                                    events.push_back(std::to_string(type) + ",0:" + std::to_string(self->id));
+                                }});
+        int32_t index = Object_Define(name, std::move(handlers));
+        CObjectDef* object = Object_FindByIndex(index);
+        object->flags = flags;
+        object->spriteIndex = sprite;
+        object->parent = parent;
+        return index;
+    }
+    // A sprite whose mask box is (l, t, r, b) with origin (ox, oy).
+    static int32_t DefineSprite(float l, float t, float r, float b, int32_t ox = 0, int32_t oy = 0, int32_t kind = 0,
+                                int32_t frames = 1) {
+        CSprite s;
+        s.width = static_cast<int32_t>(r) + 1;
+        s.height = static_cast<int32_t>(b) + 1;
+        s.xorigin = ox;
+        s.yorigin = oy;
+        s.maskLeft = l;
+        s.maskTop = t;
+        s.maskRight = r;
+        s.maskBottom = b;
+        s.collisionKind = kind;
+        s.frameCount = frames;
+        return Sprite_Add(s);
+    }
+    // A new instance in the current room without its events.
+    static CInstance* Place(int32_t object, float x, float y) {
+        return CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, nullptr, object);
+    }
+    static void ExpectBox(CInstance* i, float l, float t, float r, float b, float tolerance = 1e-4f) {
+        i->EnsureBoundingBox(false);
+        EXPECT_NEAR(i->bbox_left, l, tolerance);
+        EXPECT_NEAR(i->bbox_top, t, tolerance);
+        EXPECT_NEAR(i->bbox_right, r, tolerance);
+        EXPECT_NEAR(i->bbox_bottom, b, tolerance);
+    }
+};
