@@ -21,6 +21,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Timing.h"
+#include "Win32/Win32_Paths.h"
 
 double g_Score = 0;
 double g_Lives = -1;
@@ -206,11 +207,11 @@ KW_GETTER(Get_id) {
 }
 KW_GETTER(Get_object_index) { KW_UNUSED; SetRef(out, REFTAG_OBJECT, self->object_index); return true; }
 
-// The box is recomputed by the bounding-box code when marked dirty; until that code lands the
-// stored sides are read as they are.
+// A box marked out of date is recomputed before its side is read.
 #define KW_BBOX_GETTER(side)                                                                \
     KW_GETTER(Get_##side) {                                                                 \
         (void)index;                                                                        \
+        self->EnsureBoundingBox(true);                                                      \
         SetReal(out, self->side);                                                           \
         return true;                                                                        \
     }
@@ -558,6 +559,20 @@ KW_GETTER(Get_game_display_name) {
 KW_GETTER(Get_game_project_name) { KW_UNUSED; GetConstText(out, g_GameName); return true; }
 KW_GETTER(Get_working_directory) { KW_UNUSED; GetConstText(out, GetWorkingDirectory(nullptr)); return true; }
 
+// A folder path as the directory variables give it: ending in a separator.
+static void GetFolderText(RValue* out, std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    GetConstText(out, folder.c_str());
+}
+KW_GETTER(Get_game_save_id) { KW_UNUSED; GetFolderText(out, GetSavePrePend()); return true; }
+KW_GETTER(Get_program_directory) {
+    KW_UNUSED;
+    std::string path = GetExecutablePathUTF8();
+    size_t slash = path.find_last_of('/');
+    GetFolderText(out, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    return true;
+}
+
 KW_GETTER(Get_instance_count) {
     KW_UNUSED;
     SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.size()) : -1.0);
@@ -761,9 +776,9 @@ void BuiltinVariables_RegisterGlobal() {
         {"transition_steps", Get_transition_steps, Set_transition_steps}, {"score", Get_score, Set_score},
         {"lives", Get_lives, Set_lives}, {"health", Get_health, Set_health}, {"game_id", Get_game_id, nullptr},
         {"game_display_name", Get_game_display_name, nullptr}, {"game_project_name", Get_game_project_name, nullptr},
-        {"game_save_id", Get_empty_text, nullptr}, {"working_directory", Get_working_directory, nullptr},
+        {"game_save_id", Get_game_save_id, nullptr}, {"working_directory", Get_working_directory, nullptr},
         {"temp_directory", Get_undefined_value, nullptr}, {"cache_directory", Get_undefined_value, nullptr},
-        {"program_directory", Get_empty_text, nullptr}, {"instance_count", Get_instance_count, nullptr},
+        {"program_directory", Get_program_directory, nullptr}, {"instance_count", Get_instance_count, nullptr},
         {"instance_id", Get_instance_id, nullptr}, {"room_width", Get_room_width, Set_room_width},
         {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_ignored},
         {"room_speed", Get_room_speed, Set_room_speed}, {"room_persistent", Get_room_persistent, Set_room_persistent},

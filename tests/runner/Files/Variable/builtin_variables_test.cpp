@@ -10,8 +10,10 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Win32/Win32_Paths.h"
 #include "runner/RuntimeFixture.h"
 
 namespace {
@@ -238,6 +240,41 @@ TEST_F(BuiltinVariablesTest, WorkingDirectoryIsFixedByTheFirstGameFilePath) {
     Value out;
     GetValue("working_directory", &out.v);
     EXPECT_STREQ(RValue_StringOrEmpty(&out.v), "/games/demo/");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltinVariablesTest, BoundingBoxIsRecomputedWhenOutOfDate) {
+    instance->bbox_left = instance->bbox_right = -1000; // a stale box
+    instance->instanceFlags |= INSTANCE_BBOX_DIRTY;
+    ASSERT_TRUE(Set("x", 40));
+    ASSERT_TRUE(Set("y", 25));
+    EXPECT_EQ(Get("bbox_left"), 40); // without a sprite the box is the instance's point
+    EXPECT_EQ(Get("bbox_top"), 25);
+    EXPECT_EQ(instance->instanceFlags & INSTANCE_BBOX_DIRTY, 0u);
+}
+
+TEST_F(BuiltinVariablesTest, RoomSetterGoesThroughTheRoomCommand) {
+    int32_t before = g_NewRoomRequest;
+    EXPECT_EQ(ErrorFrom([&] { Set("room", 5); }), "Unexisting room number: 5");
+    EXPECT_EQ(g_NewRoomRequest, -400) << "a missing room ends the game after the error";
+    g_NewRoomRequest = before;
+}
+
+TEST_F(BuiltinVariablesTest, DirectoryVariablesEndInASeparator) {
+    for (const char* name : {"game_save_id", "program_directory"}) {
+        Value out;
+        GetValue(name, &out.v);
+        std::string text = RValue_StringOrEmpty(&out.v);
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.back(), '/') << name;
+    }
+    Value save;
+    GetValue("game_save_id", &save.v);
+    std::string prefix = GetSavePrePend();
+    EXPECT_EQ(std::string(RValue_StringOrEmpty(&save.v)).rfind(prefix, 0), 0u) << "the save prefix itself";
 }
 
 } // namespace
