@@ -149,7 +149,7 @@ void PerformChangeEvents(CInstance* i, int32_t object, bool runEvents) {
     PerformInstanceEvent(i, i, 0, 0);
 }
 
-// Destruction has started (flag 0x80 of the Part's flag table; not a named instance flag yet).
+// Destruction has started (instance flag 0x80; it has no named constant yet).
 constexpr uint32_t INSTANCE_DESTROY_STARTED = 0x80;
 constexpr uint32_t INSTANCE_SEQUENCE_OWNED = 0x830000;
 

@@ -88,7 +88,7 @@ TEST_F(ObjectTest, StringConversionOfOtherKinds) {
 
 struct NumberCase {
     const char* text;
-    double expected; // NaN: the NaN of the Part's bits
+    double expected; // NaN: the NaN with the bits the conversion must give
 };
 
 TEST_F(ObjectTest, ToNumberOfNumericText) {
