@@ -34,6 +34,20 @@ struct CRoomLayer {
     int32_t uiKind = 0; // 2 and 4 are UI layers
 };
 
+// One of the eight views of a room.
+struct RoomView {
+    uint8_t visible = 0;
+    float xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t followedObject = -1;
+    int32_t surfaceId = -1;
+    int32_t cameraId = -1;
+};
+
+constexpr int32_t ROOM_VIEW_COUNT = 8;
+
 class CRoom {
 public:
     int32_t index = -1;
@@ -41,6 +55,7 @@ public:
     int32_t width = 640, height = 480;
     bool persistent = false;
     bool viewsEnabled = false;
+    RoomView views[ROOM_VIEW_COUNT];
     bool physicsWorld = false;
     std::vector<SeamInstance*> active;
     std::vector<SeamInstance*> deactivated;
