@@ -136,8 +136,7 @@ CSkeletonInstance* CInstance::GetMaskSkeleton() {
     bool wanted = mask && mask->collisionKind == SPRITE_COLLISION_SKELETON;
     if (maskSkeleton && (!wanted || !mask->skeletonData)) {
         maskSkeleton = nullptr;
-        instanceFlags |= INSTANCE_BBOX_DIRTY;
-        QueueCollisionUpdate();
+        MarkBoxDirty();
     }
     return wanted ? maskSkeleton : nullptr;
 }

@@ -152,8 +152,7 @@ void CInstance::SetObjectIndex(int32_t index, bool addToList) {
     SetFlag(instanceFlags, INSTANCE_PERSISTENT, object->flags & OBJECT_PERSISTENT);
     SetSpriteIndex(object->spriteIndex);
     SetFlag(instanceFlags, INSTANCE_MANAGED, object->flags & OBJECT_MANAGED);
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::ChangeObject(int32_t index) {
@@ -183,8 +182,7 @@ void CInstance::ChangeObject(int32_t index) {
         physicsBody = nullptr;
     }
     if (object->usesPhysics) CreatePhysicsBody(g_CurrentRoom);
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::MoveToObjectList() {
@@ -237,24 +235,21 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
 void CInstance::SetMaskIndex(int32_t sprite) {
     if (sprite == mask_index) return;
     mask_index = sprite;
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::SetImageXScale(float v) {
     if (v == image_xscale) return;
     image_xscale = v;
     UpdateSimpleDrawFlag();
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::SetImageYScale(float v) {
     if (v == image_yscale) return;
     image_yscale = v;
     UpdateSimpleDrawFlag();
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::SetImageAngle(float v) {
@@ -262,8 +257,7 @@ void CInstance::SetImageAngle(float v) {
     if (v == image_angle) return;
     image_angle = v;
     UpdateSimpleDrawFlag();
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::UpdateSimpleDrawFlag() {
@@ -329,8 +323,7 @@ void CInstance::CopyFrom(CInstance* source, bool addToList) {
     gravity_direction = source->gravity_direction, gravity = source->gravity;
     hspeed = source->hspeed, vspeed = source->vspeed;
     if (source->instanceFlags & INSTANCE_BBOX_DIRTY) {
-        instanceFlags |= INSTANCE_BBOX_DIRTY;
-        QueueCollisionUpdate();
+        MarkBoxDirty();
     } else {
         instanceFlags &= ~INSTANCE_BBOX_DIRTY;
     }

@@ -126,6 +126,11 @@ public:
 
     // Collision bookkeeping (the collision subsystem's operations).
     void QueueCollisionUpdate();
+    // The box no longer fits the instance: recompute it before the next query.
+    void MarkBoxDirty() {
+        instanceFlags |= INSTANCE_BBOX_DIRTY;
+        QueueCollisionUpdate();
+    }
     void RemoveFromCollision();
 
     // Bounding box and shape tests (Instance_Bounds.cpp).

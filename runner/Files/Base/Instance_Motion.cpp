@@ -27,16 +27,14 @@ void CInstance::ComputeDirectionSpeed() {
     direction = Snap(direction);
     direction = std::fmod(direction, 360.0f);
     speed = Snap(std::sqrt(hspeed * hspeed + vspeed * vspeed));
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::ComputeHVSpeed() {
     float r = Radians(direction);
     hspeed = Snap(std::cos(r) * speed);
     vspeed = Snap(-std::sin(r) * speed);
-    instanceFlags |= INSTANCE_BBOX_DIRTY;
-    QueueCollisionUpdate();
+    MarkBoxDirty();
 }
 
 void CInstance::SetDirection(float d) {

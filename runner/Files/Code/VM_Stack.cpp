@@ -395,32 +395,25 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fra
     }
 }
 
-uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* frame) {
-    int32_t slot = static_cast<int32_t>(Get<uint32_t>(operand) & 0x7FFFFFFu);
-    RValue* member = frame->locals ? frame->locals->FindOwnMember(slot) : nullptr;
-    if (!member || RValue_Kind(member) == VALUE_UNSET) {
-        VM_Error(frame, "local variable %s(%d) not set before reading it.", SlotName(slot), slot);
-        Put<RValue>(sp - 16, MakeUndefined());
-        return sp - 16;
-    }
+// Pushes a copy of an own member; a missing or unset one is an error and pushes undefined.
+uint8_t* PushOwnMember(uint8_t* sp, VMFrame* frame, VXObjectBase* owner, int32_t slot, const char* message) {
+    RValue* member = owner ? owner->FindOwnMember(slot) : nullptr;
     RValue out = MakeUndefined();
-    RValue_Copy(&out, member);
+    if (!member || RValue_Kind(member) == VALUE_UNSET) VM_Error(frame, message, SlotName(slot), slot);
+    else RValue_Copy(&out, member);
     Put<RValue>(sp - 16, out);
     return sp - 16;
 }
 
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* frame) {
+    int32_t slot = static_cast<int32_t>(Get<uint32_t>(operand) & 0x7FFFFFFu);
+    return PushOwnMember(sp, frame, frame->locals, slot, "local variable %s(%d) not set before reading it.");
+}
+
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* frame) {
     int32_t slot = static_cast<int32_t>(Get<uint32_t>(operand) & 0x7FFFFFFu);
-    RValue* member = GlobalObject ? GlobalObject->FindOwnMember(slot) : nullptr;
-    if (!member || RValue_Kind(member) == VALUE_UNSET) {
-        VM_Error(frame, "global variable name '%s' index (%d) not set before reading it.", SlotName(slot), slot);
-        Put<RValue>(sp - 16, MakeUndefined());
-        return sp - 16;
-    }
-    RValue out = MakeUndefined();
-    RValue_Copy(&out, member);
-    Put<RValue>(sp - 16, out);
-    return sp - 16;
+    return PushOwnMember(sp, frame, GlobalObject, slot,
+                         "global variable name '%s' index (%d) not set before reading it.");
 }
 
 uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* frame) {
