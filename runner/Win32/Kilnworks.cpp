@@ -31,9 +31,9 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Crc32.h"
-#include "Files/Support/Support_Jobs.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Variable/Variable_Names.h"
+#include "Platform/JobManager.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Crash.h"
@@ -265,7 +265,10 @@ void StartGame() {
     try {
         MarkMainThread();
         g_SilentConsole.Output("Create Error Form\n");
-        JobManager_Create();
+        if (!g_JobManager) {
+            g_JobManager = new JobManager();
+            g_JobManager->Init();
+        }
         MemoryManager_CreateMutex();
         RunnerLoadGame();
         g_SilentConsole.Output("Get Resolution\n");

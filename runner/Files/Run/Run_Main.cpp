@@ -22,9 +22,9 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"
-#include "Files/Support/Support_Jobs.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/UI/UI_Main.h"
+#include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Win32/Kilnworks.h"
 
@@ -186,9 +186,12 @@ int32_t Run_Frame() {
                 }
             }
             DebugOverlay_BeginTiming("TimingWait");
-            if (JobManager_Exists()) wait = JobManager_RunMainThreadJobs(wait);
+            if (g_JobManager) {
+                wait = g_JobManager->RunMainThreadJobs(wait);
+                ++g_JobManager->frameCounter;
+            }
             if (wait > 0) wait = RunDeferredFrees(wait);
-            Timing_Sleep(wait, true);
+            SleepMicroseconds(wait, true);
             DebugOverlay_EndTiming("TimingWait");
         }
         if (!g_Running) {
