@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Array.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/GCObjects_Class.h"
@@ -51,15 +52,17 @@ bool ReallocItems(RValueArray* record, int64_t capacity) {
     return true;
 }
 
-// Makes room for index i (i >= 0): the length becomes i + 1; the capacity grows to exactly that,
-// or by 3/2 when growth3_2 and that is larger. Items a growth exposes read as real 0.0.
-bool GrowToIndex(RValueArray* record, int32_t i, bool growth3_2) {
+// Makes room for index i (i >= 0): the length becomes i + 1 and the items it exposes read as
+// real 0.0. The capacity, which no script can see, grows by at least half each time it runs
+// out, so that filling an array one index at a time reallocates a logarithmic number of times.
+bool GrowToIndex(RValueArray* record, int32_t i) {
     int64_t newLength = static_cast<int64_t>(i) + 1;
     if (newLength <= record->length) return true;
     if (record->capacity < newLength) {
-        int64_t wanted = growth3_2 ? static_cast<int64_t>(record->capacity) * 3 / 2 : newLength;
-        if (!ReallocItems(record, wanted > newLength ? wanted : newLength)) return false;
+        int64_t geometric = std::min<int64_t>(static_cast<int64_t>(record->capacity) * 3 / 2, INT32_MAX);
+        if (!ReallocItems(record, std::max(geometric, newLength))) return false;
     }
+    // Items between the length and the old capacity may hold what was released there.
     std::memset(static_cast<void*>(record->items + record->length), 0,
                 sizeof(RValue) * static_cast<size_t>(newLength - record->length));
     record->length = static_cast<int32_t>(newLength);
@@ -143,7 +146,7 @@ RValue* RValueArray_ElementForWrite(RValue* v, int32_t i) {
     RValueArray* record = v->arr;
     if (record->flags & ARRAY_FLAG_IMMUTABLE) RaiseRuntimeError("Unable to write to immutable array");
     if (i < 0) return nullptr;
-    if (!GrowToIndex(record, i, record->flags & ARRAY_FLAG_GROW_3_2)) return nullptr;
+    if (!GrowToIndex(record, i)) return nullptr;
     return &record->items[i];
 }
 
@@ -212,8 +215,7 @@ bool RValue_ReadIndexed(RValue* out, RValue* v, CInstance* self, int32_t i, bool
                 v->arr = record = copy;
             }
         }
-        // A growing write sizes the items exactly.
-        if (!GrowToIndex(record, i, false)) return false;
+        if (!GrowToIndex(record, i)) return false;
     }
 
     if (i >= 0 && i < record->length) {
@@ -249,7 +251,7 @@ void RValueArray_GrowForIndex(RValue* v, const RValue* source, CInstance* self, 
     if (i >= record->length) {
         RValue* oldItems = record->items;
         int32_t oldCapacity = record->capacity;
-        if (!GrowToIndex(record, i, record->flags & ARRAY_FLAG_GROW_3_2)) return;
+        if (!GrowToIndex(record, i)) return;
         // A source that lay inside the old items follows them to their new place.
         if (record->items != oldItems && oldItems && source >= oldItems && source < oldItems + oldCapacity)
             source = record->items + (source - oldItems);

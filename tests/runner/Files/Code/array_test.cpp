@@ -59,14 +59,66 @@ TEST_F(ArrayTest, GrowingExposesZeros) {
     MakeArray(v, {1, 2});
     RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 6);
     ASSERT_EQ(v.v.arr->length, 6);
-    EXPECT_EQ(v.v.arr->capacity, 6); // exact growth
+    EXPECT_GE(v.v.arr->capacity, 6);
     for (int i = 2; i <= 4; ++i) {
         EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
         EXPECT_EQ(v.v.arr->items[i].real, 0.0);
     }
-    v.v.arr->flags |= ARRAY_FLAG_GROW_3_2;
-    RValueArray_ElementForWrite(&v.v, 6);
-    EXPECT_EQ(v.v.arr->capacity, 9);
+    // Items released beyond a shortened length (as the collector leaves them) are within the
+    // capacity, so a growth that exposes them again must clear them itself.
+    for (int i = 3; i < 6; ++i) {
+        RValue_Release(&v.v.arr->items[i]);
+        RValue_InitUndefined(&v.v.arr->items[i]);
+    }
+    v.v.arr->length = 3;
+    RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 7);
+    EXPECT_EQ(v.v.arr->length, 6);
+    for (int i = 3; i <= 4; ++i) {
+        EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
+        EXPECT_EQ(v.v.arr->items[i].real, 0.0);
+    }
+}
+
+// Whichever path writes, filling an array one index at a time keeps the length exact and
+// reallocates a logarithmic number of times: the capacity grows by half, never past 3/2 of the
+// length it was grown for.
+TEST_F(ArrayTest, FillingByIndexGrowsTheCapacityGeometrically) {
+    struct Path {
+        const char* name;
+        void (*write)(Value& array, int32_t i);
+    };
+    const Path paths[] = {
+        {"ElementForWrite", [](Value& a, int32_t i) { RValue_AssignReal(RValueArray_ElementForWrite(&a.v, i), i); }},
+        {"WriteIndexed",
+         [](Value& a, int32_t i) {
+             Value x;
+             RValue_InitReal(&x.v, i);
+             RValue_WriteIndexed(&a.v, &x.v, nullptr, i);
+         }},
+        {"ReadIndexed for a growing write",
+         [](Value& a, int32_t i) {
+             Value reference;
+             RValue_ReadIndexed(&reference.v, &a.v, nullptr, i, true, true);
+             reference.v.kind = VALUE_UNDEFINED; // the reference holds nothing
+         }},
+    };
+    constexpr int32_t kCount = 10000;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        Value a;
+        int reallocations = 0;
+        int32_t capacity = 0;
+        for (int32_t i = 0; i < kCount; ++i) {
+            path.write(a, i);
+            ASSERT_EQ(a.v.arr->length, i + 1);
+            if (a.v.arr->capacity != capacity) {
+                ++reallocations;
+                capacity = a.v.arr->capacity;
+                ASSERT_LE(static_cast<int64_t>(capacity) * 2, static_cast<int64_t>(i + 1) * 3);
+            }
+        }
+        EXPECT_LE(reallocations, 30); // exact sizing would take 10000
+    }
 }
 
 TEST_F(ArrayTest, NegativeIndexStoresNothing) {
