@@ -36,16 +36,16 @@ void StampToken(RValueArray* record) {
     if (record->ownerToken == 0) record->ownerToken = CowOwnerToken;
 }
 
-// Resizes the items to `capacity` values, zeroing the new ones. False (nothing changed) when
-// the memory cannot be had.
-bool ReallocItems(RValueArray* record, int64_t capacity) {
+// Resizes the items to `capacity` values, zeroing the new ones when asked. False (nothing
+// changed) when the memory cannot be had.
+bool ReallocItems(RValueArray* record, int64_t capacity, bool clear) {
     if (capacity > INT32_MAX) {
         RaiseRuntimeError("Memory allocation failed: Attempting to allocate %llu bytes\n",
                           static_cast<unsigned long long>(capacity) * sizeof(RValue));
         return false;
     }
     void* items = MemoryManager_Realloc(record->items, static_cast<size_t>(capacity) * sizeof(RValue), kTagMain,
-                                        __LINE__, true);
+                                        __LINE__, clear);
     if (!items) return false;
     record->items = static_cast<RValue*>(items);
     record->capacity = static_cast<int32_t>(capacity);
@@ -60,9 +60,10 @@ bool GrowToIndex(RValueArray* record, int32_t i) {
     if (newLength <= record->length) return true;
     if (record->capacity < newLength) {
         int64_t geometric = std::min<int64_t>(static_cast<int64_t>(record->capacity) * 3 / 2, INT32_MAX);
-        if (!ReallocItems(record, std::max(geometric, newLength))) return false;
+        // Not cleared: no item past the length is ever read, and the ones the length now takes
+        // in are cleared just below, each once, when they are written anyway.
+        if (!ReallocItems(record, std::max(geometric, newLength), false)) return false;
     }
-    // Items between the length and the old capacity may hold what was released there.
     std::memset(static_cast<void*>(record->items + record->length), 0,
                 sizeof(RValue) * static_cast<size_t>(newLength - record->length));
     record->length = static_cast<int32_t>(newLength);
@@ -123,7 +124,7 @@ RValueArray* RValueArray_CopyRange(const RValueArray* source, int64_t token, int
     if (!record) return nullptr;
     record->refCount = CowArrayMode ? 1 : 0;
     record->ownerToken = token;
-    if (count > 0 && !ReallocItems(record, count)) return record;
+    if (count > 0 && !ReallocItems(record, count, true)) return record;
     record->length = count;
     GCContainerScope scope(record->owner);
     for (int32_t k = 0; k < count; ++k) {

@@ -1,3 +1,4 @@
+#include "Files/Code/Code_Compiled.h"
 #include "runner/RuntimeFixture.h"
 
 namespace {
@@ -232,6 +233,28 @@ TEST_F(ArrayTest, CopyRange) {
     EXPECT_EQ(beyond->items[0].real, 4);
     EXPECT_EQ(beyond->items[2].real, 0);
     EXPECT_EQ(RValueArray_CopyRange(nullptr, 0, 0, 1), nullptr);
+}
+
+// Compiled code's `a[i] = value`: the array's holder is the container only for the statement.
+TEST_F(ArrayTest, CompiledElementWrites) {
+    Locals<2> local;
+    for (int32_t i = 0; i < 100; ++i) {
+        RValue_AssignReal(local[1], i);
+        ElementForWrite(local[0], RValue_AsInt32(local[1])) = local[1];
+        ASSERT_EQ(GC_CurrentContainer(), nullptr);
+    }
+    ASSERT_EQ(RValue_Kind(local[0]), VALUE_ARRAY);
+    EXPECT_EQ(local[0]->arr->length, 100);
+    EXPECT_EQ(local[0]->arr->items[99].real, 99);
+    {
+        ElementForWrite element(local[0], 3);
+        EXPECT_EQ(GC_CurrentContainer(), local[0]->arr->owner);
+        element = 7.5;
+    }
+    EXPECT_EQ(local[0]->arr->items[3].real, 7.5);
+    ElementForWrite(local[0], -1) = 1.0;
+    EXPECT_EQ(local[0]->arr->length, 100);
+    EXPECT_EQ(GC_CurrentContainer(), nullptr);
 }
 
 TEST_F(ArrayTest, ElementForWriteReportsTheContainer) {
