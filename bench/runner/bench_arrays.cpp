@@ -4,11 +4,13 @@
 //   append: n times array_push(a, i) from compiled code; Lua: a[#a + 1] = i.
 // Each runs for n = 100,000 and 1,000,000, so that linear growth shows as an unchanged time per
 // element. Counters: ms (one run), ns_per_element, lua_ms and over_lua (ours / Lua's time; absent
-// without lua5.4). The arrays a run made are collected between runs, outside the timing.
+// without lua5.4). Both sides are timed in process CPU time (what Lua's os.clock reads), so that
+// a busy machine does not tilt the ratio. The arrays a run made are collected between runs,
+// outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "Files/Base/GCObjects_Class.h"
@@ -19,12 +21,8 @@
 #include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Unit.h"
-#include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Variable/Variable_Names.h"
-#include "LuaReference.h"
-#include "Platform/MainThread.h"
-#include "Platform/MemoryManager.h"
+#include "ScriptBench.h"
 #include "tools/vmasm/VmAsm.h"
 
 namespace {
@@ -107,24 +105,15 @@ done:
 
 constexpr int64_t kCounts[] = {100000, 1000000};
 
-struct Setup {
-    vmasm::Program program;
-    Setup() {
-        MarkMainThread();
-        MemoryManager_Startup();
-        GC_CreateGlobalObject(64);
-        VariableTables_Init(0, 0, 0);
-        Variable_Global_Init();
-        std::string text;
-        for (int64_t n : kCounts)
-            text += FillProgram(n);
-        if (!program.Assemble(text) || !program.Install())
-            std::fprintf(stderr, "bench_arrays: %s\n", program.Error().c_str());
-    }
-};
+std::string FillPrograms() {
+    std::string text;
+    for (int64_t n : kCounts)
+        text += FillProgram(n);
+    return text;
+}
 
-Setup& Once() {
-    static Setup setup;
+ScriptBenchSetup& Once() {
+    static ScriptBenchSetup setup(FillPrograms());
     return setup;
 }
 
@@ -139,6 +128,12 @@ std::string LuaAppend(int64_t n) {
            " do a[#a + 1] = i end print(os.clock() - t)";
 }
 
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Times `build` (which leaves the array in its result) per run and reports it against Lua.
 template <typename Build> void Run(benchmark::State& state, const std::string& lua, Build build) {
     Once();
@@ -149,9 +144,9 @@ template <typename Build> void Run(benchmark::State& state, const std::string& l
     for (auto _ : state) {
         result->flags = 0;
         RValue_InitUndefined(result);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuSeconds();
         build(n, result);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += CpuSeconds() - start;
         ++runs;
         state.PauseTiming();
         // The length shows that the loop ran to its end.
@@ -175,14 +170,18 @@ template <typename Build> void Run(benchmark::State& state, const std::string& l
     }
 }
 
+// Calls a compiled script with the count as its one argument.
+template <RValue& (*kScript)(CInstance*, CInstance*, RValue&, int, RValue**)>
+void CallWithCount(int64_t n, RValue* result) {
+    RValue count;
+    count.flags = 0;
+    RValue_InitReal(&count, static_cast<double>(n));
+    RValue* args[] = {&count};
+    kScript(nullptr, nullptr, *result, 1, args);
+}
+
 void BM_FillByIndexCompiled(benchmark::State& state) {
-    Run(state, LuaFill(state.range(0)), [](int64_t n, RValue* result) {
-        RValue count;
-        count.flags = 0;
-        RValue_InitReal(&count, static_cast<double>(n));
-        RValue* args[] = {&count};
-        kwl_Script_fill(nullptr, nullptr, *result, 1, args);
-    });
+    Run(state, LuaFill(state.range(0)), CallWithCount<kwl_Script_fill>);
 }
 
 void BM_FillByIndexInterpreter(benchmark::State& state) {
@@ -197,13 +196,7 @@ void BM_FillByIndexInterpreter(benchmark::State& state) {
 }
 
 void BM_AppendCompiled(benchmark::State& state) {
-    Run(state, LuaAppend(state.range(0)), [](int64_t n, RValue* result) {
-        RValue count;
-        count.flags = 0;
-        RValue_InitReal(&count, static_cast<double>(n));
-        RValue* args[] = {&count};
-        kwl_Script_append(nullptr, nullptr, *result, 1, args);
-    });
+    Run(state, LuaAppend(state.range(0)), CallWithCount<kwl_Script_append>);
 }
 
 BENCHMARK(BM_FillByIndexCompiled)->Arg(kCounts[0])->Arg(kCounts[1])->Unit(benchmark::kMillisecond)->Iterations(5);

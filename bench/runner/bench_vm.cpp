@@ -20,10 +20,7 @@
 #include "Files/Code/Code_Unit.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Variable/Variable_Names.h"
-#include "Platform/MainThread.h"
-#include "Platform/MemoryManager.h"
-#include "LuaReference.h"
+#include "ScriptBench.h"
 #include "tools/vmasm/VmAsm.h"
 
 namespace {
@@ -116,21 +113,8 @@ const std::map<std::string, std::string> kLua = {
     {"concat", "local t = os.clock() local s = '' for i = 1, 100000 do s = s .. 'ab' end print(os.clock() - t)"},
 };
 
-struct Setup {
-    vmasm::Program program;
-    Setup() {
-        MarkMainThread();
-        MemoryManager_Startup();
-        GC_CreateGlobalObject(64);
-        VariableTables_Init(0, 0, 0);
-        Variable_Global_Init();
-        if (!program.Assemble(FibText() + kLoop + kConcat) || !program.Install())
-            std::fprintf(stderr, "bench_vm: %s\n", program.Error().c_str());
-    }
-};
-
-Setup& Once() {
-    static Setup setup;
+ScriptBenchSetup& Once() {
+    static ScriptBenchSetup setup(FibText() + kLoop + kConcat);
     return setup;
 }
 
