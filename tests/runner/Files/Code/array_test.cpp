@@ -199,10 +199,14 @@ TEST_F(ArrayTest, SourceInsideTheSameArraySurvivesReallocation) {
     Value v;
     MakeArray(v, {0});
     RValue_SetString(&v.v.arr->items[0], "kept");
-    RValue_WriteIndexed(&v.v, &v.v.arr->items[0], nullptr, 1000);
-    ASSERT_EQ(v.v.arr->length, 1001);
-    EXPECT_STREQ(RValue_StringOrEmpty(&v.v.arr->items[1000]), "kept");
-    EXPECT_EQ(v.v.arr->items[0].str->refCount, 2);
+    // From a pool block to a heap block, then a heap block resized by the heap (moved, under the
+    // sanitizers' allocator).
+    for (int32_t i : {1000, 50000}) {
+        RValue_WriteIndexed(&v.v, &v.v.arr->items[0], nullptr, i);
+        ASSERT_EQ(v.v.arr->length, i + 1);
+        EXPECT_STREQ(RValue_StringOrEmpty(&v.v.arr->items[i]), "kept");
+    }
+    EXPECT_EQ(v.v.arr->items[0].str->refCount, 3);
 }
 
 TEST_F(ArrayTest, WriteWithoutIndexReplacesTheValue) {
