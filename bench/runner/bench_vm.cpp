@@ -1,9 +1,9 @@
 // The interpreter against Lua 5.4 on the same small programs: recursive fib(27), a
-// 10-million-iteration arithmetic loop, building a 100,000-element array and concatenating
-// 100,000 short strings. Each benchmark runs the assembled bytecode, then the Lua program once
-// (lua5.4 in a subprocess, timed by Lua's own clock so that start-up is not counted), and
-// reports both times and their ratio (interpreter / Lua) as counters. Without lua5.4 the Lua
-// counters are absent.
+// 10-million-iteration arithmetic loop and concatenating 100,000 short strings (filling an
+// array is measured beside compiled code in bench_arrays). Each benchmark runs the assembled
+// bytecode, then the Lua program once (lua5.4 in a subprocess, timed by Lua's own clock so that
+// start-up is not counted), and reports both times and their ratio (interpreter / Lua) as
+// counters. Without lua5.4 the Lua counters are absent.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,15 +15,12 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
-#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/VM_Exec.h"
-#include "Files/Variable/Variable_Names.h"
-#include "Platform/MainThread.h"
-#include "Platform/MemoryManager.h"
+#include "ScriptBench.h"
 #include "tools/vmasm/VmAsm.h"
 
 namespace {
@@ -78,34 +75,6 @@ done:
   ret.v
 )";
 
-// a[i] = i for i < 100000
-const char* kArray = R"(
-.unit array
-.locals 2
-  push.i 0
-  conv.i.v
-  pop.v.v local.i
-top:
-  push.l i
-  push.i 100000
-  conv.i.v
-  set.v.v lt
-  bf done
-  push.l i
-  push.l i
-  conv.v.i
-  pop.v.v local.a[]
-  push.l i
-  push.i 1
-  conv.i.v
-  add.v.v
-  pop.v.v local.i
-  b top
-done:
-  push.l a
-  ret.v
-)";
-
 // s = ""; repeat 100000 times: s = s + "ab"
 const char* kConcat = R"(
 .unit concat
@@ -141,36 +110,11 @@ const std::map<std::string, std::string> kLua = {
     {"fib27", "local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end "
               "local t = os.clock() local r = fib(27) print(os.clock() - t)"},
     {"loop", "local t = os.clock() local sum = 0 for i = 0, 9999999 do sum = sum + (i * 3) % 7 end print(os.clock() - t)"},
-    {"array", "local t = os.clock() local a = {} for i = 0, 99999 do a[i] = i end print(os.clock() - t)"},
     {"concat", "local t = os.clock() local s = '' for i = 1, 100000 do s = s .. 'ab' end print(os.clock() - t)"},
 };
 
-// Seconds the Lua program reports, or a negative value when lua5.4 cannot be run.
-double LuaSeconds(const std::string& program) {
-    std::string command = "lua5.4 -e \"" + program + "\" 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    double seconds = -1;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
-    if (pclose(pipe) != 0) seconds = -1;
-    return seconds;
-}
-
-struct Setup {
-    vmasm::Program program;
-    Setup() {
-        MarkMainThread();
-        MemoryManager_Startup();
-        GC_CreateGlobalObject(64);
-        VariableTables_Init(0, 0, 0);
-        Variable_Global_Init();
-        if (!program.Assemble(FibText() + kLoop + kArray + kConcat) || !program.Install())
-            std::fprintf(stderr, "bench_vm: %s\n", program.Error().c_str());
-    }
-};
-
-Setup& Once() {
-    static Setup setup;
+ScriptBenchSetup& Once() {
+    static ScriptBenchSetup setup(FibText() + kLoop + kConcat);
     return setup;
 }
 
@@ -192,7 +136,6 @@ void Run(benchmark::State& state, const char* unit) {
         ++runs;
         // The result's size shows that the program ran to its end.
         if (RValue_Kind(result) == VALUE_STRING) state.counters["result_length"] = RValueString_Length(result->str);
-        if (RValue_Kind(result) == VALUE_ARRAY && result->arr) state.counters["result_length"] = result->arr->length;
         RValue_Release(result);
     }
     delete result;
@@ -207,12 +150,10 @@ void Run(benchmark::State& state, const char* unit) {
 
 void BM_Fib27(benchmark::State& state) { Run(state, "fib27"); }
 void BM_ArithmeticLoop(benchmark::State& state) { Run(state, "loop"); }
-void BM_BuildArray(benchmark::State& state) { Run(state, "array"); }
 void BM_ConcatStrings(benchmark::State& state) { Run(state, "concat"); }
 
 BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildArray)->Unit(benchmark::kMillisecond)->Iterations(1); // exact growth: quadratic copying
 BENCHMARK(BM_ConcatStrings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -276,6 +276,28 @@ void* HeapAlloc(size_t size, bool clear) {
     return block;
 }
 
+// Resizes a plain header block through the C runtime, which grows it in place where it can
+// (into free space behind it, or by remapping the pages of a large block) and copies only
+// otherwise. Null, with the block untouched, when the heap refuses.
+uint8_t* HeapResize(uintptr_t header, size_t size) {
+    if (size > SIZE_MAX - kHeaderBytes) return nullptr;
+    if (MemoryManagerHeapFailHook fails = g_HeapFailHook.load(std::memory_order_acquire);
+        fails && fails(size))
+        return nullptr;
+    const uint32_t oldRecorded = ProbeU32(header + 8);
+    // Outside the global lock: a copy of a large block must not hold up other threads' heap
+    // requests. The block itself is the caller's alone.
+    auto* resized = static_cast<uint8_t*>(std::realloc(reinterpret_cast<void*>(header), size + kHeaderBytes));
+    if (!resized) return nullptr;
+    StoreU32(reinterpret_cast<uintptr_t>(resized) + 8, static_cast<uint32_t>(size));
+    {
+        ExclusiveGuard guard(GlobalLock());
+        g_HeaderBytes += static_cast<int64_t>(static_cast<uint32_t>(size)) - oldRecorded;
+        HeapPeak_Raise(g_HeaderBytes);
+    }
+    return resized + kHeaderBytes;
+}
+
 void HeapFree(void* block) {
     ExclusiveGuard guard(GlobalLock());
     if (uintptr_t header = FindHeader(block, nullptr)) {
@@ -305,6 +327,17 @@ int PoolIndexFor(size_t size) {
     if (size == 16384) return 7;
     if (size == 0 || size > 512) return -1;
     return std::max(0, static_cast<int>(std::bit_width(size - 1)) - 3);
+}
+
+// The pool a new block of this size comes from, or null for a header block. Until start-up
+// (and until some pool has made the chunk table) everything is a header block, so allocations
+// made before the runner is ready need no pool state.
+CBucketBase* PoolFor(size_t size) {
+    const int pool = PoolIndexFor(size);
+    if (pool < 0) return nullptr;
+    if (!g_PoolsEnabled.load(std::memory_order_acquire) && !g_ChunkTable.made.load(std::memory_order_acquire))
+        return nullptr;
+    return g_Pools[pool];
 }
 
 void PrintFigures(int64_t used, int64_t freeBytes, int64_t peak) {
@@ -458,12 +491,7 @@ void MemoryManager_SetInterpreterPool(CBucketBase* pool) {
 // ---- entry points ------------------------------------------------------------------------
 
 void* MemoryManager_AllocRaw(size_t size, const char*, int, bool clear) {
-    const int pool = PoolIndexFor(size);
-    // Until start-up (and until some pool has made the chunk table) everything is a heap
-    // block, so allocations made before the runner is ready need no pool state.
-    if (pool >= 0 &&
-        (g_PoolsEnabled.load(std::memory_order_acquire) || g_ChunkTable.made.load(std::memory_order_acquire)))
-        return g_Pools[pool]->AllocBlock(clear);
+    if (CBucketBase* pool = PoolFor(size)) return pool->AllocBlock(clear);
     return HeapAlloc(size, clear);
 }
 
@@ -498,11 +526,14 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* tag, int line,
     EnsureStripes();
 
     size_t oldSize;
+    CBucketBase* oldPool = nullptr;
+    uintptr_t header = 0;
+    uint32_t distance = 0;
     if (uint8_t* chunk = ChunkTable_Find(block)) {
-        oldSize = ChunkOwner(chunk)->BlockSize();
+        oldPool = ChunkOwner(chunk);
+        oldSize = oldPool->BlockSize();
     } else {
-        uint32_t distance = 0;
-        const uintptr_t header = FindHeader(block, &distance);
+        header = FindHeader(block, &distance);
         if (!header) {
             g_DebugConsole.Output("Why are we reallocing a block that we didn't alloc?!\n");
             std::abort();
@@ -515,10 +546,29 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* tag, int line,
         MemoryManager_Free(block, true);
         return nullptr;
     }
-    auto* fresh = static_cast<uint8_t*>(MemoryManager_Alloc(size, tag, line, clear));
+
+    // Where the block can stay, it stays: a pool block whose size class still fits the new size,
+    // a header block that stays one (an aligned block moves, its alignment is not kept by the heap).
+    CBucketBase* newPool = PoolFor(size);
+    if (oldPool) {
+        if (newPool && newPool->BlockSize() == oldSize) return block;
+    } else if (!newPool && distance == 0) {
+        uint8_t* resized = HeapResize(header, size);
+        if (!resized) {
+            ReportAllocationFailure(size);
+            return nullptr;
+        }
+        if (clear && size > oldSize) std::memset(resized + oldSize, 0, size - oldSize);
+        return resized;
+    }
+
+    // Each byte of the new block is written once: the kept bytes copied, the rest (to the end of
+    // a pool block, which may later grow in place) cleared when asked.
+    auto* fresh = static_cast<uint8_t*>(MemoryManager_Alloc(size, tag, line, false));
     if (!fresh) return nullptr;
-    if (clear && size > oldSize) std::memset(fresh + oldSize, 0, size - oldSize);
-    std::memcpy(fresh, block, std::min(size, oldSize));
+    const size_t kept = std::min(size, oldSize);
+    std::memcpy(fresh, block, kept);
+    if (clear) std::memset(fresh + kept, 0, (newPool ? newPool->BlockSize() : size) - kept);
     MemoryManager_Free(block, true);
     return fresh;
 }

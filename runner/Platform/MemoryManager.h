@@ -13,7 +13,10 @@ void* MemoryManager_Alloc(size_t size, const char* tag, int line, bool clear);
 void* MemoryManager_AllocRaw(size_t size, const char* tag, int line, bool clear);
 // Never cleared; alignment is a power of two. Null for size 0 or failure, without a report.
 void* MemoryManager_AllocAligned(size_t size, size_t alignment, const char* tag, int line);
-// Keeps the old block when the new allocation fails. Aborts on a pointer the manager did not make.
+// Resizes where the block can stay: a pool block while its size class still fits the new size,
+// a header block (not an aligned one) through the C runtime, which grows it in place where it
+// can. Anything else moves. With clear, only the bytes past the old size are zeroed. Keeps the
+// old block when the new allocation fails. Aborts on a pointer the manager did not make.
 void* MemoryManager_Realloc(void* block, size_t size, const char* tag, int line, bool clear);
 void MemoryManager_ReallocInPlace(void*& block, size_t size, const char* tag, int line);
 // stripeHeld: the caller already holds the pointer's stripe lock.

@@ -35,13 +35,15 @@ int64_t MemoryManager_PeakBytes() {
 }
 
 // Bytes of every C runtime block in use. glibc has no heap walk; mallinfo2's uordblks is the
-// total of the blocks handed out and not yet freed, which is what summing the in-use entries
-// of a walk gives.
+// total of the arena blocks handed out and not yet freed, and hblkhd that of the large blocks
+// glibc maps on their own pages, which uordblks leaves out. Together they are what summing the
+// in-use entries of a walk gives.
 static int64_t HeapBytesInUse() {
 #ifdef KW_HEAP_SANITIZER_ALLOCATOR
     return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-    return static_cast<int64_t>(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
 #endif
 }
 

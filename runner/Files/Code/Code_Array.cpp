@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Array.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Base/GCObjects_Class.h"
@@ -35,30 +36,33 @@ void StampToken(RValueArray* record) {
     if (record->ownerToken == 0) record->ownerToken = CowOwnerToken;
 }
 
-// Resizes the items to `capacity` values, zeroing the new ones. False (nothing changed) when
-// the memory cannot be had.
-bool ReallocItems(RValueArray* record, int64_t capacity) {
+// Resizes the items to `capacity` values, zeroing the new ones when asked. False (nothing
+// changed) when the memory cannot be had.
+bool ReallocItems(RValueArray* record, int64_t capacity, bool clear) {
     if (capacity > INT32_MAX) {
         RaiseRuntimeError("Memory allocation failed: Attempting to allocate %llu bytes\n",
                           static_cast<unsigned long long>(capacity) * sizeof(RValue));
         return false;
     }
     void* items = MemoryManager_Realloc(record->items, static_cast<size_t>(capacity) * sizeof(RValue), kTagMain,
-                                        __LINE__, true);
+                                        __LINE__, clear);
     if (!items) return false;
     record->items = static_cast<RValue*>(items);
     record->capacity = static_cast<int32_t>(capacity);
     return true;
 }
 
-// Makes room for index i (i >= 0): the length becomes i + 1; the capacity grows to exactly that,
-// or by 3/2 when growth3_2 and that is larger. Items a growth exposes read as real 0.0.
-bool GrowToIndex(RValueArray* record, int32_t i, bool growth3_2) {
+// Makes room for index i (i >= 0): the length becomes i + 1 and the items it exposes read as
+// real 0.0. The capacity, which no script can see, grows by at least half each time it runs
+// out, so that filling an array one index at a time reallocates a logarithmic number of times.
+bool GrowToIndex(RValueArray* record, int32_t i) {
     int64_t newLength = static_cast<int64_t>(i) + 1;
     if (newLength <= record->length) return true;
     if (record->capacity < newLength) {
-        int64_t wanted = growth3_2 ? static_cast<int64_t>(record->capacity) * 3 / 2 : newLength;
-        if (!ReallocItems(record, wanted > newLength ? wanted : newLength)) return false;
+        int64_t geometric = std::min<int64_t>(static_cast<int64_t>(record->capacity) * 3 / 2, INT32_MAX);
+        // Not cleared: no item past the length is ever read, and the ones the length now takes
+        // in are cleared just below, each once, when they are written anyway.
+        if (!ReallocItems(record, std::max(geometric, newLength), false)) return false;
     }
     std::memset(static_cast<void*>(record->items + record->length), 0,
                 sizeof(RValue) * static_cast<size_t>(newLength - record->length));
@@ -120,7 +124,7 @@ RValueArray* RValueArray_CopyRange(const RValueArray* source, int64_t token, int
     if (!record) return nullptr;
     record->refCount = CowArrayMode ? 1 : 0;
     record->ownerToken = token;
-    if (count > 0 && !ReallocItems(record, count)) return record;
+    if (count > 0 && !ReallocItems(record, count, true)) return record;
     record->length = count;
     GCContainerScope scope(record->owner);
     for (int32_t k = 0; k < count; ++k) {
@@ -143,7 +147,7 @@ RValue* RValueArray_ElementForWrite(RValue* v, int32_t i) {
     RValueArray* record = v->arr;
     if (record->flags & ARRAY_FLAG_IMMUTABLE) RaiseRuntimeError("Unable to write to immutable array");
     if (i < 0) return nullptr;
-    if (!GrowToIndex(record, i, record->flags & ARRAY_FLAG_GROW_3_2)) return nullptr;
+    if (!GrowToIndex(record, i)) return nullptr;
     return &record->items[i];
 }
 
@@ -212,8 +216,7 @@ bool RValue_ReadIndexed(RValue* out, RValue* v, CInstance* self, int32_t i, bool
                 v->arr = record = copy;
             }
         }
-        // A growing write sizes the items exactly.
-        if (!GrowToIndex(record, i, false)) return false;
+        if (!GrowToIndex(record, i)) return false;
     }
 
     if (i >= 0 && i < record->length) {
@@ -249,7 +252,7 @@ void RValueArray_GrowForIndex(RValue* v, const RValue* source, CInstance* self, 
     if (i >= record->length) {
         RValue* oldItems = record->items;
         int32_t oldCapacity = record->capacity;
-        if (!GrowToIndex(record, i, record->flags & ARRAY_FLAG_GROW_3_2)) return;
+        if (!GrowToIndex(record, i)) return;
         // A source that lay inside the old items follows them to their new place.
         if (record->items != oldItems && oldItems && source >= oldItems && source < oldItems + oldCapacity)
             source = record->items + (source - oldItems);

@@ -9,7 +9,9 @@ class VXObjectBase;
 
 // Flags of an array record.
 constexpr uint32_t ARRAY_FLAG_IMMUTABLE = 1;
-constexpr uint32_t ARRAY_FLAG_GROW_3_2 = 2; // set by array_push: grow capacity by 3/2
+// Set by array_push on every array it appends to. Growth no longer depends on it: every
+// array's capacity grows by half when it runs out.
+constexpr uint32_t ARRAY_FLAG_GROW_3_2 = 2;
 
 struct RValueArray {
     GCArrayThing* owner; // the collected holder; the collector sees the array only through it

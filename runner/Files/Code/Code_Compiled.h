@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_RValue.h"
@@ -90,6 +91,32 @@ public:
 private:
     GCContainerScope m_scope;
     RValue* m_member;
+};
+
+// Writing an element by index (`a[i] = value`): the value becomes an array, is copied for this
+// owner or grows as the write needs, and its holder is the collector's container until the
+// statement ends. A negative index stores nothing. The value is read after the element is made,
+// so a value that lies in the same array's items is copied to a local first (growing may move
+// them).
+//
+//   ElementForWrite(local[0], RValue_AsInt32(local[1])) = local[1];   // a[i] = i
+class ElementForWrite {
+public:
+    ElementForWrite(RValue* array, int32_t i) : m_element(RValue_ArrayElementForWrite(array, i)) {}
+    ~ElementForWrite() { GC_PopContainers(1); }
+    ElementForWrite(const ElementForWrite&) = delete;
+    ElementForWrite& operator=(const ElementForWrite&) = delete;
+    // Null for a negative index.
+    RValue* Value() { return m_element; }
+    void operator=(const RValue* value) {
+        if (m_element) RValue_Assign(m_element, value);
+    }
+    void operator=(double d) {
+        if (m_element) RValue_AssignReal(m_element, d);
+    }
+
+private:
+    RValue* m_element;
 };
 
 // A built-in call by the index the load binding stored in the reference.

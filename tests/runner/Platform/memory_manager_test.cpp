@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,13 @@ namespace {
 constexpr bool kAsan = true;
 #else
 constexpr bool kAsan = false;
+#endif
+// The sanitizers' own allocators always move a block on realloc; only the C runtime's grows
+// one in place.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kHeapGrowsInPlace = false;
+#else
+constexpr bool kHeapGrowsInPlace = true;
 #endif
 
 constexpr const char* kTag = "test";
@@ -203,7 +211,37 @@ TEST_F(MemoryManagerTest, ReallocOfAPoolBlockUsesTheBlockSize) {
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(grown[i], i + 1) << i;
     EXPECT_TRUE(std::all_of(grown + 32, grown + 100, [](unsigned char b) { return b == 0; }));
-    MemoryManager_Free(grown);
+
+    // The moved block was cleared to the end of its 128-byte pool block, so growing it further
+    // in place (the old size is the block size, nothing more is cleared) still exposes zeros.
+    auto* again = static_cast<unsigned char*>(MemoryManager_Realloc(grown, 120, kTag, __LINE__, true));
+    ASSERT_EQ(again, grown);
+    EXPECT_TRUE(std::all_of(again + 32, again + 120, [](unsigned char b) { return b == 0; }));
+    MemoryManager_Free(again);
+}
+
+TEST_F(MemoryManagerTest, APoolBlockStaysWhileItsSizeClassFits) {
+    struct Case {
+        size_t from, to;
+        bool stays;
+    };
+    const Case cases[] = {{24, 17, true},   {24, 30, true},        {300, 512, true},   {24, 16, false},
+                          {24, 33, false},  {512, 513, false},     {16384, 16383, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        auto* block = static_cast<unsigned char*>(MemoryManager_Alloc(c.from, kTag, __LINE__, false));
+        std::memset(block, 0x3C, c.from);
+        const size_t poolSize = std::bit_ceil(c.from);
+        const Counts before = PoolCounts(poolSize);
+        auto* resized = static_cast<unsigned char*>(MemoryManager_Realloc(block, c.to, kTag, __LINE__, true));
+        ASSERT_NE(resized, nullptr);
+        EXPECT_EQ(resized == block, c.stays);
+        const size_t kept = std::min(c.from, c.to);
+        EXPECT_TRUE(std::all_of(resized, resized + kept, [](unsigned char b) { return b == 0x3C; }));
+        // A block that stayed is still in use; one that moved went back to its pool.
+        EXPECT_EQ(PoolCounts(poolSize).inUse, before.inUse - (c.stays ? 0 : 1));
+        MemoryManager_Free(resized);
+    }
 }
 
 TEST_F(MemoryManagerTest, ReallocOfAHeaderBlock) {
@@ -229,6 +267,56 @@ TEST_F(MemoryManagerTest, ReallocOfAHeaderBlock) {
     void* fresh = MemoryManager_Realloc(nullptr, 700, kTag, __LINE__, false);
     EXPECT_TRUE(MemoryManager_IsOwnBlock(fresh));
     MemoryManager_Free(fresh);
+}
+
+// A header block that stays one is resized by the heap, in place where it can be: its header
+// must then carry the new size, and the figures must move by the difference.
+TEST_F(MemoryManagerTest, ResizingAHeaderBlockKeepsItsHeaderAndFigures) {
+    auto* block = static_cast<unsigned char*>(MemoryManager_Alloc(600, kTag, __LINE__, false));
+    std::memset(block, 0xAB, 600);
+    auto* grown = static_cast<unsigned char*>(MemoryManager_Realloc(block, 2000, kTag, __LINE__, true));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(std::all_of(grown + 600, grown + 2000, [](unsigned char b) { return b == 0; }));
+    std::memset(grown + 600, 0xEF, 1400);
+    // Clearing starts at the recorded size: a header still saying 600 would wipe the bytes above.
+    auto* again = static_cast<unsigned char*>(MemoryManager_Realloc(grown, 3000, kTag, __LINE__, true));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(again));
+    EXPECT_TRUE(std::all_of(again, again + 600, [](unsigned char b) { return b == 0xAB; }));
+    EXPECT_TRUE(std::all_of(again + 600, again + 2000, [](unsigned char b) { return b == 0xEF; }));
+    EXPECT_TRUE(std::all_of(again + 2000, again + 3000, [](unsigned char b) { return b == 0; }));
+    MemoryManager_Free(again);
+
+    // A block the C runtime keeps on pages of its own grows in place within its last page.
+    constexpr size_t kLarge = 40 * 1048576 + 100;
+    auto* large = static_cast<unsigned char*>(MemoryManager_Alloc(kLarge, kTag, __LINE__, false));
+    large[0] = 1;
+    large[kLarge - 1] = 2;
+    auto* larger = static_cast<unsigned char*>(MemoryManager_Realloc(large, kLarge + 100, kTag, __LINE__, true));
+    ASSERT_NE(larger, nullptr);
+    if (kHeapGrowsInPlace) {
+        EXPECT_EQ(larger, large);
+    }
+    EXPECT_EQ(larger[0], 1);
+    EXPECT_EQ(larger[kLarge - 1], 2);
+    EXPECT_TRUE(std::all_of(larger + kLarge, larger + kLarge + 100, [](unsigned char b) { return b == 0; }));
+    MemoryManager_Free(larger);
+
+    // The header total follows every resize both ways: growing one block to 128 MiB, shrinking it
+    // back and growing another raises the peak to 128 MiB, never to the 256 MiB of a total that
+    // missed the shrink.
+    constexpr size_t kBig = 128 * 1048576;
+    void* first = MemoryManager_Alloc(1000, kTag, __LINE__, false);
+    void* second = MemoryManager_Alloc(1000, kTag, __LINE__, false);
+    first = MemoryManager_Realloc(first, kBig, kTag, __LINE__, false);
+    EXPECT_GE(MemoryManager_PeakBytes(), static_cast<int64_t>(kBig));
+    first = MemoryManager_Realloc(first, 1000, kTag, __LINE__, false);
+    second = MemoryManager_Realloc(second, kBig, kTag, __LINE__, false);
+    EXPECT_LT(MemoryManager_PeakBytes(), static_cast<int64_t>(2 * kBig));
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(first));
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(second));
+    MemoryManager_Free(first);
+    MemoryManager_Free(second);
 }
 
 TEST_F(MemoryManagerTest, FailedReallocKeepsTheOldBlock) {
@@ -371,6 +459,26 @@ TEST_F(MemoryManagerTest, AddressSanitizerSeesFreePoolBlocks) {
 }
 
 // ---- figures -----------------------------------------------------------------------------
+
+// Large blocks live on pages of their own outside the C runtime's arenas; the heap figure
+// counts them too, and what a resize adds or gives back.
+TEST_F(MemoryManagerTest, HeapUsageCountsLargeBlocks) {
+    constexpr int64_t kMiB = 1048576;
+    int64_t before, overhead, peak;
+    Memory_GetHeapUsage(&before, &overhead, &peak);
+    void* block = MemoryManager_Alloc(48 * kMiB, kTag, __LINE__, false);
+    int64_t holding;
+    Memory_GetHeapUsage(&holding, &overhead, &peak);
+    EXPECT_GE(holding - before, 48 * kMiB);
+    block = MemoryManager_Realloc(block, 96 * kMiB, kTag, __LINE__, false);
+    int64_t grown;
+    Memory_GetHeapUsage(&grown, &overhead, &peak);
+    EXPECT_GE(grown - before, 96 * kMiB);
+    MemoryManager_Free(block);
+    int64_t after;
+    Memory_GetHeapUsage(&after, &overhead, &peak);
+    EXPECT_LT(after - before, kMiB);
+}
 
 TEST_F(MemoryManagerTest, PeakNeverFalls) {
     void* big = MemoryManager_Alloc(8 * 1048576, kTag, __LINE__, false);

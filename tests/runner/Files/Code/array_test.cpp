@@ -1,3 +1,4 @@
+#include "Files/Code/Code_Compiled.h"
 #include "runner/RuntimeFixture.h"
 
 namespace {
@@ -59,14 +60,66 @@ TEST_F(ArrayTest, GrowingExposesZeros) {
     MakeArray(v, {1, 2});
     RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 6);
     ASSERT_EQ(v.v.arr->length, 6);
-    EXPECT_EQ(v.v.arr->capacity, 6); // exact growth
+    EXPECT_GE(v.v.arr->capacity, 6);
     for (int i = 2; i <= 4; ++i) {
         EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
         EXPECT_EQ(v.v.arr->items[i].real, 0.0);
     }
-    v.v.arr->flags |= ARRAY_FLAG_GROW_3_2;
-    RValueArray_ElementForWrite(&v.v, 6);
-    EXPECT_EQ(v.v.arr->capacity, 9);
+    // Items released beyond a shortened length (as the collector leaves them) are within the
+    // capacity, so a growth that exposes them again must clear them itself.
+    for (int i = 3; i < 6; ++i) {
+        RValue_Release(&v.v.arr->items[i]);
+        RValue_InitUndefined(&v.v.arr->items[i]);
+    }
+    v.v.arr->length = 3;
+    RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 7);
+    EXPECT_EQ(v.v.arr->length, 6);
+    for (int i = 3; i <= 4; ++i) {
+        EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
+        EXPECT_EQ(v.v.arr->items[i].real, 0.0);
+    }
+}
+
+// Whichever path writes, filling an array one index at a time keeps the length exact and
+// reallocates a logarithmic number of times: the capacity grows by half, never past 3/2 of the
+// length it was grown for.
+TEST_F(ArrayTest, FillingByIndexGrowsTheCapacityGeometrically) {
+    struct Path {
+        const char* name;
+        void (*write)(Value& array, int32_t i);
+    };
+    const Path paths[] = {
+        {"ElementForWrite", [](Value& a, int32_t i) { RValue_AssignReal(RValueArray_ElementForWrite(&a.v, i), i); }},
+        {"WriteIndexed",
+         [](Value& a, int32_t i) {
+             Value x;
+             RValue_InitReal(&x.v, i);
+             RValue_WriteIndexed(&a.v, &x.v, nullptr, i);
+         }},
+        {"ReadIndexed for a growing write",
+         [](Value& a, int32_t i) {
+             Value reference;
+             RValue_ReadIndexed(&reference.v, &a.v, nullptr, i, true, true);
+             reference.v.kind = VALUE_UNDEFINED; // the reference holds nothing
+         }},
+    };
+    constexpr int32_t kCount = 10000;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        Value a;
+        int reallocations = 0;
+        int32_t capacity = 0;
+        for (int32_t i = 0; i < kCount; ++i) {
+            path.write(a, i);
+            ASSERT_EQ(a.v.arr->length, i + 1);
+            if (a.v.arr->capacity != capacity) {
+                ++reallocations;
+                capacity = a.v.arr->capacity;
+                ASSERT_LE(static_cast<int64_t>(capacity) * 2, static_cast<int64_t>(i + 1) * 3);
+            }
+        }
+        EXPECT_LE(reallocations, 30); // exact sizing would take 10000
+    }
 }
 
 TEST_F(ArrayTest, NegativeIndexStoresNothing) {
@@ -146,10 +199,14 @@ TEST_F(ArrayTest, SourceInsideTheSameArraySurvivesReallocation) {
     Value v;
     MakeArray(v, {0});
     RValue_SetString(&v.v.arr->items[0], "kept");
-    RValue_WriteIndexed(&v.v, &v.v.arr->items[0], nullptr, 1000);
-    ASSERT_EQ(v.v.arr->length, 1001);
-    EXPECT_STREQ(RValue_StringOrEmpty(&v.v.arr->items[1000]), "kept");
-    EXPECT_EQ(v.v.arr->items[0].str->refCount, 2);
+    // From a pool block to a heap block, then a heap block resized by the heap (moved, under the
+    // sanitizers' allocator).
+    for (int32_t i : {1000, 50000}) {
+        RValue_WriteIndexed(&v.v, &v.v.arr->items[0], nullptr, i);
+        ASSERT_EQ(v.v.arr->length, i + 1);
+        EXPECT_STREQ(RValue_StringOrEmpty(&v.v.arr->items[i]), "kept");
+    }
+    EXPECT_EQ(v.v.arr->items[0].str->refCount, 3);
 }
 
 TEST_F(ArrayTest, WriteWithoutIndexReplacesTheValue) {
@@ -180,6 +237,28 @@ TEST_F(ArrayTest, CopyRange) {
     EXPECT_EQ(beyond->items[0].real, 4);
     EXPECT_EQ(beyond->items[2].real, 0);
     EXPECT_EQ(RValueArray_CopyRange(nullptr, 0, 0, 1), nullptr);
+}
+
+// Compiled code's `a[i] = value`: the array's holder is the container only for the statement.
+TEST_F(ArrayTest, CompiledElementWrites) {
+    Locals<2> local;
+    for (int32_t i = 0; i < 100; ++i) {
+        RValue_AssignReal(local[1], i);
+        ElementForWrite(local[0], RValue_AsInt32(local[1])) = local[1];
+        ASSERT_EQ(GC_CurrentContainer(), nullptr);
+    }
+    ASSERT_EQ(RValue_Kind(local[0]), VALUE_ARRAY);
+    EXPECT_EQ(local[0]->arr->length, 100);
+    EXPECT_EQ(local[0]->arr->items[99].real, 99);
+    {
+        ElementForWrite element(local[0], 3);
+        EXPECT_EQ(GC_CurrentContainer(), local[0]->arr->owner);
+        element = 7.5;
+    }
+    EXPECT_EQ(local[0]->arr->items[3].real, 7.5);
+    ElementForWrite(local[0], -1) = 1.0;
+    EXPECT_EQ(local[0]->arr->length, 100);
+    EXPECT_EQ(GC_CurrentContainer(), nullptr);
 }
 
 TEST_F(ArrayTest, ElementForWriteReportsTheContainer) {
