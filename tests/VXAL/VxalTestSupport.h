@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the audio library's tests: default host tables with the log captured,
+// Shared helpers of the audio library's tests: default host tables with the log captured,
 // a virtual clock advanced by the thread table's sleep, and a current device-layer context.
 #include <atomic>
 #include <cstdint>
