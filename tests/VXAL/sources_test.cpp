@@ -41,6 +41,14 @@ protected:
         VXOpenAL_SourceSetInt(id, AL_SOURCE_TYPE, AL_STATIC);
         return id;
     }
+    // A source set up and started the way a voice plays a streamed sound.
+    int32_t StreamedSource(BufferQueue* queue) {
+        const int32_t id = NewSource();
+        VXOpenAL_SourceSetInt(id, AL_SOURCE_TYPE, AL_STREAMING);
+        VXOpenAL_SourceSetPointer(id, AL_SOURCE_BUFFER_QUEUE, queue);
+        VXOpenAL_SourcePlay(id);
+        return id;
+    }
     int32_t State(int32_t id) {
         int32_t value = 0;
         VXOpenAL_SourceGetInt(id, AL_SOURCE_STATE, &value);
@@ -211,10 +219,7 @@ TEST_F(SourcesTest, FadeOutReportsWhetherTheSourceStoppedAtOnce) {
 TEST_F(SourcesTest, StreamedSourceWaitsForItsFirstBlock) {
     BufferQueuePool pool;
     BufferQueue* queue = pool.Acquire();
-    const int32_t id = NewSource();
-    VXOpenAL_SourceSetInt(id, AL_SOURCE_TYPE, AL_STREAMING);
-    VXOpenAL_SourceSetPointer(id, AL_SOURCE_BUFFER_QUEUE, queue);
-    VXOpenAL_SourcePlay(id);
+    const int32_t id = StreamedSource(queue);
     Period();
     EXPECT_EQ(State(id), AL_PENDING);
 
@@ -246,10 +251,7 @@ TEST_F(SourcesTest, StreamedSourceWaitsForItsFirstBlock) {
 TEST_F(SourcesTest, StreamThatEndsWithoutDataStopsTheSource) {
     BufferQueuePool pool;
     BufferQueue* queue = pool.Acquire();
-    const int32_t id = NewSource();
-    VXOpenAL_SourceSetInt(id, AL_SOURCE_TYPE, AL_STREAMING);
-    VXOpenAL_SourceSetPointer(id, AL_SOURCE_BUFFER_QUEUE, queue);
-    VXOpenAL_SourcePlay(id);
+    const int32_t id = StreamedSource(queue);
     queue->RaiseFlags(BufferQueue::kStreamEnded);
     Period();
     EXPECT_EQ(State(id), AL_STOPPED);

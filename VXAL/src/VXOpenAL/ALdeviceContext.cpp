@@ -93,6 +93,16 @@ void ALdeviceContext::Deactivate(ALsource* source) {
     activeSources.erase(std::find(activeSources.begin(), activeSources.end(), source));
 }
 
+void StoreVector(float* target, float x, float y, float z) {
+    if (!target) {
+        VXOpenAL_SetError(AL_INVALID_ENUM);
+        return;
+    }
+    target[0] = x;
+    target[1] = y;
+    target[2] = z;
+}
+
 void VXOpenAL_DistanceModel(int32_t model) {
     ALdeviceContext* context = GetCurrentALContext();
     if (!context) return;
@@ -110,16 +120,10 @@ void VXOpenAL_Listener3f(int32_t parameter, float x, float y, float z) {
     ALdeviceContext* context = GetCurrentALContext();
     if (!context) return;
     VXALLockScope lock(context->sourceLock);
-    float* target = parameter == AL_POSITION   ? context->listenerPosition
-                    : parameter == AL_VELOCITY ? context->listenerVelocity
-                                               : nullptr;
-    if (!target) {
-        VXOpenAL_SetError(AL_INVALID_ENUM);
-        return;
-    }
-    target[0] = x;
-    target[1] = y;
-    target[2] = z;
+    StoreVector(parameter == AL_POSITION   ? context->listenerPosition
+                : parameter == AL_VELOCITY ? context->listenerVelocity
+                                           : nullptr,
+                x, y, z);
 }
 
 void VXOpenAL_Listenerf(int32_t parameter, float value) {

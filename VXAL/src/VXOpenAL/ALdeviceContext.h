@@ -9,6 +9,9 @@
 #include "VXAL/src/VXAL_Callbacks.h"
 
 class ALsource;
+
+// Stores a three-float property, or records invalid enum when the property has no target.
+void StoreVector(float* target, float x, float y, float z);
 struct ALbufferObject;
 struct ALCdevice_struct;
 

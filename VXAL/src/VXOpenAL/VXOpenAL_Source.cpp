@@ -246,17 +246,11 @@ void VXOpenAL_SourceSetFloat(int32_t id, int32_t property, float seconds) {
 
 void VXOpenAL_SourceSet3f(int32_t id, int32_t property, float x, float y, float z) {
     WithSource(id, AL_NO_ERROR, [&](ALdeviceContext*, ALsource* source) {
-        float* target = property == AL_POSITION    ? source->position
-                        : property == AL_DIRECTION ? source->direction
-                        : property == AL_VELOCITY  ? source->velocity
-                                                   : nullptr;
-        if (!target) {
-            VXOpenAL_SetError(AL_INVALID_ENUM);
-            return;
-        }
-        target[0] = x;
-        target[1] = y;
-        target[2] = z;
+        StoreVector(property == AL_POSITION    ? source->position
+                    : property == AL_DIRECTION ? source->direction
+                    : property == AL_VELOCITY  ? source->velocity
+                                               : nullptr,
+                    x, y, z);
     });
 }
 
