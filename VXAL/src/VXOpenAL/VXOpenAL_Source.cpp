@@ -15,6 +15,16 @@ namespace {
 
 // Runs `action(context, source)` under the lock for the source with the id; an id that names
 // no source records `missing` (0 for none).
+// Runs the per-id call for each id under one hold of the lock, so that no period falls
+// between the sources of one call (sources started together begin on the same frame).
+template <typename Call>
+void ForEachId(int count, const int32_t* ids, Call call) {
+    ALdeviceContext* context = GetCurrentALContext();
+    if (!context || !ids) return;
+    VXALLockScope lock(context->sourceLock);
+    for (int i = 0; i < count; ++i) call(i, ids[i]);
+}
+
 template <typename Action>
 void WithSource(int32_t id, int32_t missing, Action action) {
     ALdeviceContext* context = GetCurrentALContext();
@@ -179,13 +189,13 @@ void VXOpenAL_DeleteSources(int count, const int32_t* ids) {
 void VXOpenAL_SourcePlay(int32_t id) { WithSource(id, AL_NO_ERROR, Play); }
 
 void VXOpenAL_SourcePlayv(int count, const int32_t* ids) {
-    for (int i = 0; ids && i < count; ++i) VXOpenAL_SourcePlay(ids[i]);
+    ForEachId(count, ids, [](int, int32_t id) { VXOpenAL_SourcePlay(id); });
 }
 
 void VXOpenAL_SourcePause(int32_t id) { WithSource(id, AL_NO_ERROR, Pause); }
 
 void VXOpenAL_SourcePausev(int count, const int32_t* ids) {
-    for (int i = 0; ids && i < count; ++i) VXOpenAL_SourcePause(ids[i]);
+    ForEachId(count, ids, [](int, int32_t id) { VXOpenAL_SourcePause(id); });
 }
 
 void VXOpenAL_SourceFadeOut(int32_t id, bool* stopped) {
@@ -193,13 +203,13 @@ void VXOpenAL_SourceFadeOut(int32_t id, bool* stopped) {
 }
 
 void VXOpenAL_SourceStopv(int count, const int32_t* ids, bool* stopped) {
-    for (int i = 0; ids && i < count; ++i) VXOpenAL_SourceFadeOut(ids[i], stopped ? &stopped[i] : nullptr);
+    ForEachId(count, ids, [stopped](int i, int32_t id) { VXOpenAL_SourceFadeOut(id, stopped ? &stopped[i] : nullptr); });
 }
 
 void VXOpenAL_SourceStop(int32_t id) { WithSource(id, AL_NO_ERROR, StopNow); }
 
 void VXOpenAL_SourceForceStopv(int count, const int32_t* ids) {
-    for (int i = 0; ids && i < count; ++i) VXOpenAL_SourceStop(ids[i]);
+    ForEachId(count, ids, [](int, int32_t id) { VXOpenAL_SourceStop(id); });
 }
 
 void VXOpenAL_SourceResetStream(int32_t id) {
