@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/IniFile.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/IO/IO_IniFile.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
@@ -159,12 +159,8 @@ bool RunnerLoadGame() {
         g_SilentConsole.Output("Checking if INIFile exists at %s\n", iniName.c_str());
         if (FileExistsInBundle(iniName.c_str())) {
             g_SilentConsole.Output("INIFile %s Exists, loading....\n", iniName.c_str());
-            uint32_t size = 0;
-            if (uint8_t* text = ReadBundleFile(iniName.c_str(), &size)) {
-                delete g_OptionsIni;
-                g_OptionsIni = new IniFile(reinterpret_cast<const char*>(text), size);
-                MemoryManager_Free(text);
-            }
+            delete g_OptionsIni;
+            g_OptionsIni = new IniFile(iniName.c_str(), true, true);
         }
     }
     ApplyOptionsIni(g_OptionsIni);
