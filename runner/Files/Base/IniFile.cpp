@@ -123,7 +123,8 @@ IniFile::Read IniFile::ReadKeyValue(std::string* key, std::string* value) {
         return Read::End;
     }
     size_t eq = static_cast<size_t>(static_cast<const char*>(equals) - m_bytes);
-    size_t keyEnd = eq;
+    // A zero byte ends the key before its trailing blanks are trimmed.
+    size_t keyEnd = m_pos + strnlen(m_bytes + m_pos, eq - m_pos);
     while (keyEnd > m_pos && (IsBlank(m_bytes[keyEnd - 1]) || m_bytes[keyEnd - 1] == '#' || m_bytes[keyEnd - 1] == ';'))
         --keyEnd;
     *key = Span(m_bytes + m_pos, keyEnd - m_pos);
@@ -149,7 +150,7 @@ IniFile::Read IniFile::ReadKeyValue(std::string* key, std::string* value) {
     while (m_pos < m_size && m_bytes[m_pos] != '\r' && m_bytes[m_pos] != '\n' && m_bytes[m_pos] != '#' &&
            m_bytes[m_pos] != ';')
         ++m_pos;
-    size_t end = m_pos;
+    size_t end = start + strnlen(m_bytes + start, m_pos - start);
     while (end > start && (m_bytes[end - 1] == ' ' || m_bytes[end - 1] == '\t')) --end;
     *value = Span(m_bytes + start, end - start);
     return Read::Entry;

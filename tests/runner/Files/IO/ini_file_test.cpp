@@ -53,7 +53,8 @@ TEST(IniParseTest, TextsGiveTheirSectionsAndKeys) {
         {"k=v", ""},
         {"[abc\nk=v", ""},                                                     // no closing ']'
         {"[a]\n; c\nk=v", "[a]\r\nk=\"v\"\r\n"},
-        {std::string("[a]\nk=v\0w\nz=1", 13), "[a]\r\nk=\"v\"\r\nz=\"1\"\r\n"}, // a zero byte ends a value
+        {std::string("[a]\nk=v \0w\nz=1", 14), "[a]\r\nk=\"v\"\r\nz=\"1\"\r\n"}, // a zero byte ends a value
+        {std::string("[a]\nk \0x=1", 10), "[a]\r\nk=\"1\"\r\n"},                  // and a key, then trimmed
         {"[ a b ]\nk=v", "[ a b ]\r\nk=\"v\"\r\n"},                            // header names are not trimmed
         {"[a]\nk=\"abc\nz=1", "[a]\r\nk=\"abc\"\r\nz=\"1\"\r\n"},              // unclosed quote ends at the line
         {"[a]\nK=1\nk=2\n[A]\n", "[a]\r\nK=\"1\"\r\nk=\"2\"\r\n[A]\r\n"},      // case kept apart
