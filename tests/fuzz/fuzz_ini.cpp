@@ -11,22 +11,19 @@
 
 namespace {
 
-std::string SaveText(IniFile& ini, bool* quoteInValue) {
+std::string SaveText(IniFile& ini) {
     size_t length = 0;
     char* text = ini.Save(&length);
     std::string out(text, length);
     MemoryManager_Free(text);
-    // A value is what lies between '="' and the '"' that ends its line.
-    *quoteInValue = false;
-    for (size_t line = 0; line < out.size();) {
-        size_t end = out.find("\r\n", line);
-        std::string l = out.substr(line, end - line);
-        size_t eq = l.find("=\"");
-        if (!l.empty() && l[0] != '[' && eq != std::string::npos && l.find('"', eq + 2) != l.size() - 1)
-            *quoteInValue = true;
-        line = end + 2;
-    }
     return out;
+}
+
+bool AnyValueHoldsAQuote(const IniFile& ini) {
+    for (const auto& section : ini.Sections())
+        for (const auto& entry : section.second.keys)
+            if (entry.second.value.find('"') != std::string::npos) return true;
+    return false;
 }
 
 } // namespace
@@ -44,13 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.InitEmpty();
     first.CreateFromText(bytes, size);
     std::free(bytes);
-    bool quoted = false;
-    std::string once = SaveText(first, &quoted);
+    std::string once = SaveText(first);
     IniFile second;
     second.InitEmpty();
     second.CreateFromText(once.data(), once.size());
-    bool ignored = false;
-    std::string twice = SaveText(second, &ignored);
-    if (!quoted && once != twice) std::abort();
+    if (!AnyValueHoldsAQuote(first) && SaveText(second) != once) std::abort();
     return 0;
 }

@@ -58,6 +58,7 @@ public:
     char* Save(size_t* length = nullptr);
 
     const char* Name() const { return m_hasName ? m_name.c_str() : nullptr; }
+    const std::map<std::string, IniSection>& Sections() const { return m_sections; }
     bool changed = false;
 
 private:
