@@ -8,16 +8,9 @@
 
 #include "Files/Base/IniFile.h"
 #include "Platform/MemoryManager.h"
+#include "tests/common/IniText.h"
 
 namespace {
-
-std::string SaveText(IniFile& ini) {
-    size_t length = 0;
-    char* text = ini.Save(&length);
-    std::string out(text, length);
-    MemoryManager_Free(text);
-    return out;
-}
 
 bool AnyValueHoldsAQuote(const IniFile& ini) {
     for (const auto& section : ini.Sections())
@@ -41,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.InitEmpty();
     first.CreateFromText(bytes, size);
     std::free(bytes);
-    std::string once = SaveText(first);
+    std::string once = IniSavedText(first);
     IniFile second;
     second.InitEmpty();
     second.CreateFromText(once.data(), once.size());
-    if (!AnyValueHoldsAQuote(first) && SaveText(second) != once) std::abort();
+    if (!AnyValueHoldsAQuote(first) && IniSavedText(second) != once) std::abort();
     return 0;
 }

@@ -10,26 +10,18 @@
 #include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Paths.h"
+#include "common/IniText.h"
 #include "common/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The text an object saves (it has no name, so nothing is written).
-std::string Saved(IniFile& ini) {
-    size_t length = 0;
-    char* text = ini.Save(&length);
-    std::string out(text, length);
-    MemoryManager_Free(text);
-    return out;
-}
-
 std::string Reparsed(const std::string& text) {
     IniFile ini;
     ini.InitEmpty();
     ini.CreateFromText(text.data(), text.size());
-    return Saved(ini);
+    return IniSavedText(ini);
 }
 
 TEST(IniParseTest, TextsGiveTheirSectionsAndKeys) {
