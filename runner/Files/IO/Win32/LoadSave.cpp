@@ -349,6 +349,8 @@ bool ReadBundleFileAsync(const char* name, BundleReadCallback callback, void* us
 bool WriteSaveFile(const char* name, const void* data, size_t length) {
     char path[2048];
     if (ResolveSavePath(path, sizeof path, name) != 0) return false;
+    // The save area itself, or a folder in it, is no file (and its temporary would lie beside it).
+    if (path == Root(GetSavePrePend()) || DirectoryExistsUTF8(path)) return false;
     FileCreateDirectories(path);
     // Written beside the target, then renamed over it: a failed write leaves the old file.
     std::string temporary = std::string(path) + ".XXXXXX";

@@ -222,6 +222,11 @@ TEST_F(LoadSaveTest, WholeFilesAreWrittenReadAndDeletedInTheSaveArea) {
     EXPECT_FALSE(WriteSaveFile("/etc/kw-never.txt", "x", 1));
     EXPECT_EQ(ReadSaveFile("/etc/passwd", &size), nullptr);
     EXPECT_EQ(size, 0u);
+    // The save area itself and a folder in it are no files; nothing is left beside them.
+    EXPECT_FALSE(WriteSaveFile(".", "x", 1));
+    EXPECT_FALSE(WriteSaveFile("d1", "x", 1));
+    for (const auto& e : fs::directory_iterator(root + "/data"))
+        EXPECT_NE(e.path().filename().string().rfind("Game.", 0), 0u) << e.path();
     // A file as a folder of the path: the write fails and says so.
     EXPECT_FALSE(WriteSaveFile("d1/d2/f.bin/inner.txt", "x", 1));
     // No stray temporaries are left behind.
