@@ -125,6 +125,9 @@ int64_t JobWorker::AddJob(JobFunction function, void* argument, int32_t token, c
         thread->Lock();
     }
     lock->Lock();
+    // The worker may have begun stopping between the look above and the locks; it leaves its
+    // loop without taking them, so wait here and restart it below rather than strand the job.
+    while (state.load() == JOBWORKER_STOPPING) std::this_thread::yield();
     if (count.load() >= capacity - 1) {
         int32_t old = capacity;
         int32_t grown = old > 0 ? old * 2 : 2;

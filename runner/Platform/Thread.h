@@ -14,8 +14,8 @@ public:
 
     // Makes the wait record at once, so that the lock is usable before the thread starts.
     Thread();
-    // Closes the handle (a thread still running is detached) and deletes the wait record; the
-    // owner deletes the termination lock.
+    // Closes the handle and deletes the wait record; the owner deletes the termination lock.
+    // The thread uses this object until its entry returns: join it first.
     ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

@@ -32,6 +32,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/JobManager.h"
 #include "Platform/MainThread.h"
@@ -373,7 +374,10 @@ int Runner_Main(int argc, char** argv) {
             if (realpath(g_GameFileName, resolved)) {
                 Runner_SetGameFileName(resolved);
             } else if (g_GameFileName[0] != '/') {
-                Runner_SetGameFileName((GetWorkingDirectory() + g_GameFileName).c_str());
+                if (char* cwd = GetCurrentDirectoryUTF8()) {
+                    Runner_SetGameFileName((std::string(cwd) + "/" + g_GameFileName).c_str());
+                    MemoryManager_Free(cwd);
+                }
             }
         }
         if (!InitRunner()) return 0;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Support/Win32/Support_FileM.h"
+#include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
 
 namespace {
@@ -25,6 +27,16 @@ std::string SafeFolderName(const char* name) {
         if (c == '/' || c == '\\') c = '_';
     if (out == "." || out == "..") out = "_";
     return out;
+}
+
+// The absolute current folder with a trailing '/', the save area's last resort.
+std::string CurrentFolder() {
+    char* cwd = GetCurrentDirectoryUTF8();
+    if (!cwd) return std::string();
+    std::string folder = cwd;
+    MemoryManager_Free(cwd);
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
 }  // namespace
@@ -62,7 +74,7 @@ bool Paths_MakeSavePrePend(const char* dataHome, const char* home, const char* g
 
 const char* GetSavePrePend() {
     if (!g_SavePrePend.empty()) return g_SavePrePend.c_str();
-    if (g_HeaderGameName.empty()) return "./";
+    if (g_HeaderGameName.empty()) return "";
     const char* home = std::getenv("HOME");
     std::string homeFromPasswd;
     if (!home || home[0] != '/') {
@@ -78,7 +90,7 @@ const char* GetSavePrePend() {
     if (Paths_MakeSavePrePend(std::getenv("XDG_DATA_HOME"), home, g_HeaderGameName.c_str(), prefix, sizeof prefix))
         g_SavePrePend = prefix;
     else
-        g_SavePrePend = "./";
+        g_SavePrePend = CurrentFolder();
     g_SilentConsole.Output("SavePrePend = %s\n", g_SavePrePend.c_str());
     return g_SavePrePend.c_str();
 }

@@ -6,9 +6,8 @@
 // The game data file's folder with a trailing '/': "./" for a bare file name or no file.
 const char* GetGameDirectory();
 // The per-user save folder "$XDG_DATA_HOME/<game name>/" (default ~/.local/share/<game name>/).
-// When no such folder can be found the prefix is "./": save files go to the working folder,
-// and the prefix never matches every path. Before the game name is known the answer is "./"
-// and nothing is kept.
+// When no such folder can be found the prefix is the absolute current folder. Before the game
+// name is known the answer is an empty text and nothing is kept.
 const char* GetSavePrePend();
 const char* GetExecutablePathUTF8();
 // The save prefix when it has been made, else an empty text; makes nothing (crash path).

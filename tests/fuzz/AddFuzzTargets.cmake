@@ -5,3 +5,10 @@ target_link_libraries(fuzz_loader PRIVATE runner_lib)
 target_compile_options(fuzz_loader PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
 target_link_options(fuzz_loader PRIVATE -fsanitize=fuzzer,address,undefined)
 set_target_properties(fuzz_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+
+# INI texts: options.ini, save files and the files of the ini built-ins.
+add_executable(fuzz_ini ${CMAKE_CURRENT_LIST_DIR}/fuzz_ini.cpp)
+target_link_libraries(fuzz_ini PRIVATE runner_lib)
+target_compile_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+target_link_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined)
+set_target_properties(fuzz_ini PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -18,8 +18,11 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Support/Support_Timing.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
+#include "Platform/Thread.h"
 
 bool GCEnabled = true;
 int32_t g_ContainerCount = 0;
@@ -111,9 +114,9 @@ GCHandBackLists g_HandBack;
 
 // The collector thread: made once by GC_LaunchThread; the stop flag and join are ours (the
 // runner itself never stops it, tests and process exit do).
-std::thread* g_Thread = nullptr;
-std::atomic<bool> g_ThreadStop{false};
-std::mutex g_TermMutex; // "TermMutex": guards starting and stopping the thread
+Thread* g_Thread = nullptr;
+Mutex g_TermMutex("TermMutex"); // the thread's termination lock, around its stop flag
+std::mutex g_LaunchLock;        // guards starting and stopping the thread
 
 int64_t SystemMicroseconds() {
     using namespace std::chrono;
@@ -903,10 +906,6 @@ namespace {
 int64_t g_SleepEstimate = -1;
 std::atomic<int32_t> g_ThreadBatches{0};
 
-void SleepMicroseconds(int64_t us) {
-    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
-}
-
 struct ThreadJoiner {
     // A joinable thread must not outlive the process's static objects.
     ~ThreadJoiner() { GC_StopThread(); }
@@ -915,7 +914,7 @@ struct ThreadJoiner {
 
 void GC_ThreadProc() {
     int64_t previousStart = -1;
-    while (!g_ThreadStop.load(std::memory_order_acquire)) {
+    while (!g_Thread->StopRequested()) {
         int64_t now = SystemMicroseconds();
         bool pending = g_Done.load(std::memory_order_relaxed) < g_Request.load(std::memory_order_acquire);
         int64_t deadline = -1;
@@ -932,7 +931,7 @@ void GC_ThreadProc() {
         }
         if (deadline < 0) {
             // The first loop has no period yet: look again soon.
-            SleepMicroseconds(1000);
+            SleepMicroseconds(1000, false);
             continue;
         }
         int64_t after = SystemMicroseconds();
@@ -942,26 +941,31 @@ void GC_ThreadProc() {
             g_SleepEstimate = static_cast<int64_t>(static_cast<double>(remaining) * 0.7);
         else g_SleepEstimate += static_cast<int64_t>(static_cast<double>(remaining - g_SleepEstimate) * 0.02);
         if (g_SleepEstimate < 0) g_SleepEstimate = 0;
-        SleepMicroseconds(g_SleepEstimate);
+        SleepMicroseconds(g_SleepEstimate, false);
     }
 }
 
 void GC_LaunchThread() {
-    std::lock_guard<std::mutex> lock(g_TermMutex);
-    if (g_Thread) return;
-    g_ThreadStop.store(false, std::memory_order_release);
-    g_SleepEstimate = -1;
-    g_Thread = new std::thread([] {
-        pthread_setname_np(pthread_self(), "GC Thread");
-        GC_ThreadProc();
-    });
+    std::lock_guard<std::mutex> lock(g_LaunchLock);
+    if (!g_Thread) {
+        g_SleepEstimate = -1;
+        g_Thread = new Thread();
+        g_Thread->termMutex = &g_TermMutex;
+        if (!g_Thread->Start([](void*) -> int32_t {
+                GC_ThreadProc();
+                return 0;
+            }, nullptr, "GC Thread", 1)) {
+            delete g_Thread;
+            g_Thread = nullptr;
+        }
+    }
 }
 
 void GC_StopThread() {
-    std::lock_guard<std::mutex> lock(g_TermMutex);
+    std::lock_guard<std::mutex> lock(g_LaunchLock);
     if (!g_Thread) return;
-    g_ThreadStop.store(true, std::memory_order_release);
-    g_Thread->join();
+    g_Thread->RequestStop();
+    g_Thread->Join();
     delete g_Thread;
     g_Thread = nullptr;
     // A batch requested after the last loop is finished here.

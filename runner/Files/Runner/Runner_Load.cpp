@@ -2,9 +2,10 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/IniFile.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/IO/IO_IniFile.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
@@ -131,13 +132,18 @@ bool RunnerLoadGame() {
     std::string chosen;
     bool inBundle = false;
     if (g_GameFileName && *g_GameFileName) {
+        // The game file is the user's choice: its folder is the bundle and the working
+        // directory, so it loads from wherever it is.
+        GetWorkingDirectory(g_GameFileName);
+        char path[2048];
         if (FileExistsInBundle(g_GameFileName)) {
-            chosen = ResolveBundlePath(g_GameFileName);
+            ResolveBundlePath(path, sizeof path, g_GameFileName);
             inBundle = true;
         } else {
-            chosen = ResolveSavePath(g_GameFileName);
+            ResolveSavePath(path, sizeof path, g_GameFileName);
             g_SilentConsole.Output("not in bundle\n");
         }
+        chosen = path;
     } else {
         // No file dialog without a window: as under -headless, there is no game to play.
         Runner_EndProcess(1);
@@ -153,12 +159,8 @@ bool RunnerLoadGame() {
         g_SilentConsole.Output("Checking if INIFile exists at %s\n", iniName.c_str());
         if (FileExistsInBundle(iniName.c_str())) {
             g_SilentConsole.Output("INIFile %s Exists, loading....\n", iniName.c_str());
-            uint32_t size = 0;
-            if (uint8_t* text = ReadBundleFile(iniName.c_str(), &size)) {
-                delete g_OptionsIni;
-                g_OptionsIni = new IniFile(reinterpret_cast<const char*>(text), size);
-                MemoryManager_Free(text);
-            }
+            delete g_OptionsIni;
+            g_OptionsIni = new IniFile(iniName.c_str(), true, true);
         }
     }
     ApplyOptionsIni(g_OptionsIni);

@@ -257,6 +257,20 @@ TEST_F(JobManagerTest, IdleWorkerEndsItsThreadAndTheNextJobStartsAnother) {
     EXPECT_EQ(w->thread->handle, 0u);
 }
 
+TEST_F(JobManagerTest, JobsQueuedWhileAWorkerStopsStillRun) {
+    // Idle workers stop after a millisecond; jobs arrive at every moment of that window.
+    g_JobWorkerIdleLimit = 1000;
+    manager.Init(4);
+    std::atomic<int32_t> ran{0};
+    uint32_t seed = 12345;
+    for (int32_t i = 1; i <= 300; ++i) {
+        manager.AddJob(CountUp, &ran, -1, nullptr, 0, false);
+        WaitFor([&] { return ran.load() == i; });
+        seed = seed * 1103515245u + 12345u;
+        for (uint32_t spin = (seed >> 8) % 3000; spin > 0; --spin) std::this_thread::yield();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Thread
 

@@ -55,7 +55,7 @@ TEST(RunnerPaths, SavePrePendIsMadeOnceFromTheHeaderAndFallsBackToTheWorkingFold
     MemoryManager_Startup();
     setenv("XDG_DATA_HOME", "/tmp/kw-save-test", 1);
     Paths_ResetSavePrePend();
-    EXPECT_STREQ(GetSavePrePend(), "./");  // no game name yet: nothing kept
+    EXPECT_STREQ(GetSavePrePend(), "");  // no game name yet: nothing kept
     EXPECT_STREQ(Paths_SavePrePendIfMade(), "");
     Paths_SetGameHeader("Kiln Quest", 0x2000);
     const char* made = GetSavePrePend();
