@@ -26,6 +26,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "BenchObjects.h"
 
 namespace {
 
@@ -57,14 +58,6 @@ int64_t ResidentBytes() {
         std::fclose(f);
     }
     return static_cast<int64_t>(resident) * 4096;
-}
-
-VXObjectBase* NewStruct() {
-    RValue v;
-    v.flags = 0;
-    RValue_InitUndefined(&v);
-    RValue_NewStruct(&v);
-    return v.obj;
 }
 
 // container.slot = value, as compiled code stores it (the barrier sees the container).
