@@ -204,7 +204,7 @@ void BM_CollectorPausesAt60Fps(benchmark::State& state) {
 
     for (auto _ : state) {
         std::vector<int64_t> pause, cpu, completing;
-        int64_t rssStart = 0, rssEnd = 0;
+        int64_t rssStart = 0, rssMiddle = 0, rssEnd = 0, warmupMax = 0;
         int32_t liveStart = 0, liveEnd = 0, collections = 0;
         int32_t byGeneration[GC_GENERATION_COUNT] = {};
         int worstGeneration = -1;
@@ -216,6 +216,7 @@ void BM_CollectorPausesAt60Fps(benchmark::State& state) {
                 rssStart = ResidentBytes();
                 liveStart = GCObjectTable::LiveCount();
             }
+            if (frame == kWarmupFrames + kMeasuredFrames / 2) rssMiddle = ResidentBytes();
             MakeGarbage(frame);
             ReplaceChildren(records, churn, frame);
             int32_t collectorFrame = GC_CollectorFrame();
@@ -225,6 +226,7 @@ void BM_CollectorPausesAt60Fps(benchmark::State& state) {
             int64_t us = Micros(Clock::now() - t0);
             int64_t cpuUs = ThreadCpuMicros() - cpu0;
             bool completed = GC_CollectorFrame() != collectorFrame;
+            if (!measured) warmupMax = std::max(warmupMax, us);
             if (measured) {
                 pause.push_back(us);
                 cpu.push_back(cpuUs);
@@ -260,13 +262,15 @@ void BM_CollectorPausesAt60Fps(benchmark::State& state) {
         std::printf("churn %d: live set %.0f MB in %lld records, %d objects after building; over %d frames at 60 fps: "
                     "collector time per frame median %.0f us, p99 %.0f us, max %.0f us (worst frame %s%d); its CPU "
                     "time median %.0f us, p99 %.0f us, max %.0f us; %d collections completed (generation 0..4: "
-                    "%d %d %d %d %d; max %.0f us); live objects %d -> %d; resident %.1f -> %.1f MB\n",
+                    "%d %d %d %d %d; max %.0f us); live objects %d -> %d; resident %.1f -> %.1f -> %.1f MB; the %d "
+                    "frames before (the live set's first promotions) reached %lld us\n",
                     churn, g_LiveSetMB, static_cast<long long>(records), g_ObjectsAfterBuild, kMeasuredFrames,
                     all.median, all.p99, all.max, worstGeneration < 0 ? "a pass still marking" : "completed generation ",
                     worstGeneration < 0 ? 0 : worstGeneration, onCpu.median, onCpu.p99, onCpu.max, collections,
                     byGeneration[0], byGeneration[1],
                     byGeneration[2], byGeneration[3], byGeneration[4], done.max, liveStart, liveEnd,
-                    static_cast<double>(rssStart) / (1 << 20), static_cast<double>(rssEnd) / (1 << 20));
+                    static_cast<double>(rssStart) / (1 << 20), static_cast<double>(rssMiddle) / (1 << 20),
+                    static_cast<double>(rssEnd) / (1 << 20), kWarmupFrames, static_cast<long long>(warmupMax));
         std::fflush(stdout);
     }
 }
