@@ -1,15 +1,28 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# Labels that choose the extra trees a test runs in (scripts/test):
+#   TSAN    threaded code: also the ThreadSanitizer tree and the optimised tree;
+#   TIMING  depends on the frame clock or on how fast the code runs: also the optimised tree.
+# kw_selected_tests builds every test registered in this tree, and nothing else.
+if(NOT TARGET kw_selected_tests)
+  add_custom_target(kw_selected_tests)
+endif()
+
 # kw_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
-# One test executable, run by CTest as one test. In the ThreadSanitizer tree
-# (KW_TSAN_ONLY) the executables not labelled TSAN still exist as targets, so that calls
-# that follow kw_test keep working, but they are neither built by default nor run.
+# One test executable, run by CTest as one test. In a tree limited to some labels
+# (KW_ONLY_LABELS) the other executables still exist as targets, so that calls that follow
+# kw_test keep working, but they are neither built by default nor run.
 function(kw_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   set(_skip OFF)
-  if(KW_TSAN_ONLY AND NOT "TSAN" IN_LIST T_LABELS)
+  if(KW_ONLY_LABELS)
     set(_skip ON)
+    foreach(_label IN LISTS KW_ONLY_LABELS)
+      if(_label IN_LIST T_LABELS)
+        set(_skip OFF)
+      endif()
+    endforeach()
   endif()
   if(_skip)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
@@ -21,6 +34,7 @@ function(kw_test name)
   if(_skip)
     return()
   endif()
+  add_dependencies(kw_selected_tests ${name})
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "BenchObjects.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ void Setup() {
     GCEnabled = true;
     GC_SetCurrentAllocGeneration(0);
     GC_CreateGlobalObject(16);
-}
-
-VXObjectBase* NewStruct() {
-    RValue v;
-    v.flags = 0;
-    RValue_InitUndefined(&v);
-    RValue_NewStruct(&v);
-    return v.obj;
 }
 
 // n structs in generation `generation`, each holding a real, reachable from the global object

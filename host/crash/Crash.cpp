@@ -30,6 +30,48 @@ struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 // The thread handling a crash; 0 while none is.
 uint32_t g_crashingThread = 0;
 
+// A thread's alternate signal stack, made by PrepareThread and released when the thread ends
+// (for the main thread: when the process exits) or by Uninstall, so that none is left behind;
+// the stack the thread had before (a sanitizer's, or none) comes back.
+class AltStack {
+ public:
+  AltStack() = default;
+  AltStack(const AltStack&) = delete;
+  AltStack& operator=(const AltStack&) = delete;
+  ~AltStack() { Release(); }
+
+  void Make() {
+    if (memory_) return;
+    void* memory = std::malloc(kAltStackSize);
+    if (!memory) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackSize;
+    if (sigaltstack(&stack, &previous_) != 0) {
+      std::free(memory);
+      return;
+    }
+    memory_ = memory;
+  }
+  // Takes the stack out of use first; one still in use (a handler running on it) is kept.
+  void Release() {
+    if (!memory_) return;
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory_ && !(current.ss_flags & SS_DISABLE)) {
+      stack_t restore = previous_;
+      if (restore.ss_flags & SS_DISABLE) restore = stack_t{nullptr, SS_DISABLE, 0};
+      if (sigaltstack(&restore, nullptr) != 0) return;
+    }
+    std::free(memory_);
+    memory_ = nullptr;
+  }
+
+ private:
+  void* memory_ = nullptr;
+  stack_t previous_{};
+};
+thread_local AltStack t_altStack;
+
 const char* SignalName(int sig) {
   switch (sig) {
     case SIGSEGV: return "SIGSEGV";
@@ -162,19 +204,14 @@ void Uninstall() {
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
   g_installed = false;
   g_handler = nullptr;
+  t_altStack.Release();
 }
 
 void PrepareThread() {
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
     return;
-  // Lives as long as the thread may fault; never freed.
-  void* memory = std::malloc(kAltStackSize);
-  if (!memory) return;
-  stack_t stack{};
-  stack.ss_sp = memory;
-  stack.ss_size = kAltStackSize;
-  if (sigaltstack(&stack, nullptr) != 0) std::free(memory);
+  t_altStack.Make();
 }
 
 void SetReportHook(ReportHook hook) { g_reportHook = hook; }

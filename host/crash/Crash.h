@@ -24,8 +24,10 @@ using ReportHook = void (*)(int fd);
 // thread. `fullMemory` also lifts the core-file size limit. False when a signal could not be
 // hooked (the message is printed on standard error).
 bool Install(Handler handler, bool fullMemory);
+// Restores the previous handlers and releases the calling thread's alternate stack.
 void Uninstall();
 // Gives the calling thread its own alternate stack, so that its stack overflow is reported too.
+// The stack is released when the thread ends (the main thread's when the process exits).
 void PrepareThread();
 
 void SetReportHook(ReportHook hook);

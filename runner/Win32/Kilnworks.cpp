@@ -279,7 +279,10 @@ void StartGame() {
         Window_CreateMain();
         g_SilentConsole.Output("Init Graphics\n");
         g_SilentConsole.Output("GR_D3D_Init()\n");
-        if (!GR_D3D_Init(g_WindowWidth, g_WindowHeight, g_WindowFlags)) return;
+        if (!GR_D3D_Init(g_WindowWidth, g_WindowHeight, g_WindowFlags)) {
+            g_ExitCode = 1; // nothing runs without a device
+            return;
+        }
         g_SilentConsole.Output("Tileset_InitTextures()\n");
         g_SilentConsole.Output("Sprite_InitTextures()\n");
         g_SilentConsole.Output("IO Init\n");

@@ -6,8 +6,20 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace testsupport {
+
+// A fresh, empty folder for the running test: the prefix, the test's name and this process's
+// id, so that test programs running side by side (other checkouts, other trees) never share one.
+inline std::filesystem::path ScratchFolder(const std::string& prefix) {
+    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                 std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {

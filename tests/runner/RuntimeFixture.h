@@ -16,6 +16,10 @@
 #include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
 
+// The collector's clock in tests stands still unless a test moves it, so whether a pass runs
+// out of its budget, and the scheduler's time figures, never depend on the machine's speed.
+inline int64_t StoppedClock() { return 0; }
+
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,7 +39,7 @@ protected:
         GC_TimeBudget = 100;
         g_Running = false;
         GC_SetCurrentAllocGeneration(0);
-        GC_SetClock(nullptr);
+        GC_SetClock(StoppedClock);
     }
     void TearDown() override {
         ErrorSuppressed = false;

@@ -110,6 +110,9 @@ int32_t g_CountToFree = 0;
 std::atomic<int32_t> g_Request{0};
 std::atomic<int32_t> g_Done{0};
 std::atomic<uint32_t> g_CollectionTime{0};
+// Batches the thread itself has freed; raised before g_Done, so that a main thread that sees
+// the thread idle also sees the count of the batch it waited for.
+std::atomic<int32_t> g_ThreadBatches{0};
 GCHandBackLists g_HandBack;
 
 // The collector thread: made once by GC_LaunchThread; the stop flag and join are ours (the
@@ -182,7 +185,7 @@ void QueueForced(VXObjectBase* object) {
 
 // The collector thread's loop body for one batch (the thread, or the main thread in place of a
 // thread that is not running).
-void RunThreadBatch() {
+void RunThreadBatch(bool onThread) {
     for (int32_t k = g_HandBack.pendingCount - 1; k >= 0; --k) {
         GCArrayThing* holder = g_HandBack.pendingArrays[k];
         if (!holder) {
@@ -196,6 +199,7 @@ void RunThreadBatch() {
     int64_t start = SystemMicroseconds();
     for (int32_t k = 0; k < g_CountToFree; ++k) VXObjectBase_ThreadFreeToPool(g_ObjectList[k], &g_HandBack);
     g_CollectionTime.store(static_cast<uint32_t>(SystemMicroseconds() - start), std::memory_order_relaxed);
+    if (onThread) g_ThreadBatches.fetch_add(1, std::memory_order_relaxed);
     g_Done.fetch_add(1, std::memory_order_release);
 }
 
@@ -205,7 +209,7 @@ bool ThreadRunning() { return g_Thread != nullptr; }
 void RequestThreadBatch() {
     g_CountToFree = g_ObjectCount;
     g_Request.fetch_add(1, std::memory_order_release);
-    if (!ThreadRunning()) RunThreadBatch();
+    if (!ThreadRunning()) RunThreadBatch(false);
 }
 
 bool ThreadIdle() { return g_Done.load(std::memory_order_acquire) == g_Request.load(std::memory_order_relaxed); }
@@ -904,7 +908,6 @@ GCContainerScope::~GCContainerScope() {
 namespace {
 // The thread's own sleep estimate between batches (microseconds; -1 unset).
 int64_t g_SleepEstimate = -1;
-std::atomic<int32_t> g_ThreadBatches{0};
 
 struct ThreadJoiner {
     // A joinable thread must not outlive the process's static objects.
@@ -926,8 +929,7 @@ void GC_ThreadProc() {
         }
         previousStart = now;
         if (pending) {
-            RunThreadBatch();
-            g_ThreadBatches.fetch_add(1, std::memory_order_relaxed);
+            RunThreadBatch(true);
         }
         if (deadline < 0) {
             // The first loop has no period yet: look again soon.
@@ -969,11 +971,11 @@ void GC_StopThread() {
     delete g_Thread;
     g_Thread = nullptr;
     // A batch requested after the last loop is finished here.
-    if (!ThreadIdle()) RunThreadBatch();
+    if (!ThreadIdle()) RunThreadBatch(false);
 }
 
 bool GC_ThreadRunning() { return ThreadRunning(); }
-int32_t GC_ThreadBatchCount() { return g_ThreadBatches.load(std::memory_order_relaxed); }
+int32_t GC_ThreadBatchCount() { return g_ThreadBatches.load(std::memory_order_acquire); }
 bool GC_ThreadIdle() { return ThreadIdle(); }
 
 // The data loader starts the thread when the collector is on.

@@ -46,6 +46,11 @@ void RunCreationCode(const std::function<void()>& code) {
     if (code) code();
 }
 
+// A game ended by an error must not report success: status 1 unless a code was set already.
+void EndAfterErrorExitCode(int32_t request) {
+    if (request == ROOM_REQUEST_ERROR_END && g_ExitCode == 0) g_ExitCode = 1;
+}
+
 } // namespace
 
 void InstanceMap_Add(SeamInstance* instance) { g_InstanceMap[instance->id] = instance; }
@@ -120,6 +125,7 @@ bool Run_GameInit(bool restart) {
     if (!Debug_IsWaitingForDebugger()) {
         if (g_NewRoomRequest == ROOM_REQUEST_END || g_NewRoomRequest == ROOM_REQUEST_ERROR_END) {
             g_DebugConsole.Output("Game ended before loading first room\n");
+            EndAfterErrorExitCode(g_NewRoomRequest);
             g_Running = false;
             return true;
         }
@@ -130,6 +136,7 @@ bool Run_GameInit(bool restart) {
             g_DebugConsole.Output("Unable to start the first room %d: the game has no such room\n", g_NewRoomRequest);
             g_NewRoomRequest = ROOM_REQUEST_NONE;
             g_Running = false;
+            g_ExitCode = 1; // a game that cannot start must not report success
             return true;
         }
         g_OutputConsole.Output("About to startroom\n");
@@ -143,6 +150,7 @@ bool Run_HandleRoomRequest() {
     int32_t request = g_NewRoomRequest;
     if (request == ROOM_REQUEST_NONE) return false;
     if (request == ROOM_REQUEST_END || request == ROOM_REQUEST_ERROR_END) {
+        EndAfterErrorExitCode(request);
         g_Running = false;
         return true;
     }

@@ -98,6 +98,21 @@ TEST_F(HostCrashTest, UninstallRestoresTheDefaultAction) {
       ::testing::KilledBySignal(SIGABRT), "");
 }
 
+TEST_F(HostCrashTest, UninstallGivesBackTheAlternateStack) {
+  stack_t before, during, after;
+  ASSERT_EQ(sigaltstack(nullptr, &before), 0);
+  Install(WriteAndExit, false);
+  ASSERT_EQ(sigaltstack(nullptr, &during), 0);
+  EXPECT_FALSE(during.ss_flags & SS_DISABLE);
+  EXPECT_GE(during.ss_size, size_t(64 * 1024));
+  Uninstall();
+  ASSERT_EQ(sigaltstack(nullptr, &after), 0);
+  EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+  if (!(before.ss_flags & SS_DISABLE)) {
+    EXPECT_EQ(after.ss_sp, before.ss_sp) << "the stack it had before";
+  }
+}
+
 TEST_F(HostCrashTest, FullMemoryLiftsTheCoreFileLimit) {
   EXPECT_EXIT(
       {

@@ -97,10 +97,11 @@ class X11WindowTest : public ::testing::Test {
     Shutdown();
   }
 
-  // Pumps and dispatches until a message matches or two seconds pass; every message is kept.
+  // Pumps and dispatches until a message matches; every message is kept. The X server is
+  // another process: the limit (20 s) only ends a wait for a message that never comes.
   bool WaitFor(const std::function<bool(const Message&)>& match) {
     if (x_) XSync(x_, False);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 4000; ++i) {
       Message m;
       while (PeekMessage(&m)) {
         got_.push_back(m);

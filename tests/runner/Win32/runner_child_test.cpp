@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -40,19 +38,12 @@ protected:
         MarkMainThread();
         MemoryManager_Startup();
         unsetenv(kRunnerBlockVariable);
-        dir = fs::path(::testing::TempDir()) /
-              ("runner_child_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // The crash filter's alternate signal stack lives as long as the process, by design.
-        std::ofstream(dir / "lsan.supp") << "leak:host::crash::PrepareThread\n";
-        setenv("LSAN_OPTIONS", ("suppressions=" + (dir / "lsan.supp").string() + ":print_suppressions=0").c_str(), 1);
+        dir = testsupport::ScratchFolder("runner_child_");
         setenv("KILNWORKS_NO_WINDOW", "1", 1);
     }
     void TearDown() override {
         SharedRunnerBlock_Release();
         unsetenv("KILNWORKS_NO_WINDOW");
-        unsetenv("LSAN_OPTIONS");
         unsetenv("ASAN_OPTIONS");
         fs::remove_all(dir);
     }
@@ -103,7 +94,8 @@ TEST_F(RunnerChildTest, AChildRunnerSignalsItsFirstPresentedFrameThroughTheBlock
     uint32_t remembered = 0;
     ASSERT_TRUE(Start("-game game.win -normalprocesspriority", &pid, &remembered));
     EXPECT_TRUE(SharedRunnerBlock_WaitForChildFrame(pid, remembered, 60000));
-    EXPECT_EQ(ExitCode(pid), 0) << ReadFile(dir / "stdout.txt") << ReadFile(dir / "stderr.txt");
+    // No room to enter: the game ends with status 1 after its splash.
+    EXPECT_EQ(ExitCode(pid), 1) << ReadFile(dir / "stdout.txt") << ReadFile(dir / "stderr.txt");
     // The splash step presents five frames; the game has no room, so none follow.
     EXPECT_EQ(block->presentedFrames, remembered + 5);
     EXPECT_NE(block->windowHandle, 0u) << "the child made its window";

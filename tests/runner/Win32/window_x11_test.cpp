@@ -80,10 +80,11 @@ protected:
         SharedRunnerBlock_Release();
     }
 
-    // Pumps as the main loop does until `done` holds or two seconds pass.
+    // Pumps as the main loop does until `done` holds. The X server is another process: the
+    // limit (20 s) only ends a wait for an event that never comes.
     bool PumpUntil(const std::function<bool()>& done) {
         if (x_) XSync(x_, False);
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 4000; ++i) {
             hw::Message m;
             while (hw::PeekMessage(&m)) {
                 if (m.message == WM_QUIT_MESSAGE) quit_ = true;

@@ -24,13 +24,7 @@ VXObjectBase* NewOldStruct() {
     return o;
 }
 
-class CollectorTest : public GCTest {
-protected:
-    void TearDown() override {
-        GC_SetClock(nullptr);
-        GCTest::TearDown();
-    }
-};
+class CollectorTest : public GCTest {};
 
 TEST_F(CollectorTest, UnreachableStructsMethodsAndArraysAreFreedReachableOnesKept) {
     VXObjectBase* kept = NewStruct();

@@ -53,13 +53,11 @@ TEST_F(GCThreadTest, ThreadFreesWhileFramesRun) {
         MakeFrameGarbage(frame, kept);
         GC_Collect(-1); // the frame's collection: dead objects go to the thread
     }
-    // Wait for the thread to take the last batch while the main thread goes on working.
-    for (int spin = 0; spin < 2000 && !GC_ThreadIdle(); ++spin) {
-        VXObjectBase* scratch = NewStruct();
-        (void)scratch;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Wait for the thread to take the last batch while the main thread goes on making objects.
+    for (int scratch = 0; !GC_ThreadIdle(); ++scratch) {
+        if (scratch < 2000) NewStruct();
+        std::this_thread::yield();
     }
-    EXPECT_TRUE(GC_ThreadIdle());
     EXPECT_GT(GC_ThreadBatchCount(), batchesBefore) << "batches were freed by the thread";
     GC_ProcessDecrefList();
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "Files/Debug/Debug_Console.h"
 
@@ -19,8 +20,8 @@ std::string ReadFile(const std::string& path) {
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    std::string outPath = ::testing::TempDir() + "console_out.txt";
-    std::string debugPath = ::testing::TempDir() + "console_debug.txt";
+    std::string outPath = ::testing::TempDir() + "console_out_" + std::to_string(getpid()) + ".txt";
+    std::string debugPath = ::testing::TempDir() + "console_debug_" + std::to_string(getpid()) + ".txt";
     void SetUp() override {
         std::remove(outPath.c_str());
         std::remove(debugPath.c_str());
@@ -28,6 +29,8 @@ protected:
     void TearDown() override {
         ConsoleRouting_SetOutputFile(nullptr);
         ConsoleRouting_SetDebugOutputFile(nullptr);
+        std::remove(outPath.c_str());
+        std::remove(debugPath.c_str());
     }
 };
 

@@ -63,6 +63,7 @@ protected:
         g_NoDebug = true;
         g_Running = false;
         g_RoomStarted = false;
+        g_ExitCode = 0;
         GameSpeed_SetFPS(60);
     }
     bool Traced(const std::string& prefix) const {

@@ -62,7 +62,8 @@ bool FrameLockIsFree() {
         g_pBufferMutex->Lock();
         g_pBufferMutex->Unlock();
     });
-    if (taken.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+    // A free lock is taken at once; the limit only ends the wait on a lock still held.
+    if (taken.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return true;
     g_pBufferMutex->Unlock(); // let the waiting thread go before failing
     return false;
 }

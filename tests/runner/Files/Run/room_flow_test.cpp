@@ -38,11 +38,12 @@ TEST_F(RoomFlowTest, RoomRequestTable) {
         bool ends;
         int32_t roomAfter;
         bool running;
+        int32_t exitCode;
     };
     const Case cases[] = {
-        {ROOM_REQUEST_NONE, false, 0, true}, {1, false, 1, true},
-        {ROOM_REQUEST_END, true, 0, false},  {ROOM_REQUEST_ERROR_END, true, 0, false},
-        {ROOM_REQUEST_RESTART, false, 0, true}, {ROOM_REQUEST_LOAD, false, 0, true},
+        {ROOM_REQUEST_NONE, false, 0, true, 0},   {1, false, 1, true, 0},
+        {ROOM_REQUEST_END, true, 0, false, 0},    {ROOM_REQUEST_ERROR_END, true, 0, false, 1},
+        {ROOM_REQUEST_RESTART, false, 0, true, 0}, {ROOM_REQUEST_LOAD, false, 0, true, 0},
     };
     for (const Case& c : cases) {
         ResetWorld();
@@ -53,6 +54,7 @@ TEST_F(RoomFlowTest, RoomRequestTable) {
         EXPECT_EQ(Run_HandleRoomRequest(), c.ends) << c.request;
         EXPECT_EQ(g_CurrentRoomIndex, c.roomAfter) << c.request;
         EXPECT_EQ(g_Running, c.running) << c.request;
+        EXPECT_EQ(g_ExitCode, c.exitCode) << c.request << ": an end after an error is a failure";
         if (!c.ends) {
             EXPECT_EQ(g_NewRoomRequest, ROOM_REQUEST_NONE) << c.request << " leaves no request behind";
         }
@@ -93,6 +95,7 @@ TEST_F(RoomFlowTest, GameEndBeforeTheFirstRoom) {
     EXPECT_FALSE(g_Running);
     EXPECT_EQ(g_CurrentRoom, nullptr);
     EXPECT_FALSE(Traced("event"));
+    EXPECT_EQ(g_ExitCode, 0);
 }
 
 TEST_F(RoomFlowTest, NoReachableFirstRoomEndsTheGame) {
@@ -100,6 +103,7 @@ TEST_F(RoomFlowTest, NoReachableFirstRoomEndsTheGame) {
     Run_Start();
     EXPECT_FALSE(g_Running);
     EXPECT_EQ(g_CurrentRoom, nullptr);
+    EXPECT_EQ(g_ExitCode, 1) << "a game that cannot start fails";
 }
 
 TEST_F(RoomFlowTest, RoomGotoDuringTheFirstRoomStartIsTakenAtOnce) {

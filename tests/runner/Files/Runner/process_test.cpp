@@ -24,10 +24,7 @@ protected:
     std::string out, err;
 
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("runner_process_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::ScratchFolder("runner_process_");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -35,9 +32,8 @@ protected:
 
     // Runs the runner in the scratch folder; returns its exit code.
     int Run(const std::string& args) {
-        // The crash filter's alternate signal stack lives as long as the process, by design.
-        std::ofstream(dir / "lsan.supp") << "leak:host::crash::PrepareThread\n";
-        std::string command = "cd '" + dir.string() + "' && LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0 '" KW_RUNNER_PATH
+        // Leak detection stays on; a sanitizer's report (a leak at exit) ends with its own code.
+        std::string command = "cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\" '" KW_RUNNER_PATH
                               "' " + args + " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         out = ReadFile(dir / "stdout.txt");
@@ -49,11 +45,14 @@ protected:
 
 } // namespace
 
-TEST_F(ProcessTest, GameWithoutRoomsStartsAndEnds) {
+// No data file can give the runner a room yet, so these games start and then end with status 1
+// at their first room.
+TEST_F(ProcessTest, GameWhoseFirstRoomCannotStartEndsWithStatusOne) {
     datafile::Writer w;
     w.header.roomOrder = {0};
     WriteGame("game.win", w);
-    EXPECT_EQ(Run("-game game.win -normalprocesspriority"), 0) << out << err;
+    EXPECT_EQ(Run("-game game.win -normalprocesspriority"), 1) << out << err;
+    EXPECT_TRUE(Has(out, "Unable to start the first room 0: the game has no such room\n")) << out;
     EXPECT_TRUE(Has(out, "Kilnworks v2026.0.0.23"));
     EXPECT_TRUE(Has(out, "VXC lookup took "));
     EXPECT_TRUE(Has(out, "Variable_Global_Init()\nPrepareGame()\nAudio_Init()\n"));
@@ -65,7 +64,7 @@ TEST_F(ProcessTest, GameWithoutRoomsStartsAndEnds) {
 TEST_F(ProcessTest, DebugOutputSwitchesOnStepNamesAndTheDiagnosticsFile) {
     datafile::Writer w;
     WriteGame("game.win", w);
-    EXPECT_EQ(Run("-game game.win -debugoutput debug.txt -normalprocesspriority"), 0) << out << err;
+    EXPECT_EQ(Run("-game game.win -debugoutput debug.txt -normalprocesspriority"), 1) << out << err;
     EXPECT_TRUE(Has(out, "Create Window\nAdjustWindowRectEx\nRegisterClassEx\nCreateWindowEx\nInit Graphics\nGR_D3D_Init()\n"));
     EXPECT_TRUE(Has(out, "Get Header Information\nInitKWLFunctions\n"));
     EXPECT_TRUE(Has(out, "Process Chunk: GEN8"));
@@ -78,7 +77,7 @@ TEST_F(ProcessTest, DebugOutputSwitchesOnStepNamesAndTheDiagnosticsFile) {
 TEST_F(ProcessTest, OutputFileReceivesTheOutputConsole) {
     datafile::Writer w;
     WriteGame("game.win", w);
-    EXPECT_EQ(Run("-game game.win -output out.txt -headless -normalprocesspriority"), 0) << out << err;
+    EXPECT_EQ(Run("-game game.win -output out.txt -headless -normalprocesspriority"), 1) << out << err;
     std::string file = ReadFile(dir / "out.txt");
     EXPECT_TRUE(Has(file, "Entering main loop.\n"));
     EXPECT_FALSE(Has(file, "Setting scheduler resolution"));

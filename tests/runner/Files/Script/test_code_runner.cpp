@@ -1,6 +1,6 @@
 // The runner's entry with a small compiled "game" registered by name: global initialisation
-// scripts that raise errors, throw values and install an unhandled-exception handler. The data
-// file's GLOB chunk picks which of them run.
+// scripts that raise errors, throw values, install an unhandled-exception handler or end the
+// game. The data file's GLOB chunk picks which of them run.
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
@@ -73,12 +73,39 @@ RValue& kwl_GlobalScript_handledthrow(CInstance* self, CInstance*, RValue& resul
     return kwl_GlobalScript_throwstring(self, self, result, 0, nullptr);
 }
 
+// game_end(5), and game_end() with no code.
+void CallGameEnd(CInstance* self, int argc) {
+    int32_t id = -1;
+    Function_Find("game_end", &id);
+    RValue code, result;
+    code.flags = result.flags = 0;
+    RValue_InitReal(&code, 5);
+    RValue_InitUndefined(&result);
+    RValue* args[1] = {&code};
+    Builtin_CallByIndex(self, self, &result, argc, id, args);
+    RValue_Release(&result);
+}
+
+RValue& kwl_GlobalScript_gameend(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_gameend", 1);
+    CallGameEnd(self, 1);
+    return result;
+}
+
+RValue& kwl_GlobalScript_gameendzero(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_gameendzero", 1);
+    CallGameEnd(self, 0);
+    return result;
+}
+
 CompiledFunctionEntry g_Functions[] = {
     {"kwl_GlobalScript_plain", {.script = kwl_GlobalScript_plain}, nullptr},
     {"kwl_GlobalScript_handled", {.script = kwl_GlobalScript_handled}, nullptr},
     {"kwl_Script_handler", {.script = kwl_Script_handler}, nullptr},
     {"kwl_GlobalScript_throwstring", {.script = kwl_GlobalScript_throwstring}, nullptr},
     {"kwl_GlobalScript_handledthrow", {.script = kwl_GlobalScript_handledthrow}, nullptr},
+    {"kwl_GlobalScript_gameend", {.script = kwl_GlobalScript_gameend}, nullptr},
+    {"kwl_GlobalScript_gameendzero", {.script = kwl_GlobalScript_gameendzero}, nullptr},
 };
 
 } // namespace

@@ -1,12 +1,11 @@
 // An exception no script catches, in a runner process without a window: the installed
 // handler's result becomes the exit code; without a handler the "#"-framed report (or the
-// -jsonErrors form on standard error) and exit code 1.
+// -jsonErrors form on standard error) and exit code 1. Also the exit codes of games that end
+// before their first room. Leak detection stays on: a leak at exit changes the exit code.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/TestFiles.h"
@@ -19,7 +18,7 @@ namespace {
 using testsupport::ReadFile;
 
 // Code ids of the test runner's compiled functions.
-constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4;
+constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4, kGameEnd = 5, kGameEndZero = 6;
 
 
 class UncaughtTest : public ::testing::Test {
@@ -28,10 +27,7 @@ protected:
     std::string out, err;
 
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("runner_uncaught_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testsupport::ScratchFolder("runner_uncaught_");
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -41,9 +37,8 @@ protected:
         w.header.roomOrder = {0};
         w.CodeList("GLOB", {codeId});
         EXPECT_TRUE(w.WriteFile((dir / "game.win").string()));
-        std::ofstream(dir / "lsan.supp") << "leak:host::crash::PrepareThread\n";
-        std::string command = "cd '" + dir.string() +
-                              "' && KILNWORKS_NO_WINDOW=1 LSAN_OPTIONS=suppressions=lsan.supp:print_suppressions=0 '" KW_TEST_RUNNER_PATH
+        // Leak detection stays on; a sanitizer's report (a leak at exit) ends with its own code.
+        std::string command = "cd '" + dir.string() + "' && KILNWORKS_NO_WINDOW=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\" '" KW_TEST_RUNNER_PATH
                               "' -game game.win -normalprocesspriority " + extra + " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         out = ReadFile(dir / "stdout.txt");
@@ -83,6 +78,19 @@ TEST_F(UncaughtTest, TheInstalledHandlerGetsTheExceptionAndGivesTheExitCode) {
 
     EXPECT_EQ(RunGlobalScript(kHandledThrow), 7) << out << err;
     EXPECT_TRUE(Has(out, "handler got: thrown text\n")) << out;
+}
+
+TEST_F(UncaughtTest, AGameThatEndsBeforeItsFirstRoomExitsWithItsCode) {
+    struct Case {
+        int32_t script;
+        const char* extra;
+        int code;
+    };
+    for (const Case& c : {Case{kGameEnd, "", 5}, Case{kGameEndZero, "", 0}, Case{kGameEndZero, "-headless", 0},
+                          Case{kGameEnd, "-headless", 5}}) {
+        EXPECT_EQ(RunGlobalScript(c.script, c.extra), c.code) << c.extra << "\n" << out << err;
+        EXPECT_TRUE(Has(out, "Game ended before loading first room\n")) << out;
+    }
 }
 
 } // namespace
