@@ -9,6 +9,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -507,7 +508,7 @@ bool PrepareGame() {
     g_OutputConsole.Output("Object_Prepare() \n");
     g_OutputConsole.Output("Room_Prepare() \n");
     if (!Sequence_Prepare()) {
-        ShowMessageBoxUTF8("Failed to prepare Sequences", nullptr);
+        ShowMessageBoxUTF8("Failed to prepare Sequences");
         return false;
     }
     GR_SaveDefaultRenderStates();
