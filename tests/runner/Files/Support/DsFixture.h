@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_DsProxy.h"
@@ -28,12 +29,13 @@ protected:
         ObjectTest::TearDown();
     }
 
-    // Calls a ds built-in with the given arguments; the result is left in `out`.
+    // Calls a ds built-in through the dispatcher, as a script would; the result is left in `out`.
     void Ds(const char* name, Value& out, std::vector<const RValue*> args = {}) {
-        std::vector<RValue> copies(args.size());
-        for (size_t i = 0; i < args.size(); ++i) RValue_CopyInit(&copies[i], args[i]);
-        Call(name, &out.v, static_cast<int>(copies.size()), copies.data());
-        for (RValue& v : copies) RValue_Release(&v);
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        std::vector<RValue*> pointers(args.size());
+        for (size_t i = 0; i < args.size(); ++i) pointers[i] = const_cast<RValue*>(args[i]);
+        Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int32_t>(args.size()), id, pointers.data());
     }
 };
 
