@@ -95,6 +95,15 @@ bool AddToMap(int32_t map, const char* key, const RValue* value) {
     return target->Add(&k.v, value);
 }
 
+// True whenever the map exists, also when the key was present and nothing was added.
+bool AddChecked(int32_t map, const char* key, const RValue* value) {
+    if (!key) return false;
+    DsMutexLock lock;
+    if (!g_DsMaps.Get(map)) return false;
+    AddToMap(map, key, value);
+    return true;
+}
+
 } // namespace
 
 DsMutexLock::DsMutexLock() { DsMutex().Lock(); }
@@ -180,29 +189,17 @@ int32_t BuildDsMap(int32_t count, ...) {
 }
 
 bool DsMap_AddBool(int32_t map, const char* key, bool flag) {
-    if (!key) return false;
-    DsMutexLock lock;
-    CDS_Map* target = map >= 0 && map < g_DsMaps.capacity ? g_DsMaps.items[map] : nullptr;
-    if (!target) return false;
     RValue value;
     value.flags = 0;
     RValue_InitBool(&value, flag);
-    TextKey k(key);
-    target->Add(&k.v, &value);
-    return true;
+    return AddChecked(map, key, &value);
 }
 
 bool DsMap_AddRealChecked(int32_t map, const char* key, double number) {
-    if (!key) return false;
-    DsMutexLock lock;
-    CDS_Map* target = map >= 0 && map < g_DsMaps.capacity ? g_DsMaps.items[map] : nullptr;
-    if (!target) return false;
     RValue value;
     value.flags = 0;
     RValue_InitReal(&value, number);
-    TextKey k(key);
-    target->Add(&k.v, &value);
-    return true;
+    return AddChecked(map, key, &value);
 }
 
 void DestroyDsMap(int32_t index, bool quiet) {

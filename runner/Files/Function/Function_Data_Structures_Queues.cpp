@@ -100,24 +100,17 @@ DS_BUILTIN(ds_queue_write) {
 DS_BUILTIN(ds_priority_write) {
     if (CDS_Priority* p = PriorityArg(args, 0)) DsSetText(result, p->WriteToString());
 }
-DS_BUILTIN(ds_stack_read) {
-    CDS_Stack* s = StackArg(args, 0);
+// The third argument selects the legacy value form: as an int32 > 0, or (priority queues) a bool.
+template <typename T>
+void Read(int argc, RValue* args, DsTable<T>& table, int32_t tag, bool boolFlag) {
+    T* target = DsArg(table, tag, args, 0);
     const char* text = Arg_GetString(args, 1);
-    bool legacy = argc == 3 && Arg_GetInt32(args, 2) > 0;
-    if (s) s->ReadFromString(text, legacy);
+    bool legacy = argc == 3 && (boolFlag ? Arg_GetBool(args, 2) : Arg_GetInt32(args, 2) > 0);
+    if (target) target->ReadFromString(text, legacy);
 }
-DS_BUILTIN(ds_queue_read) {
-    CDS_Queue* q = QueueArg(args, 0);
-    const char* text = Arg_GetString(args, 1);
-    bool legacy = argc == 3 && Arg_GetInt32(args, 2) > 0;
-    if (q) q->ReadFromString(text, legacy);
-}
-DS_BUILTIN(ds_priority_read) {
-    CDS_Priority* p = PriorityArg(args, 0);
-    const char* text = Arg_GetString(args, 1);
-    bool legacy = argc == 3 && Arg_GetBool(args, 2);
-    if (p) p->ReadFromString(text, legacy);
-}
+DS_BUILTIN(ds_stack_read) { Read(argc, args, g_DsStacks, DS_TAG_STACK, false); }
+DS_BUILTIN(ds_queue_read) { Read(argc, args, g_DsQueues, DS_TAG_QUEUE, false); }
+DS_BUILTIN(ds_priority_read) { Read(argc, args, g_DsPriorities, DS_TAG_PRIORITY, true); }
 
 DS_BUILTIN(ds_stack_push) {
     if (argc < 2) return;

@@ -288,37 +288,31 @@ char* CDS_Grid::WriteToString() const {
 // ---------------------------------------------------------------------------------------------
 // Readers
 
-bool CDS_List::ReadFromString(const char* text, bool legacy) {
+namespace {
+
+// Lists and stacks: a count, then that many values into exactly that many slots.
+template <typename T>
+bool ReadCounted(T& target, const char* text, bool legacy, int32_t base, int32_t type) {
     ByteStream stream(0);
     int32_t mode = 0;
-    if (!OpenText(stream, text, 300, legacy, &mode)) return false;
+    if (!OpenText(stream, text, base, legacy, &mode)) return false;
     Reader reader(&stream, mode);
     int32_t count = reader.Int();
     if (!reader.Claim(count)) return false;
     TempValues values(count);
     if (!reader.Values(values, 0, count)) return false;
-    Clear();
-    m_items = Reblock(m_items, count);
-    m_capacity = m_count = m_items ? count : 0;
-    StoreAll(m_gcProxy, DS_TYPE_LIST, this, m_items, values, 0, m_count);
+    target.Clear();
+    target.m_items = Reblock(target.m_items, count);
+    target.m_capacity = target.m_count = target.m_items ? count : 0;
+    StoreAll(target.m_gcProxy, type, &target, target.m_items, values, 0, target.m_count);
     return true;
 }
 
-bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
-    ByteStream stream(0);
-    int32_t mode = 0;
-    if (!OpenText(stream, text, 100, legacy, &mode)) return false;
-    Reader reader(&stream, mode);
-    int32_t count = reader.Int();
-    if (!reader.Claim(count)) return false;
-    TempValues values(count);
-    if (!reader.Values(values, 0, count)) return false;
-    Clear();
-    m_items = Reblock(m_items, count);
-    m_capacity = m_count = m_items ? count : 0;
-    StoreAll(m_gcProxy, DS_TYPE_STACK, this, m_items, values, 0, m_count);
-    return true;
-}
+} // namespace
+
+bool CDS_List::ReadFromString(const char* text, bool legacy) { return ReadCounted(*this, text, legacy, 300, DS_TYPE_LIST); }
+
+bool CDS_Stack::ReadFromString(const char* text, bool legacy) { return ReadCounted(*this, text, legacy, 100, DS_TYPE_STACK); }
 
 bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
     ByteStream stream(0);

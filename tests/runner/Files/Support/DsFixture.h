@@ -39,6 +39,14 @@ protected:
     }
 };
 
+// A real in raw storage, for structure operations.
+inline RValue R(double d) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
 // Plain values for argument lists (each owns its value).
 struct Real : Value {
     explicit Real(double d) { RValue_InitReal(&v, d); }

@@ -9,13 +9,6 @@ namespace {
 
 using StructuresTest = DsTest;
 
-RValue R(double d) {
-    RValue v;
-    v.flags = 0;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
 RValue I32(int32_t i) {
     RValue v;
     v.flags = 0;

@@ -10,13 +10,6 @@ namespace {
 
 using TextTest = DsTest;
 
-RValue R(double d) {
-    RValue v;
-    v.flags = 0;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
 // Little-endian hex of an int32, as the texts hold it.
 std::string I(int32_t v) {
     static const char* digits = "0123456789ABCDEF";
