@@ -1,7 +1,7 @@
 // libFuzzer target for the data-structure texts that save files carry: every reader (current
 // and legacy value forms, and the map's older form) takes any text without reading past it or
 // crashing, and once a text has been written by the runner, reading and writing it again gives
-// the same text. The normal test run replays the corpus through this function.
+// the same text (but for the order of maps with array keys, which hash by address). The normal test run replays the corpus through this function.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,21 @@ std::string Take(char* text) {
     std::string s = text ? text : "";
     MemoryManager_Free(text);
     return s;
+}
+
+// Array keys hash by address, so a map holding them has no fixed order from one read to the next.
+template <typename T>
+bool HasPointerKeys(const T&) {
+    return false;
+}
+template <>
+bool HasPointerKeys(const CDS_Map& map) {
+    bool found = false;
+    map.ForEach([&](MapEntry* e) {
+        found = RValue_Kind(&e->key) == VALUE_ARRAY;
+        return !found;
+    });
+    return found;
 }
 
 // Reads `text` into a fresh structure (legacy: with the legacy value form); when it is
@@ -37,7 +52,7 @@ void RoundTrip(const char* text, bool legacy, Read read) {
     T last;
     if (!read(last, second.c_str(), false)) std::abort();
     third = Take(last.WriteToString());
-    if (second != third) std::abort();
+    if (second != third && !HasPointerKeys(last)) std::abort();
 }
 
 struct Grid : CDS_Grid {

@@ -151,9 +151,10 @@ private:
         MemoryManager_Free(text);
     }
 
-    // A new array of n zeroed elements (real 0); null when n is refused.
+    // A new array of n zeroed elements (real 0); null when n is refused. As the writer does,
+    // only empty arrays may stand at the depth limit.
     RValueArray* NewArray(RValue* into, int32_t n, int32_t depth) {
-        if (depth >= VALUE_RECORD_MAX_DEPTH || !Claim(n)) {
+        if ((depth >= VALUE_RECORD_MAX_DEPTH && n != 0) || !Claim(n)) {
             m_failed = true;
             return nullptr;
         }

@@ -188,7 +188,7 @@ TEST_F(TextTest, MalformedTextsAreRefusedAndChangeNothing) {
         ASSERT_EQ(list.Size(), 1) << c.what;
         EXPECT_EQ(list.GetItem(0)->real, 7) << c.what;
     }
-    EXPECT_TRUE(list.ReadFromString(("2F010000" + I(1) + Nested(VALUE_RECORD_MAX_DEPTH - 1)).c_str(), false));
+    EXPECT_TRUE(list.ReadFromString(("2F010000" + I(1) + Nested(VALUE_RECORD_MAX_DEPTH)).c_str(), false));
 
     CDS_Queue q;
     q.Enqueue(&keep);
@@ -219,6 +219,10 @@ TEST_F(TextTest, WritingAnArrayThatHoldsItselfStops) {
     ByteStream s(0);
     WriteValue(&s, &array.v);
     EXPECT_LT(s.Position(), 8 * (VALUE_RECORD_MAX_DEPTH + 2));
+    char* hex = nullptr;
+    s.ToHexText(&hex);
+    CDS_List back; // what the writer cut, the reader takes
+    EXPECT_TRUE(back.ReadFromString(("2F010000" + I(1) + HexText(hex)).c_str(), false));
     RValue_AssignUndefined(slot); // break the cycle so the test frees the array
 }
 
