@@ -2,7 +2,9 @@
 // checks on and off, values leaving structures, and the asynchronous maps.
 #include <string>
 
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Dispatch.h"
+#include "Files/Support/Support_Stream.h"
 #include "runner/Files/Support/DsFixture.h"
 
 namespace {
@@ -284,6 +286,63 @@ TEST_F(BuiltinsTest, AsynchronousEventsGetTheirMapsForTheEventOnly) {
     EXPECT_EQ(AsyncRequest_Count(), 0);
     EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
     EXPECT_EQ(CurrentAsyncMap, -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltinsTest, HelpersForOtherSubsystems) {
+    int32_t map = BuildDsMap(3, "id", 4.0, nullptr, "url", 0.0, "http://x/", "id", 9.0, nullptr);
+    CDS_Map* built = GetDsMap(map);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->Size(), 2);
+    Str id("id"), url("url");
+    EXPECT_EQ(built->Find(&id.v)->value.real, 4); // the first triple wins
+    EXPECT_EQ(Text(&built->Find(&url.v)->value), "http://x/");
+    EXPECT_TRUE(DsMap_AddBool(map, "ok", true));
+    EXPECT_TRUE(DsMap_AddRealChecked(map, "ok", 2)); // present: nothing added, still true
+    EXPECT_FALSE(DsMap_AddBool(map, nullptr, true));
+    EXPECT_FALSE(DsMap_AddRealChecked(77, "x", 1));
+    EXPECT_TRUE(DsMap_AddString(map, "s", "text"));
+    EXPECT_FALSE(DsMap_AddReal(map, "s", 1));
+    EXPECT_FALSE(DsMap_AddInt64(99, "i", 1)); // no map: nothing, no crash
+    EXPECT_EQ(built->Size(), 4);
+
+    int32_t list = DsList_Create();
+    DsList_AddInt64(list, 5);
+    DsList_AddMap(list, map);
+    EXPECT_EQ(g_DsLists.items[list]->GetItem(1)->kind, VALUE_REAL | DS_MARK_MAP);
+    int32_t maxIndex = 0, slots = 0;
+    EXPECT_EQ(DsList_CountLive(&maxIndex, &slots), 1);
+    EXPECT_EQ(maxIndex, 0);
+    DsList_Clear(list); // the marked map goes with it
+    EXPECT_EQ(GetDsMap(map), nullptr);
+    EXPECT_EQ(DsMap_CountLive(&maxIndex, &slots), 0);
+    EXPECT_EQ(maxIndex, -1);
+    EXPECT_EQ(slots, 1);
+
+    testing::internal::CaptureStdout();
+    DestroyDsMap(map, false);
+    DestroyDsMap(map, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DestroyDsMap Attempting to destroy map that has already been destroyed 0\n");
+    EXPECT_EQ(ErrorFrom([] { GetDsList(42); }), "Data structure with index does not exist.");
+
+    Value grid;
+    Fast_ds_grid_create(&grid.v, 2, 2);
+    FreeAllDataStructures();
+    EXPECT_EQ(g_DsLists.items[list], nullptr);
+    EXPECT_EQ(g_DsGrids.items[0], nullptr);
+    EXPECT_EQ(g_DsGrids.count, 1);
+    EXPECT_EQ(CurrentAsyncMap, -1);
+}
+
+TEST(MessageBox, WithoutADisplayGoesToStandardErrorUnderTheCaption) {
+    Window_SetCaption("Kiln");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBoxUTF8("Failed"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kiln: Failed\n");
+    Window_SetCaption("");
 }
 
 } // namespace
