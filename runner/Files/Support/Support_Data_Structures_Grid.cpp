@@ -99,7 +99,7 @@ void CDS_Grid::ResizeKeep(int32_t w, int32_t h) {
     m_cells = nullptr;
     m_width = m_height = 0;
     Resize(w, h);
-    for (int32_t x = 0; x < std::min(oldWidth, m_width); ++x)
+    for (int32_t x = 0; m_cells && old && x < std::min(oldWidth, m_width); ++x)
         for (int32_t y = 0; y < std::min(oldHeight, m_height); ++y) StoreCell(x, y, &old[x + y * oldWidth]);
     int64_t cells = static_cast<int64_t>(oldWidth) * oldHeight;
     for (int64_t i = 0; i < cells; ++i) RValue_Release(&old[i]);
@@ -120,7 +120,7 @@ void CDS_Grid::StoreCell(int32_t x, int32_t y, const RValue* value) {
 }
 
 void CDS_Grid::SetAll(const RValue* value) {
-    for (int32_t x = 0; x < m_width; ++x)
+    for (int32_t x = 0; m_cells && x < m_width; ++x)
         for (int32_t y = 0; y < m_height; ++y) StoreCell(x, y, value);
 }
 
@@ -177,6 +177,7 @@ void ApplyCellOp(CDS_Grid* grid, RValue* c, int32_t op, const RValue* v) {
 template <typename Visit>
 void ForRect(const CDS_Grid* g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) {
     Span xs = ClipRect(x1, x2, g->m_width), ys = ClipRect(y1, y2, g->m_height);
+    if (ys.first > ys.last) return; // no rows: a wide grid must not be walked column by column
     for (int32_t x = xs.first; x <= xs.last; ++x)
         for (int32_t y = ys.first; y <= ys.last; ++y)
             if (!visit(x, y, g->Cell(x, y))) return;
@@ -185,6 +186,7 @@ void ForRect(const CDS_Grid* g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 template <typename Visit>
 void ForDisk(const CDS_Grid* g, double xm, double ym, double r, Visit visit) {
     Span xs = ClipDisk(xm, r, g->m_width), ys = ClipDisk(ym, r, g->m_height);
+    if (ys.first > ys.last) return;
     for (int32_t x = xs.first; x <= xs.last; ++x)
         for (int32_t y = ys.first; y <= ys.last; ++y) {
             double dx = x - xm, dy = y - ym;

@@ -281,7 +281,8 @@ char* CDS_Grid::WriteToString() const {
     stream.WriteInt32(603);
     stream.WriteInt32(m_width);
     stream.WriteInt32(m_height);
-    for (int32_t x = 0; x < m_width; ++x)
+    // A grid with no rows may still be very wide: loop only over grids that have cells.
+    for (int32_t x = 0; m_height > 0 && x < m_width; ++x)
         for (int32_t y = 0; y < m_height; ++y) WriteValue(&stream, Cell(x, y));
     return Finish(stream);
 }
@@ -360,7 +361,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
     int64_t cells = static_cast<int64_t>(width) * height;
     if (width < 0 || height < 0 || cells > INT32_MAX || !reader.Claim(cells)) return false;
     TempValues values(cells);
-    for (int64_t x = 0; x < width && !reader.Failed(); ++x)
+    for (int64_t x = 0; cells > 0 && x < width && !reader.Failed(); ++x)
         for (int64_t y = 0; y < height && !reader.Failed(); ++y) reader.Value(values[x + y * width], mode, 0);
     if (reader.Failed()) return false;
     Resize(width, height);

@@ -257,6 +257,17 @@ TEST_F(StructuresTest, GridResizeOpsAndAreas) {
     EXPECT_EQ(sum.v.real, 5);
     EXPECT_EQ(disk.Cell(2, 2)->real, 0);
     disk.ApplyToDisk(DS_CELL_SET, 1e300, -1e300, 1e300, &one); // no coordinate overflows
+
+    // A grid with no rows may be two billion columns wide: nothing walks its columns.
+    CDS_Grid wide(2000000000, 0);
+    wide.SetAll(&one);
+    wide.ApplyToRegion(DS_CELL_SET, 0, 0, INT32_MAX, INT32_MAX, &one);
+    wide.ApplyToDisk(DS_CELL_SET, 0, 0, 1e9, &one);
+    wide.ResizeKeep(2000000000, 0);
+    std::string text = HexText(wide.WriteToString());
+    EXPECT_EQ(text, "5B02000000943577" + std::string("00000000"));
+    EXPECT_TRUE(wide.ReadFromString(text.c_str(), false));
+    EXPECT_EQ(wide.m_width, 2000000000);
 }
 
 TEST_F(StructuresTest, GridRegionCopiesOntoItselfWithoutSmearing) {
