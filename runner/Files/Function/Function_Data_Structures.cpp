@@ -146,8 +146,15 @@ CDS_Stack** GetDsStackArray(int32_t* count) {
 }
 
 int32_t DsGrid_CountLive(int32_t* maxIndex, int32_t* slotCount) { return CountLive(g_DsGrids, maxIndex, slotCount); }
-int32_t DsList_CountLive(int32_t* maxIndex, int32_t* slotCount) { return CountLive(g_DsLists, maxIndex, slotCount); }
-int32_t DsMap_CountLive(int32_t* maxIndex, int32_t* slotCount) { return CountLive(g_DsMaps, maxIndex, slotCount); }
+// Lists and maps may be made on other threads: their tables are read under the lock.
+int32_t DsList_CountLive(int32_t* maxIndex, int32_t* slotCount) {
+    DsMutexLock lock;
+    return CountLive(g_DsLists, maxIndex, slotCount);
+}
+int32_t DsMap_CountLive(int32_t* maxIndex, int32_t* slotCount) {
+    DsMutexLock lock;
+    return CountLive(g_DsMaps, maxIndex, slotCount);
+}
 int32_t DsPriority_CountLive(int32_t* maxIndex, int32_t* slotCount) {
     return CountLive(g_DsPriorities, maxIndex, slotCount);
 }
