@@ -212,17 +212,6 @@ void HandleTimelines() {
     }
 }
 
-void HandleTimeSources() {
-    for (int32_t id : {0, 2})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->PropagateTime();
-    if (CTimeSource* root = TimeSource_GetRoot(1)) {
-        root->AddTime(static_cast<double>(delta_time));
-        root->PropagateTime();
-    }
-    for (int32_t id : {0, 2, 1})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->Tick();
-}
-
 void HandleOther() {
     if (!g_CurrentRoom) return;
     CRoom* room = g_CurrentRoom;
