@@ -88,11 +88,27 @@ void CTimeSource::PropagateTime() {
 }
 
 void CTimeSource::Tick() {
-    const std::vector<CTimeSource*> snapshot = children;
-    for (CTimeSource* entry : snapshot) {
+    if (children.empty()) return;
+    // The ids tell a destroyed child from a new one that a callback made at its address.
+    struct Entry {
+        CTimeSource* source;
+        int32_t id;
+    };
+    std::vector<Entry> snapshot;
+    snapshot.reserve(children.size());
+    for (CTimeSource* child : children) snapshot.push_back({child, child->id});
+    size_t hint = 0; // where the entry sits while callbacks have removed nothing before it
+    for (const Entry& entry : snapshot) {
         // A callback may have destroyed it.
-        if (std::find(children.begin(), children.end(), entry) == children.end()) continue;
-        auto* source = static_cast<CConfigurableTimeSource*>(entry);
+        if (hint < children.size() && children[hint] == entry.source) {
+            ++hint;
+        } else {
+            auto it = std::find(children.begin(), children.end(), entry.source);
+            if (it == children.end()) continue;
+            hint = static_cast<size_t>(it - children.begin()) + 1;
+        }
+        if (entry.source->id != entry.id) continue;
+        auto* source = static_cast<CConfigurableTimeSource*>(entry.source);
         if (!source->destroyPending) {
             if (source->state == TIMESOURCE_STATE_ACTIVE) {
                 bool due = source->elapsed >= source->period;
