@@ -42,31 +42,37 @@ void RequireArgCount(bool ok) {
     if (!ok) RaiseRuntimeError("%s() - wrong number of arguments", Builtin_GetName(CurrentBuiltin));
 }
 
-// The optional arguments shared by create and reconfigure: [args array], [reps], [expiry].
-struct Optional {
+// The arguments of create and reconfigure: source, period, units, callback, [args array],
+// [reps], [expiry]; any other count raises "<name>: 4-7 arguments are required".
+struct Configuration {
+    int32_t source;
+    double period;
+    int32_t units;
+    const RValue* callback;
     const RValue* args = nullptr;
     int64_t reps = 1;
     int32_t expiry = TIMESOURCE_EXPIRY_AFTER;
 };
-Optional ReadOptional(int argc, RValue* args) {
-    Optional o;
-    if (argc > 4) o.args = &args[4];
-    if (argc > 5) o.reps = Arg_GetNumber(args, 5);
-    if (argc > 6) o.expiry = Arg_GetInt32(args, 6);
-    return o;
+bool ReadConfiguration(const char* name, int argc, RValue* args, Configuration* c) {
+    if (argc < 4 || argc > 7) {
+        RaiseRuntimeError("%s: 4-7 arguments are required", name);
+        return false;
+    }
+    c->source = SourceArg(args, 0);
+    c->period = Arg_GetReal(args, 1);
+    c->units = Arg_GetInt32(args, 2);
+    c->callback = &args[3];
+    if (argc > 4) c->args = &args[4];
+    if (argc > 5) c->reps = Arg_GetNumber(args, 5);
+    if (argc > 6) c->expiry = Arg_GetInt32(args, 6);
+    return true;
 }
 
 void F_time_source_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 4 || argc > 7) {
-        RaiseRuntimeError("time_source_create: 4-7 arguments are required");
-        return;
-    }
-    int32_t parent = SourceArg(args, 0);
-    double period = Arg_GetReal(args, 1);
-    int32_t units = Arg_GetInt32(args, 2);
-    Optional o = ReadOptional(argc, args);
+    Configuration c;
+    if (!ReadConfiguration("time_source_create", argc, args, &c)) return;
     SetSourceRef(result, -1);
-    SetSourceRef(result, TimeSource_Create(parent, period, units, &args[3], o.args, o.reps, o.expiry));
+    SetSourceRef(result, TimeSource_Create(c.source, c.period, c.units, c.callback, c.args, c.reps, c.expiry));
 }
 
 void F_time_source_destroy(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -86,15 +92,9 @@ void F_time_source_resume(RValue&, CInstance*, CInstance*, int, RValue* args) {
 void F_time_source_reset(RValue&, CInstance*, CInstance*, int, RValue* args) { TimeSource_Reset(SourceArg(args, 0)); }
 
 void F_time_source_reconfigure(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 4 || argc > 7) {
-        RaiseRuntimeError("time_source_reconfigure: 4-7 arguments are required");
-        return;
-    }
-    int32_t id = SourceArg(args, 0);
-    double period = Arg_GetReal(args, 1);
-    int32_t units = Arg_GetInt32(args, 2);
-    Optional o = ReadOptional(argc, args);
-    TimeSource_Reconfigure(id, period, units, &args[3], o.args, o.reps, o.expiry);
+    Configuration c;
+    if (!ReadConfiguration("time_source_reconfigure", argc, args, &c)) return;
+    TimeSource_Reconfigure(c.source, c.period, c.units, c.callback, c.args, c.reps, c.expiry);
 }
 
 void F_time_source_get_period(RValue& result, CInstance*, CInstance*, int, RValue* args) {

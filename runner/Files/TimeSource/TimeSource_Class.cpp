@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
@@ -136,40 +137,20 @@ void CTimeSource::DestroyChild(CTimeSource* child) {
 
 CConfigurableTimeSource* CTimeSource::CreateChild(double period, int32_t units, const RValue* callback,
                                                   const RValue* args, int64_t reps, int32_t expiry) {
-    auto* source = new CConfigurableTimeSource(this);
-    bool configured = false;
-    try {
-        configured = source->Configure(period, units, callback, args, reps, expiry);
-    } catch (...) {
-        delete source;
-        throw;
-    }
-    if (!configured) {
-        delete source;
-        return nullptr;
-    }
-    children.push_back(source);
-    return source;
+    auto source = std::make_unique<CConfigurableTimeSource>(this);
+    if (!source->Configure(period, units, callback, args, reps, expiry)) return nullptr;
+    children.push_back(source.get());
+    return source.release();
 }
 
 CSelfDestructingTimeSource* CTimeSource::CreateSelfDestructingChild(double period, int32_t units,
                                                                     const RValue* callback, bool loop) {
-    auto* source = new CSelfDestructingTimeSource(this);
-    bool configured = false;
-    try {
-        configured = source->Configure(period, units, callback, nullptr, loop ? -1 : 1, TIMESOURCE_EXPIRY_AFTER);
-    } catch (...) {
-        delete source;
-        throw;
-    }
-    if (!configured) {
-        delete source;
-        return nullptr;
-    }
+    auto source = std::make_unique<CSelfDestructingTimeSource>(this);
+    if (!source->Configure(period, units, callback, nullptr, loop ? -1 : 1, TIMESOURCE_EXPIRY_AFTER)) return nullptr;
     source->kind = TIMESOURCE_KIND_SELF_DESTRUCTING;
     source->state = TIMESOURCE_STATE_ACTIVE;
-    children.push_back(source);
-    return source;
+    children.push_back(source.get());
+    return source.release();
 }
 
 CTimeSource* CTimeSource::FindById(int32_t wanted) {

@@ -33,6 +33,23 @@ bool HasState(const CTimeSource* source) {
     return source->kind == TIMESOURCE_KIND_STATEFUL_ROOT || source->kind == TIMESOURCE_KIND_CONFIGURABLE;
 }
 
+// Start, pause and resume: the stateful root and script sources only.
+CTimeSource* StatefulOrReport(int32_t id) {
+    CTimeSource* source = FindOrReport(id);
+    if (source && !HasState(source)) {
+        g_DebugConsole.Output("Error: Cannot change the state of a stateless built-in time source\n");
+        return nullptr;
+    }
+    return source;
+}
+
+// Stop, reset and reconfigure: script sources only; `refusal` for the roots.
+CConfigurableTimeSource* ConfigurableOrReport(int32_t id, const char* refusal) {
+    CTimeSource* source = FindOrReport(id);
+    if (source && !Configurable(source)) g_DebugConsole.Output("%s", refusal);
+    return Configurable(source);
+}
+
 void ForgetIds(CTimeSource* source) {
     if (source->id != 0 && source->id != 1) g_IdMap->erase(source->id);
     for (CTimeSource* child : source->children) ForgetIds(child);
@@ -168,65 +185,30 @@ void TimeSource_DestroyTree(int32_t id) {
 }
 
 void TimeSource_Start(int32_t id) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    if (!HasState(source)) {
-        g_DebugConsole.Output("Error: Cannot change the state of a stateless built-in time source\n");
-        return;
-    }
-    static_cast<CStatefulTimeSource*>(source)->Start();
+    if (CTimeSource* source = StatefulOrReport(id)) static_cast<CStatefulTimeSource*>(source)->Start();
 }
 
 void TimeSource_Pause(int32_t id) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    if (!HasState(source)) {
-        g_DebugConsole.Output("Error: Cannot change the state of a stateless built-in time source\n");
-        return;
-    }
-    source->PauseTree();
+    if (CTimeSource* source = StatefulOrReport(id)) source->PauseTree();
 }
 
 void TimeSource_Resume(int32_t id) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    if (!HasState(source)) {
-        g_DebugConsole.Output("Error: Cannot change the state of a stateless built-in time source\n");
-        return;
-    }
-    source->ResumeTree();
+    if (CTimeSource* source = StatefulOrReport(id)) source->ResumeTree();
 }
 
 void TimeSource_Stop(int32_t id) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    if (!Configurable(source)) {
-        g_DebugConsole.Output("Error: Cannot stop a built-in time source\n");
-        return;
-    }
-    source->StopTree();
+    if (CTimeSource* source = ConfigurableOrReport(id, "Error: Cannot stop a built-in time source\n"))
+        source->StopTree();
 }
 
 void TimeSource_Reset(int32_t id) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    if (!Configurable(source)) {
-        g_DebugConsole.Output("Error: Cannot reset a built-in time source\n");
-        return;
-    }
-    source->Reset();
+    if (CTimeSource* source = ConfigurableOrReport(id, "Error: Cannot reset a built-in time source\n")) source->Reset();
 }
 
 void TimeSource_Reconfigure(int32_t id, double period, int32_t units, const RValue* callback, const RValue* args,
                             int64_t reps, int32_t expiry) {
-    CTimeSource* source = FindOrReport(id);
-    if (!source) return;
-    CConfigurableTimeSource* configurable = Configurable(source);
-    if (!configurable) {
-        g_DebugConsole.Output("Error: Cannot reset a built-in time source\n");
-        return;
-    }
-    configurable->Configure(period, units, callback, args, reps, expiry);
+    if (CConfigurableTimeSource* source = ConfigurableOrReport(id, "Error: Cannot reset a built-in time source\n"))
+        source->Configure(period, units, callback, args, reps, expiry);
 }
 
 const std::vector<CTimeSource*>* TimeSource_GetChildren(int32_t id) {
