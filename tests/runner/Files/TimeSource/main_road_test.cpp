@@ -69,6 +69,8 @@ class MainRoadTest : public RunTest {
 protected:
     Clock clock;
 
+    CInstance* BuildGame();
+
     void SetUp() override {
         RunTest::SetUp();
         VirtualClock v{ClockNow, ClockSleep, &clock};
@@ -90,12 +92,13 @@ protected:
     }
 };
 
-TEST_F(MainRoadTest, TheMethodRunsOncePerStepInTheTimeSourcePhase) {
+// One persistent instance whose Create event runs the library's set-up; its Begin Step sets an
+// alarm that rings in the same step.
+CInstance* MainRoadTest::BuildGame() {
     int32_t row = Code_FindCompiledFunction("kwl_Script_input_init");
-    ASSERT_GE(row, 0);
+    if (row < 0) return nullptr;
     static CompiledScriptFunction s_init;
     s_init = Code_GetCompiledFunction(row)->script;
-    // Its Create event runs the library's set-up; Begin Step sets an alarm that rings this step.
     int32_t obj = Object_Define("obj_input",
                                 {{0, 0,
                                   [](CInstance* self, CInstance* other) {
@@ -109,7 +112,11 @@ TEST_F(MainRoadTest, TheMethodRunsOncePerStepInTheTimeSourcePhase) {
     DefineRooms({{{100000, obj, 0, 0}}, {}});
     g_Running = true;
     Run_GameInit(false);
-    CInstance* instance = InstanceMap_Find(100000);
+    return InstanceMap_Find(100000);
+}
+
+TEST_F(MainRoadTest, TheMethodRunsOncePerStepInTheTimeSourcePhase) {
+    CInstance* instance = BuildGame();
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(TimeSource_Exists(3));
 
@@ -139,6 +146,25 @@ TEST_F(MainRoadTest, TheMethodRunsOncePerStepInTheTimeSourcePhase) {
         EXPECT_EQ(t.self, instance) << "the method's bound self";
         EXPECT_EQ(t.argc, 0);
     }
+}
+
+TEST_F(MainRoadTest, CallLaterSourcesEndWithTheGameAndAtRestart) {
+    ASSERT_NE(BuildGame(), nullptr);
+    Value callback;
+    RValue_SetMethod(&callback.v, kwl_Script_on_tick, nullptr);
+    TimeSource_CallLater(5, 1, &callback.v, false);
+    ASSERT_EQ(TimeSource_Count(), 2);
+    g_NewRoomRequest = ROOM_REQUEST_RESTART;
+    Run_Frame();
+    EXPECT_EQ(TimeSource_Count(), 2) << "the game's source stays, the new game made another, call_later's went";
+    EXPECT_TRUE(TimeSource_Exists(3));
+
+    TimeSource_CallLater(5, 1, &callback.v, false);
+    g_NewRoomRequest = ROOM_REQUEST_END;
+    Run_Frame();
+    ASSERT_FALSE(g_Running);
+    Run_EndGame(); // as the main loop does once the game stops running
+    EXPECT_EQ(TimeSource_Count(), 2);
 }
 
 } // namespace
