@@ -361,6 +361,37 @@ TEST_F(TimeSourceTest, ACallbackMethodLivesAsLongAsItsSource) {
     EXPECT_FALSE(InTable(self));
 }
 
+// Reconfigures its own source with new arguments, then reads the ones it was called with.
+RValue& ReconfigureThenRead(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    Value fresh, method;
+    makers::Array(&fresh.v, 3);
+    RValue_SetMethod(&method.v, Record, nullptr);
+    GC_AddToKeepAlive(method.v.obj);
+    TimeSource_Reconfigure(RunningSourceId(), 2, 1, &method.v, &fresh.v, 1, 1);
+    Call call{-1, nullptr, {}};
+    for (int i = 0; i < argc; ++i) call.args.push_back(RValue_ToReal(args[i]));
+    g_Calls.push_back(call);
+    return result;
+}
+
+TEST_F(TimeSourceTest, ACallbackMayReconfigureItsOwnSource) {
+    Value self, args;
+    RValue_SetMethod(&self.v, ReconfigureThenRead, nullptr);
+    GC_AddToKeepAlive(self.v.obj);
+    makers::Array(&args.v, 2);
+    int32_t id = TimeSource_Create(0, 1, 1, &self.v, &args.v, -1, 1);
+    TimeSource_Start(id);
+    Phase(1);
+    ASSERT_EQ(g_Calls.size(), 1u);
+    EXPECT_EQ(g_Calls[0].args, (std::vector<double>{0, 1})) << "the arguments of the running call stay";
+    EXPECT_EQ(TimeSource_GetState(id), TIMESOURCE_STATE_INITIAL);
+    TimeSource_Start(id);
+    Phase(1);
+    Phase(1);
+    ASSERT_EQ(g_Calls.size(), 2u);
+    EXPECT_EQ(g_Calls[1].args, (std::vector<double>{0, 1, 2}));
+}
+
 TEST_F(TimeSourceTest, AThrowingCallbackLeavesTheTreeWhole) {
     int32_t thrower = Started(0, 1, 1);
     int32_t after = Started(0, 1, 1);
