@@ -8,7 +8,6 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
