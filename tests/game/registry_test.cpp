@@ -6,6 +6,8 @@
 #include "Files/Code/Code_Unit.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Code/Code_RefTypes.h"
+#include "Game_Asset_room.h"
 #include "Game_Registry.h"
 #include "runner/Files/Code/ValueMakers.h"
 #include "runner/Files/Runner/LoadFixture.h"
@@ -170,6 +172,18 @@ TEST_F(RegistryTest, VariablesAreNumberedOverTheSortedUserNames) {
     EXPECT_TRUE(std::is_sorted(users.begin(), users.end()));
     EXPECT_LT(kwl_var_test_armour.slot, kwl_var_test_hp.slot);
     EXPECT_EQ(kwl_var_x.slot, -1) << "built-in names wait for the loader";
+}
+
+TEST_F(RegistryTest, AssetValuesAreTaggedReferences) {
+    Value v;
+    String(&v.v, "replaced"); // a counted payload is released first
+    Kwl_AssetRef(&v.v, asset::room::tst_Basic_Test_0);
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_REF);
+    EXPECT_EQ(Ref_Tag(v.v.v64), 0x1000003);
+    EXPECT_EQ(Ref_Index(v.v.v64), 364);
+    Kwl_AssetRef(&v.v, asset::Sound, 107);
+    EXPECT_EQ(Ref_Tag(v.v.v64), 0x1000002);
+    EXPECT_EQ(Ref_Index(v.v.v64), 107);
 }
 
 // The game's tables, registered as the program's entry does, bound by name on a data file
