@@ -10,7 +10,8 @@
 //   KWL_ROOM_CREATE(ulm_Antechamber) { ... }                      // kwl_Room_ulm_Antechamber_Create
 //   KWL_ROOMCC(ulm_Antechamber, 0, PreCreate) { ... }             // kwl_RoomCC_ulm_Antechamber_0_PreCreate
 //   KWL_SCRIPT(map_offset) { ...; return result; }                // kwl_Script_map_offset
-//   KWL_SCRIPT_AT(kwl_Script_f_40_kwl_Object_obj_a_Create_0, "kwl_Script_f@kwl_Object_obj_a_Create_0") { ... }
+//   KWL_SCRIPT_IN(f, kwl_Object_obj_a_Create_0) { ... }        // kwl_Script_f@kwl_Object_obj_a_Create_0
+//   KWL_STRUCT_LITERAL(3, kwl_Object_obj_a_Create_0) { ... }    // kwl_Script____struct___3@kwl_Object_...
 //   KWL_GLOBAL_SCRIPT(scr_save, Game, 0) { ...; return result; }  // kwl_GlobalScript_scr_save
 //
 // The body sees `self`, `other` and `frame` (its stack-trace record, already linked under the
@@ -142,6 +143,17 @@ void Kwl_ReportNotBuilt(const char* name, bool* once);
     KWL_SCRIPT_FUNCTION_(kwl_Script_##name, "kwl_Script_" #name, KwlRowKind::Script, Game, 0, false)
 // A script whose name holds "@" (methods, nested functions, struct literals).
 #define KWL_SCRIPT_AT(symbol, text) KWL_SCRIPT_FUNCTION_(symbol, text, KwlRowKind::Script, Game, 0, false)
+// A function declared inside an event or room code: kwl_Script_<name>@<enclosing function>.
+#define KWL_SCRIPT_IN(name, enclosing)                                                                           \
+    KWL_SCRIPT_AT(kwl_Script_##name##_40_##enclosing, "kwl_Script_" #name "@" #enclosing)
+// Struct literal n of an event or room code: kwl_Script____struct___<n>@<enclosing function>.
+#define KWL_STRUCT_LITERAL(n, enclosing)                                                                         \
+    KWL_SCRIPT_AT(kwl_Script____struct___##n##_40_##enclosing, "kwl_Script____struct___" #n "@" #enclosing)
+// A nested function or method of a script file:
+// kwl_Script_<name>@anon@<position>@<enclosing function>@<file>.
+#define KWL_SCRIPT_ANON(name, position, enclosing, file)                                                         \
+    KWL_SCRIPT_AT(kwl_Script_##name##_40_anon_40_##position##_40_##enclosing##_40_##file,                        \
+                  "kwl_Script_" #name "@anon@" #position "@" #enclosing "@" #file)
 // The top level of a script file; `group` is InputLibrary, TextLibrary or Game, `rank` orders
 // the group's files before their names do (0 for most).
 #define KWL_GLOBAL_SCRIPT(file, group, rank)                                                                     \

@@ -45,6 +45,18 @@ KWL_SCRIPT_AT(kwl_Script_probe_40_kwl_Object_obj_registry_probe_Create_0,
     NoteTrace();
     return result;
 }
+KWL_SCRIPT_IN(helper, kwl_Room_rm_registry_probe_Create) {
+    NoteTrace();
+    return result;
+}
+KWL_STRUCT_LITERAL(7, kwl_Object_obj_registry_probe_Create_0) {
+    NoteTrace();
+    return result;
+}
+KWL_SCRIPT_ANON(scr_probe_method, 120, scr_probe, scr_registry_file) {
+    NoteTrace();
+    return result;
+}
 KWL_GLOBAL_SCRIPT(registry_game_b, Game, 0) { return result; }
 int g_GlobalRuns = 0;
 KWL_GLOBAL_SCRIPT(registry_game_a, Game, 0) {
@@ -92,6 +104,9 @@ TEST_F(RegistryTest, EachNameIsBuiltFromItsFieldsAndIsItsTraceName) {
         {"kwl_RoomCC_rm_registry_probe_0_Create", KwlRowKind::RoomInstanceCreate, -1, -1},
         {"kwl_Script_registry_double", KwlRowKind::Script, -1, -1},
         {"kwl_Script_probe@kwl_Object_obj_registry_probe_Create_0", KwlRowKind::Script, -1, -1},
+        {"kwl_Script_helper@kwl_Room_rm_registry_probe_Create", KwlRowKind::Script, -1, -1},
+        {"kwl_Script____struct___7@kwl_Object_obj_registry_probe_Create_0", KwlRowKind::Script, -1, -1},
+        {"kwl_Script_scr_probe_method@anon@120@scr_probe@scr_registry_file", KwlRowKind::Script, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,8 +131,11 @@ TEST_F(RegistryTest, EachNameIsBuiltFromItsFieldsAndIsItsTraceName) {
     const KwlRow* instance = Row("kwl_RoomCC_rm_registry_probe_0_Create");
     EXPECT_STREQ(instance->room, "rm_registry_probe");
     EXPECT_EQ(instance->instance, 0);
+    // The C++ symbol of an "@" name, the name of its reference entry, writes "@" as "_40_".
     EXPECT_STREQ(Row("kwl_Script_probe@kwl_Object_obj_registry_probe_Create_0")->symbol,
                  "kwl_Script_probe_40_kwl_Object_obj_registry_probe_Create_0");
+    EXPECT_STREQ(Row("kwl_Script____struct___7@kwl_Object_obj_registry_probe_Create_0")->symbol,
+                 "kwl_Script____struct___7_40_kwl_Object_obj_registry_probe_Create_0");
 }
 
 TEST_F(RegistryTest, TheTableIsSortedUniqueAndSound) {
