@@ -87,6 +87,7 @@ TEST(Manifest, EachKindHasItsCountUniqueIndicesAndNames) {
     // Names still waiting for their index are neither repeated nor in the table.
     Table objects = Load("objects.tsv"), unjoined = Load("objects_unjoined.tsv");
     std::set<std::string> waiting;
+    EXPECT_EQ(unjoined.columns, (std::vector<std::string>{"name", "parent"}));
     for (const auto& row : unjoined.rows) {
         EXPECT_TRUE(IsIdentifier(row[0])) << row[0];
         EXPECT_TRUE(waiting.insert(row[0]).second) << row[0];
@@ -95,14 +96,20 @@ TEST(Manifest, EachKindHasItsCountUniqueIndicesAndNames) {
 }
 
 TEST(Manifest, ParentsExistWithoutCycles) {
-    Table objects = Load("objects.tsv");
-    size_t parent = objects.Column("parent");
+    Table objects = Load("objects.tsv"), unjoined = Load("objects_unjoined.tsv");
     std::map<std::string, std::string> parentOf;
-    for (const auto& row : objects.rows)
-        if (!row[parent].empty()) parentOf[row[1]] = row[parent];
+    std::set<std::string> known;
+    for (const auto& row : objects.rows) {
+        known.insert(row[1]);
+        if (!row[objects.Column("parent")].empty()) parentOf[row[1]] = row[objects.Column("parent")];
+    }
+    for (const auto& row : unjoined.rows) {
+        known.insert(row[0]);
+        if (!row[unjoined.Column("parent")].empty()) parentOf[row[0]] = row[unjoined.Column("parent")];
+    }
     EXPECT_FALSE(parentOf.empty());
     for (const auto& [child, p] : parentOf) {
-        EXPECT_NE(objects.Row(p), nullptr) << child << "'s parent " << p;
+        EXPECT_TRUE(known.count(p)) << child << "'s parent " << p;
         std::set<std::string> seen{child};
         for (std::string at = p; parentOf.count(at); at = parentOf[at])
             if (!seen.insert(at).second) {
