@@ -196,3 +196,22 @@ TEST_F(BindingTest, OccurrenceCountsTogetherCannotExceedTheFile) {
     EXPECT_FALSE(Load());
     EXPECT_EQ(GetU32(ChunkAt("CODE") + 8 + 12), 7u) << "the second chain is not walked";
 }
+
+// Old-format code entries never share bytecode (a word converted twice would be garbled), so
+// entries that together are longer than the file are refused.
+TEST_F(BindingTest, OldCodeEntriesTogetherCannotBeLongerThanTheFile) {
+    for (uint32_t entries : {1u, 2u}) {
+        SCOPED_TRACE(entries);
+        GameData_ResetLoadState();
+        Writer w;
+        w.header.version = 14;
+        Label entry = w.NewLabel();
+        auto& code = w.Chunk("CODE");
+        code.U32(entries);
+        for (uint32_t i = 0; i < entries; ++i) code.Ref(entry);
+        code.Place(entry).U32(0).U32(4096).Zeros(4096);
+        Use(w);
+        EXPECT_EQ(PreScan(), "<no error>");
+        EXPECT_EQ(Load(), entries == 1);
+    }
+}
