@@ -179,6 +179,7 @@ TEST_F(BindingTest, CountsThatCannotBeTrueFailTheLoad) {
 // The occurrences of all the entries of a chunk share one budget, the words of the file: a
 // chunk whose chains each fit but together do not is refused before the later chain is walked.
 TEST_F(BindingTest, OccurrenceCountsTogetherCannotExceedTheFile) {
+    Function_FreeAll(); // the corpus replay keeps the built-ins registered
     Function_Add("test_builtin", TestBuiltin, 0, false);
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("test_builtin", &id));
