@@ -94,7 +94,7 @@ int64_t RunDeferredFrees(int64_t wait) {
     return left > 0 ? left : 0;
 }
 
-int32_t GameSpeedFPS() { return static_cast<int32_t>(GameSpeed_GetFPS()); }
+int32_t GameSpeedFPS() { return GameSpeed_GetWholeFPS(); }
 
 int32_t FrameBody() {
     // Under the frame lock from here to every return.

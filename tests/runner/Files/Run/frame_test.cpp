@@ -1,6 +1,8 @@
 // The step's phase order, the stop after each phase when a room change is pending, the frame
 // lock on every return, and the frame timing.
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -225,4 +227,23 @@ TEST_F(FrameTimingTest, DeltaTimeOfTheFirstFrameIsTheTimeSinceStart) {
     clock.now += 12345;
     Run_Frame();
     EXPECT_EQ(delta_time, 12345);
+}
+
+// The speed comes from the data file's header or a script and may be any double; the frame
+// pacing and the collector thread take it in whole frames per second.
+TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
+    const struct {
+        double fps;
+        int32_t whole;
+    } cases[] = {{59.9, 59}, {std::nan(""), 0}, {1.1e21, INT32_MAX}, {-1.1e21, INT32_MIN}, {-3.5, -3}};
+    for (const auto& c : cases) {
+        GameSpeed_SetFPS(c.fps);
+        EXPECT_EQ(GameSpeed_GetWholeFPS(), c.whole) << c.fps;
+    }
+    BuildGame();
+    Run_Start();
+    GameSpeed_SetFPS(1.1e21);
+    Run_Frame();
+    GameSpeed_SetFPS(std::nan(""));
+    Run_Frame();
 }
