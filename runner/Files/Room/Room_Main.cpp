@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Object/Object_Main.h"
@@ -170,3 +172,8 @@ void DrawRoom() { RunTrace("DrawRoom"); }
 void GameSpeed_Update() {}
 double GameSpeed_GetFPS() { return g_GameSpeedFPS.load(); }
 void GameSpeed_SetFPS(double fps) { g_GameSpeedFPS.store(fps); }
+int32_t GameSpeed_GetWholeFPS() {
+    double fps = GameSpeed_GetFPS();
+    if (std::isnan(fps)) return 0;
+    return static_cast<int32_t>(std::clamp(fps, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}

@@ -102,3 +102,7 @@ void DrawRoom();
 void GameSpeed_Update();
 double GameSpeed_GetFPS();
 void GameSpeed_SetFPS(double fps);
+// The speed in whole frames per second, for the frame pacing and the collector thread. The
+// speed comes from the data file's header or from a script and may be any double: NaN reads
+// as 0 and larger magnitudes are held to the range of int32_t.
+int32_t GameSpeed_GetWholeFPS();
