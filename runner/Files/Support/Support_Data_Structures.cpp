@@ -363,8 +363,13 @@ CDS_Map::CDS_Map(int32_t buckets) { Init(buckets >= 1 ? buckets : 256); }
 
 void CDS_Map::Init(int32_t buckets) {
     m_table = static_cast<BucketHash*>(MemoryManager_Alloc(sizeof(BucketHash), kTag, __LINE__, true));
-    m_table->buckets =
-        static_cast<BucketHash::Bucket*>(MemoryManager_Alloc(sizeof(BucketHash::Bucket) * buckets, kTag, __LINE__, true));
+    m_table->buckets = static_cast<BucketHash::Bucket*>(
+        MemoryManager_Alloc(sizeof(BucketHash::Bucket) * static_cast<size_t>(buckets), kTag, __LINE__, true));
+    // A count too large to allocate (its error already raised) leaves a usable one-bucket map.
+    if (!m_table->buckets) {
+        buckets = 1;
+        m_table->buckets = static_cast<BucketHash::Bucket*>(MemoryManager_Alloc(sizeof(BucketHash::Bucket), kTag, __LINE__, true));
+    }
     m_table->mask = buckets - 1;
     m_table->count = 0;
 }
