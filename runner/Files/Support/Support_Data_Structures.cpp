@@ -161,8 +161,15 @@ void DS_GCProxy::DetachTarget() {
     GC_RemoveFromKeepAlive(this);
 }
 
+// The container stack belongs to the main thread, and request threads fill maps too: a
+// structure that holds nothing collectable has no proxy and nothing to report to the write
+// barrier, so its stores leave the stack alone.
 void DS_StoreValue(DS_GCProxy*& proxy, int32_t type, void* target, RValue* slot, const RValue* value) {
     if (!proxy && IsCollectable(value)) proxy = new DS_GCProxy(type, target);
+    if (!proxy) {
+        RValue_Assign(slot, value);
+        return;
+    }
     GC_PushContainer(proxy);
     RValue_Assign(slot, value);
     GC_PopContainers(1);
