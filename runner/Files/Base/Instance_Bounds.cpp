@@ -5,7 +5,10 @@
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 bool WholePixelCollisions = false;

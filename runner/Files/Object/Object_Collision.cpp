@@ -5,6 +5,8 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Run/Run_Trace.h"
 
 uint32_t g_CollisionExclusionMask = 0;
 bool g_AllObjectsInTrees = false;
@@ -139,3 +141,40 @@ void Collision_FreeTrees() {
     }
     g_AllObjectsInTrees = false;
 }
+
+bool KeepAllCollisions = false;
+int32_t g_CollisionUpdateCount = 0;
+
+namespace {
+InstanceListNode g_PendingBoxes{&g_PendingBoxes, &g_PendingBoxes, nullptr};
+
+void UnlinkNode(InstanceListNode* node) {
+    node->prev->next = node->next;
+    node->next->prev = node->prev;
+    node->next = node->prev = node;
+}
+void LinkFront(InstanceListNode* head, InstanceListNode* node) {
+    if (node->next != node) UnlinkNode(node);
+    node->next = head->next;
+    node->prev = head;
+    head->next->prev = node;
+    head->next = node;
+}
+} // namespace
+
+InstanceListNode* Collision_PendingList() { return &g_PendingBoxes; }
+
+void CInstance::QueueCollisionUpdate() {
+    if (!objectDef) return;
+    if (!(objectDef->flags & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES)) && !(instanceFlags & INSTANCE_SOLID)) return;
+    ++g_CollisionUpdateCount;
+    LinkFront(&g_PendingBoxes, &pendingBoxLink);
+}
+
+void CInstance::RemoveFromCollision() {
+    if (instanceFlags & INSTANCE_IN_TREE) Collision_RemoveInstance(this);
+    instanceFlags &= ~INSTANCE_IN_TREE;
+    if (pendingBoxLink.next != &pendingBoxLink) UnlinkNode(&pendingBoxLink);
+}
+
+void HandleCollision() { RunTrace("HandleCollision"); }

@@ -54,3 +54,11 @@ void Collision_FreeTrees();
 extern uint32_t g_CollisionExclusionMask;
 // Set once every object's instances were put into the trees; cleared when they are rebuilt.
 extern bool g_AllObjectsInTrees;
+
+// Collision bookkeeping: instances whose box waits for an update, and the switch that keeps
+// every instance in the trees.
+extern bool KeepAllCollisions;
+extern int32_t g_CollisionUpdateCount; // queued updates (tests)
+struct InstanceListNode;
+InstanceListNode* Collision_PendingList();
+void HandleCollision();

@@ -20,7 +20,11 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
@@ -60,7 +64,7 @@ std::vector<CInstance*> Candidates(int32_t target) {
     } else if (target >= VARIABLE_SLOT_USER_BASE) {
         if (CInstance* instance = Instance_FindById(target)) out.push_back(instance);
     } else if (CObjectDef* object = Object_FindByIndex(target)) {
-        out = object->allInstances;
+        out = object->instancesWithDescendants.ToVector();
     }
     return out;
 }
@@ -127,7 +131,7 @@ CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, InstanceHitLis
 int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_SpaceOf(self) : 0; }
 
 void InsertObjectInstances(CObjectDef* object, bool needSprite) {
-    for (CInstance* instance : object->allInstances) {
+    for (CInstance* instance : object->instancesWithDescendants.ToVector()) {
         if (instance->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) continue;
         if (needSprite && instance->sprite_index < 0 && instance->mask_index < 0) continue;
         Collision_InsertInstance(instance);
@@ -338,7 +342,7 @@ int32_t CountMatchingInstances(int32_t target) {
     if (target >= VARIABLE_SLOT_USER_BASE) return Live(Instance_FindById(target)) ? 1 : 0;
     CObjectDef* object = Object_FindByIndex(target);
     if (!object) return 0;
-    for (CInstance* c : object->allInstances) count += (c->instanceFlags & 0x140003u) == 0 ? 1 : 0;
+    for (CInstance* c : object->instancesWithDescendants.ToVector()) count += (c->instanceFlags & 0x140003u) == 0 ? 1 : 0;
     for (CInstance* c : Instance_ChangedObjectList())
         if (Live(c) && Object_IsDescendantOf(c->object_index, target)) ++count;
     for (CInstance* c : Instance_PendingActivationSet())
@@ -450,9 +454,9 @@ int32_t Collision_PrepareTarget(int32_t target) {
     }
     if (target < 0) return 1; // the visitors report the odd target
     CObjectDef* object = Object_FindByIndex(target);
-    if (!object || object->allInstances.empty()) return -1;
+    if (!object || object->instancesWithDescendants.count == 0) return -1;
     if (RollbackGame() && (object->flags & OBJECT_MANAGED)) return 2;
-    int32_t count = static_cast<int32_t>(object->allInstances.size());
+    int32_t count = static_cast<int32_t>(object->instancesWithDescendants.count);
     if (count < Collision_GetTree(0)->Depth() || count < Collision_GetTree(1)->Depth()) return 2;
     if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || g_AllObjectsInTrees) return 1;
     InsertObjectInstances(object, false);
