@@ -74,7 +74,7 @@ template <class Test>
 CInstance* WalkCandidates(CInstance* self, int32_t target, bool notMe, int32_t space, InstanceHitList* list, Test test) {
     for (CInstance* c : Candidates(target)) {
         if ((notMe && c == self) || !Live(c)) continue;
-        if (space >= 0 && Collision_SpaceOf(c) != space) continue;
+        if (space >= 0 && Collision_TreeIndexFor(c) != space) continue;
         if (!test(c)) continue;
         if (!list) return c;
         list->Add(c);
@@ -128,7 +128,7 @@ CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, InstanceHitLis
     return visit.first;
 }
 
-int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_SpaceOf(self) : 0; }
+int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_TreeIndexFor(self) : 0; }
 
 void InsertObjectInstances(CObjectDef* object, bool needSprite) {
     for (CInstance* instance : object->instancesWithDescendants.ToVector()) {
@@ -421,11 +421,13 @@ void Command_GameRestart() {
 }
 
 void Collision_SetRollbackMode() {
+    g_RollbackGameActive = true;
     g_CollisionExclusionMask |= INSTANCE_MANAGED;
     Collision_ResetTrees(true);
 }
 
 void Collision_ClearRollbackMode() {
+    g_RollbackGameActive = false;
     g_CollisionExclusionMask &= ~INSTANCE_MANAGED;
     Collision_ResetTrees(true);
 }
@@ -435,7 +437,7 @@ void Collision_ClearRollbackMode() {
 int32_t Collision_PrepareTarget(int32_t target) {
     if (target >= VARIABLE_SLOT_USER_BASE) return 2;
     if (target == SELECTOR_ALL) {
-        if (!g_AllObjectsInTrees) {
+        if (!KeepAllCollisions) {
             for (int32_t k = 0; k < Object_Count(); ++k) {
                 CObjectDef* object = Object_FindByIndex(k);
                 if (!object || (object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS))) continue;
@@ -448,7 +450,7 @@ int32_t Collision_PrepareTarget(int32_t target) {
                     if (!(c->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) &&
                         (c->sprite_index >= 0 || c->mask_index >= 0))
                         Collision_InsertInstance(c);
-            g_AllObjectsInTrees = true;
+            KeepAllCollisions = true;
         }
         return 1;
     }
@@ -458,7 +460,8 @@ int32_t Collision_PrepareTarget(int32_t target) {
     if (RollbackGame() && (object->flags & OBJECT_MANAGED)) return 2;
     int32_t count = static_cast<int32_t>(object->instancesWithDescendants.count);
     if (count < Collision_GetTree(0)->Depth() || count < Collision_GetTree(1)->Depth()) return 2;
-    if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || g_AllObjectsInTrees) return 1;
+    if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || KeepAllCollisions) return 1;
+    object->MarkForCollisionTrees();
     InsertObjectInstances(object, false);
     return 1;
 }
@@ -482,10 +485,10 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     CollisionBox box{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2), std::max(y1, y2)};
     int32_t space = SpaceOfCaller(self);
     CollisionTree* tree = Collision_GetTree(space);
-    tree->busy = true;
+    tree->locked = true;
     CInstance* hit = TreeQuery(self, target, notMe, list, space, box, "not sure if this should happen", prepared,
                                [&](CInstance* c) { return c->CollisionLine(x1, y1, x2, y2, precise); });
-    tree->busy = false;
+    tree->locked = false;
     return hit;
 }
 
@@ -517,7 +520,7 @@ CInstance* PlaceQuery(CInstance* self, float px, float py, int32_t target, Insta
     bool wasDirty = (self->instanceFlags & INSTANCE_BBOX_DIRTY) != 0;
     self->SetPosition(px, py);
     if (self->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(self, false);
-    int32_t space = Collision_SpaceOf(self);
+    int32_t space = Collision_TreeIndexFor(self);
     int32_t queryTarget = mode == PlaceMode::Free ? SELECTOR_ALL : target;
     auto test = [&](CInstance* c) {
         if (c->id == self->id) return false;

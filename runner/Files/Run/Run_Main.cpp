@@ -333,7 +333,10 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleAsyncRequests();
     if (phaseEnd()) return;
-    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) HandleCollision();
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RunTrace("HandleCollision");
+        HandleCollision();
+    }
     if (phaseEnd()) return;
     SequenceManager_PerformRoomEvents(3, 2);
     HandleStep(2);

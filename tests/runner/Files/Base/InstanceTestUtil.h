@@ -22,7 +22,6 @@ protected:
         RuntimeTest::SetUp();
         GC_CreateGlobalObject(16);
         KeepAllCollisions = false;
-        g_CollisionUpdateCount = 0;
         g_ActiveListsChanged = g_ActivationChanged = false;
         g_PassCounter = 0;
     }

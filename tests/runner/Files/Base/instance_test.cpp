@@ -40,16 +40,22 @@ TEST_F(InstanceTest, ImageSettersQueueOnlyOnChange) {
     int32_t object = DefineObject("o_enemy", OBJECT_COLLISION_EVENTS, -1, sprite);
     CInstance* i = NewInstance(100001, object);
     EXPECT_EQ(i->sprite_index, sprite);
-    int32_t before = g_CollisionUpdateCount;
+    auto queued = [i] {
+        bool linked = i->pendingBoxLink.next != &i->pendingBoxLink;
+        Collision_FlushPendingUpdates();
+        return linked;
+    };
+    queued();
     i->SetImageXScale(1);
-    EXPECT_EQ(g_CollisionUpdateCount, before) << "same value: no update";
+    EXPECT_FALSE(queued()) << "same value: no update";
     i->SetImageXScale(2);
-    EXPECT_EQ(g_CollisionUpdateCount, before + 1);
+    EXPECT_TRUE(queued());
     EXPECT_FALSE(i->instanceFlags & INSTANCE_SIMPLE_DRAW);
     i->SetImageXScale(1);
     EXPECT_TRUE(i->instanceFlags & INSTANCE_SIMPLE_DRAW);
     i->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(g_CollisionUpdateCount, before + 3) << "NaN never equals";
+    EXPECT_TRUE(i->pendingBoxLink.next != &i->pendingBoxLink) << "NaN never equals";
+    i->RemoveFromCollision();
 
     EXPECT_EQ(ErrorFrom([&] { i->SetImageAngle(std::nanf("")); }), "Attempting to set image angle to NaN");
     ErrorSuppressed = true;

@@ -39,7 +39,7 @@ protected:
         RuntimeTest::TearDown();
     }
     static void Reset() {
-        Collision_FreeTrees();
+        CollisionTrees_Free();
         InstanceMap_Clear();
         g_InstanceMap.Clear();
         test_objects::Reset();
@@ -47,8 +47,9 @@ protected:
         Room_FreeAll();
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
-        WholePixelCollisions = false;
-        g_CollisionExclusionMask = 0;
+        CollisionRoundedMode = false;
+        g_CollisionExclusionMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_TREE | INSTANCE_DESTROY_PENDING;
+        g_RollbackGameActive = false;
         KeepAllCollisions = false;
     }
     // An object whose Create, Destroy, Clean Up and Pre-Create events are recorded.
