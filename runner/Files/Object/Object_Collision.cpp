@@ -118,7 +118,8 @@ void RunPairEvents(CInstance* a, CInstance* b) {
         b->AdvancePath();
         a->SetPosition(a->x + a->hspeed, a->y + a->vspeed);
         b->SetPosition(b->x + b->hspeed, b->y + b->vspeed);
-        if (Collision_Instance(a, b, false)) {
+        // The moves left both boxes stale: test the new positions, not the old boxes.
+        if (Collision_Instance(a, b, true)) {
             MoveBack(a);
             MoveBack(b);
         }
