@@ -213,7 +213,8 @@ TEST_F(SourcesTest, FadeOutReportsWhetherTheSourceStoppedAtOnce) {
     EXPECT_EQ(State(silent), AL_STOPPED);
     EXPECT_EQ(State(paused), AL_STOPPED);
     EXPECT_EQ(State(never), AL_INITIAL);
-    EXPECT_EQ(scope.context->stoppedIds, (std::vector<int32_t>{silent, paused}));
+    // Stop calls are marked ended by the engine; only a source that ran out is reported.
+    EXPECT_TRUE(scope.context->stoppedIds.empty());
 }
 
 TEST_F(SourcesTest, StreamedSourceWaitsForItsFirstBlock) {
