@@ -126,7 +126,7 @@ TEST_F(EffectsTest, CompressorStaticCurve) {
 double Magnitude(BiquadEffect::Kind kind, double f0, double q, double gain, double f, double rate) {
     const double w0 = 2 * M_PI * f0 / rate, c = std::cos(w0), alpha = std::sin(w0) / (2 * q);
     const double A = std::sqrt(gain), beta = 2 * std::sqrt(A) * alpha;
-    double b[3], a[3];
+    double b[3] = {}, a[3] = {};
     switch (kind) {
     case BiquadEffect::Kind::LowPass:
         b[0] = (1 - c) / 2, b[1] = 1 - c, b[2] = (1 - c) / 2, a[0] = 1 + alpha, a[1] = -2 * c, a[2] = 1 - alpha;
