@@ -76,11 +76,7 @@ protected:
         VXOpenAL_SourcePlay(id);
         return id;
     }
-    int32_t State(int32_t id) {
-        int32_t state = 0;
-        VXOpenAL_SourceGetInt(id, AL_SOURCE_STATE, &state);
-        return state;
-    }
+    int32_t State(int32_t id) { return vxal_test::SourceInt(id, AL_SOURCE_STATE); }
 
     ALdeviceContext* context = nullptr;
     AudioMixer mixer;

@@ -122,6 +122,16 @@ TEST_F(EffectsTest, CompressorStaticCurve) {
     EXPECT_NEAR(steady(0.125, 4.0, 1.0f), std::pow(10.0, (over / 4 - over) / 20), 1e-5);
 }
 
+TEST_F(EffectsTest, CompressorKeepsItsTimesAcrossARateChange) {
+    const double parameters[] = {0, 1, 0.125, 4, 0.01, 0.1, 1};
+    auto built = CreateAudioEffect(AudioEffect_Compressor, parameters, {96000, 1});
+    auto moved = CreateAudioEffect(AudioEffect_Compressor, parameters, {48000, 1});
+    moved->SetFormat({96000, 1});
+    std::vector<float> burst(4000, 0.0f);
+    for (size_t n = 1000; n < 3000; ++n) burst[n] = 0.9f;
+    EXPECT_EQ(Apply(*moved, burst), Apply(*built, burst));
+}
+
 // |H(e^jw)| of the cookbook biquad, straight from the formulas.
 double Magnitude(BiquadEffect::Kind kind, double f0, double q, double gain, double f, double rate) {
     const double w0 = 2 * M_PI * f0 / rate, c = std::cos(w0), alpha = std::sin(w0) / (2 * q);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -124,9 +125,17 @@ void ALCdevice_render::Render(void* self, void* samples, int frames) {
     const auto count = static_cast<uint32_t>(frames);
     // Without a context or mixer the mix writes nothing: the device plays silence then.
     memset(samples, 0, static_cast<size_t>(count) * FrameBytes(device));
-    device->CatchUpAfterSwitch(count);
-    ALCdevice_Mix(device, samples, count, true);
-    device->AdvanceSources(count);
+    if (device->failed_) return; // silent until the next device change re-opens
+    int stage = 4;
+    try {
+        device->CatchUpAfterSwitch(count);
+        ALCdevice_Mix(device, samples, count, true);
+        stage = 5;
+        device->AdvanceSources(count);
+    } catch (const std::exception& error) {
+        VXALLog_Printf(2, "Error: Caught exception on audio thread (stage %d): %s\n", stage, error.what());
+        device->failed_ = true;
+    }
 }
 
 // ---- opening and closing ----

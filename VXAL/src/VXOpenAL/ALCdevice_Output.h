@@ -44,6 +44,7 @@ private:
     static void Render(void* self, void* samples, int frames);
 
     host::audio::Output* output_ = nullptr;
+    bool failed_ = false; // written and read on the host's audio thread only
 };
 
 // The device format of a mix format (float, 16-bit or 8-bit samples; 1, 2, 4, 6, 7 or 8
