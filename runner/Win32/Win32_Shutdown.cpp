@@ -9,6 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"

@@ -36,7 +36,6 @@ namespace {
 
 constexpr const char* kTag = "Files/Base/GC_Main";
 constexpr int32_t kCheckInterval = 32;
-constexpr int64_t kFrameMargin = 2000;
 
 struct QueueEntry {
     VXObjectBase* object; // null once the object was freed outside a collection

@@ -38,7 +38,6 @@ RValue Undefined() {
 
 VMCallRecord* RecordAt(uint8_t* p) { return reinterpret_cast<VMCallRecord*>(p); }
 
-inline VXObjectBase* Obj(CInstance* i) { return reinterpret_cast<VXObjectBase*>(i); }
 
 // Runs fn over an aligned view of n stack values (built-ins take RValue*), writing any change
 // back to the stack.

@@ -8,7 +8,6 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -210,17 +209,6 @@ void HandleTimelines() {
             if (speed < 0 && i->timelinePosition < 0) i->timelinePosition = last;
         }
     }
-}
-
-void HandleTimeSources() {
-    for (int32_t id : {0, 2})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->PropagateTime();
-    if (CTimeSource* root = TimeSource_GetRoot(1)) {
-        root->AddTime(static_cast<double>(delta_time));
-        root->PropagateTime();
-    }
-    for (int32_t id : {0, 2, 1})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->Tick();
 }
 
 void HandleOther() {

@@ -15,6 +15,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
@@ -151,8 +152,7 @@ int32_t Run_Frame() {
         int64_t dt = now - g_FrameBeginTime;
         g_FrameBeginTime = now;
         g_WorkBeginTime = std::min(g_WorkBeginTime, now);
-        for (int32_t id : {0, 2})
-            if (CTimeSource* root = TimeSource_GetRoot(id)) root->AddTime(static_cast<double>(dt));
+        TimeSource_AddFrameTime(dt);
 
         GameSpeed_Update();
         if (g_FrameLimiter) {
@@ -294,7 +294,7 @@ void Run_Update() {
     if (phaseEnd()) return;
     if (anyTimeline) HandleTimelines();
     if (phaseEnd()) return;
-    HandleTimeSources();
+    TimeSource_UpdateAll();
     if (phaseEnd()) return;
     HandleAlarm();
     if (phaseEnd()) return;

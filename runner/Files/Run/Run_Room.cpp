@@ -14,6 +14,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -378,7 +379,7 @@ void Run_EndGame() {
         Audio_StopAll();
         GR_RestoreDefaultRenderStates();
         EffectsManager_Clean();
-        TimeSource_ResetGameRoot();
+        TimeSource_DestroyCallLaterSources();
         GC_Collect(4);
     }
 }

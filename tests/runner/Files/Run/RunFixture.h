@@ -13,6 +13,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Support/Support_Timing.h"
 #include "runner/RuntimeFixture.h"
 #include "Win32/Kilnworks.h"

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Method.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Platform/Mutex.h"
@@ -17,7 +18,7 @@ const std::vector<std::string> kPhases = {
     "event 3 1",         // Begin Step
     "Network_Process",   // sockets
     "moment 0 0",        // timelines
-    "TimeSource_Tick 0", // time sources
+    "time source",       // time sources
     "event 2 0",         // alarms
     "IO_KeyboardEvents", "IO_JoystickEvents", "IO_MouseEvents",
     "event 3 0",         // Step
@@ -30,6 +31,11 @@ const std::vector<std::string> kPhases = {
 };
 
 struct FinishedRequest : AsyncRequest {};
+
+RValue& TraceTimeSource(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    RunTrace("time source");
+    return result;
+}
 
 class FrameTest : public RunTest {
 protected:
@@ -53,6 +59,12 @@ protected:
         request->status = 7;
         request->process = [](AsyncRequest*, void*, int32_t*) { return 63; };
         AsyncRequest_Add(request);
+        RValue method;
+        method.flags = 0;
+        RValue_InitUndefined(&method);
+        RValue_SetMethod(&method, TraceTimeSource, nullptr);
+        int32_t source = TimeSource_Create(0, 1, 1, &method, nullptr, -1, 1);
+        TimeSource_Start(source);
         trace.clear();
     }
 };
