@@ -3,6 +3,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -41,6 +42,7 @@ void ShutdownRunner() {
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();
+    FreeAllDataStructures();
     GC_Finalise();
     GC_CollectAll();
     Object_FreeAll();

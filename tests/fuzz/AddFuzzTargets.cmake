@@ -12,3 +12,17 @@ target_link_libraries(fuzz_ini PRIVATE runner_lib)
 target_compile_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
 target_link_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined)
 set_target_properties(fuzz_ini PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+
+# Data-structure texts (the ds_*_read built-ins and the maps of save files).
+add_executable(fuzz_ds_text ${CMAKE_CURRENT_LIST_DIR}/fuzz_ds_text.cpp)
+target_link_libraries(fuzz_ds_text PRIVATE runner_lib)
+target_compile_options(fuzz_ds_text PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+target_link_options(fuzz_ds_text PRIVATE -fsanitize=fuzzer,address,undefined)
+set_target_properties(fuzz_ds_text PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+
+# Length-prefixed zlib blocks of byte streams.
+add_executable(fuzz_zstream ${CMAKE_CURRENT_LIST_DIR}/fuzz_zstream.cpp)
+target_link_libraries(fuzz_zstream PRIVATE runner_lib)
+target_compile_options(fuzz_zstream PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+target_link_options(fuzz_zstream PRIVATE -fsanitize=fuzzer,address,undefined)
+set_target_properties(fuzz_zstream PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

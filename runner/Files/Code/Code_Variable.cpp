@@ -13,6 +13,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -54,7 +55,7 @@ void BuiltinVariables_Init() {
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        ShowMessageBoxUTF8("INTERNAL ERROR: Adding too many variables", "Made with Kilnworks");
+        ShowMessageBoxUTF8("INTERNAL ERROR: Adding too many variables");
         return;
     }
     BuiltinVariableEntry& e = BuiltinVariableTable[BuiltinVariableCount];

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -330,7 +331,15 @@ void HandleAsyncRequests() {
         }
         if (r->preDispatch) r->preDispatch(r);
         if (r->status == 3) {
-            // Progress events need the ds_map of the data structures, which is not built yet.
+            if (r->process) {
+                CurrentAsyncMap = BuildDsMap(5, "id", static_cast<double>(r->id), nullptr, "status", 1.0, nullptr, "url",
+                                             0.0, r->url ? r->url : "", "contentLength",
+                                             static_cast<double>(r->contentLength), nullptr, "sizeDownloaded",
+                                             static_cast<double>(r->received), nullptr);
+                PerformAsyncEvent(62);
+                if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
+                CurrentAsyncMap = -1;
+            }
             link = &r->next;
         } else if (r->status == 7) {
             *link = r->next;
@@ -339,6 +348,7 @@ void HandleAsyncRequests() {
                 int32_t event = r->process(r, r->userData, &CurrentAsyncMap);
                 if (event >= 60) PerformAsyncEvent(event);
             }
+            if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
             CurrentAsyncMap = -1;
             if (r->finish) r->finish(r);
             delete r;

@@ -22,6 +22,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 
@@ -511,7 +512,7 @@ bool PrepareGame() {
     if (!Object_Prepare()) return false;
     g_OutputConsole.Output("Room_Prepare() \n");
     if (!Sequence_Prepare()) {
-        ShowMessageBoxUTF8("Failed to prepare Sequences", nullptr);
+        ShowMessageBoxUTF8("Failed to prepare Sequences");
         return false;
     }
     GR_SaveDefaultRenderStates();

@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Timing.h"
@@ -372,7 +373,8 @@ KW_COLLISION_GETTER(phy_collision_y)
 KW_COLLISION_GETTER(phy_col_normal_x)
 KW_COLLISION_GETTER(phy_col_normal_y)
 
-KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, -1); return true; }
+KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, CurrentAsyncMap); return true; }
+KW_GETTER(Get_event_data) { KW_UNUSED; SetRef(out, kTagDsMap, -1); return true; }
 KW_GETTER(Get_delta_time) { KW_UNUSED; SetReal(out, static_cast<double>(delta_time)); return true; }
 KW_GETTER(Get_display_aa) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_GETTER(Get_webgl_enabled) { KW_UNUSED; SetReal(out, 1.0); return true; }
@@ -728,7 +730,7 @@ void BuiltinVariables_RegisterInstance() {
         {"timeline_speed", Get_timeline_speed, Set_timeline_speed},
         {"timeline_running", Get_timeline_running, Set_timeline_running},
         {"timeline_loop", Get_timeline_loop, Set_timeline_loop}, {"async_load", Get_async_load, nullptr},
-        {"event_data", Get_async_load, nullptr}, {"phy_rotation", Get_physics, Set_physics},
+        {"event_data", Get_event_data, nullptr}, {"phy_rotation", Get_physics, Set_physics},
         {"phy_position_x", Get_physics, Set_physics_world}, {"phy_position_y", Get_physics, Set_physics_world},
         {"phy_angular_velocity", Get_physics, Set_physics},
         {"phy_linear_velocity_x", Get_physics, Set_physics_world},
