@@ -12,3 +12,12 @@ target_link_libraries(fuzz_ini PRIVATE runner_lib)
 target_compile_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
 target_link_options(fuzz_ini PRIVATE -fsanitize=fuzzer,address,undefined)
 set_target_properties(fuzz_ini PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+
+# Image decoders: QOI-style "fioq"/"2zoq" blocks and PNG files.
+foreach(_image qoi png)
+  add_executable(fuzz_${_image} ${CMAKE_CURRENT_LIST_DIR}/fuzz_${_image}.cpp)
+  target_link_libraries(fuzz_${_image} PRIVATE runner_lib)
+  target_compile_options(fuzz_${_image} PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
+  target_link_options(fuzz_${_image} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(fuzz_${_image} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endforeach()

@@ -266,10 +266,19 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, 
     std::vector<uint8_t> encoded;
     if (!EncodePNG(&encoded, pixels, width, height)) return false;
     if (fileName) return WriteSaveFile(fileName, encoded.data(), encoded.size());
-    for (uint8_t byte : encoded) {
+    // Whole little-endian words through the buffer's typed writes (which grow it), then the
+    // position is put back over the padding of the last word.
+    size_t length = encoded.size();
+    encoded.resize((length + 3) / 4 * 4, 0);
+    int32_t usedBefore = buffer->m_UsedSize;
+    for (size_t i = 0; i < encoded.size(); i += 4) {
+        uint32_t word;
+        std::memcpy(&word, encoded.data() + i, 4);
         RValue value{};
-        RValue_InitReal(&value, byte);
-        if (buffer->Write(eBuffer_U8, &value) != 0) return false;
+        RValue_InitReal(&value, double(word));
+        if (buffer->Write(eBuffer_U32, &value) != 0) return false;
     }
+    buffer->m_Position -= int32_t(encoded.size() - length);
+    buffer->m_UsedSize = buffer->m_Position > usedBefore ? buffer->m_Position : usedBefore;
     return true;
 }
