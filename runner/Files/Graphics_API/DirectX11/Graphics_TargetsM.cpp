@@ -53,8 +53,8 @@ struct Clip {
 bool ClipTo(const D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h, Clip* out) {
     out->x0 = std::max(x, 0);
     out->y0 = std::max(y, 0);
-    out->w = std::min(x + w, texture->width) - out->x0;
-    out->h = std::min(y + h, texture->height) - out->y0;
+    out->w = int32_t(std::min(int64_t(x) + w, int64_t(texture->width)) - out->x0);
+    out->h = int32_t(std::min(int64_t(y) + h, int64_t(texture->height)) - out->y0);
     return out->w > 0 && out->h > 0;
 }
 
@@ -248,7 +248,7 @@ uint8_t* D3DTexture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_
     if (!texture->views || !texture->views->texture) return nullptr;
     size_t b = size_t(SurfaceFormat_BytesPerPixel(texture->format));
     // A size that does not fit the address space gets nothing.
-    if (size_t(w) > SIZE_MAX / size_t(h) / b) return nullptr;
+    if (uint64_t(w) * uint64_t(h) > uint64_t(SIZE_MAX) / 16) return nullptr;
     Ref<Texture2D> staging = Staging(uint32_t(w), uint32_t(h), texture->views->desc.format, kCpuRead);
     if (!staging) return nullptr;
     Box box;

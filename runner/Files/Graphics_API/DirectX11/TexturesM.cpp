@@ -533,7 +533,8 @@ bool D3DTexture_UpdateRect(D3DTexture* texture, int32_t x, int32_t y, int32_t w,
     if (!texture || !texture->pixels) return false;
     if (!texture->views || !texture->views->texture || !GR_D3D_Context) return true;
     int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int32_t x1 = std::min(x + w, texture->width), y1 = std::min(y + h, texture->height);
+    int32_t x1 = int32_t(std::min(int64_t(x) + w, int64_t(texture->width)));
+    int32_t y1 = int32_t(std::min(int64_t(y) + h, int64_t(texture->height)));
     if (x1 <= x0 || y1 <= y0) return true;
     size_t b = size_t(SurfaceFormat_BytesPerPixel(texture->format));
     size_t rowBytes = size_t(x1 - x0) * b;
