@@ -97,8 +97,8 @@ void Run_Start() {
 bool Run_GameInit(bool restart) {
     EffectsManager_Init();
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
-    GR_RestoreDefaultRenderStates();
-    GR_SaveDefaultRenderStates();
+    g_RenderStateManager.RestoreStates(false);
+    g_RenderStateManager.SaveStates();
     g_OutputConsole.Output("Done RenderStateManager\n");
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
@@ -380,7 +380,7 @@ void Run_EndGame() {
     g_CurrentRoomIndex = -1;
     if (Extension_Finalize()) {
         Audio_StopAll();
-        GR_RestoreDefaultRenderStates();
+        g_RenderStateManager.RestoreStates(false);
         EffectsManager_Clean();
         TimeSource_DestroyCallLaterSources();
         GC_Collect(4);

@@ -31,6 +31,11 @@ uint8_t* g_GameDataEnd = nullptr;
 uint32_t g_GameDataSize = 0;
 IniFile* g_OptionsIni = nullptr;
 
+bool GameData_Contains(const void* pointer) {
+    const uint8_t* p = static_cast<const uint8_t*>(pointer);
+    return g_GameData && p >= g_GameData && p < g_GameDataEnd;
+}
+
 const uint8_t* g_Header = nullptr;
 uint32_t g_HeaderLength = 0;
 uint8_t g_FormatVersion = 0;
@@ -515,7 +520,7 @@ bool PrepareGame() {
         ShowMessageBoxUTF8("Failed to prepare Sequences");
         return false;
     }
-    GR_SaveDefaultRenderStates();
+    g_RenderStateManager.SaveStates();
     g_OutputConsole.Output("Finished PrepareGame() \n");
     return true;
 }
