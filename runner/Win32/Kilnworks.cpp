@@ -151,7 +151,7 @@ void PumpMessages() {
 void ShowSplashFrames() {
     if (g_Headless || !HasSplash()) return;
     g_PresentInterval = g_VSync ? 1 : 0;
-    bool interpolation = GR_IsInterpolationOn();
+    bool interpolation = GR_GetInterpolation();
     GR_SetInterpolation(true);
     for (int frame = 0; frame < 5; ++frame) {
         Start_Frame();

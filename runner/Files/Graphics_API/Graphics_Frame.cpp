@@ -19,7 +19,6 @@ int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 
 namespace {
 int32_t g_TextureCount = 0;
-bool g_Interpolation = false;
 }
 
 bool GR_D3D_Init(int32_t, int32_t, uint32_t) {
@@ -45,8 +44,6 @@ bool GR_GetMeasuredFrameTime(int64_t*) { return false; }
 void GR_ResetGraphics() {}
 void Display_Flip() {}
 void GR_ApplyRenderStateChanges() {}
-void GR_SaveDefaultRenderStates() {}
-void GR_RestoreDefaultRenderStates() {}
 void TextureLoadManager_Update() {}
 void Video_Update() {}
 void GR_ReleaseAll() {}
@@ -55,7 +52,4 @@ void GR_Texture_FreeAll() { g_TextureCount = 0; }
 int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) { return g_TextureCount++; }
 int32_t GR_Texture_Count() { return g_TextureCount; }
 
-void GR_SetInterpolation(bool on) { g_Interpolation = on; }
-bool GR_IsInterpolationOn() { return g_Interpolation; }
-void GR_Batch_Flush() {}
 void Draw_Clear(uint32_t) {}

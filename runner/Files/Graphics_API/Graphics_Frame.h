@@ -5,6 +5,9 @@
 // the flag that forbids present-interval pacing and the frame sleeps to the game speed itself.
 #include <cstdint>
 
+#include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+
 extern bool g_VSync;              // on at load
 extern float g_RefreshRate;       // 60.0 at load
 extern int32_t g_PresentInterval;
@@ -31,16 +34,10 @@ void GR_ResetGraphics();
 void Flip();
 void Display_Flip();
 void GR_ApplyRenderStateChanges();
-void GR_SaveDefaultRenderStates();
-void GR_RestoreDefaultRenderStates();
 void TextureLoadManager_Update();
 void Video_Update();
 void GR_ReleaseAll();
 void GR_Texture_FreeAll();
-// Sampler filtering of all stages: linear (on) or point; off at start.
-void GR_SetInterpolation(bool on);
-bool GR_IsInterpolationOn();
-void GR_Batch_Flush();
 // Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0.
 void Draw_Clear(uint32_t colour);
 // A texture slot for a TXTR entry; the id it gets.

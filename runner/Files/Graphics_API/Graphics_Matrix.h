@@ -3,14 +3,9 @@
 // (a point is transformed as p * M, the translation in the last row), left-handed.
 #include <cstdint>
 
-enum MatrixKind : int32_t { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2 };
+#include "Files/Graphics_API/Graphics_Math.h"
 
-void Matrix_Identity(float out[16]);
-// Orthographic: 2/w, 2/h, 1/(far - near) and near/(near - far); the identity when width,
-// height or the depth range is zero.
-void Matrix_BuildOrtho(float out[16], float width, float height, float nearZ, float farZ);
-void Matrix_BuildLookAt(float out[16], const float eye[3], const float target[3], const float up[3]);
-void Matrix_Multiply(float out[16], const float a[16], const float b[16]);
+enum MatrixKind : int32_t { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2 };
 
 // Stand-in for the device's matrix state until the back end lands: stores the matrix and
 // recomputes the combined world-view-projection matrix.

@@ -12,7 +12,10 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -94,8 +97,8 @@ void Run_Start() {
 bool Run_GameInit(bool restart) {
     EffectsManager_Init();
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
-    GR_RestoreDefaultRenderStates();
-    GR_SaveDefaultRenderStates();
+    g_RenderStateManager.RestoreStates(false);
+    g_RenderStateManager.SaveStates();
     g_OutputConsole.Output("Done RenderStateManager\n");
     ObjectLists_Build();
     g_OutputConsole.Output("Done ObjectLists\n");
@@ -377,7 +380,7 @@ void Run_EndGame() {
     g_CurrentRoomIndex = -1;
     if (Extension_Finalize()) {
         Audio_StopAll();
-        GR_RestoreDefaultRenderStates();
+        g_RenderStateManager.RestoreStates(false);
         EffectsManager_Clean();
         TimeSource_DestroyCallLaterSources();
         GC_Collect(4);

@@ -14,6 +14,8 @@ class IniFile;
 extern uint8_t* g_GameData;
 extern uint8_t* g_GameDataEnd;
 extern uint32_t g_GameDataSize;
+// Whether the pointer lies inside the data image (such blocks are never freed).
+bool GameData_Contains(const void* pointer);
 extern IniFile* g_OptionsIni;
 
 // Header state.

@@ -125,14 +125,11 @@ TEST_F(FrameTest, FrameLockIsReleasedOnEveryReturn) {
     g_GamePaused = false;
 
     // A script error escaping the frame reaches the last-chance handler with the lock released.
-    CObjectDef* object = Object_FindByIndex(0);
-    for (auto& h : object->handlers)
-        if (h.type == 3 && h.number == 0) h.code = [](CInstance*, CInstance*) { RaiseRuntimeError("boom"); };
+    test_objects::SetCode(0, 3, 0, [](CInstance*, CInstance*) { RaiseRuntimeError("boom"); });
     EXPECT_THROW(Run_Frame(), EndProcess);
     EXPECT_TRUE(FrameLockIsFree());
     g_ExitCode = 0;
-    for (auto& h : object->handlers)
-        if (h.type == 3 && h.number == 0) h.code = nullptr;
+    test_objects::SetCode(0, 3, 0, nullptr);
 
     // The game ends in this frame (game_end in an event).
     onTrace = [](const std::string& line) {

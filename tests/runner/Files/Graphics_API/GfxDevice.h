@@ -1,0 +1,48 @@
+#pragma once
+// A CPU device made current for the back end's code, and the back end's globals put back to
+// their start between tests.
+#include <gtest/gtest.h>
+
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
+#include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
+#include "Files/Graphics_API/DirectX11/StateManagerM.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Graphics_API/Graphics_StateBlock.h"
+#include "Platform/MemoryManager.h"
+#include "host/gpu/Device.h"
+
+class GfxDevice : public ::testing::Test {
+protected:
+    explicit GfxDevice(host::gpu::FeatureLevel level = host::gpu::FeatureLevel::L11_0) : m_level(level) {}
+
+    void SetUp() override {
+        MemoryManager_Startup();
+        host::gpu::DeviceOptions options;
+        options.threads = 2;
+        ASSERT_EQ(host::gpu::createDevice(options, &m_level, 1, &m_device, nullptr), host::gpu::kOk);
+        GR_D3D_SetDevice(m_device.get());
+        GR_SetMaxTextureSize();
+        ResetBackEnd();
+    }
+
+    void TearDown() override {
+        while (g_TextureList) D3DTexture_Free(g_TextureList);
+        StateManager_ReleaseObjects();
+        ResetBackEnd();
+        GR_D3D_SetDevice(nullptr);
+        g_MaxTextureSize = 2048;
+    }
+
+    static void ResetBackEnd() {
+        g_RenderStateManager.SetDefaults();
+        g_RenderStateManager.depth = 0;
+        g_RenderTargetStack = {};
+        for (auto& t : g_StageTextures) t = nullptr;
+        g_StateManager.flags = 0;
+        GR_ResetDeviceLost();
+    }
+
+    host::gpu::FeatureLevel m_level;
+    host::gpu::Ref<host::gpu::Device> m_device;
+};
