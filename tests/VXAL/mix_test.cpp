@@ -155,6 +155,24 @@ TEST(MixGoldenTest, Looping8BitInterpolatesTowardsItsLoopStart) {
     EXPECT_LT(scene.Find(id)->offset, 50u);
 }
 
+TEST(MixGoldenTest, LastFrameBeforeTheLoopEndLeansOnTheLoopStart) {
+    Scene scene(AL_FORMAT_MONO_FLOAT32, 4);
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 4);
+    const int32_t id = scene.Source(scene.Buffer(AL_FORMAT_MONO8, data.data(), data.size(), 24000));
+    VXOpenAL_SourceSetInt(id, AL_LOOPING, 1);
+    VXOpenAL_SourceSetInt(id, AL_DIRECT, 1);
+    VXOpenAL_SourceSetFloat(id, AL_LOOP_START, 10.0f / 24000);
+    VXOpenAL_SourceSetFloat(id, AL_LOOP_END, 50.0f / 24000);
+    VXOpenAL_SourceSetParam(id, AL_SAMPLE_OFFSET, 49.0f);
+    VXOpenAL_SourcePlay(id);
+    const std::vector<float> out = As<float>(scene.Render(1));
+    auto s = [&](int frame) { return (data[frame] - 128.0f) / 128.0f; };
+    EXPECT_EQ(out[0], s(49));
+    EXPECT_EQ(out[1], 0.5f * s(49) + 0.5f * s(10)); // halfway towards the loop start
+    EXPECT_EQ(out[2], s(10));
+}
+
 TEST(MixGoldenTest, PositionedSourceOnStereoAnd51) {
     for (const int32_t format : {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_51CHN32}) {
         Scene scene(format, 128);

@@ -242,8 +242,8 @@ void ALCdevice_Mix(ALCdevice_struct* device, void* output, uint32_t frames, bool
         for (ALsource* source : context->sources) {
             if (source->state != AL_INITIAL && source->state != AL_STOPPED) BufferNewData(source);
         }
-        // The set as it stands now: streaming steps may have promoted or stopped sources.
-        const std::vector<ALsource*> active = context->activeSources;
+        // The set as the streaming steps left it; nothing below changes it.
+        const std::vector<ALsource*>& active = context->activeSources;
         int sourceChannels = 0;
         for (const ALsource* source : active) {
             if (!(source->listenerMask & device->listenerMask) || !source->currentBuffer) continue;
