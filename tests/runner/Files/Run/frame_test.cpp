@@ -33,7 +33,7 @@ struct FinishedRequest : AsyncRequest {};
 
 class FrameTest : public RunTest {
 protected:
-    SeamInstance* instance = nullptr;
+    CInstance* instance = nullptr;
 
     // One room with one instance whose object handles an event of every phase.
     void BuildGame() {
@@ -45,9 +45,9 @@ protected:
         ASSERT_NE(instance, nullptr);
         instance->alarm[0] = 1;
         instance->x = -50; // outside the room
-        instance->flags |= INSTANCE_TIMELINE_RUNNING;
-        instance->timelineIndex = TimeLine_Define({0});
-        instance->timelinePosition = 0;
+        instance->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+        instance->GetPathState()->timelineIndex = TimeLine_Define({0});
+        instance->GetPathState()->timelinePosition = 0;
         auto* request = new FinishedRequest();
         request->ready = true;
         request->status = 7;
