@@ -19,6 +19,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Run/Run_Trace.h"
@@ -345,9 +346,32 @@ void Run_Update() {
 }
 
 void CInstance_AdvanceAnimation(CInstance* instance) {
-    // No sprites are loaded yet, so every instance has no sprite and no frames: its image
-    // index runs on and Animation End fires every step.
-    instance->image_index += instance->image_speed;
+    // Sprites whose frames a sequence drives arrive with the sequences; the stand-in sprites
+    // have none.
+    if (const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index)) {
+        if (sprite->speedType == 1) {
+            instance->image_index += instance->image_speed * sprite->speed;
+        } else {
+            double fps = GameSpeed_GetFPS();
+            if (fps != 0) instance->image_index += static_cast<float>(sprite->speed / fps) * instance->image_speed;
+        }
+    } else {
+        instance->image_index += instance->image_speed;
+    }
+    float n = instance->GetImageNumber();
+    if (n != 0) {
+        float index = instance->image_index, r;
+        if (index >= n) {
+            r = std::fmod(index, n);
+        } else if (index < 0) {
+            r = std::fmod(index, n);
+            if (r < 0) r += n;
+        } else {
+            return;
+        }
+        instance->image_index = r;
+        instance->imageIndexCarry += index - r;
+    }
     PerformInstanceEvent(instance, instance, 7, 7);
 }
 

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Run/Run_Dispatch.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Mutex.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -210,4 +211,49 @@ TEST_F(FrameTimingTest, DeltaTimeOfTheFirstFrameIsTheTimeSinceStart) {
     clock.now += 12345;
     Run_Frame();
     EXPECT_EQ(delta_time, 12345);
+}
+
+// Objects from OBJT with a parent and a collision handler, instances in a room, frames with the
+// collector on: the order of the events and the event object each handler sees.
+TEST_F(FrameTest, InheritedAndCollisionHandlersRunInOrderWithTheirEventObjects) {
+    CSprite box;
+    box.width = box.height = 10;
+    box.maskRight = box.maskBottom = 9;
+    int32_t sprite = Sprite_Add(box);
+    static std::vector<std::string> log;
+    log.clear();
+    auto note = [](const char* what) {
+        return [what](CInstance* self, CInstance* other) {
+            log.push_back(std::string(what) + " " + std::to_string(self->id) + " " + std::to_string(other->id) + " obj " +
+                          std::to_string(g_EventObject));
+        };
+    };
+    TestObject base;
+    base.name = "obj_base";
+    base.sprite = sprite;
+    base.handlers = {{0, 0, note("create")}, {3, 0, note("step")}};
+    int32_t baseIndex = Object_Define(base);
+    TestObject wall;
+    wall.name = "obj_wall";
+    wall.sprite = sprite;
+    int32_t wallIndex = Object_Define(wall);
+    TestObject kid;
+    kid.name = "obj_kid";
+    kid.sprite = sprite;
+    kid.parent = baseIndex;
+    kid.handlers = {{4, wallIndex, note("hit")}};
+    int32_t kidIndex = Object_Define(kid);
+    DefineRooms({{{100000, kidIndex, 0, 0}, {100001, wallIndex, 15, 0}}});
+    g_Running = true;
+    Run_GameInit(false);
+    ASSERT_TRUE(GCEnabled);
+    InstanceMap_Find(100000)->SetHSpeed(5);
+    g_TimingMethod = 2;
+    g_FrameLimiter = false;
+    for (int frame = 0; frame < 3; ++frame) Run_Frame();
+    std::vector<std::string> expected = {
+        "create 100000 100000 obj 0", "step 100000 100000 obj 0", "step 100000 100000 obj 0",
+        "hit 100000 100001 obj 2",     "step 100000 100000 obj 0", "hit 100000 100001 obj 2"};
+    EXPECT_EQ(log, expected);
+    Sprite_FreeAll();
 }
