@@ -27,6 +27,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"

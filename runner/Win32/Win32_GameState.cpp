@@ -22,42 +22,6 @@ int32_t view_current = 0;
 const char* const g_UIOriginNames[10] = {"TopLeft",    "TopCentre",    "TopRight",    "MiddleLeft",   "MiddleCentre",
                                          "MiddleRight", "BottomLeft", "BottomCentre", "BottomRight", "Custom"};
 
-void Random_StartState(uint32_t state[16]) {
-    uint32_t s = 0;
-    for (int k = 0; k < 16; ++k) {
-        uint32_t t = s * 214013u + 2531011u;
-        s = t >> 16;
-        state[k] = s;
-    }
-}
-
-namespace {
-struct RandomStateInit {
-    RandomStateInit(uint32_t* state) { Random_StartState(state); }
-};
-} // namespace
-
-uint32_t g_RandomState[16];
-uint32_t g_RandomIndex = 0;
-static RandomStateInit s_RandomStateInit(g_RandomState);
-
-uint32_t Random_Next32() {
-    uint32_t* st = g_RandomState;
-    uint32_t i = g_RandomIndex;
-    uint32_t a = st[i];
-    uint32_t c = st[(i + 13) & 15];
-    uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
-    c = st[(i + 9) & 15];
-    c ^= c >> 11;
-    a = st[i] = b ^ c;
-    uint32_t d = a ^ ((a << 5) & 0xDA442D24u);
-    i = (i + 15) & 15;
-    a = st[i];
-    st[i] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
-    g_RandomIndex = i;
-    return st[i];
-}
-
 namespace {
 
 RValueString* NewCaption(const char* text) {

@@ -3,12 +3,17 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -37,6 +42,7 @@ void ShutdownRunner() {
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();
+    FreeAllDataStructures();
     GC_Finalise();
     GC_CollectAll();
     Object_FreeAll();

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Platform/MemoryManager.h"
 
@@ -232,6 +233,7 @@ void RuntimeChecks_Register(const char* name, BuiltinFunction checked, BuiltinFu
 
 void SetRuntimeChecks(bool on) {
     g_RuntimeChecks = on ? 1 : 0;
+    DsGrid_SelectAccessors(on);
     for (const auto& pair : CheckedPairs()) Function_Replace(pair.name, on ? pair.checked : pair.unchecked);
 }
 

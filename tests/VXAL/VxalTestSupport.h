@@ -68,6 +68,13 @@ struct VirtualClock {
     }
 };
 
+// An integer property of a source of the current context (0 when it cannot be read).
+inline int32_t SourceInt(int32_t id, int32_t property) {
+    int32_t value = 0;
+    VXOpenAL_SourceGetInt(id, property, &value);
+    return value;
+}
+
 // A fresh current context for each test; destroyed with everything it holds.
 class ContextScope {
 public:

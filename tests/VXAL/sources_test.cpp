@@ -49,16 +49,8 @@ protected:
         VXOpenAL_SourcePlay(id);
         return id;
     }
-    int32_t State(int32_t id) {
-        int32_t value = 0;
-        VXOpenAL_SourceGetInt(id, AL_SOURCE_STATE, &value);
-        return value;
-    }
-    int32_t Saved(int32_t id) {
-        int32_t value = 0;
-        VXOpenAL_SourceGetInt(id, AL_SAVED_STATE, &value);
-        return value;
-    }
+    int32_t State(int32_t id) { return vxal_test::SourceInt(id, AL_SOURCE_STATE); }
+    int32_t Saved(int32_t id) { return vxal_test::SourceInt(id, AL_SAVED_STATE); }
     // One period's streaming step over every live source, as the mix runs it.
     void Period() {
         VXALLockScope lock(scope.context->sourceLock);
@@ -213,7 +205,8 @@ TEST_F(SourcesTest, FadeOutReportsWhetherTheSourceStoppedAtOnce) {
     EXPECT_EQ(State(silent), AL_STOPPED);
     EXPECT_EQ(State(paused), AL_STOPPED);
     EXPECT_EQ(State(never), AL_INITIAL);
-    EXPECT_EQ(scope.context->stoppedIds, (std::vector<int32_t>{silent, paused}));
+    // Stop calls are marked ended by the engine; only a source that ran out is reported.
+    EXPECT_TRUE(scope.context->stoppedIds.empty());
 }
 
 TEST_F(SourcesTest, StreamedSourceWaitsForItsFirstBlock) {

@@ -1,6 +1,10 @@
 // libFuzzer target for the game data loader: the pre-scan and the chunk dispatcher on any
 // bytes. A script error (the pre-scan's way to refuse a file) is a clean failure; anything
 // the sanitizers catch is not. The normal test run replays the corpus through this function.
+//
+// What does not depend on the input lives across runs: the built-in registry is filled by the
+// first header the pre-scan meets, and later pre-scans find every group registered already.
+// Only the load state, the asset tables and the collector's objects are reset per input.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,7 +12,6 @@
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -37,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_ResetLoadState();
     Object_FreeAll();
     Room_FreeAll();
-    Function_FreeAll();
     GCObjectTable::FreeAll();
     GC_ResetState();
     return 0;

@@ -91,6 +91,55 @@ void Writer::CodeList(const std::string& tag, const std::vector<int32_t>& codeId
     for (int32_t id : codeIds) c.I32(id);
 }
 
+void Writer::Objects(const std::vector<ObjectEntry>& objects, int32_t eventTypes) {
+    ChunkBuilder& c = Chunk("OBJT");
+    std::vector<Label> records;
+    c.U32(static_cast<uint32_t>(objects.size()));
+    for (const ObjectEntry& o : objects) {
+        records.push_back(NewLabel());
+        if (o.present) c.Ref(records.back());
+        else c.U32(0);
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const ObjectEntry& o = objects[i];
+        if (!o.present) continue;
+        c.Place(records[i]);
+        c.String(o.name, true).I32(o.sprite).U32(o.visible).U32(o.managed).U32(o.solid).I32(o.depth);
+        c.U32(o.persistent).I32(o.parent).I32(o.mask);
+        if (header.version >= 6) {
+            c.U32(o.usesPhysics).U32(o.sensor).I32(o.shape).F32(o.density).F32(o.restitution).I32(o.group);
+            c.F32(o.linearDamping).F32(o.angularDamping).U32(static_cast<uint32_t>(o.points.size()));
+            if (header.version >= 9) c.F32(o.friction).U32(o.awake).U32(o.kinematic);
+            for (const auto& p : o.points) c.F32(p.first).F32(p.second);
+        }
+        std::vector<Label> lists;
+        c.U32(static_cast<uint32_t>(eventTypes));
+        for (int32_t t = 0; t < eventTypes; ++t) {
+            lists.push_back(NewLabel());
+            c.Ref(lists.back());
+        }
+        for (int32_t t = 0; t < eventTypes; ++t) {
+            std::vector<const ObjectEvent*> of;
+            for (const ObjectEvent& e : o.events)
+                if (e.type == t) of.push_back(&e);
+            c.Place(lists[static_cast<size_t>(t)]).U32(static_cast<uint32_t>(of.size()));
+            std::vector<Label> entries, actions;
+            for (size_t k = 0; k < of.size(); ++k) {
+                entries.push_back(NewLabel());
+                actions.push_back(NewLabel());
+                c.Ref(entries.back());
+            }
+            for (size_t k = 0; k < of.size(); ++k) {
+                c.Place(entries[k]).I32(of[k]->subtype).U32(0);
+                if (of[k]->hasAction) c.Ref(actions[k]);
+                else c.U32(0);
+            }
+            for (size_t k = 0; k < of.size(); ++k)
+                if (of[k]->hasAction) c.Place(actions[k]).Zeros(32).I32(of[k]->codeId);
+        }
+    }
+}
+
 void Writer::Features(const std::vector<std::string>& names) {
     ChunkBuilder& c = Chunk("FEAT");
     c.U32(static_cast<uint32_t>(names.size()));

@@ -112,6 +112,40 @@ public:
     };
     void Functions(const std::vector<FunctionEntry>& entries);
 
+    // OBJT as the header's format version reads it: the physics block from version 6, its
+    // friction, awake and kinematic words from version 9; one list per event type; each entry
+    // {subtype, 0, action-record offset} with the code id at +32 of a 36-byte action record.
+    struct ObjectEvent {
+        int32_t type = 0;
+        int32_t subtype = 0;
+        int32_t codeId = -1; // -1 no code
+        bool hasAction = true; // false writes an action offset of 0
+    };
+    struct ObjectEntry {
+        bool present = true; // false writes a record offset of 0
+        std::string name;
+        int32_t sprite = -1;
+        bool visible = true;
+        bool managed = false;
+        bool solid = false;
+        int32_t depth = 0;
+        bool persistent = false;
+        int32_t parent = -1;
+        int32_t mask = -1;
+        bool usesPhysics = false;
+        bool sensor = false;
+        int32_t shape = 1;
+        float density = 0.5f, restitution = 0.1f;
+        int32_t group = 0;
+        float linearDamping = 0.1f, angularDamping = 0.1f;
+        std::vector<std::pair<float, float>> points;
+        float friction = 0.2f;
+        bool awake = true;
+        bool kinematic = false;
+        std::vector<ObjectEvent> events;
+    };
+    void Objects(const std::vector<ObjectEntry>& objects, int32_t eventTypes = 15);
+
     // The whole file.
     std::vector<uint8_t> Build();
     bool WriteFile(const std::string& path);

@@ -1,6 +1,7 @@
 #pragma once
 // The output device record's base: output format and the speaker data that the mix and the
-// gain computation read. The output devices derive from it.
+// gain computation read, and the operations of output and input devices (each does nothing
+// in the base). The output devices derive from it.
 #include <cstdint>
 
 enum SpeakerId : int32_t {
@@ -34,7 +35,38 @@ struct ALCdevice_struct {
     virtual ~ALCdevice_struct();
     // Stores the channel map of the multi-channel formats.
     virtual void SetChannelMap();
+    // Failures are left as the device layer's last error.
+    virtual void OpenOutput(const char* name);
+    virtual void CloseOutput();
+    virtual void PrepareOutput();
+    virtual void StartOutput();
+    virtual void StopOutput();
+    virtual void OpenInput(uint32_t rate, uint32_t samples);
+    virtual void CloseInput();
+    virtual void StartInput();
+    virtual void StopInput();
+    virtual void ReadInput(void* buffer, uint32_t samples);
+    virtual uint32_t InputAvailable();
+
+    // Moves every playing source of the current context on by `frames` output frames, then
+    // reports the sources that ran out to the end-of-playback records.
+    void AdvanceSources(uint32_t frames);
+    // Before the first period of a device opened after a device change: waits until a whole
+    // period of time has passed since the last mix and moves the sources over the gap.
+    void CatchUpAfterSwitch(uint32_t frames);
 };
 
 // Fills NumChan, the panning table and the channel map for the device's format.
 void ALCdevice_InitSpeakerLayout(ALCdevice_struct* device);
+
+// Mixes `frames` frames of the current context into `output` in the device's format (16-bit
+// or float samples). Writes nothing without a current context or mixer.
+void ALCdevice_Mix(ALCdevice_struct* device, void* output, uint32_t frames, bool spatialise);
+
+// Weight of source channel j on output channel k (stereo sources go to their side).
+float ALCdevice_SourceChannelGain(const ALCdevice_struct* device, int sourceChannels, int outputChannels, int j, int k);
+
+// Adds source frames (interleaved, `sourceChannels` wide) into the interleaved destination,
+// each source/output pair ramping linearly from `from` to `to` over `rampFrames`.
+void MixChannelsRamped(const ALCdevice_struct* device, int sourceChannels, const float* source, int outputChannels,
+                       float* destination, const float* from, const float* to, int rampFrames, int frames);

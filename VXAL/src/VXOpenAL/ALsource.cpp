@@ -138,6 +138,6 @@ void BufferNewData(ALsource* source) {
         source->Resume(context);
     } else if (source->streamQueue &&
                (source->streamQueue->GetFlags() & (BufferQueue::kStreamEnded | BufferQueue::kDecoderDone))) {
-        VXOpenAL_SourceSetStopped(context, source);
+        VXOpenAL_SourceSetStopped(context, source, true);
     }
 }

@@ -14,6 +14,7 @@ std::atomic<bool> g_UnchangedSinceStart{true};
 // The old device's render thread sets the deadline, the new one's waits on it.
 std::atomic<int64_t> g_Deadline{0};
 std::atomic<double> g_FrameCarry{0.0};
+std::atomic<int64_t> g_LastMixTime{0};
 
 // Whole frames in x, limited to what an int64 holds.
 int64_t WholeFrames(double x) {
@@ -32,6 +33,15 @@ void DeviceChange_Signal() {
 bool DeviceChange_TakePending() { return g_DeviceCurrent.exchange(1) == 0; }
 
 bool DeviceChange_Unchanged() { return g_UnchangedSinceStart.load(); }
+
+int64_t MixClock_GetLastMixTime() { return g_LastMixTime.load(); }
+
+void MixClock_SetLastMixTime(int64_t nanoseconds) { g_LastMixTime.store(nanoseconds); }
+
+void MixClock_InitLastMixTime(int64_t nanoseconds) {
+    int64_t unset = 0;
+    g_LastMixTime.compare_exchange_strong(unset, nanoseconds);
+}
 
 void MixClock_SetNextDeadline(int64_t start, uint32_t frames, uint32_t rate) {
     // Whole seconds only: a period shorter than a second leaves the deadline at its stamp.

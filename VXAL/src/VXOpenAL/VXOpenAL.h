@@ -130,8 +130,10 @@ void VXOpenAL_SourceSetInt(int32_t id, int32_t property, int32_t value);
 void VXOpenAL_SourceGetFloat(int32_t id, int32_t property, float* value);
 void VXOpenAL_SourceGetInt(int32_t id, int32_t property, int32_t* value);
 void VXOpenAL_SourceQueueBuffers(int32_t id, int count, const int32_t* bufferIds);
-// Caller holds the source lock.
-void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source);
+// Caller holds the source lock. Only a source whose data ran out (`ranOut`) joins the
+// context's stopped ids: a stop call's sound is marked ended by the engine already, and a
+// late report of it would end the next sound on the reused source.
+void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source, bool ranOut);
 
 // Buffers.
 void VXOpenAL_GenBuffers(int count, int32_t* ids);

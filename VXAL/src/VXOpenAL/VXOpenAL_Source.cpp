@@ -77,7 +77,7 @@ void FadeOut(ALdeviceContext* context, ALsource* source, bool* stopped) {
         source->targetGain = 0.0f;
         if (stopped) *stopped = false;
     } else if (source->state == AL_PLAYING || source->state == AL_PAUSED || source->state == AL_PENDING) {
-        VXOpenAL_SourceSetStopped(context, source);
+        VXOpenAL_SourceSetStopped(context, source, false);
         if (stopped) *stopped = true;
     }
 }
@@ -88,7 +88,7 @@ void StopNow(ALdeviceContext* context, ALsource* source) {
     case AL_PLAYING:
     case AL_PAUSED:
     case AL_PENDING:
-    case AL_STOPPING: VXOpenAL_SourceSetStopped(context, source); break;
+    case AL_STOPPING: VXOpenAL_SourceSetStopped(context, source, false); break;
     default: break;
     }
 }
@@ -127,7 +127,7 @@ bool ReadFloat(const ALsource* source, int32_t property, float* value) {
 
 } // namespace
 
-void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source) {
+void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source, bool ranOut) {
     if (source->sourceType == AL_STREAMING) {
         source->buffersProcessed = source->buffersQueued;
         source->UnqueueProcessed(context);
@@ -148,7 +148,7 @@ void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source) {
     for (ALsource* member : source->syncMembers) member->syncLeader = nullptr;
     source->syncMembers.clear();
     context->Deactivate(source);
-    context->stoppedIds.push_back(source->id);
+    if (ranOut) context->stoppedIds.push_back(source->id);
 }
 
 void VXOpenAL_GenSources(int count, int32_t* ids) {

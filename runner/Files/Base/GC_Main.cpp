@@ -36,7 +36,6 @@ namespace {
 
 constexpr const char* kTag = "Files/Base/GC_Main";
 constexpr int32_t kCheckInterval = 32;
-constexpr int64_t kFrameMargin = 2000;
 
 struct QueueEntry {
     VXObjectBase* object; // null once the object was freed outside a collection
@@ -922,7 +921,7 @@ void GC_ThreadProc() {
         bool pending = g_Done.load(std::memory_order_relaxed) < g_Request.load(std::memory_order_acquire);
         int64_t deadline = -1;
         if (previousStart >= 0) {
-            int64_t fps = static_cast<int64_t>(GameSpeed_GetFPS());
+            int64_t fps = GameSpeed_GetWholeFPS();
             int64_t period = 1000000 / (fps > 1 ? fps : 1);
             int64_t x = pending ? std::min(now - previousStart, period) : period;
             deadline = now + std::min<int64_t>(x, 40000);

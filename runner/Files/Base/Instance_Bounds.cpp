@@ -5,10 +5,13 @@
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
-bool WholePixelCollisions = false;
+bool CollisionRoundedMode = false;
 
 namespace {
 constexpr float kPiF = 3.14159265358979323846f;
@@ -170,7 +173,7 @@ float CInstance::GetCollisionFrame(bool consumeCarry) {
 bool CInstance::CollisionSkeletonPair(CInstance* b, bool precise) {
     EnsureBoundingBox(true);
     b->EnsureBoundingBox(true);
-    float m = WholePixelCollisions ? 1.0f : -0.00001f;
+    float m = CollisionRoundedMode ? 1.0f : -0.00001f;
     if (b->bbox_left >= bbox_right + m || bbox_left >= b->bbox_right + 1 || b->bbox_top >= bbox_bottom + m ||
         bbox_top >= b->bbox_bottom + 1)
         return false;
@@ -195,14 +198,14 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
         treeUpdate = false;
     } else if (i->image_angle != 0) {
         float u, t, v, w;
-        LocalBox(i, sprite, WholePixelCollisions, &u, &t, &v, &w);
+        LocalBox(i, sprite, CollisionRoundedMode, &u, &t, &v, &w);
         float r = i->image_angle * kPiF / 180.0f;
         float c = std::cos(r), s = std::sin(r);
         i->bbox_left = i->x + std::min(c * u, c * v) + std::min(s * t, s * w);
         i->bbox_right = i->x + std::max(c * u, c * v) + std::max(s * t, s * w);
         i->bbox_top = i->y + std::min(c * t, c * w) - std::max(s * u, s * v);
         i->bbox_bottom = i->y + std::max(c * t, c * w) - std::min(s * u, s * v);
-        if (WholePixelCollisions) {
+        if (CollisionRoundedMode) {
             i->bbox_left = RoundEven(i->bbox_left);
             i->bbox_top = RoundEven(i->bbox_top);
             i->bbox_right = RoundEven(i->bbox_right) - 1;
@@ -220,7 +223,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
         float right = i->image_xscale * (sprite->maskRight - sprite->maskLeft + 1) + left;
         float top = (sprite->maskTop - oy) * i->image_yscale + i->y;
         float bottom = i->image_yscale * (sprite->maskBottom - sprite->maskTop + 1) + top;
-        if (WholePixelCollisions) {
+        if (CollisionRoundedMode) {
             left = RoundEven(left);
             right = RoundEven(right);
             top = RoundEven(top);
@@ -228,7 +231,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
         }
         if (left > right) std::swap(left, right);
         if (top > bottom) std::swap(top, bottom);
-        if (WholePixelCollisions) {
+        if (CollisionRoundedMode) {
             right -= 1;
             bottom -= 1;
         }
@@ -255,7 +258,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
                 i->id, i->object_index, t, b, l, r);
         return;
     }
-    if (treeUpdate) i->ComputeBoundingBoxFromMask(old);
+    if (treeUpdate) i->UpdateCollisionTree(old);
 }
 
 void CInstance::EnsureBoundingBox(bool updateTree) {
@@ -297,7 +300,7 @@ OrientedBox CInstance::GetOrientedBox() {
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
     EnsureBoundingBox(true);
-    float e = WholePixelCollisions ? 1.0f : 0.0f;
+    float e = CollisionRoundedMode ? 1.0f : 0.0f;
     if (px >= bbox_right + e || px < bbox_left || py >= bbox_bottom + e || py < bbox_top) return false;
     if (Gone(this)) return false;
     CSprite* sprite = CollidableSprite(this);
@@ -306,7 +309,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     if (!precise) return true;
     if (GetCollisionSkeleton()) return true; // skeleton point test: skeleton layer
     if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) {
-        if (WholePixelCollisions)
+        if (CollisionRoundedMode)
             return sprite->PreciseCollidePointRounded(Frame(this), RoundEven(x), RoundEven(y), image_xscale, image_yscale,
                                                       image_angle, RoundEven(px), RoundEven(py));
         return sprite->PreciseCollidePoint(Frame(this), x, y, image_xscale, image_yscale, image_angle, px, py);
@@ -316,7 +319,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
     EnsureBoundingBox(true);
-    float e = WholePixelCollisions ? 1.0f : 0.0f;
+    float e = CollisionRoundedMode ? 1.0f : 0.0f;
     float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (minX >= bbox_right + e || bbox_left > maxX || minY >= bbox_bottom + e || bbox_top > maxY) return false;
     if (Gone(this)) return false;
@@ -328,14 +331,14 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     }
     if (precise && (instanceFlags & INSTANCE_PRECISE_BOX)) {
         CollisionBox rect{minX, minY, maxX, maxY};
-        if (WholePixelCollisions) rect = {RoundEven(minX), RoundEven(minY), RoundEven(maxX), RoundEven(maxY)};
+        if (CollisionRoundedMode) rect = {RoundEven(minX), RoundEven(minY), RoundEven(maxX), RoundEven(maxY)};
         if (GetCollisionSkeleton()) return true; // skeleton rectangle test: skeleton layer
-        if (WholePixelCollisions)
+        if (CollisionRoundedMode)
             return sprite->PreciseCollideRectRounded(Frame(this), BoxOf(this), RoundEven(x), RoundEven(y), image_xscale,
                                                      image_yscale, image_angle, rect);
         return sprite->PreciseCollideRect(Frame(this), BoxOf(this), x, y, image_xscale, image_yscale, image_angle, rect);
     }
-    if (WholePixelCollisions) return true;
+    if (CollisionRoundedMode) return true;
     float l = std::floor(std::max(minX, bbox_left) + 0.5f), r = std::floor(std::min(maxX, bbox_right) + 0.5f);
     if (l == r) return false;
     float t = std::floor(std::max(minY, bbox_top) + 0.5f), b = std::floor(std::min(maxY, bbox_bottom) + 0.5f);
@@ -344,9 +347,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
     EnsureBoundingBox(true);
-    float m = WholePixelCollisions ? 1.0f : -0.00001f;
+    float m = CollisionRoundedMode ? 1.0f : -0.00001f;
     float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (WholePixelCollisions) {
+    if (CollisionRoundedMode) {
         if (minX >= bbox_right + 1 || bbox_left > maxX || minY >= bbox_bottom + 1) return false;
     } else if (bbox_right <= minX || bbox_left > maxX || bbox_bottom <= minY) {
         return false;
@@ -367,7 +370,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         ex = g;
     }
     if (bbox_top > y1 && bbox_top > ey) return false;
-    if (WholePixelCollisions) {
+    if (CollisionRoundedMode) {
         if (y1 >= bbox_bottom + 1 && bbox_bottom + 1 <= ey) return false;
     } else if (bbox_bottom < y1 && bbox_bottom < ey) {
         return false;
@@ -378,7 +381,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         return false;
     if (!precise || !(instanceFlags & INSTANCE_PRECISE_BOX)) return true;
     if (GetCollisionSkeleton()) return true; // skeleton segment test: skeleton layer
-    if (WholePixelCollisions)
+    if (CollisionRoundedMode)
         return sprite->PreciseCollideLineRounded(Frame(this), BoxOf(this), RoundEven(x), RoundEven(y), image_xscale,
                                                  image_yscale, image_angle, RoundEven(x1), RoundEven(y1), RoundEven(ex),
                                                  RoundEven(ey));
@@ -388,7 +391,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
     EnsureBoundingBox(true);
-    float f = WholePixelCollisions ? 1.0f : -0.00001f;
+    float f = CollisionRoundedMode ? 1.0f : -0.00001f;
     float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (minX >= bbox_right + f || bbox_left > maxX || minY >= bbox_bottom + f || bbox_top > maxY || Gone(this))
         return false;
@@ -398,7 +401,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     bool outsideX = cx < bbox_left || cx > bbox_right, outsideY = cy < bbox_top || cy > bbox_bottom;
     if (outsideX && outsideY) {
         double B = minX, A = minY, C = maxX, W = maxY;
-        if (WholePixelCollisions) {
+        if (CollisionRoundedMode) {
             B = std::nearbyint(B);
             A = std::nearbyint(A);
             C = std::nearbyint(C);
@@ -433,7 +436,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
         if (b->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(b, true);
         if (a->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(a, true);
     }
-    float e = WholePixelCollisions ? 1.0f : 0.0f;
+    float e = CollisionRoundedMode ? 1.0f : 0.0f;
     if (b->bbox_left >= a->bbox_right + e || a->bbox_left >= b->bbox_right + e || b->bbox_top >= a->bbox_bottom + e ||
         a->bbox_top >= b->bbox_bottom + e)
         return false;
@@ -447,7 +450,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
         !a->GetOrientedBox().IntersectsQuad(b->GetOrientedBox()))
         return false;
     if (anyPrecise) {
-        if (WholePixelCollisions)
+        if (CollisionRoundedMode)
             return CSprite::PreciseCollideSpriteRounded(sa, Frame(a), BoxOf(a), RoundEven(a->x), RoundEven(a->y),
                                                         a->image_xscale, a->image_yscale, a->image_angle, sb, Frame(b),
                                                         BoxOf(b), RoundEven(b->x), RoundEven(b->y), b->image_xscale,
@@ -456,7 +459,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
                                              a->image_angle, sb, Frame(b), BoxOf(b), b->x, b->y, b->image_xscale,
                                              b->image_yscale, b->image_angle);
     }
-    if (WholePixelCollisions) return true;
+    if (CollisionRoundedMode) return true;
     if (std::floor(std::max(a->bbox_left, b->bbox_left) + 0.49999f) == std::floor(std::min(a->bbox_right, b->bbox_right) + 0.5f))
         return false;
     return std::floor(std::max(a->bbox_top, b->bbox_top) + 0.49999f) != std::floor(std::min(a->bbox_bottom, b->bbox_bottom) + 0.5f);

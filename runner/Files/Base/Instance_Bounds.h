@@ -6,7 +6,7 @@
 class CInstance;
 
 // Bit 27 of the options chunk's flags: boxes on whole pixels, pre-tests with a margin of 1.
-extern bool WholePixelCollisions;
+extern bool CollisionRoundedMode;
 
 // The four corners of a mask box rotated with its instance: P0 top-left, P1 top-right,
 // P2 bottom-right, P3 bottom-left (single precision). Separating-axis tests.

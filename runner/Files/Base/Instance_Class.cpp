@@ -13,9 +13,14 @@
 #include "Files/Code/Code_Method.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
 VXObjectBase* g_InstancePrototype = nullptr;
@@ -48,7 +53,7 @@ void SetFlag(uint32_t& flags, uint32_t bit, bool on) {
 void Instance_ForgetPrototype() { g_InstancePrototype = nullptr; }
 
 CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool addToObjectList)
-    : VXObjectBase(InstanceCapacityHint, VALUE_UNSET), createdStep(g_StepCounter) {
+    : VXObjectBase(InstanceCapacityHint, VALUE_UNSET), createdStep(g_PassCounter) {
     SelfLink(&collisionEventLink, this);
     SelfLink(&pendingBoxLink, this);
     for (int32_t& a : alarm) a = -1;
@@ -506,13 +511,12 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool addToList) {
 // from the fixture arrives with its subsystem, so until then no instance gets a body.
 void CInstance::CreatePhysicsBody(CRoom* room) {
     if (!objectDef || !objectDef->usesPhysics || !Sprite_Exists(sprite_index) || !room || !room->physicsWorld) return;
-    const std::vector<float>& points = objectDef->physicsPoints;
-    int32_t count = static_cast<int32_t>(points.size() / 2);
+    int32_t count = objectDef->pointCount;
     if (count == 0) {
         g_DebugConsole.Output("Physics data with no vertices found, ignoring\n");
         return;
     }
-    if (objectDef->physicsShape == 0) {
+    if (objectDef->shape == 0) {
         if (count < 2) {
             RaiseRuntimeError("Corrupt shape data for %s\n", objectDef->name);
             return;

@@ -132,6 +132,9 @@ public:
         QueueCollisionUpdate();
     }
     void RemoveFromCollision();
+    // Into the collision-event list (when its object takes part in collision events).
+    void LinkCollisionEventList();
+    void InitCollision();
 
     // Bounding box and shape tests (Instance_Bounds.cpp).
     void EnsureBoundingBox(bool updateTree);
@@ -146,7 +149,7 @@ public:
     CSkeletonInstance* GetCollisionSkeleton();
     float GetCollisionFrame(bool consumeCarry);
     // Moves the collision-tree entry from the old box to the current one (Object_Collision.cpp).
-    void ComputeBoundingBoxFromMask(const CollisionBox& oldBox);
+    void UpdateCollisionTree(const CollisionBox& oldBox);
 
     // Place tests and motion commands (Run_Command.cpp). With a list, every hit is appended to it.
     CInstance* InstancePlace(float px, float py, int32_t target, InstanceHitList* list);

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;

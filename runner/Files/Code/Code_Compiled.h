@@ -20,11 +20,14 @@
 #include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Runner/Runner_CompiledCode.h"
 
-// The stack-trace record of a compiled function, with its result preset to undefined.
+// The stack-trace record of a compiled function. A script's frame presets its result to
+// undefined; events and room code, called with (self, other), have no result.
 class CompiledFrame {
 public:
     CompiledFrame(const char* name, RValue& result) : m_trace(name, 0) { RValue_AssignUndefined(&result); }
+    explicit CompiledFrame(const char* name) : m_trace(name, 0) {}
     // The statement now running.
     void Line(int32_t line) { m_trace.SetLine(line); }
 
@@ -124,4 +127,10 @@ inline void CallBuiltin(const BuiltinReference& ref, CInstance* self, CInstance*
                         std::initializer_list<const RValue*> args) {
     Builtin_Call(ref, self, other, result, static_cast<int32_t>(args.size()),
                  const_cast<RValue**>(args.begin())); // the dispatcher only reads them
+}
+
+// The same through the compiled game's reference record, whose index the load binding patched.
+inline void CallBuiltin(const CompiledBuiltinRef& ref, CInstance* self, CInstance* other, RValue* result,
+                        std::initializer_list<const RValue*> args) {
+    CallBuiltin(BuiltinReference{ref.name, ref.index}, self, other, result, args);
 }

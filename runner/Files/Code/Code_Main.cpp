@@ -9,7 +9,10 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 
 StackTraceRecord* StackTraceHead = nullptr;

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 
@@ -20,23 +21,9 @@ namespace {
 constexpr const char* kTag = "Files/Code/Code_Record";
 }
 
-ByteStream::~ByteStream() { MemoryManager_Free(m_data); }
+namespace {
 
-void ByteStream::Write(const void* bytes, size_t count) {
-    if (m_size + count > m_capacity) {
-        size_t capacity = m_capacity ? m_capacity : 64;
-        while (capacity < m_size + count) capacity *= 2;
-        auto* grown = static_cast<uint8_t*>(MemoryManager_Alloc(capacity, kTag, __LINE__, false));
-        if (m_size) std::memcpy(grown, m_data, m_size);
-        MemoryManager_Free(m_data);
-        m_data = grown;
-        m_capacity = capacity;
-    }
-    if (count) std::memcpy(m_data + m_size, bytes, count);
-    m_size += count;
-}
-
-void WriteValue(ByteStream* stream, const RValue* value) {
+void WriteValueAt(ByteStream* stream, const RValue* value, int32_t depth) {
     uint32_t kind = RValue_Kind(value);
     stream->WriteInt32(static_cast<int32_t>(kind));
     switch (kind) {
@@ -47,13 +34,13 @@ void WriteValue(ByteStream* stream, const RValue* value) {
         const char* text = value->str && value->str->text ? value->str->text : nullptr;
         if (!text) length = 0;
         stream->WriteInt32(static_cast<int32_t>(length));
-        if (length) stream->Write(text, length);
+        if (length) stream->WriteBytes(text, static_cast<int32_t>(length));
         break;
     }
     case VALUE_ARRAY: {
-        int32_t count = value->arr ? value->arr->length : 0;
+        int32_t count = value->arr && depth < VALUE_RECORD_MAX_DEPTH ? value->arr->length : 0;
         stream->WriteInt32(count);
-        for (int32_t i = 0; i < count; ++i) WriteValue(stream, &value->arr->items[i]);
+        for (int32_t i = 0; i < count; ++i) WriteValueAt(stream, &value->arr->items[i], depth + 1);
         break;
     }
     case VALUE_PTR:
@@ -64,6 +51,10 @@ void WriteValue(ByteStream* stream, const RValue* value) {
     default: g_DebugConsole.Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int>(value->kind)); break;
     }
 }
+
+} // namespace
+
+void WriteValue(ByteStream* stream, const RValue* value) { WriteValueAt(stream, value, 0); }
 
 // --- The global-variable snapshot ----------------------------------------------------------
 

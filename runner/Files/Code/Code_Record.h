@@ -6,29 +6,11 @@
 
 struct RValue;
 class IBuffer;
+class ByteStream;
 
-// A growable run of bytes that value records are appended to. The data-structure writers
-// turn it into hexadecimal text.
-class ByteStream {
-public:
-    ByteStream() = default;
-    ~ByteStream();
-    ByteStream(const ByteStream&) = delete;
-    ByteStream& operator=(const ByteStream&) = delete;
-
-    void Write(const void* bytes, size_t count);
-    void WriteInt32(int32_t v) { Write(&v, 4); }
-    void WriteDouble(double v) { Write(&v, 8); }
-    void WriteInt64(int64_t v) { Write(&v, 8); }
-
-    const uint8_t* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-
-private:
-    uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
+// Arrays nested deeper than this are written, and read back, as empty arrays: an array that
+// holds itself must not recurse forever, and a forged text must not exhaust the native stack.
+constexpr int32_t VALUE_RECORD_MAX_DEPTH = 64;
 
 // Appends one value record (arrays recursively). Kinds without a record form write their kind
 // alone and say so on the debug console.

@@ -13,6 +13,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -54,7 +55,7 @@ void BuiltinVariables_Init() {
 
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
-        ShowMessageBoxUTF8("INTERNAL ERROR: Adding too many variables", "Made with Kilnworks");
+        ShowMessageBoxUTF8("INTERNAL ERROR: Adding too many variables");
         return;
     }
     BuiltinVariableEntry& e = BuiltinVariableTable[BuiltinVariableCount];
@@ -201,106 +202,14 @@ const char* Variable_OwnerNameForMessage(CInstance* self, CInstance* other, int3
 // ---------------------------------------------------------------------------------------------
 // Instance iteration
 
-namespace {
-bool Acceptable(const CInstance* instance, bool includeDeactivated) {
-    return instance && (includeDeactivated ? !instance->IsDead() : instance->IsLive());
-}
-} // namespace
-
-void InstanceIterator::Init(int32_t sel, CInstance* self, CInstance* other, bool withDeactivated) {
-    selector = sel;
-    includeDeactivated = withDeactivated;
-    current = nullptr;
-    phase = 0;
-    position = -1;
-    list = nullptr;
-    switch (sel) {
-    case SELECTOR_SELF:
-        current = self;
-        phase = 3;
-        return;
-    case SELECTOR_OTHER:
-        current = other;
-        phase = 3;
-        return;
-    case SELECTOR_GLOBAL:
-        current = reinterpret_cast<CInstance*>(GlobalObject);
-        phase = 3;
-        return;
-    default:
-        break;
-    }
-    if (sel >= VARIABLE_SLOT_USER_BASE) {
-        CInstance* instance = Instance_FindById(sel);
-        current = Acceptable(instance, includeDeactivated) ? instance : nullptr;
-        phase = 3;
-        return;
-    }
-    if (sel == SELECTOR_ALL) {
-        if (!g_CurrentRoom) {
-            phase = 3;
-            return;
-        }
-    } else if (sel < 0 || !Object_FindByIndex(sel)) {
-        phase = 3;
-        return;
-    }
-    Advance();
-}
-
-void InstanceIterator::Next() {
-    if (phase >= 3) {
-        current = nullptr;
-        return;
-    }
-    Advance();
-}
-
-// Moves to the next acceptable instance of the current source.
-void InstanceIterator::Advance() {
-    current = nullptr;
-    while (phase < 3) {
-        ++position;
-        CInstance* candidate = nullptr;
-        bool exhausted = false;
-        if (selector == SELECTOR_ALL) {
-            auto& active = g_CurrentRoom->active;
-            if (position < static_cast<int64_t>(active.size())) candidate = active[static_cast<size_t>(position)];
-            else exhausted = true;
-        } else if (phase == 0) {
-            CObjectDef* object = Object_FindByIndex(selector);
-            if (object && position < static_cast<int64_t>(object->allInstances.size()))
-                candidate = object->allInstances[static_cast<size_t>(position)];
-            else exhausted = true;
-        } else {
-            auto& changed = Instance_ChangedObjectList();
-            if (position < static_cast<int64_t>(changed.size())) {
-                candidate = changed[static_cast<size_t>(position)];
-                if (candidate && !Object_IsDescendantOf(candidate->object_index, selector)) candidate = nullptr;
-            } else {
-                exhausted = true;
-            }
-        }
-        if (exhausted) {
-            if (selector == SELECTOR_ALL || phase == 1) {
-                phase = 3;
-                return;
-            }
-            phase = 1;
-            position = -1;
-            continue;
-        }
-        if (Acceptable(candidate, includeDeactivated)) {
-            current = candidate;
-            return;
-        }
-    }
-}
-
+// Self, other and the global object are taken as given; instances must be live.
 VXObjectBase* Instance_FindBySelector(int32_t selector, CInstance* self, CInstance* other) {
     InstanceIterator it;
-    it.Init(selector, self, other, false);
-    return reinterpret_cast<VXObjectBase*>(it.Current());
+    for (it.Init(selector, self, other, false); CInstance* i = it.Current(); it.Next()) {
+        if (selector == SELECTOR_SELF || selector == SELECTOR_OTHER || selector == SELECTOR_GLOBAL) return i;
+        if (i->IsLive()) return i;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,7 +237,7 @@ const char* ObjectNameOf(int32_t objectIndex) {
 CInstance* FirstLiveOfObject(int32_t objectIndex) {
     CObjectDef* object = Object_FindByIndex(objectIndex);
     if (object)
-        for (CInstance* i : object->allInstances)
+        for (CInstance* i : object->instancesWithDescendants.ToVector())
             if (i->IsLive()) return i;
     for (CInstance* i : Instance_ChangedObjectList())
         if (i->IsLive() && Object_IsDescendantOf(i->object_index, objectIndex)) return i;
@@ -556,7 +465,7 @@ bool Variable_SetOnId(int32_t selector, int32_t slot, int32_t index, const RValu
         bool result = false, found = false;
         CObjectDef* object = Object_FindByIndex(selector);
         if (object) {
-            std::vector<CInstance*> list = object->allInstances;
+            std::vector<CInstance*> list = object->instancesWithDescendants.ToVector();
             for (CInstance* i : list)
                 if (i->IsLive()) {
                     found = true;
@@ -608,7 +517,7 @@ bool Variable_SetMemberOnSelector(int32_t selector, int32_t slot, int32_t index,
         return true;
     }
     if (CObjectDef* object = Object_FindByIndex(selector)) {
-        std::vector<CInstance*> list = object->allInstances;
+        std::vector<CInstance*> list = object->instancesWithDescendants.ToVector();
         for (CInstance* i : list)
             if (i->IsLive()) WritePlainMember(i, slot, index, value);
     }
@@ -656,14 +565,14 @@ VXObjectBase* Instance_FindByIdOrObject(int64_t n) {
     CObjectDef* object = n >= 0 && n < VARIABLE_SLOT_USER_BASE ? Object_FindByIndex(static_cast<int32_t>(n)) : nullptr;
     if (object) {
         bool ownLive = false;
-        for (CInstance* i : object->instanceList) ownLive = ownLive || i->IsLive();
+        for (CInstance* i : object->instances.ToVector()) ownLive = ownLive || i->IsLive();
         if (ownLive) {
             int32_t objectIndex = static_cast<int32_t>(n);
             for (CInstance* i : Instance_PendingActivationSet())
                 if (i->IsLive() && Object_IsDescendantOf(i->object_index, objectIndex)) return i;
             for (CInstance* i : Instance_ChangedObjectList())
                 if (i->IsLive() && Object_IsDescendantOf(i->object_index, objectIndex)) return i;
-            for (CInstance* i : object->allInstances)
+            for (CInstance* i : object->instancesWithDescendants.ToVector())
                 if (i->IsLive()) return i;
         }
     }

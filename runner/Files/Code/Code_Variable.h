@@ -8,6 +8,8 @@
 // descendants, 100000 and up an instance id.
 #include <cstdint>
 
+#include "Files/Object/Object_Lists.h" // InstanceIterator
+
 struct RValue;
 class VXObjectBase;
 class CInstance;
@@ -69,29 +71,6 @@ int32_t Variable_SlotForNameOfKind(const char* name, int32_t kind);
 uint8_t GlobalFlags_Get(int32_t slot);
 // Names the object an access with this target code reaches, for error texts.
 const char* Variable_OwnerNameForMessage(CInstance* self, CInstance* other, int32_t target, int32_t slot);
-
-// ---- Instance iteration over a selector ----
-// Walks the instances a selector names for a self and an other: -1 self, -2 other, -5 the
-// GlobalObject, -3 the current room's active instances in list order, 0..99999 the instances of
-// that object and its descendants (then those that changed object this step), 100000 and up
-// the instance with that id. Skips instances that are not live unless includeDeactivated (then
-// only dead ones are skipped); self, other and the global object are yielded as given, so
-// Current() may be a non-instance object (check m_objectKind before reading instance fields).
-struct InstanceIterator {
-    void Init(int32_t selector, CInstance* self, CInstance* other, bool includeDeactivated);
-    CInstance* Current() const { return current; }
-    void Next();
-
-    CInstance* current = nullptr;
-    int32_t selector = 0;
-    bool includeDeactivated = false;
-    int32_t phase = 0; // object index: 0 object list, 1 changed-object list, 2 done
-    int64_t position = 0;
-    void* list = nullptr;
-
-private:
-    void Advance();
-};
 
 // ---- Variable access ----
 // Error state of the last access (main thread).

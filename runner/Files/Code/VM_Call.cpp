@@ -5,6 +5,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -38,7 +39,6 @@ RValue Undefined() {
 
 VMCallRecord* RecordAt(uint8_t* p) { return reinterpret_cast<VMCallRecord*>(p); }
 
-inline VXObjectBase* Obj(CInstance* i) { return reinterpret_cast<VXObjectBase*>(i); }
 
 // Runs fn over an aligned view of n stack values (built-ins take RValue*), writing any change
 // back to the stack.
@@ -601,7 +601,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame) {
     else if (scope == -2) targets.push_back(callerOther);
     else if (scope == -3 || scope >= 0) {
         InstanceIterator it;
-        for (it.Init(scope, callerSelf, callerOther, false); it.Current(); it.Next()) targets.push_back(it.Current());
+        for (it.Init(scope, callerSelf, callerOther, false); CInstance* i = it.Current(); it.Next())
+            if (i->IsLive()) targets.push_back(i);
     }
     if (targets.empty()) {
         sp = PushLastTarget(sp, callerSelf, callerOther);

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Object/Object_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
@@ -22,10 +23,14 @@ bool g_FatalErrorRaised = false;
 
 constexpr size_t kHeadlineBytes = 32768;
 
-// The event context (event, object, action) belongs to the event model; until it exists no
-// error is inside a known event.
-const char* EventDisplayName() { return "<undefined>"; }
-const char* EventObjectName() { return "<undefined>"; }
+// The event context comes from the current event record; outside every handler, in room
+// creation code (-2) and in timeline moments (100000) no object event is named.
+bool InObjectEvent() { return g_EventDepth > 0 && g_EventType >= 0 && g_EventType != 100000; }
+const char* EventDisplayName() { return InObjectEvent() ? Event_GetName(g_EventType, g_EventNumber) : "<undefined>"; }
+const char* EventObjectName() {
+    const char* name = InObjectEvent() ? Object_GetName(g_EventObject) : nullptr;
+    return name ? name : "<undefined>";
+}
 int32_t EventActionNumber() { return 1; }
 
 // One line per running compiled function, innermost first; memory-manager texts.

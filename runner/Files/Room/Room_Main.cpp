@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 #include "Files/Code/Code_Lookup.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -114,7 +117,7 @@ CRoom* Room_Build(int32_t index) {
         instance->CInstance::x = instance->xstart = instance->CInstance::xprevious = static_cast<float>(placed.x);
         instance->CInstance::y = instance->ystart = instance->CInstance::yprevious = static_cast<float>(placed.y);
         g_InstanceMap.Add(instance);
-        if (CObjectDef* object = Object_FindByIndex(placed.objectIndex); object && object->persistent)
+        if (CObjectDef* object = Object_FindByIndex(placed.objectIndex); object && (object->flags & OBJECT_PERSISTENT))
             instance->flags |= INSTANCE_PERSISTENT;
         room->active.push_back(instance);
         Object_AddInstance(instance);
@@ -170,3 +173,41 @@ void DrawRoom() { RunTrace("DrawRoom"); }
 void GameSpeed_Update() {}
 double GameSpeed_GetFPS() { return g_GameSpeedFPS.load(); }
 void GameSpeed_SetFPS(double fps) { g_GameSpeedFPS.store(fps); }
+int32_t GameSpeed_GetWholeFPS() {
+    double fps = GameSpeed_GetFPS();
+    if (std::isnan(fps)) return 0;
+    return static_cast<int32_t>(std::clamp(fps, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
+SeamInstance::SeamInstance(int32_t id, int32_t object) : CInstance(id), objectIndex(object), createdStep(g_PassCounter) {
+    for (int32_t& a : alarm) a = -1;
+}
+
+bool Instance_AdvancePath(SeamInstance* instance) {
+    if (instance->pathIndex < 0 || !instance->pathEndReached) return false;
+    instance->pathEndReached = false;
+    return true;
+}
+
+void Instance_ApplyFrictionGravity(SeamInstance*) {}
+
+void Object_AddInstance(SeamInstance* instance) {
+    if (!instance->objectDef) {
+        instance->SetObjectIndex(instance->objectIndex, true);
+        return;
+    }
+    for (InstanceNode* n = instance->objectDef->instances.head; n; n = n->next)
+        if (n->instance == instance) return;
+    Object_AddInstance(instance->objectDef, instance);
+}
+
+void Object_RemoveInstance(SeamInstance* instance) { Object_RemoveInstance(instance->objectDef, instance); }
+
+std::vector<SeamInstance*> Object_SeamInstances(int32_t objectIndex) {
+    std::vector<SeamInstance*> out;
+    CObjectDef* object = Object_FindByIndex(objectIndex);
+    if (!object) return out;
+    for (InstanceNode* n = object->instances.head; n; n = n->next)
+        if (auto* seam = dynamic_cast<SeamInstance*>(n->instance)) out.push_back(seam);
+    return out;
+}

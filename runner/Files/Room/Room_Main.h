@@ -7,7 +7,39 @@
 #include <string>
 #include <vector>
 
-class SeamInstance;
+#include "Files/Base/Instance_Class.h"
+
+// Flags of the stand-in frame only (the instance flags are in Instance_Class.h).
+constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
+constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
+constexpr uint32_t INSTANCE_UI_SPACE = 0x2000000;
+
+// Stand-in for the instance record: the fields the frame reads and writes.
+class SeamInstance : public CInstance {
+public:
+    SeamInstance(int32_t id, int32_t objectIndex);
+    bool IsLive() const { return (flags & INSTANCE_NOT_LIVE) == 0; }
+
+    int32_t objectIndex;
+    uint32_t flags = 0;
+    int64_t createdStep = 0;
+    int32_t alarm[12];
+    double x = 0, y = 0, xprevious = 0, yprevious = 0, hspeed = 0, vspeed = 0;
+    double imageIndex = 0, imageSpeed = 1;
+    int32_t spriteIndex = -1, maskIndex = -1;
+    int32_t timelineIndex = -1;
+    double timelinePosition = 0, timelineSpeed = 1, timelinePrevious = 0;
+    // Path following: -1 none; reaching the end raises (7, 8).
+    int32_t pathIndex = -1;
+    bool pathEndReached = false;
+};
+// Motion (friction, gravity, paths) of one instance; true when its path's end was reached.
+bool Instance_AdvancePath(SeamInstance* instance);
+void Instance_ApplyFrictionGravity(SeamInstance* instance);
+// The stand-in frame's object lists of an object (own instances, in list order).
+std::vector<SeamInstance*> Object_SeamInstances(int32_t objectIndex);
+void Object_AddInstance(SeamInstance* instance);
+void Object_RemoveInstance(SeamInstance* instance);
 
 struct PlacedInstance {
     int32_t id;
@@ -102,3 +134,7 @@ void DrawRoom();
 void GameSpeed_Update();
 double GameSpeed_GetFPS();
 void GameSpeed_SetFPS(double fps);
+// The speed in whole frames per second, for the frame pacing and the collector thread. The
+// speed comes from the data file's header or from a script and may be any double: NaN reads
+// as 0 and larger magnitudes are held to the range of int32_t.
+int32_t GameSpeed_GetWholeFPS();

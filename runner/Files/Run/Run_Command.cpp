@@ -20,7 +20,11 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
@@ -60,7 +64,7 @@ std::vector<CInstance*> Candidates(int32_t target) {
     } else if (target >= VARIABLE_SLOT_USER_BASE) {
         if (CInstance* instance = Instance_FindById(target)) out.push_back(instance);
     } else if (CObjectDef* object = Object_FindByIndex(target)) {
-        out = object->allInstances;
+        out = object->instancesWithDescendants.ToVector();
     }
     return out;
 }
@@ -70,7 +74,7 @@ template <class Test>
 CInstance* WalkCandidates(CInstance* self, int32_t target, bool notMe, int32_t space, InstanceHitList* list, Test test) {
     for (CInstance* c : Candidates(target)) {
         if ((notMe && c == self) || !Live(c)) continue;
-        if (space >= 0 && Collision_SpaceOf(c) != space) continue;
+        if (space >= 0 && Collision_TreeIndexFor(c) != space) continue;
         if (!test(c)) continue;
         if (!list) return c;
         list->Add(c);
@@ -124,10 +128,10 @@ CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, InstanceHitLis
     return visit.first;
 }
 
-int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_SpaceOf(self) : 0; }
+int32_t SpaceOfCaller(const CInstance* self) { return IsInstance(self) ? Collision_TreeIndexFor(self) : 0; }
 
 void InsertObjectInstances(CObjectDef* object, bool needSprite) {
-    for (CInstance* instance : object->allInstances) {
+    for (CInstance* instance : object->instancesWithDescendants.ToVector()) {
         if (instance->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) continue;
         if (needSprite && instance->sprite_index < 0 && instance->mask_index < 0) continue;
         Collision_InsertInstance(instance);
@@ -338,7 +342,7 @@ int32_t CountMatchingInstances(int32_t target) {
     if (target >= VARIABLE_SLOT_USER_BASE) return Live(Instance_FindById(target)) ? 1 : 0;
     CObjectDef* object = Object_FindByIndex(target);
     if (!object) return 0;
-    for (CInstance* c : object->allInstances) count += (c->instanceFlags & 0x140003u) == 0 ? 1 : 0;
+    for (CInstance* c : object->instancesWithDescendants.ToVector()) count += (c->instanceFlags & 0x140003u) == 0 ? 1 : 0;
     for (CInstance* c : Instance_ChangedObjectList())
         if (Live(c) && Object_IsDescendantOf(c->object_index, target)) ++count;
     for (CInstance* c : Instance_PendingActivationSet())
@@ -417,11 +421,13 @@ void Command_GameRestart() {
 }
 
 void Collision_SetRollbackMode() {
+    g_RollbackGameActive = true;
     g_CollisionExclusionMask |= INSTANCE_MANAGED;
     Collision_ResetTrees(true);
 }
 
 void Collision_ClearRollbackMode() {
+    g_RollbackGameActive = false;
     g_CollisionExclusionMask &= ~INSTANCE_MANAGED;
     Collision_ResetTrees(true);
 }
@@ -431,7 +437,7 @@ void Collision_ClearRollbackMode() {
 int32_t Collision_PrepareTarget(int32_t target) {
     if (target >= VARIABLE_SLOT_USER_BASE) return 2;
     if (target == SELECTOR_ALL) {
-        if (!g_AllObjectsInTrees) {
+        if (!KeepAllCollisions) {
             for (int32_t k = 0; k < Object_Count(); ++k) {
                 CObjectDef* object = Object_FindByIndex(k);
                 if (!object || (object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS))) continue;
@@ -444,17 +450,18 @@ int32_t Collision_PrepareTarget(int32_t target) {
                     if (!(c->instanceFlags & (g_CollisionExclusionMask | INSTANCE_IN_TREE)) &&
                         (c->sprite_index >= 0 || c->mask_index >= 0))
                         Collision_InsertInstance(c);
-            g_AllObjectsInTrees = true;
+            KeepAllCollisions = true;
         }
         return 1;
     }
     if (target < 0) return 1; // the visitors report the odd target
     CObjectDef* object = Object_FindByIndex(target);
-    if (!object || object->allInstances.empty()) return -1;
+    if (!object || object->instancesWithDescendants.count == 0) return -1;
     if (RollbackGame() && (object->flags & OBJECT_MANAGED)) return 2;
-    int32_t count = static_cast<int32_t>(object->allInstances.size());
+    int32_t count = static_cast<int32_t>(object->instancesWithDescendants.count);
     if (count < Collision_GetTree(0)->Depth() || count < Collision_GetTree(1)->Depth()) return 2;
-    if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || g_AllObjectsInTrees) return 1;
+    if ((object->flags & (OBJECT_IN_TREES | OBJECT_COLLISION_EVENTS)) || KeepAllCollisions) return 1;
+    object->MarkForCollisionTrees();
     InsertObjectInstances(object, false);
     return 1;
 }
@@ -478,10 +485,10 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     CollisionBox box{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2), std::max(y1, y2)};
     int32_t space = SpaceOfCaller(self);
     CollisionTree* tree = Collision_GetTree(space);
-    tree->busy = true;
+    tree->locked = true;
     CInstance* hit = TreeQuery(self, target, notMe, list, space, box, "not sure if this should happen", prepared,
                                [&](CInstance* c) { return c->CollisionLine(x1, y1, x2, y2, precise); });
-    tree->busy = false;
+    tree->locked = false;
     return hit;
 }
 
@@ -513,7 +520,7 @@ CInstance* PlaceQuery(CInstance* self, float px, float py, int32_t target, Insta
     bool wasDirty = (self->instanceFlags & INSTANCE_BBOX_DIRTY) != 0;
     self->SetPosition(px, py);
     if (self->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(self, false);
-    int32_t space = Collision_SpaceOf(self);
+    int32_t space = Collision_TreeIndexFor(self);
     int32_t queryTarget = mode == PlaceMode::Free ? SELECTOR_ALL : target;
     auto test = [&](CInstance* c) {
         if (c->id == self->id) return false;

@@ -7,8 +7,10 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -48,14 +50,11 @@ QueuedCallbackRunner g_CallbackRunner = CallQueuedCallback;
 // object's instances in list order, live ones not newer than the stamp.
 template <typename Visit>
 void ForEventInstances(int32_t type, int32_t number, int64_t stamp, uint32_t skipMask, Visit visit) {
-    const std::vector<int32_t> objects = ObjectLists_Get(type, number);
-    for (int32_t index : objects) {
-        CObjectDef* object = Object_FindByIndex(index);
-        if (!object) continue;
-        // A copy, so that the handler may add or remove instances (taking the next node first).
-        std::vector<SeamInstance*> instances = object->instances;
+    const ObjectList& objects = ObjectLists_Get(type, number);
+    for (int32_t k = 0; k < objects.count; ++k) {
+        // A copy, so that the handler may add or remove instances.
+        std::vector<SeamInstance*> instances = Object_SeamInstances(objects.items[k]);
         for (SeamInstance* instance : instances) {
-            if (!instance) break;
             if ((instance->flags & skipMask) || instance->createdStep > stamp) continue;
             visit(instance);
         }
@@ -155,13 +154,13 @@ struct ViewGeometry {
 } // namespace
 
 void HandleStep(int32_t number) {
-    int64_t stamp = g_StepCounter++;
+    int64_t stamp = g_PassCounter++;
     ForEventInstances(3, number, stamp, INSTANCE_NOT_LIVE,
                       [&](SeamInstance* i) { PerformInstanceEvent(i, i, 3, number); });
 }
 
 void HandleAlarm() {
-    int64_t stamp = g_StepCounter++;
+    int64_t stamp = g_PassCounter++;
     for (int32_t a = 0; a < 12; ++a) {
         ForEventInstances(2, a, stamp, INSTANCE_NOT_LIVE, [&](SeamInstance* i) {
             if (i->alarm[a] >= 0) --i->alarm[a];
@@ -172,7 +171,7 @@ void HandleAlarm() {
 
 void HandleTimelines() {
     if (!g_CurrentRoom) return;
-    int64_t stamp = g_StepCounter++;
+    int64_t stamp = g_PassCounter++;
     std::vector<SeamInstance*> list = g_CurrentRoom->active;
     for (SeamInstance* i : list) {
         if (!i->IsLive() || i->createdStep > stamp || !(i->flags & INSTANCE_TIMELINE_RUNNING)) continue;
@@ -212,24 +211,13 @@ void HandleTimelines() {
     }
 }
 
-void HandleTimeSources() {
-    for (int32_t id : {0, 2})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->PropagateTime();
-    if (CTimeSource* root = TimeSource_GetRoot(1)) {
-        root->AddTime(static_cast<double>(delta_time));
-        root->PropagateTime();
-    }
-    for (int32_t id : {0, 2, 1})
-        if (CTimeSource* root = TimeSource_GetRoot(id)) root->Tick();
-}
-
 void HandleOther() {
     if (!g_CurrentRoom) return;
     CRoom* room = g_CurrentRoom;
     float w = static_cast<float>(room->width), h = static_cast<float>(room->height);
     constexpr uint32_t kBoundsSkip = INSTANCE_NOT_LIVE | INSTANCE_UI_SPACE;
 
-    int64_t stamp = g_StepCounter++;
+    int64_t stamp = g_PassCounter++;
     ForEventInstances(7, 0, stamp, INSTANCE_NOT_LIVE, [&](SeamInstance* i) {
         bool inside;
         if (HasShape(i)) {
@@ -246,7 +234,7 @@ void HandleOther() {
         i->flags |= INSTANCE_OUTSIDE_ROOM;
     });
 
-    stamp = g_StepCounter++;
+    stamp = g_PassCounter++;
     ForEventInstances(7, 1, stamp, kBoundsSkip, [&](SeamInstance* i) {
         bool crossing;
         if (HasShape(i)) {
@@ -268,7 +256,7 @@ void HandleOther() {
         }
     }
 
-    stamp = g_StepCounter++;
+    stamp = g_PassCounter++;
     for (int32_t n = 0; anyView && n < ROOM_VIEW_COUNT; ++n) {
         const ViewGeometry& v = views[n];
         if (!v.used) continue;
@@ -286,7 +274,7 @@ void HandleOther() {
         });
     }
 
-    stamp = g_StepCounter++;
+    stamp = g_PassCounter++;
     for (int32_t n = 0; anyView && n < ROOM_VIEW_COUNT; ++n) {
         const ViewGeometry& v = views[n];
         if (!v.used) continue;
@@ -343,7 +331,15 @@ void HandleAsyncRequests() {
         }
         if (r->preDispatch) r->preDispatch(r);
         if (r->status == 3) {
-            // Progress events need the ds_map of the data structures, which is not built yet.
+            if (r->process) {
+                CurrentAsyncMap = BuildDsMap(5, "id", static_cast<double>(r->id), nullptr, "status", 1.0, nullptr, "url",
+                                             0.0, r->url ? r->url : "", "contentLength",
+                                             static_cast<double>(r->contentLength), nullptr, "sizeDownloaded",
+                                             static_cast<double>(r->received), nullptr);
+                PerformAsyncEvent(62);
+                if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
+                CurrentAsyncMap = -1;
+            }
             link = &r->next;
         } else if (r->status == 7) {
             *link = r->next;
@@ -352,6 +348,7 @@ void HandleAsyncRequests() {
                 int32_t event = r->process(r, r->userData, &CurrentAsyncMap);
                 if (event >= 60) PerformAsyncEvent(event);
             }
+            if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
             CurrentAsyncMap = -1;
             if (r->finish) r->finish(r);
             delete r;
@@ -366,7 +363,7 @@ void PerformAsyncEvent(int32_t number) {
     bool raised = (number >= 60 && number <= 64) || (number >= 66 && number <= 75) || number == 80;
     if (!raised) return;
     SequenceManager_PerformRoomEvents(7, number);
-    int64_t stamp = g_StepCounter++;
+    int64_t stamp = g_PassCounter++;
     ForEventInstances(7, number, stamp, INSTANCE_NOT_LIVE,
                       [&](SeamInstance* i) { PerformObjectEvent(i, i, i->objectIndex, 7, number); });
 }

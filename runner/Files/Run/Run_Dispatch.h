@@ -8,7 +8,6 @@ struct RValue;
 void HandleStep(int32_t number);
 void HandleAlarm();
 void HandleTimelines();
-void HandleTimeSources();
 void HandleOther();
 void HandleAsyncRequests();
 void PerformAsyncEvent(int32_t number);

@@ -13,8 +13,12 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
@@ -29,6 +33,7 @@
 #include "Win32/Kilnworks.h"
 
 int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
+int64_t g_PassCounter = 0;
 
 int64_t g_FrameBeginTime = 0;
 int64_t g_WorkBeginTime = 0;
@@ -93,7 +98,7 @@ int64_t RunDeferredFrees(int64_t wait) {
     return left > 0 ? left : 0;
 }
 
-int32_t GameSpeedFPS() { return static_cast<int32_t>(GameSpeed_GetFPS()); }
+int32_t GameSpeedFPS() { return GameSpeed_GetWholeFPS(); }
 
 int32_t FrameBody() {
     // Under the frame lock from here to every return.
@@ -151,8 +156,7 @@ int32_t Run_Frame() {
         int64_t dt = now - g_FrameBeginTime;
         g_FrameBeginTime = now;
         g_WorkBeginTime = std::min(g_WorkBeginTime, now);
-        for (int32_t id : {0, 2})
-            if (CTimeSource* root = TimeSource_GetRoot(id)) root->AddTime(static_cast<double>(dt));
+        TimeSource_AddFrameTime(dt);
 
         GameSpeed_Update();
         if (g_FrameLimiter) {
@@ -294,7 +298,7 @@ void Run_Update() {
     if (phaseEnd()) return;
     if (anyTimeline) HandleTimelines();
     if (phaseEnd()) return;
-    HandleTimeSources();
+    TimeSource_UpdateAll();
     if (phaseEnd()) return;
     HandleAlarm();
     if (phaseEnd()) return;
@@ -313,7 +317,7 @@ void Run_Update() {
     if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
         RunTrace("Physics_Step %d", anyPath ? 1 : 0);
     } else if (g_CurrentRoom) {
-        int64_t stamp = g_StepCounter++;
+        int64_t stamp = g_PassCounter++;
         std::vector<SeamInstance*> list = g_CurrentRoom->active;
         for (SeamInstance* instance : list) {
             Instance_ApplyFrictionGravity(instance);
@@ -329,7 +333,10 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleAsyncRequests();
     if (phaseEnd()) return;
-    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) HandleCollision();
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RunTrace("HandleCollision");
+        HandleCollision();
+    }
     if (phaseEnd()) return;
     SequenceManager_PerformRoomEvents(3, 2);
     HandleStep(2);

@@ -16,6 +16,10 @@ constexpr int32_t ROOM_REQUEST_RESTART = -200;
 constexpr int32_t ROOM_REQUEST_LOAD = -300; // a saved-game load, handled like no request
 constexpr int32_t ROOM_REQUEST_ERROR_END = -400;
 
+// Stamp of the instance passes: each pass takes the value and advances it; a new instance
+// records it, and a pass leaves out instances newer than its value.
+extern int64_t g_PassCounter;
+
 // Frame timing (microseconds of GetTimeMicroseconds).
 extern int64_t g_FrameBeginTime;
 extern int64_t g_WorkBeginTime;

@@ -12,8 +12,12 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -378,7 +382,7 @@ void Run_EndGame() {
         Audio_StopAll();
         g_RenderStateManager.RestoreStates(false);
         EffectsManager_Clean();
-        TimeSource_ResetGameRoot();
+        TimeSource_DestroyCallLaterSources();
         GC_Collect(4);
     }
 }

@@ -28,16 +28,33 @@ int32_t SignExtend(uint32_t value, int bits) {
     return static_cast<int32_t>((value ^ m) - m);
 }
 
-// A chain cannot have more occurrences than the image has instruction words.
-bool ChainCountFits(uint32_t count) { return count <= g_GameDataSize / 4; }
+// Every occurrence of a reference is its own instruction word, so all the chains of a chunk
+// together cannot have more occurrences than the image has words. Checking the sum, not each
+// chain, also keeps a damaged file from walking the image once per entry.
+class OccurrenceBudget {
+public:
+    OccurrenceBudget() : m_left(g_GameDataSize / 4) {}
+    bool Take(uint32_t count) {
+        if (count > m_left) return false;
+        m_left -= count;
+        return true;
+    }
+
+private:
+    uint32_t m_left;
+};
 
 void Damaged(const char* what, uint32_t at) {
     RaiseRuntimeError("Error attempting to load wad file: %s at offset %u lies outside the file\n", what, at);
 }
 
+void DamagedCount(const char* what, uint32_t at, uint32_t count, uint32_t most) {
+    RaiseRuntimeError("Error attempting to load wad file: %s at offset %u is %u, more than the file can hold (%u)\n", what,
+                      at, count, most);
+}
+
 // Patches the low 27 bits of each occurrence's operand with the slot.
 bool PatchVariableChain(uint32_t count, uint32_t offset, int32_t slot, int nextBits) {
-    if (!ChainCountFits(count)) return false;
     int64_t at = offset;
     for (uint32_t i = 0; i < count; ++i) {
         if (at < 0 || !Image_InRange(static_cast<uint64_t>(at) + 4, 4)) return false;
@@ -54,11 +71,13 @@ int64_t ElapsedMs(int64_t from, int64_t to) { return (to - from) / 1000; }
 } // namespace
 
 bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
+    const uint32_t chunkAt = static_cast<uint32_t>(chunk - g_GameData);
+    OccurrenceBudget budget;
     if (!g_NewReferenceFormat) {
         for (uint32_t at = 0; at + 12 <= length; at += 12) {
             const char* name = nullptr;
             if (!Image_ReadString(LoadU32(chunk + at), &name) || !name) {
-                Damaged("a variable name", static_cast<uint32_t>(chunk - g_GameData) + at);
+                Damaged("a variable name", chunkAt + at);
                 return false;
             }
             int32_t slot = Variable_InstanceSlotForName(name);
@@ -66,7 +85,12 @@ bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
                 RaiseRuntimeError("Error on load\nUnable to find variable %s\n", name);
                 return false;
             }
-            if (!PatchVariableChain(LoadU32(chunk + at + 4), LoadU32(chunk + at + 8), slot, 29)) {
+            uint32_t count = LoadU32(chunk + at + 4);
+            if (!budget.Take(count)) {
+                DamagedCount("a variable's occurrence count", chunkAt + at + 4, count, g_GameDataSize / 4);
+                return false;
+            }
+            if (!PatchVariableChain(count, LoadU32(chunk + at + 8), slot, 29)) {
                 Damaged("a variable reference", LoadU32(chunk + at + 8));
                 return false;
             }
@@ -77,10 +101,22 @@ bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
         VariableTables_Init(0, 0, 0);
         return false;
     }
+    // The counts size the name tables, so each is checked against the entries the chunk has
+    // room for (every global, instance and local variable has an entry of its own) before
+    // anything is allocated from it.
+    const uint32_t entries = (length - 12) / 20;
+    const struct {
+        const char* what;
+        uint32_t at;
+    } counts[] = {{"the global variable count", 0}, {"the instance variable count", 4}, {"the local variable count", 8}};
+    for (const auto& c : counts) {
+        uint32_t count = LoadU32(chunk + c.at);
+        if (count > entries) {
+            DamagedCount(c.what, chunkAt + c.at, count, entries);
+            return false;
+        }
+    }
     int32_t globals = static_cast<int32_t>(LoadU32(chunk));
-    int32_t instances = static_cast<int32_t>(LoadU32(chunk + 4));
-    if (instances == 0) instances = 2;
-    (void)instances;
     int32_t locals = static_cast<int32_t>(LoadU32(chunk + 8));
     VariableTables_Init(globals, static_cast<int32_t>((length + 7) / 20), locals);
     for (uint32_t at = 12; at + 20 <= length; at += 20) {
@@ -98,7 +134,12 @@ bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
             RaiseRuntimeError("Error on load\nUnable to find variable %s\n", name);
             return false;
         }
-        if (!PatchVariableChain(LoadU32(chunk + at + 12), LoadU32(chunk + at + 16), slot, 28)) {
+        uint32_t count = LoadU32(chunk + at + 12);
+        if (!budget.Take(count)) {
+            DamagedCount("a variable's occurrence count", chunkAt + at + 12, count, g_GameDataSize / 4);
+            return false;
+        }
+        if (!PatchVariableChain(count, LoadU32(chunk + at + 16), slot, 28)) {
             Damaged("a variable reference", LoadU32(chunk + at + 16));
             return false;
         }
@@ -115,6 +156,7 @@ bool BindFunctionReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
         first = 4;
         end = static_cast<uint32_t>(4 + count * 12);
     }
+    OccurrenceBudget budget;
     for (uint32_t at = first; at + 12 <= end; at += 12) {
         const char* name = nullptr;
         if (!Image_ReadString(LoadU32(chunk + at), &name) || !name) return false;
@@ -124,7 +166,7 @@ bool BindFunctionReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
             return false;
         }
         uint32_t count = LoadU32(chunk + at + 4);
-        if (!ChainCountFits(count)) return false;
+        if (!budget.Take(count)) return false;
         int64_t offset = LoadU32(chunk + at + 8);
         for (uint32_t i = 0; i < count; ++i) {
             if (g_NewReferenceFormat) {
@@ -154,11 +196,16 @@ bool ConvertCodeChunk(uint8_t* chunk, uint32_t length, uint8_t*) {
     if (length < 4) return false;
     uint64_t count = LoadU32(chunk);
     if (4 + count * 4 > length) return false;
+    // Old-format entries never share bytecode (converting a word twice would garble it), so
+    // together they are no longer than the image.
+    uint64_t converted = 0;
     for (uint64_t i = 0; i < count; ++i) {
         uint32_t entry = LoadU32(chunk + 4 + 4 * i);
         if (!Image_InRange(entry, 8)) return false;
         uint32_t codeLength = LoadU32(g_GameData + entry + 4);
         if (!Image_InRange(entry + 8ull, codeLength)) return false;
+        converted += codeLength;
+        if (converted > g_GameDataSize) return false;
         uint8_t* code = g_GameData + entry + 8;
         for (uint32_t pc = 0; pc + 4 <= codeLength;) {
             uint32_t word = LoadU32(code + pc);

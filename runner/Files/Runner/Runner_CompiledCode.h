@@ -71,3 +71,7 @@ const CompiledFunctionEntry* Code_GetCompiledFunction(int32_t codeId);
 
 // Fills a descriptor from the registrations (RunnerLoadGame's first step).
 void Code_FillCompiledCodeInfo(CompiledCodeInfo* info);
+
+// Registers the compiled game's tables; the program's entry calls it before Runner_Main. The
+// game library defines it; without a game the runner keeps a no-op (no compiled code).
+void Game_RegisterTables();

@@ -9,7 +9,10 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -19,6 +22,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
 
@@ -436,7 +440,7 @@ bool LoadGameData() {
     g_SilentConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(g_GameData), g_GameDataSize);
     // Asset tables start empty.
     TimeLine_FreeAll();
-    Object_FreeAll();
+    Object_InitTable();
     Room_FreeAll();
     g_GlobalScripts.clear();
     g_GameEndScripts.clear();
@@ -510,9 +514,10 @@ bool PrepareGame() {
     if (!Script_Prepare()) return false;
     g_OutputConsole.Output("TimeLine_Prepare() \n");
     g_OutputConsole.Output("Object_Prepare() \n");
+    if (!Object_Prepare()) return false;
     g_OutputConsole.Output("Room_Prepare() \n");
     if (!Sequence_Prepare()) {
-        ShowMessageBoxUTF8("Failed to prepare Sequences", nullptr);
+        ShowMessageBoxUTF8("Failed to prepare Sequences");
         return false;
     }
     g_RenderStateManager.SaveStates();

@@ -5,6 +5,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
@@ -187,7 +188,7 @@ bool RunnerLoadGame() {
     }
     if (!g_GameData) {
         std::string text = "Unable to find game!!: " + chosen;
-        ShowMessageBoxUTF8(text.c_str(), nullptr);
+        ShowMessageBoxUTF8(text.c_str());
         Runner_EndProcess(1);
         return false;
     }

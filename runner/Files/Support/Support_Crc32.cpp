@@ -25,3 +25,11 @@ uint32_t Crc32String(const char* text) {
         crc = kCrcTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
+
+uint32_t Crc32Block(const void* bytes, int32_t length) {
+    uint32_t crc = 0xFFFFFFFFu;
+    if (!bytes) return crc;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (int32_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}

@@ -14,10 +14,14 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Timing.h"
@@ -369,7 +373,8 @@ KW_COLLISION_GETTER(phy_collision_y)
 KW_COLLISION_GETTER(phy_col_normal_x)
 KW_COLLISION_GETTER(phy_col_normal_y)
 
-KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, -1); return true; }
+KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, CurrentAsyncMap); return true; }
+KW_GETTER(Get_event_data) { KW_UNUSED; SetRef(out, kTagDsMap, -1); return true; }
 KW_GETTER(Get_delta_time) { KW_UNUSED; SetReal(out, static_cast<double>(delta_time)); return true; }
 KW_GETTER(Get_display_aa) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_GETTER(Get_webgl_enabled) { KW_UNUSED; SetReal(out, 1.0); return true; }
@@ -653,7 +658,9 @@ KW_GETTER(Get_date) {
     SetReal(out, values[Field]);
     return true;
 }
-KW_GETTER(Get_event_object) { KW_UNUSED; SetRef(out, REFTAG_OBJECT, -1); return true; }
+KW_GETTER(Get_event_object) { KW_UNUSED; SetRef(out, REFTAG_OBJECT, g_EventObject); return true; }
+KW_GETTER(Get_event_type) { KW_UNUSED; SetReal(out, g_EventType); return true; }
+KW_GETTER(Get_event_number) { KW_UNUSED; SetReal(out, g_EventNumber); return true; }
 KW_GETTER(Get_font_texture_page_size) {
     KW_UNUSED;
     RValue_Release(out);
@@ -723,7 +730,7 @@ void BuiltinVariables_RegisterInstance() {
         {"timeline_speed", Get_timeline_speed, Set_timeline_speed},
         {"timeline_running", Get_timeline_running, Set_timeline_running},
         {"timeline_loop", Get_timeline_loop, Set_timeline_loop}, {"async_load", Get_async_load, nullptr},
-        {"event_data", Get_async_load, nullptr}, {"phy_rotation", Get_physics, Set_physics},
+        {"event_data", Get_event_data, nullptr}, {"phy_rotation", Get_physics, Set_physics},
         {"phy_position_x", Get_physics, Set_physics_world}, {"phy_position_y", Get_physics, Set_physics_world},
         {"phy_angular_velocity", Get_physics, Set_physics},
         {"phy_linear_velocity_x", Get_physics, Set_physics_world},
@@ -803,8 +810,8 @@ void BuiltinVariables_RegisterGlobal() {
         {"current_year", Get_date<0>, nullptr}, {"current_month", Get_date<1>, nullptr},
         {"current_day", Get_date<2>, nullptr}, {"current_weekday", Get_date<3>, nullptr},
         {"current_hour", Get_date<4>, nullptr}, {"current_minute", Get_date<5>, nullptr},
-        {"current_second", Get_date<6>, nullptr}, {"event_type", Get_zero, nullptr},
-        {"event_number", Get_zero, nullptr}, {"event_object", Get_event_object, nullptr},
+        {"current_second", Get_date<6>, nullptr}, {"event_type", Get_event_type, nullptr},
+        {"event_number", Get_event_number, nullptr}, {"event_object", Get_event_object, nullptr},
         {"event_action", Get_zero, nullptr}, {"error_occurred", Get_error_occurred, Set_error_occurred},
         {"error_last", Get_error_last, Set_error_last}, {"application_surface", Get_application_surface, nullptr},
         {"font_texture_page_size", Get_font_texture_page_size, Set_font_texture_page_size},

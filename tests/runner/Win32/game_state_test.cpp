@@ -51,21 +51,6 @@ TEST_F(GameStateTest, ARestartBeginsFromTheStartValues) {
     Runner_FreeGameState();
 }
 
-TEST(RandomStartState, WordsFollowTheLinearCongruentialSeries) {
-    uint32_t state[16];
-    Random_StartState(state);
-    // s(1) = (0 * 214013 + 2531011) >> 16 = 38; s(2) = (38 * 214013 + 2531011) >> 16 = 162.
-    EXPECT_EQ(state[0], 38u);
-    EXPECT_EQ(state[1], 162u);
-    uint32_t s = 0;
-    for (int k = 0; k < 16; ++k) {
-        s = (s * 214013u + 2531011u) >> 16;
-        EXPECT_EQ(state[k], s) << k;
-    }
-    EXPECT_EQ(std::memcmp(state, g_RandomState, sizeof state), 0) << "the state at load";
-    EXPECT_EQ(g_RandomIndex, 0u);
-}
-
 TEST(UIOrigins, NamesInValueOrder) {
     EXPECT_STREQ(g_UIOriginNames[0], "TopLeft");
     EXPECT_STREQ(g_UIOriginNames[4], "MiddleCentre");

@@ -25,6 +25,10 @@ namespace hw = host::window;
 
 namespace {
 
+// Virtual-key codes of letters are their upper-case character codes.
+constexpr int kKeyA = 'A';
+constexpr int kKeyQ = 'Q';
+
 using testsupport::Captured;
 
 class WindowTest : public ::testing::Test {
@@ -199,15 +203,15 @@ TEST_F(WindowTest, ModifierKeysReportTheGenericAndTheSideKey) {
 
 TEST_F(WindowTest, KeysCharactersAndRepeats) {
     Key('A', true);
-    EXPECT_TRUE(g_Keyboard.held['A']);
-    EXPECT_TRUE(g_Keyboard.pressed['A']);
+    EXPECT_TRUE(g_Keyboard.held[kKeyA]);
+    EXPECT_TRUE(g_Keyboard.pressed[kKeyA]);
     EXPECT_EQ(g_Keyboard.lastKey, 'A');
-    g_Keyboard.pressed['A'] = false;
+    g_Keyboard.pressed[kKeyA] = false;
     Key('A', true, true);
-    EXPECT_FALSE(g_Keyboard.pressed['A']) << "an auto-repeat is no new press";
+    EXPECT_FALSE(g_Keyboard.pressed[kKeyA]) << "an auto-repeat is no new press";
     Key('A', false);
-    EXPECT_FALSE(g_Keyboard.held['A']);
-    EXPECT_TRUE(g_Keyboard.released['A']);
+    EXPECT_FALSE(g_Keyboard.held[kKeyA]);
+    EXPECT_TRUE(g_Keyboard.released[kKeyA]);
 
     // The translator makes Backspace's and Return's characters from the key-downs.
     hw::InputEvent text;
@@ -359,7 +363,7 @@ TEST_F(WindowTest, FocusAndActivationFollowTheWindowLayer) {
     EXPECT_EQ(g_SharedRunnerBlock->hasFocus, 1);
     EXPECT_NE(log.find("WM_SETFOCUS setting focus to true\n"), std::string::npos) << log;
     EXPECT_NE(log.find("WM_ACTIVATEAPP when we don't have focus, setting it to 1\n"), std::string::npos) << log;
-    EXPECT_FALSE(g_Keyboard.held['Q']) << "activating the application clears the keys";
+    EXPECT_FALSE(g_Keyboard.held[kKeyQ]) << "activating the application clears the keys";
 
     g_PauseEventRequested = false;
     log = Captured([&] {

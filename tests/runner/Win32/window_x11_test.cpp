@@ -35,6 +35,9 @@ namespace hw = host::window;
 
 namespace {
 
+// Virtual-key codes of letters are their upper-case character codes.
+constexpr int kKeyA = 'A';
+
 using testsupport::VirtualDisplay;
 
 class RunnerWindowX11Test : public ::testing::Test {
@@ -118,10 +121,10 @@ TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
     EXPECT_STREQ(g_MainWindow->Caption(), "Made with Kilnworks");
 
     Key(XK_a, true);
-    ASSERT_TRUE(PumpUntil([] { return g_Keyboard.held['A']; }));
+    ASSERT_TRUE(PumpUntil([] { return g_Keyboard.held[kKeyA]; }));
     Key(XK_a, false);
-    ASSERT_TRUE(PumpUntil([] { return !g_Keyboard.held['A']; }));
-    EXPECT_TRUE(g_Keyboard.released['A']);
+    ASSERT_TRUE(PumpUntil([] { return !g_Keyboard.held[kKeyA]; }));
+    EXPECT_TRUE(g_Keyboard.released[kKeyA]);
     EXPECT_STREQ(IO_KeyboardString(), "a");
     Key(XK_Control_R, true);
     ASSERT_TRUE(PumpUntil([] { return g_Keyboard.held[0xA3]; }));

@@ -19,6 +19,7 @@
 #include "Files/IO/IO_Files.h"
 #include "Files/Particle/Particle_RunnerImages.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 #include "host/gpu/Device.h"
 
@@ -364,7 +365,7 @@ void SetupD3DTexture(D3DTexture* texture, int32_t mipMode, const uint8_t* pixels
                       "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
                       "maximum allowable dimension (%d)\n",
                       texture->width, texture->height, kMaxDimension);
-        ShowMessageBoxUTF8(text, nullptr);
+        ShowMessageBoxUTF8(text);
         ReleaseDecoded(decoded);
         return;
     }
@@ -661,7 +662,7 @@ void GR_CheckHRESULT(int32_t result, const char* callText, const char* sourcePat
             return;
         }
     }
-    ShowMessageBoxUTF8(message, nullptr);
+    ShowMessageBoxUTF8(message);
 }
 
 void GR_ResetDeviceLost() { g_DeviceLostReported = false; }

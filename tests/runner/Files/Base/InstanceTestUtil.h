@@ -7,7 +7,13 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "runner/Files/Object/TestObjects.h"
 #include "runner/RuntimeFixture.h"
 
 class InstanceTest : public RuntimeTest {
@@ -16,26 +22,29 @@ protected:
         RuntimeTest::SetUp();
         GC_CreateGlobalObject(16);
         KeepAllCollisions = false;
-        g_CollisionUpdateCount = 0;
         g_ActiveListsChanged = g_ActivationChanged = false;
-        g_StepCounter = 0;
+        g_PassCounter = 0;
     }
     void TearDown() override {
         RuntimeTest::TearDown();
         g_InstanceMap.Clear();
-        Object_FreeAll();
+        test_objects::Reset();
         Sprite_FreeAll();
         Path_FreeAll();
         g_CurrentRoom = nullptr;
     }
     // An object with the given stand-in fields.
     static int32_t DefineObject(const char* name, uint32_t flags = 0, int32_t parent = -1, int32_t sprite = -1) {
-        int32_t index = Object_Define(name, {});
-        CObjectDef* object = Object_FindByIndex(index);
-        object->flags = flags;
-        object->parent = parent;
-        object->spriteIndex = sprite;
-        return index;
+        TestObject spec;
+        spec.name = name;
+        spec.solid = flags & OBJECT_SOLID;
+        spec.visible = flags & OBJECT_VISIBLE;
+        spec.persistent = flags & OBJECT_PERSISTENT;
+        spec.managed = flags & OBJECT_MANAGED;
+        spec.extraFlags = static_cast<int32_t>(flags) & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES);
+        spec.parent = parent;
+        spec.sprite = sprite;
+        return Object_Define(std::move(spec));
     }
     // A new instance in its object's lists and the instance-id map.
     static CInstance* NewInstance(int32_t id, int32_t objectIndex, float x = 0, float y = 0) {

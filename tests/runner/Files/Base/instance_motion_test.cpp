@@ -148,13 +148,14 @@ TEST_F(InstanceTest, PositionsAfterStepsFollowTheFormulas) {
 TEST_F(InstanceTest, SetPositionQueuesOnlyOnChange) {
     int32_t object = DefineObject("o_solid", OBJECT_SOLID);
     CInstance* i = NewInstance(100001, object, 4, 5);
+    Collision_FlushPendingUpdates();
     i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-    int32_t before = g_CollisionUpdateCount;
+    auto queued = [i] { return i->pendingBoxLink.next != &i->pendingBoxLink; };
     i->SetPosition(4, 5);
-    EXPECT_EQ(g_CollisionUpdateCount, before);
+    EXPECT_FALSE(queued());
     EXPECT_FALSE(i->instanceFlags & INSTANCE_BBOX_DIRTY);
     i->SetPosition(6, 5);
-    EXPECT_EQ(g_CollisionUpdateCount, before + 1);
+    EXPECT_TRUE(queued());
     EXPECT_TRUE(i->instanceFlags & INSTANCE_BBOX_DIRTY);
 }
 

@@ -10,7 +10,7 @@
 TEST_F(InstanceTest, NewInstanceTakesTheObjectsFlagsAndDefaults) {
     int32_t object = DefineObject("o_wall", OBJECT_SOLID | OBJECT_VISIBLE | OBJECT_PERSISTENT);
     Object_FindByIndex(object)->depth = -7;
-    g_StepCounter = 42;
+    g_PassCounter = 42;
     CInstance* i = NewInstance(100001, object, 3, 4);
     EXPECT_EQ(i->m_objectKind, OBJECT_KIND_INSTANCE);
     EXPECT_EQ(i->instanceFlags, INSTANCE_DRAWN_BY_SEQUENCE | INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT |
@@ -27,7 +27,7 @@ TEST_F(InstanceTest, NewInstanceTakesTheObjectsFlagsAndDefaults) {
     ASSERT_NE(i->m_prototype, nullptr);
     EXPECT_STREQ(i->m_prototype->m_className, "[[Instance]]");
     EXPECT_EQ(NewInstance(100002, object)->m_prototype, i->m_prototype) << "one shared prototype";
-    EXPECT_EQ(Object_FindByIndex(object)->instanceList.size(), 2u);
+    EXPECT_EQ(Object_FindByIndex(object)->instances.count, 2u);
 
     CInstance* orphan = NewInstance(100003, -1);
     EXPECT_EQ(orphan->object_index, 0) << "-1 is stored as 0";
@@ -40,16 +40,22 @@ TEST_F(InstanceTest, ImageSettersQueueOnlyOnChange) {
     int32_t object = DefineObject("o_enemy", OBJECT_COLLISION_EVENTS, -1, sprite);
     CInstance* i = NewInstance(100001, object);
     EXPECT_EQ(i->sprite_index, sprite);
-    int32_t before = g_CollisionUpdateCount;
+    auto queued = [i] {
+        bool linked = i->pendingBoxLink.next != &i->pendingBoxLink;
+        Collision_FlushPendingUpdates();
+        return linked;
+    };
+    queued();
     i->SetImageXScale(1);
-    EXPECT_EQ(g_CollisionUpdateCount, before) << "same value: no update";
+    EXPECT_FALSE(queued()) << "same value: no update";
     i->SetImageXScale(2);
-    EXPECT_EQ(g_CollisionUpdateCount, before + 1);
+    EXPECT_TRUE(queued());
     EXPECT_FALSE(i->instanceFlags & INSTANCE_SIMPLE_DRAW);
     i->SetImageXScale(1);
     EXPECT_TRUE(i->instanceFlags & INSTANCE_SIMPLE_DRAW);
     i->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(g_CollisionUpdateCount, before + 3) << "NaN never equals";
+    EXPECT_TRUE(i->pendingBoxLink.next != &i->pendingBoxLink) << "NaN never equals";
+    i->RemoveFromCollision();
 
     EXPECT_EQ(ErrorFrom([&] { i->SetImageAngle(std::nanf("")); }), "Attempting to set image angle to NaN");
     ErrorSuppressed = true;
@@ -115,10 +121,10 @@ TEST_F(InstanceTest, ChangeObjectDefersTheListMove) {
     EXPECT_EQ(i->depth, 3.0f) << "depth is kept";
     EXPECT_TRUE(i->instanceFlags & INSTANCE_SOLID);
     EXPECT_FALSE(i->instanceFlags & INSTANCE_VISIBLE);
-    EXPECT_EQ(Object_FindByIndex(a)->instanceList.size(), 1u) << "still listed under the old object";
+    EXPECT_EQ(Object_FindByIndex(a)->instances.count, 1u) << "still listed under the old object";
     i->MoveToObjectList();
-    EXPECT_TRUE(Object_FindByIndex(a)->instanceList.empty());
-    EXPECT_EQ(Object_FindByIndex(b)->instanceList.size(), 1u);
+    EXPECT_TRUE(Object_FindByIndex(a)->instances.count == 0);
+    EXPECT_EQ(Object_FindByIndex(b)->instances.count, 1u);
 }
 
 TEST_F(InstanceTest, CopyTakesStateButCallersKeepTheirId) {
@@ -139,7 +145,7 @@ TEST_F(InstanceTest, CopyTakesStateButCallersKeepTheirId) {
     EXPECT_EQ(copy->pathState->speed, 3.0f);
     EXPECT_EQ(copy->pathState->timelineIndex, 4);
     EXPECT_EQ(VXObjectBase_FindNamedMember(copy, "hp")->real, 12.0);
-    EXPECT_EQ(Object_FindByIndex(object)->instanceList.size(), 2u);
+    EXPECT_EQ(Object_FindByIndex(object)->instances.count, 2u);
 }
 
 namespace {
@@ -252,8 +258,8 @@ TEST_F(InstanceTest, FreeingAChangedInstanceLeavesBothObjectsLists) {
     CInstance* i = NewInstance(100001, a);
     i->ChangeObject(b); // the old object's lists still hold it
     i->Detach();
-    EXPECT_TRUE(Object_FindByIndex(a)->allInstances.empty());
-    EXPECT_TRUE(Object_FindByIndex(b)->allInstances.empty());
+    EXPECT_TRUE(Object_FindByIndex(a)->instancesWithDescendants.count == 0);
+    EXPECT_TRUE(Object_FindByIndex(b)->instancesWithDescendants.count == 0);
     EXPECT_TRUE(Instance_ChangedObjectList().empty());
     delete i;
 }
@@ -263,8 +269,8 @@ TEST_F(InstanceTest, CirclePhysicsShapesCheckTheirScale) {
     int32_t object = DefineObject("o_ball", 0, -1, sprite);
     CObjectDef* def = Object_FindByIndex(object);
     def->usesPhysics = true;
-    def->physicsShape = 0;
-    def->physicsPoints = {0, 0, 8, 0};
+    def->shape = 0;
+    def->pointCount = 2;
     CRoom room;
     room.physicsWorld = true;
     CInstance* i = NewInstance(100001, object);
@@ -274,7 +280,7 @@ TEST_F(InstanceTest, CirclePhysicsShapesCheckTheirScale) {
     i->image_yscale = 3;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }),
               "Image scale for physics object using circle collision should not vary across axes: o_ball\n");
-    def->physicsPoints = {0, 0};
+    def->pointCount = 1;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "Corrupt shape data for o_ball\n");
     room.physicsWorld = false;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "<no error>") << "no world: nothing is checked";

@@ -5,6 +5,7 @@
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/VM_Keys.h"
+#include "Files/Support/Support_Stream.h"
 #include "runner/Files/Code/VmFixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 std::vector<uint8_t> Record(const RValue* v) {
     ByteStream stream;
     WriteValue(&stream, v);
-    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Size());
+    return std::vector<uint8_t>(stream.Data(), stream.Data() + stream.Position());
 }
 
 using Bytes = std::vector<uint8_t>;

@@ -219,11 +219,11 @@ TEST_F(VariableTest, IteratorWalksSelectors) {
             ids.push_back(it.Current()->m_objectKind == OBJECT_KIND_INSTANCE ? it.Current()->id : -5);
         return ids;
     };
-    EXPECT_EQ(collect(parent, false), (std::vector<int32_t>{100001, 100002})) << "descendants included";
-    EXPECT_EQ(collect(parent, true), (std::vector<int32_t>{100001, 100002, 100004}));
-    EXPECT_EQ(collect(child, false), (std::vector<int32_t>{100002}));
-    EXPECT_EQ(collect(100004, false), (std::vector<int32_t>{}));
-    EXPECT_EQ(collect(100004, true), (std::vector<int32_t>{100004}));
+    // Raw candidates: callers skip instances that are not live themselves. The deactivated
+    // instance stays in the object's lists until the change is applied.
+    EXPECT_EQ(collect(parent, false), (std::vector<int32_t>{100001, 100002, 100004})) << "descendants included";
+    EXPECT_EQ(collect(child, false), (std::vector<int32_t>{100002, 100004}));
+    EXPECT_EQ(collect(100004, false), (std::vector<int32_t>{100004}));
     EXPECT_EQ(collect(-1, false, o, p), (std::vector<int32_t>{100003}));
     EXPECT_EQ(collect(-2, false, o, p), (std::vector<int32_t>{100001}));
     EXPECT_EQ(collect(-5, false), (std::vector<int32_t>{-5}));
@@ -232,7 +232,7 @@ TEST_F(VariableTest, IteratorWalksSelectors) {
 
     // An instance changed into a descendant this step is found through the changed list.
     o->ChangeObject(child);
-    EXPECT_EQ(collect(parent, false), (std::vector<int32_t>{100001, 100002, 100003}));
+    EXPECT_EQ(collect(parent, false), (std::vector<int32_t>{100001, 100002, 100004, 100003}));
     (void)c;
 }
 
@@ -344,7 +344,7 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     std::vector<int32_t> ids;
     InstanceIterator it;
     for (it.Init(-3, nullptr, nullptr, false); it.Current(); it.Next()) ids.push_back(it.Current()->id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{100011, 100012}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{100010, 100011, 100012})) << "raw: the caller skips the deactivated";
     EXPECT_TRUE(Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v));
     EXPECT_EQ(made[0]->FindOwnMember(hp), nullptr);
     EXPECT_EQ(made[2]->FindOwnMember(hp)->real, 1.0);

@@ -5,7 +5,9 @@
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_With.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Main.h"
+#include "runner/Files/Object/TestObjects.h"
 #include "runner/Files/Code/ObjectFixture.h"
 #include "runner/Files/Code/ValueMakers.h"
 
@@ -36,7 +38,7 @@ protected:
         g_CurrentRoom = nullptr;
         g_InstanceMap.Clear();
         Instance_ChangedObjectList().clear();
-        Object_FreeAll(); // unbinds the live instances before the collector frees them
+        test_objects::Reset(); // unbinds the live instances before the collector frees them
         ObjectTest::TearDown();
     }
 
@@ -128,8 +130,10 @@ TEST_F(WithTest, AllRunsTheRoomsActiveInstancesFromLastToFirst) {
 
 TEST_F(WithTest, ObjectIndexTakesDescendantsOnceAndInstanceIdsMustBeActive) {
     int32_t parent = Object_Define("parent", {});
-    int32_t child = Object_Define("child", {});
-    Object_FindByIndex(child)->parent = parent;
+    TestObject childSpec;
+    childSpec.name = "child";
+    childSpec.parent = parent;
+    int32_t child = Object_Define(childSpec);
     int32_t unrelated = Object_Define("unrelated", {});
     CInstance* a = Place(new CInstance(0, 0, 100010, parent, true));
     CInstance* b = Place(new CInstance(0, 0, 100011, child, true));

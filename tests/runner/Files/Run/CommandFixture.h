@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "runner/Files/Object/TestObjects.h"
 #include "runner/RuntimeFixture.h"
 
 class CommandTest : public RuntimeTest {
@@ -38,31 +39,37 @@ protected:
         RuntimeTest::TearDown();
     }
     static void Reset() {
-        Collision_FreeTrees();
+        CollisionTrees_Free();
         InstanceMap_Clear();
         g_InstanceMap.Clear();
-        Object_FreeAll();
+        test_objects::Reset();
         Sprite_FreeAll();
         Room_FreeAll();
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
-        WholePixelCollisions = false;
-        g_CollisionExclusionMask = 0;
+        CollisionRoundedMode = false;
+        g_CollisionExclusionMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_TREE | INSTANCE_DESTROY_PENDING;
+        g_RollbackGameActive = false;
         KeepAllCollisions = false;
     }
     // An object whose Create, Destroy, Clean Up and Pre-Create events are recorded.
     int32_t DefineObject(const char* name, uint32_t flags = 0, int32_t sprite = -1, int32_t parent = -1) {
-        std::vector<CObjectDef::Handler> handlers;
+        std::vector<TestHandler> handlers;
         for (int32_t type : {0, 1, 12, 14})
             handlers.push_back({type, 0, [this, type](CInstance* self, CInstance*) {
                                     events.push_back(std::to_string(type) + ",0:" + std::to_string(self->id));
                                 }});
-        int32_t index = Object_Define(name, std::move(handlers));
-        CObjectDef* object = Object_FindByIndex(index);
-        object->flags = flags;
-        object->spriteIndex = sprite;
-        object->parent = parent;
-        return index;
+        TestObject spec;
+        spec.name = name;
+        spec.solid = flags & OBJECT_SOLID;
+        spec.visible = flags & OBJECT_VISIBLE;
+        spec.persistent = flags & OBJECT_PERSISTENT;
+        spec.managed = flags & OBJECT_MANAGED;
+        spec.extraFlags = static_cast<int32_t>(flags) & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES);
+        spec.parent = parent;
+        spec.sprite = sprite;
+        spec.handlers = std::move(handlers);
+        return Object_Define(std::move(spec));
     }
     // A sprite whose mask box is (l, t, r, b) with origin (ox, oy).
     static int32_t DefineSprite(float l, float t, float r, float b, int32_t ox = 0, int32_t oy = 0, int32_t kind = 0,
@@ -80,9 +87,12 @@ protected:
         s.frameCount = frames;
         return Sprite_Add(s);
     }
-    // A new instance in the current room without its events.
+    // A new instance in the current room; its events are not run.
     static CInstance* Place(int32_t object, float x, float y) {
-        return CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, nullptr, object);
+        CInstance* i = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, nullptr, object);
+        // As if its Create event had run: Clean Up reaches only created instances.
+        if (i) i->instanceFlags |= INSTANCE_CREATED;
+        return i;
     }
     static void ExpectBox(CInstance* i, float l, float t, float r, float b, float tolerance = 1e-4f) {
         i->EnsureBoundingBox(false);

@@ -6,14 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Support/Support_Timing.h"
+#include "runner/Files/Object/TestObjects.h"
 #include "runner/RuntimeFixture.h"
 #include "Win32/Kilnworks.h"
 
@@ -53,12 +58,12 @@ protected:
         Run_FreeLiveRooms();
         Run_FreeCarriedInstances();
         InstanceMap_Clear();
-        Object_FreeAll();
+        test_objects::Reset();
         Room_FreeAll();
         TimeLine_FreeAll();
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
-        g_StepCounter = 0;
+        g_PassCounter = 0;
         g_GamePaused = false;
         g_NoDebug = true;
         g_Running = false;

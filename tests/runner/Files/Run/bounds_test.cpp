@@ -25,7 +25,7 @@ TEST_F(CommandTest, BoxFollowsMaskOriginScaleAndAngle) {
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.what);
-        WholePixelCollisions = c.wholePixel;
+        CollisionRoundedMode = c.wholePixel;
         int32_t sprite = DefineSprite(c.maskL, c.maskT, c.maskR, c.maskB, c.ox, c.oy);
         CInstance* i = Place(DefineObject("o", 0, sprite), c.x, c.y);
         i->SetImageXScale(c.xscale);
@@ -70,7 +70,7 @@ TEST_F(CommandTest, PointTestEdgesAndWholePixels) {
     EXPECT_TRUE(i->CollisionPoint(25.9f, 25.9f, false));
     EXPECT_FALSE(i->CollisionPoint(26, 12, false)) << "the right edge is outside";
     EXPECT_FALSE(i->CollisionPoint(9.99f, 12, false));
-    WholePixelCollisions = true;
+    CollisionRoundedMode = true;
     i->instanceFlags |= INSTANCE_BBOX_DIRTY; // box 10..25
     EXPECT_TRUE(i->CollisionPoint(25, 12, false)) << "right is inside";
     EXPECT_FALSE(i->CollisionPoint(26, 12, false));
@@ -132,7 +132,7 @@ TEST_F(CommandTest, InstancePairsOverlapByAtLeastOnePixel) {
     int32_t object = DefineObject("o", 0, DefineSprite(0, 0, 9, 9));
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.what);
-        WholePixelCollisions = p.wholePixel;
+        CollisionRoundedMode = p.wholePixel;
         CInstance* a = Place(object, p.ax, 0);
         CInstance* b = Place(object, p.bx, 0);
         EXPECT_EQ(Collision_Instance(a, b, true), p.hit);

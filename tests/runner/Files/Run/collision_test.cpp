@@ -39,11 +39,13 @@ TEST_F(CollisionTest, QueriesFilterByTargetNotMeAndList) {
         {"point, by id", 'p', b->id, nullptr, false, b},
         {"point, own id with not me", 'p', b->id, b, true, nullptr},
         {"point, unknown object", 'p', 77, nullptr, false, nullptr},
-        {"rectangle, all", 'r', SELECTOR_ALL, nullptr, false, w},
+        // Through the tree: the first hit is the first entry in tree order (boxes refreshed
+        // since insertion moved w and e behind b in the leaf).
+        {"rectangle, all", 'r', SELECTOR_ALL, nullptr, false, b},
         {"rectangle, child", 'r', bat, nullptr, false, b},
         {"rectangle, own id with not me", 'r', w->id, w, true, nullptr},
-        {"line, parent", 'l', enemy, nullptr, false, e},
-        {"line, not me", 'l', SELECTOR_ALL, w, true, e},
+        {"line, parent", 'l', enemy, nullptr, false, b},
+        {"line, not me", 'l', SELECTOR_ALL, w, true, b},
         {"ellipse, by id", 'e', e->id, nullptr, false, e},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,7 @@ TEST_F(CollisionTest, SmallTargetsAreTestedDirectlyAndTreesTrackMoves) {
     EXPECT_EQ(Collision_PrepareTarget(77), -1);
     EXPECT_EQ(Collision_PrepareTarget(w->id), 2);
 
-    Collision_RemoveInstance(w);
+    w->RemoveFromCollision();
     EXPECT_EQ(Command_CollisionLine(nullptr, -5, 5, 20, 5, wall, false, false, nullptr), w) << "tested directly";
     EXPECT_FALSE(w->instanceFlags & INSTANCE_IN_TREE) << "the trees untouched";
 

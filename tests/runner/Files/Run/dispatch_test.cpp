@@ -6,7 +6,7 @@ namespace {
 
 class DispatchTest : public RunTest {
 protected:
-    SeamInstance* Start(std::vector<CObjectDef::Handler> handlers) {
+    SeamInstance* Start(std::vector<TestHandler> handlers) {
         int32_t obj = Object_Define("obj", std::move(handlers));
         DefineRooms({{{100000, obj, 10, 10}}});
         g_Running = true;

@@ -1,10 +1,13 @@
 // The step's phase order, the stop after each phase when a room change is pending, the frame
 // lock on every return, and the frame timing.
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <future>
 #include <thread>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Method.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Platform/Mutex.h"
@@ -17,7 +20,7 @@ const std::vector<std::string> kPhases = {
     "event 3 1",         // Begin Step
     "Network_Process",   // sockets
     "moment 0 0",        // timelines
-    "TimeSource_Tick 0", // time sources
+    "time source",       // time sources
     "event 2 0",         // alarms
     "IO_KeyboardEvents", "IO_JoystickEvents", "IO_MouseEvents",
     "event 3 0",         // Step
@@ -30,6 +33,11 @@ const std::vector<std::string> kPhases = {
 };
 
 struct FinishedRequest : AsyncRequest {};
+
+RValue& TraceTimeSource(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    RunTrace("time source");
+    return result;
+}
 
 class FrameTest : public RunTest {
 protected:
@@ -53,6 +61,12 @@ protected:
         request->status = 7;
         request->process = [](AsyncRequest*, void*, int32_t*) { return 63; };
         AsyncRequest_Add(request);
+        RValue method;
+        method.flags = 0;
+        RValue_InitUndefined(&method);
+        RValue_SetMethod(&method, TraceTimeSource, nullptr);
+        int32_t source = TimeSource_Create(0, 1, 1, &method, nullptr, -1, 1);
+        TimeSource_Start(source);
         trace.clear();
     }
 };
@@ -111,14 +125,11 @@ TEST_F(FrameTest, FrameLockIsReleasedOnEveryReturn) {
     g_GamePaused = false;
 
     // A script error escaping the frame reaches the last-chance handler with the lock released.
-    CObjectDef* object = Object_FindByIndex(0);
-    for (auto& h : object->handlers)
-        if (h.type == 3 && h.number == 0) h.code = [](CInstance*, CInstance*) { RaiseRuntimeError("boom"); };
+    test_objects::SetCode(0, 3, 0, [](CInstance*, CInstance*) { RaiseRuntimeError("boom"); });
     EXPECT_THROW(Run_Frame(), EndProcess);
     EXPECT_TRUE(FrameLockIsFree());
     g_ExitCode = 0;
-    for (auto& h : object->handlers)
-        if (h.type == 3 && h.number == 0) h.code = nullptr;
+    test_objects::SetCode(0, 3, 0, nullptr);
 
     // The game ends in this frame (game_end in an event).
     onTrace = [](const std::string& line) {
@@ -213,4 +224,23 @@ TEST_F(FrameTimingTest, DeltaTimeOfTheFirstFrameIsTheTimeSinceStart) {
     clock.now += 12345;
     Run_Frame();
     EXPECT_EQ(delta_time, 12345);
+}
+
+// The speed comes from the data file's header or a script and may be any double; the frame
+// pacing and the collector thread take it in whole frames per second.
+TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
+    const struct {
+        double fps;
+        int32_t whole;
+    } cases[] = {{59.9, 59}, {std::nan(""), 0}, {1.1e21, INT32_MAX}, {-1.1e21, INT32_MIN}, {-3.5, -3}};
+    for (const auto& c : cases) {
+        GameSpeed_SetFPS(c.fps);
+        EXPECT_EQ(GameSpeed_GetWholeFPS(), c.whole) << c.fps;
+    }
+    BuildGame();
+    Run_Start();
+    GameSpeed_SetFPS(1.1e21);
+    Run_Frame();
+    GameSpeed_SetFPS(std::nan(""));
+    Run_Frame();
 }

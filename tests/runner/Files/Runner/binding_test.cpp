@@ -118,3 +118,101 @@ TEST_F(BindingTest, CompiledCodeIsBoundByNameAndTheLookupIsCounted) {
     EXPECT_EQ(Code_GetCompiledFunction(1)->extra, &extra);
     EXPECT_EQ(Code_GetCompiledFunction(-1), nullptr);
 }
+
+// Every count read from VARI, FUNC and CODE is checked against what the file can hold before
+// anything is allocated or walked from it. A count that cannot be true fails the pre-scan with
+// a script error naming it, or the dispatcher's load.
+TEST_F(BindingTest, CountsThatCannotBeTrueFailTheLoad) {
+    struct Case {
+        const char* name;
+        uint8_t version;
+        void (*damage)(LoadTest& t);
+        const char* preScanError; // null: the pre-scan passes and the load fails
+    };
+    const Case cases[] = {
+        // A 360-byte file whose VARI header claims half a billion globals once asked the name
+        // tables for 4 GB.
+        {"VARI global count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("VARI") + 8, 0x20000000); },
+         "the global variable count at offset"},
+        {"VARI instance count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("VARI") + 8 + 4, 0xFFFFFFFF); },
+         "the instance variable count at offset"},
+        {"VARI local count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("VARI") + 8 + 8, 0x7FFFFFFF); },
+         "the local variable count at offset"},
+        {"VARI occurrence count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("VARI") + 8 + 12 + 12, 0x40000000); },
+         "a variable's occurrence count at offset"},
+        {"old VARI occurrence count", 14, [](LoadTest& t) { t.PutU32(t.ChunkAt("VARI") + 8 + 4, 0x40000000); },
+         "a variable's occurrence count at offset"},
+        {"FUNC count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("FUNC") + 8, 0x10000000); }, nullptr},
+        {"FUNC occurrence count", 17, [](LoadTest& t) { t.PutU32(t.ChunkAt("FUNC") + 8 + 4 + 4, 0x40000000); }, nullptr},
+        {"old CODE entry count", 14, [](LoadTest& t) { t.PutU32(t.ChunkAt("CODE") + 8, 0x3FFFFFFF); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData_ResetLoadState();
+        Function_FreeAll();
+        Function_Add("test_builtin", TestBuiltin, 0, false);
+        Writer w;
+        w.header.version = c.version;
+        Label operand = w.NewLabel(), entry = w.NewLabel();
+        auto& code = w.Chunk("CODE");
+        code.U32(1).Ref(entry);
+        code.Place(entry).U32(0).U32(8).Place(operand).U32(0).U32(0);
+        if (c.version >= 15) {
+            w.Variables(1, 1, 0, {{"score", -1, 5, 1, operand}});
+            w.Functions({{"test_builtin", 1, operand}});
+        } else {
+            w.Chunk("VARI").String("score").U32(1).Ref(operand);
+        }
+        Use(w);
+        c.damage(*this);
+        std::string error = PreScan();
+        if (c.preScanError) {
+            EXPECT_NE(error.find("Error attempting to load wad file: "), std::string::npos) << error;
+            EXPECT_NE(error.find(c.preScanError), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(error, "<no error>");
+        EXPECT_FALSE(Load());
+    }
+}
+
+// The occurrences of all the entries of a chunk share one budget, the words of the file: a
+// chunk whose chains each fit but together do not is refused before the later chain is walked.
+TEST_F(BindingTest, OccurrenceCountsTogetherCannotExceedTheFile) {
+    Function_FreeAll(); // the corpus replay keeps the built-ins registered
+    Function_Add("test_builtin", TestBuiltin, 0, false);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("test_builtin", &id));
+    ASSERT_EQ(id, 0) << "the first chain stays on its word only while the id it stores is 0";
+    Writer w;
+    Label first = w.NewLabel(), second = w.NewLabel();
+    w.Chunk("CODE").U32(0).Place(first).U32(0).U32(0).Place(second).U32(7);
+    w.Functions({{"test_builtin", 1, first}, {"test_builtin", 1, second}});
+    Use(w);
+    uint32_t words = static_cast<uint32_t>(image.size() / 4);
+    size_t func = ChunkAt("FUNC") + 8 + 4;
+    PutU32(func + 4, words - 1); // walks the first word again and again
+    PutU32(func + 12 + 4, 2);    // one more than is left
+    EXPECT_EQ(PreScan(), "<no error>");
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(GetU32(ChunkAt("CODE") + 8 + 12), 7u) << "the second chain is not walked";
+}
+
+// Old-format code entries never share bytecode (a word converted twice would be garbled), so
+// entries that together are longer than the file are refused.
+TEST_F(BindingTest, OldCodeEntriesTogetherCannotBeLongerThanTheFile) {
+    for (uint32_t entries : {1u, 2u}) {
+        SCOPED_TRACE(entries);
+        GameData_ResetLoadState();
+        Writer w;
+        w.header.version = 14;
+        Label entry = w.NewLabel();
+        auto& code = w.Chunk("CODE");
+        code.U32(entries);
+        for (uint32_t i = 0; i < entries; ++i) code.Ref(entry);
+        code.Place(entry).U32(0).U32(4096).Zeros(4096);
+        Use(w);
+        EXPECT_EQ(PreScan(), "<no error>");
+        EXPECT_EQ(Load(), entries == 1);
+    }
+}

@@ -146,7 +146,10 @@ TEST_F(GameDataTest, DamagedFilesFailCleanly) {
     };
     auto build = [](LoadTest& t) {
         Writer w;
+        w.header.roomOrder = {0};
         w.Features({"feature"});
+        w.Chunk("TPAG").U32(0);
+        w.Chunk("TXTR").U32(0);
         w.CodeList("GLOB", {1});
         t.image = w.Build();
     };
@@ -158,6 +161,9 @@ TEST_F(GameDataTest, DamagedFilesFailCleanly) {
         {"feature string outside", [](LoadTest& t) { t.PutU32(t.ChunkAt("FEAT") + 12, 0x7FFFFFFF); }, false},
         {"code list count too large", [](LoadTest& t) { t.PutU32(t.ChunkAt("GLOB") + 8, 2); }, false},
         {"header cut short", [](LoadTest& t) { t.PutU32(t.ChunkAt("GEN8") + 4, 0x20); }, true},
+        {"room order count too large", [](LoadTest& t) { t.PutU32(t.ChunkAt("GEN8") + 8 + 0x80, 0x40000000); }, false},
+        {"texture count too large", [](LoadTest& t) { t.PutU32(t.ChunkAt("TXTR") + 8, 0x40000000); }, false},
+        {"texture page count too large", [](LoadTest& t) { t.PutU32(t.ChunkAt("TPAG") + 8, 0x40000000); }, false},
     };
     for (const Case& c : cases) {
         GameData_ResetLoadState();

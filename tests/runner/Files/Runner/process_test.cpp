@@ -103,6 +103,17 @@ TEST_F(ProcessTest, FailedLoadsExitNonZero) {
     EXPECT_TRUE(Has(out + err, "Error attempting to load wad file with unexpected size")) << out << err;
 }
 
+// A damaged count is refused before anything is allocated from it: the VARI header of this
+// small file claims half a billion globals, 4 GB of name table.
+TEST_F(ProcessTest, DamagedCountEndsTheLoadWithStatusOne) {
+    datafile::Writer w;
+    w.Variables(0x20000000, 1, 0, {{"score", -1, 5, 0, {}}});
+    WriteGame("vari.win", w);
+    EXPECT_EQ(Run("-game vari.win -headless -normalprocesspriority"), 1);
+    EXPECT_TRUE(Has(out + err, "Error attempting to load wad file: the global variable count at offset ")) << out << err;
+    EXPECT_FALSE(Has(out, "Entering main loop."));
+}
+
 TEST_F(ProcessTest, NoGameFileUnderHeadlessExitsWithOne) {
     EXPECT_EQ(Run("-headless -normalprocesspriority"), 1);
 }

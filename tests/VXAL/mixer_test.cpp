@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "VXAL/src/AudioEmitter.h"
+#include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/VXOpenAL/ALsource.h"
+#include "VxalTestSupport.h"
+
+namespace {
+
+// Counts its calls and adds 1 to every sample.
+class ProbeEffect : public AudioEffect {
+public:
+    void Process(float* data, int32_t channels, int32_t frames) override {
+        ++calls;
+        for (int32_t i = 0; i < channels * frames; ++i) data[i] += 1.0f;
+    }
+    void SetParam(int32_t, double) override {}
+    int calls = 0;
+};
+
+// Test voices are their device source ids.
+int32_t SourceOfVoice(const AudioVoice* voice) {
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(voice));
+}
+AudioVoice* VoiceOn(int32_t source) { return reinterpret_cast<AudioVoice*>(static_cast<intptr_t>(source)); }
+
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vxal_test::InstallDefaults();
+        AudioEmitter_SetVoiceSourceLookup(SourceOfVoice);
+    }
+    void TearDown() override { AudioEmitter_SetVoiceSourceLookup(nullptr); }
+
+    // One period of 2 channels x 4 frames with `value` in the bus buffer.
+    std::vector<float> Period(AudioBus* bus, float value) {
+        mixer.PrepareBuffers(1, 2, 4);
+        for (int i = 0; i < 8; ++i) bus->GetBuffer().GetData()[i] = value;
+        std::vector<float> output(8, 0.0f);
+        mixer.ProcessBuses(output.data(), 2, 4);
+        return output;
+    }
+
+    vxal_test::ContextScope scope;
+    AudioMixer mixer;
+};
+
+TEST_F(MixerTest, MainBusIsZeroAndOtherBusIdsAreNeverReused) {
+    EXPECT_EQ(mixer.GetMainBus()->GetId(), 0u);
+    AudioMixer second;
+    EXPECT_EQ(second.GetMainBus()->GetId(), 0u); // also for a later engine's mixer
+    const uint32_t first = mixer.CreateBus();
+    EXPECT_GE(first, 1u);
+    mixer.DestroyBus(mixer.FindBus(first));
+    EXPECT_EQ(mixer.FindBus(first), nullptr);
+    EXPECT_EQ(mixer.CreateBus(), first + 1);
+    EXPECT_EQ(mixer.FindBus(0), mixer.GetMainBus());
+    mixer.DestroyBus(mixer.GetMainBus()); // not in the list: refused
+    EXPECT_EQ(mixer.FindBus(0), mixer.GetMainBus());
+}
+
+TEST_F(MixerTest, BypassedBusPassesDryAndEmptyBusRunsNothing) {
+    AudioBus* bus = mixer.FindBus(mixer.CreateBus());
+    auto probe = std::make_shared<ProbeEffect>();
+    bus->SetEffect(0, probe);
+    bus->SetGain(0.5);
+    // No emitter, so no voice mixes into it: whatever it holds passes, its chain does not run.
+    EXPECT_EQ(Period(bus, 0.25f), std::vector<float>(8, 0.25f));
+    EXPECT_EQ(probe->calls, 0);
+
+    AudioEmitter emitter;
+    mixer.AttachEmitter(&emitter, bus);
+    bus->SetBypass(1);
+    EXPECT_EQ(Period(bus, 0.25f), std::vector<float>(8, 0.25f));
+    EXPECT_EQ(probe->calls, 0);
+
+    bus->SetBypass(0);
+    EXPECT_EQ(Period(bus, 0.25f), std::vector<float>(8, 0.625f)); // (0.25 + 1) x 0.5
+    EXPECT_EQ(probe->calls, 1);
+
+    // The main bus runs its own chain whether or not it has emitters.
+    mixer.AttachEmitterToMainBus(&emitter);
+    ASSERT_TRUE(mixer.GetMainBus()->GetEmitters().size() == 1 && bus->GetEmitters().empty());
+    mixer.AttachEmitter(&emitter, nullptr);
+    mixer.GetMainBus()->SetEffect(7, probe);
+    EXPECT_EQ(Period(mixer.GetMainBus(), 0.0f), std::vector<float>(8, 1.0f));
+}
+
+TEST_F(MixerTest, SlotsGainAndRegistry) {
+    AudioBus* bus = mixer.GetMainBus();
+    auto probe = std::make_shared<ProbeEffect>();
+    bus->SetEffect(8, probe);
+    bus->SetEffect(-1, probe);
+    EXPECT_EQ(probe.use_count(), 1); // the reference it was given is released
+    EXPECT_EQ(bus->GetEffect(8), nullptr);
+
+    const struct {
+        double in, out;
+    } gains[] = {{-2, 0}, {NAN, 0}, {0.75, 0.75}, {1e300, 1e300}};
+    for (const auto& g : gains) {
+        bus->SetGain(g.in);
+        EXPECT_EQ(bus->GetGain(), g.out) << g.in;
+    }
+
+    const double parameters[] = {0, 0.5};
+    const uint32_t id = mixer.CreateEffect(AudioEffect_Gain, parameters);
+    std::shared_ptr<AudioEffect> effect = mixer.FindEffect(id);
+    ASSERT_NE(effect, nullptr);
+    bus->SetEffect(3, effect);
+    mixer.EraseEffect(id);
+    EXPECT_EQ(mixer.FindEffect(id), nullptr);
+    EXPECT_EQ(bus->GetEffect(3), effect); // the slot keeps it
+    EXPECT_EQ(mixer.CreateEffect(12, parameters), 0xFFFFFFFFu);
+}
+
+TEST_F(MixerTest, EmittersMoveBetweenBusesWithTheirVoicesSources) {
+    int32_t ids[2] = {};
+    VXOpenAL_GenSources(2, ids);
+    AudioEmitter a, b;
+    a.voices = {VoiceOn(ids[0]), nullptr};
+    b.voices = {VoiceOn(ids[1])};
+    mixer.AttachEmitterToMainBus(&a);
+    mixer.AttachEmitterToMainBus(&b);
+    AudioBus* bus = mixer.FindBus(mixer.CreateBus());
+
+    mixer.AttachEmitter(&a, mixer.GetMainBus()); // already there: nothing
+    EXPECT_EQ(mixer.GetMainBus()->GetEmitters(), (std::vector<AudioEmitter*>{&a, &b}));
+    mixer.AttachEmitter(&a, bus);
+    mixer.AttachEmitter(&b, bus);
+    EXPECT_EQ(mixer.GetMainBus()->GetEmitters().size(), 0u);
+    EXPECT_EQ(bus->GetEmitters(), (std::vector<AudioEmitter*>{&a, &b}));
+    EXPECT_EQ(scope.context->FindSource(ids[0])->bus, bus);
+
+    mixer.DestroyBus(bus);
+    EXPECT_EQ(a.GetBus(), mixer.GetMainBus());
+    EXPECT_EQ(b.GetBus(), mixer.GetMainBus());
+    EXPECT_EQ(scope.context->FindSource(ids[0])->bus, mixer.GetMainBus());
+    EXPECT_EQ(scope.context->FindSource(ids[1])->bus, mixer.GetMainBus());
+}
+
+} // namespace

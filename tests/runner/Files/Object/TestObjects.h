@@ -1,0 +1,172 @@
+#pragma once
+// Objects for tests, made the way the game makes them: an OBJT chunk written with the data
+// file writer and read by the object loader, whose handlers are compiled functions bound by
+// name. Each handler here is a small compiled function that reports
+// "event <type> <number> <instance id>" through the run trace and then calls the test's code.
+// Every definition reloads the whole table, so define objects before making instances.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Files/Base/Instance_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Run/Run_Trace.h"
+#include "Files/Runner/Runner_CompiledCode.h"
+#include "Files/Runner/Runner_Form.h"
+#include "datafile/DataFileWriter.h"
+
+using TestEventCode = std::function<void(CInstance* self, CInstance* other)>;
+
+struct TestHandler {
+    int32_t type, number;
+    TestEventCode code;
+};
+
+struct TestObject {
+    std::string name;
+    std::vector<TestHandler> handlers;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t sprite = -1;
+    int32_t mask = -1;
+    int32_t depth = 0;
+    bool solid = false;
+    bool visible = true;
+    bool managed = false;
+    // Runtime flags (0x08 collision events, 0x20 in the trees) set after the load.
+    int32_t extraFlags = 0;
+};
+
+namespace test_objects {
+
+constexpr size_t kSlots = 512;
+
+struct Slot {
+    int32_t type = 0, number = 0;
+    TestEventCode code;
+    std::string name;
+};
+
+inline std::vector<TestObject>& Definitions() {
+    static std::vector<TestObject> d;
+    return d;
+}
+inline std::array<Slot, kSlots>& Slots() {
+    static std::array<Slot, kSlots> s;
+    return s;
+}
+inline std::array<CompiledFunctionEntry, kSlots>& Table() {
+    static std::array<CompiledFunctionEntry, kSlots> t{};
+    return t;
+}
+inline std::vector<uint8_t>& Image() {
+    static std::vector<uint8_t> image;
+    return image;
+}
+
+template <size_t N>
+void Handler(CInstance* self, CInstance* other) {
+    Slot& slot = Slots()[N];
+    RunTrace("event %d %d %d", slot.type, slot.number, self ? static_cast<int>(self->id) : -1);
+    if (slot.code) slot.code(self, other);
+}
+
+template <size_t... N>
+void FillTable(std::index_sequence<N...>) {
+    ((Table()[N].event = &Handler<N>), ...);
+}
+
+// Loads an OBJT chunk from a whole file image the way the loader does (offsets from the
+// file start), with the header's format version.
+inline bool LoadObjects(std::vector<uint8_t>& image, uint8_t version) {
+    uint8_t* before = g_GameData;
+    uint32_t beforeSize = g_GameDataSize;
+    uint8_t beforeVersion = g_FormatVersion;
+    GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
+    g_FormatVersion = version;
+    Object_InitTable();
+    bool ok = false;
+    for (size_t at = 8; at + 8 <= image.size();) {
+        uint32_t length = 0;
+        std::memcpy(&length, &image[at + 4], 4);
+        if (std::memcmp(&image[at], "OBJT", 4) == 0) {
+            ok = Object_LoadChunk(&image[at + 8], length, image.data());
+            break;
+        }
+        at += 8 + length;
+    }
+    GameData_SetImage(before, beforeSize);
+    g_FormatVersion = beforeVersion;
+    return ok;
+}
+
+inline void Reload() {
+    auto& defs = Definitions();
+    FillTable(std::make_index_sequence<kSlots>());
+    size_t used = 0;
+    std::vector<datafile::Writer::ObjectEntry> entries;
+    for (const TestObject& d : defs) {
+        datafile::Writer::ObjectEntry e;
+        e.name = d.name;
+        e.persistent = d.persistent;
+        e.parent = d.parent;
+        e.sprite = d.sprite;
+        e.mask = d.mask;
+        e.depth = d.depth;
+        e.solid = d.solid;
+        e.visible = d.visible;
+        e.managed = d.managed;
+        for (const TestHandler& h : d.handlers) {
+            Slot& slot = Slots()[used];
+            slot.type = h.type;
+            slot.number = h.number;
+            slot.code = h.code;
+            slot.name = "kwl_Object_" + d.name + "_" + std::to_string(h.type) + "_" + std::to_string(h.number);
+            Table()[used].name = slot.name.c_str();
+            e.events.push_back({h.type, h.number, static_cast<int32_t>(used), true});
+            ++used;
+        }
+        entries.push_back(std::move(e));
+    }
+    Code_RegisterCompiledFunctions(Table().data(), static_cast<int32_t>(used));
+    datafile::Writer w;
+    w.Objects(entries);
+    Image() = w.Build();
+    LoadObjects(Image(), w.header.version);
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (CObjectDef* o = Object_FindByIndex(static_cast<int32_t>(i))) o->flags |= defs[i].extraFlags;
+}
+
+// Replaces the test code of a handler already loaded (the compiled function stays bound).
+inline void SetCode(int32_t object, int32_t type, int32_t number, TestEventCode code) {
+    std::string name = "kwl_Object_" + Definitions()[static_cast<size_t>(object)].name + "_" + std::to_string(type) + "_" +
+                       std::to_string(number);
+    for (Slot& s : Slots())
+        if (s.name == name) s.code = code;
+}
+
+// Forgets the definitions (and frees the table).
+inline void Reset() {
+    Definitions().clear();
+    Object_FreeAll();
+    for (Slot& s : Slots()) s = Slot{};
+}
+
+} // namespace test_objects
+
+// Adds an object to the test table and reloads it; the new object's index.
+inline int32_t Object_Define(TestObject object) {
+    test_objects::Definitions().push_back(std::move(object));
+    test_objects::Reload();
+    return static_cast<int32_t>(test_objects::Definitions().size()) - 1;
+}
+inline int32_t Object_Define(const char* name, std::vector<TestHandler> handlers, bool persistent = false) {
+    TestObject o;
+    o.name = name;
+    o.handlers = std::move(handlers);
+    o.persistent = persistent;
+    return Object_Define(std::move(o));
+}
