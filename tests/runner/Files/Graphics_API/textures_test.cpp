@@ -434,3 +434,16 @@ TEST_F(Textures, ViewportAndScissorAreRememberedAndCopyRectPutsThemBack) {
     EXPECT_EQ(g_ScissorX, 2);
     EXPECT_EQ(g_ScissorW, 40);
 }
+
+TEST_F(Textures, ATargetMarkedForMipsKeepsItsContentWhenBound) {
+    D3DTexture* surface = D3DTexture_Alloc(4, 4, 0, kCreateTarget | kCreateMips, 6);
+    D3DTexture_Setup(surface, true, -1);
+    const float red[4] = {1, 0, 0, 1};
+    m_device->immediateContext()->clearTarget(surface->views->targetView, red);
+    D3DTextureViews* views = surface->views;
+    GR_SetTexture(0, surface, false);
+    GR_SetTexture(0, nullptr, true);
+    GR_SetTexture(0, surface, false);
+    EXPECT_EQ(surface->views, views);
+    EXPECT_EQ(Level(surface, 0)[5], 0xFF0000FFu);
+}
