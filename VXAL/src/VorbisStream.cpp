@@ -154,7 +154,7 @@ void VorbisStream::Seek(double seconds) {
 
 // ---- VorbisMemoryStream ----
 
-VorbisMemoryStream::VorbisMemoryStream(const uint8_t* image, int64_t bytes) {
+VorbisMemoryStream::VorbisMemoryStream(const uint8_t* image, int64_t bytes) : imageBytes_(std::max<int64_t>(bytes, 0)) {
     source_ = const_cast<uint8_t*>(image); // only ever read
     size_ = bytes;
 }
@@ -172,7 +172,7 @@ void VorbisMemoryStream::Open() {
 
 size_t VorbisMemoryStream::ReadCallback(void* destination, size_t size, size_t count, void* data) {
     auto* stream = static_cast<VorbisMemoryStream*>(data);
-    const uint64_t left = static_cast<uint64_t>(stream->size_ - stream->cursor_);
+    const uint64_t left = static_cast<uint64_t>(stream->imageBytes_ - stream->cursor_);
     uint64_t wanted = 0;
     if (__builtin_mul_overflow(uint64_t{size}, uint64_t{count}, &wanted)) wanted = UINT64_MAX;
     const uint64_t n = std::min(left, wanted);
@@ -188,13 +188,13 @@ int VorbisMemoryStream::SeekCallback(void* data, int64_t offset, int whence) {
     switch (whence) {
     case SEEK_SET: base = 0; break;
     case SEEK_CUR: base = stream->cursor_; break;
-    case SEEK_END: base = stream->size_; break;
+    case SEEK_END: base = stream->imageBytes_; break;
     default: return -1;
     }
     int64_t cursor = 0;
-    if (__builtin_add_overflow(base, offset, &cursor)) cursor = offset < 0 ? -1 : stream->size_ + 1;
-    if (cursor > stream->size_) {
-        stream->cursor_ = stream->size_;
+    if (__builtin_add_overflow(base, offset, &cursor)) cursor = offset < 0 ? -1 : stream->imageBytes_ + 1;
+    if (cursor > stream->imageBytes_) {
+        stream->cursor_ = stream->imageBytes_;
         return -1;
     }
     if (cursor < 0) {

@@ -39,6 +39,12 @@ public:
     static int SeekCallback(void* stream, int64_t offset, int whence);
     static int CloseCallback(void* stream);
     static long TellCallback(void* stream);
+
+private:
+    // The callbacks' bound. The size field cannot be it: once open it holds the decoder's raw
+    // total, which leaves out the header pages, and a read bounded by it would run past the
+    // image or stop short of its end.
+    int64_t imageBytes_;
 };
 
 class VorbisFileStream : public VorbisStream {
