@@ -61,6 +61,7 @@ public:
         ++decodes;
         if (onDecode) onDecode();
         buffer.SetFormat(info_.rate, 1, 2);
+        buffer.AddMarker(buffer.GetSize() / 2, position_);
         while (buffer.GetSpace() >= 2 && position_ < total_) {
             const int16_t value = static_cast<int16_t>(position_++);
             memcpy(buffer.GetWritePointer(), &value, 2);
