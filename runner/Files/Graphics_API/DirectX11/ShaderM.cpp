@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
@@ -113,6 +114,11 @@ bool SetUniformFloats(int32_t index, int32_t n, const double values[4], bool int
     return true;
 }
 
+// n items of `size` bytes as a byte count (0 for a negative n, capped below overflow).
+int32_t ByteCount(int32_t n, int32_t size) {
+    return int32_t(std::clamp<int64_t>(int64_t(n) * size, 0, INT32_MAX / 64 * 64));
+}
+
 bool SetUniformArray(int32_t index, int32_t n, const void* values, const char* builtin) {
     CompiledShader* compiled = UniformTarget(index);
     if (!compiled) return false;
@@ -122,8 +128,7 @@ bool SetUniformArray(int32_t index, int32_t n, const void* values, const char* b
         RaiseRuntimeError("%s: Array too large for shader", builtin);
         return false;
     }
-    if (n < 0) n = 0;
-    compiled->WriteUniform(index, values, n * 4);
+    compiled->WriteUniform(index, values, ByteCount(n, 4));
     return true;
 }
 
@@ -305,9 +310,11 @@ void CompiledShader::WriteUniform(int32_t index, const void* bytes, int32_t coun
             for (int32_t i = 0; i < c; ++i)
                 for (int32_t j = 0; j < c; ++j) stored[size_t(m * 4 * c + 4 * i + j)] = src[j * c + i];
         }
-        std::memcpy(u.data, stored.data(), size_t(std::min(matrices * outSize, s)));
+        int32_t length = std::min(matrices * outSize, s);
+        if (length > 0) std::memcpy(u.data, stored.data(), size_t(length));
     } else {
-        std::memcpy(u.data, in, size_t(std::min(count, s)));
+        int32_t length = std::min(count, s);
+        if (length > 0) std::memcpy(u.data, in, size_t(length));
     }
     constantBuffers[size_t(u.bufferIndex)].dirty = true;
 }
@@ -491,7 +498,7 @@ bool Shader_SetUniformIArray(int32_t index, int32_t n, const int32_t* values) {
 bool Shader_SetUniformMatrix(int32_t index, int32_t n, const float* matrices) {
     CompiledShader* compiled = UniformTarget(index);
     if (!compiled) return false;
-    compiled->WriteUniform(index, matrices, std::max(n, 0) * 64);
+    compiled->WriteUniform(index, matrices, ByteCount(n, 64));
     return true;
 }
 
