@@ -175,7 +175,7 @@ int32_t Run_Frame() {
         }
         if (g_OwnFrameWait && g_TimingMethod != 2) {
             if ((g_TimingMethod == 1 || g_TimingMethod == 3) && !g_PresentPacingForbidden) {
-                g_PresentInterval = g_VSync ? 1 : 0;
+                g_PresentInterval = g_Sync ? 1 : 0;
                 if (g_FrameLimited && g_TargetFPS > 0) {
                     float ratio = g_RefreshRate / static_cast<float>(g_TargetFPS);
                     float whole = std::floor(ratio);
