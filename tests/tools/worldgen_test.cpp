@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <fstream>
 #include <iterator>
@@ -183,7 +184,7 @@ TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
     std::sort(sorted.begin(), sorted.end());
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
     EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
-    EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + 6u) << "the last placed id (seven front-end placements)";
+    EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + GameManifest().placements.rows.size() - 1) << "the last placed id";
 
     size_t optn = r.Chunk("OPTN");
     EXPECT_EQ(r.I32(optn), -1);
@@ -268,6 +269,57 @@ TEST(WorldgenFile, EveryRoomHasItsSizeLayersAndPlacements) {
             }
         }
     }
+}
+
+// Hatches and doors: every catalogue room's hatches; a door stands on a hatch of its room or,
+// unjoined, on the room edge; floor and ceiling doors turn 90 or 270 degrees.
+TEST(WorldgenFile, DoorsStandOnHatchesOrRoomEdges) {
+    const Manifest& m = GameManifest();
+    worldgen::Table hatches;
+    std::string error;
+    ASSERT_TRUE(worldgen::ReadTable(std::string(KW_GAME_ASSETS) + "/hatches.tsv", hatches, &error)) << error;
+    EXPECT_EQ(hatches.rows.size(), 692u);
+    std::map<std::string, std::vector<std::pair<int, int>>> of;
+    for (size_t i = 0; i < hatches.rows.size(); ++i)
+        of[hatches.Cell(i, "room")].emplace_back(std::stoi(hatches.Cell(i, "x")), std::stoi(hatches.Cell(i, "y")));
+    size_t catalogued = 0;
+    for (size_t i = 0; i < m.rooms.rows.size(); ++i) {
+        const std::string& name = m.rooms.Cell(i, "name");
+        bool inCatalogue = name.compare(0, 4, "tst_") != 0 && name.compare(0, 7, "_dummy_") != 0 && !m.rooms.Cell(i, "map_x").empty();
+        catalogued += inCatalogue;
+        bool noHatch = name == "wyn_Research_Lab_Hydra_1" || name == "wyn_Research_Lab_Hydra_subB_1";
+        if (inCatalogue) {
+            EXPECT_EQ(of.count(name) == 0, noHatch) << name;
+        }
+    }
+    EXPECT_EQ(catalogued, 339u);
+    EXPECT_TRUE(m.rooms.Cell(static_cast<size_t>(m.rooms.Find("rm_New_Game_Classic")), "map_x").empty());
+
+    std::map<std::string, std::pair<int, int>> joined; // area -> doors on a hatch, doors
+    for (size_t k = 0; k < m.placements.rows.size(); ++k) {
+        if (m.placements.Cell(k, "object") != "par_door") continue;
+        const std::string& room = m.placements.Cell(k, "room");
+        size_t r = static_cast<size_t>(m.rooms.Find(room));
+        int w = std::stoi(m.rooms.Cell(r, "width")), h = std::stoi(m.rooms.Cell(r, "height"));
+        int x = std::stoi(m.placements.Cell(k, "x")), y = std::stoi(m.placements.Cell(k, "y"));
+        int angle = std::stoi(m.placements.Cell(k, "angle"));
+        SCOPED_TRACE(room + " door " + m.placements.Cell(k, "n"));
+        bool onHatch = std::count(of[room].begin(), of[room].end(), std::pair{x, y}) > 0;
+        bool onEdge = ((x == 0 || x == w) && y == h / 2) || ((y == 0 || y == h) && x == w / 2);
+        EXPECT_TRUE(onHatch || onEdge);
+        bool floorOrCeiling = x > 0 && x < w && x != 8 && x != w - 8;
+        EXPECT_EQ(angle, floorOrCeiling ? (y < h / 2 ? 90 : 270) : 0);
+        auto& [on, all] = joined[m.rooms.Cell(r, "area")];
+        on += onHatch;
+        ++all;
+    }
+    // The join report: ruins (2) and frigate (0) join all but two of their 226 doors.
+    std::string report;
+    for (const auto& [area, counts] : joined)
+        report += "area " + area + ": " + std::to_string(counts.first) + " of " + std::to_string(counts.second) + "; ";
+    testing::Test::RecordProperty("door_joins", report);
+    EXPECT_EQ(joined["2"].first + joined["0"].first, 224) << report;
+    EXPECT_EQ(joined["2"].second + joined["0"].second, 226) << report;
 }
 
 TEST(WorldgenFile, ManifestFaultsAreNamed) {

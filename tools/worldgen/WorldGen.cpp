@@ -126,9 +126,11 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, std
     const Table& p = m.placements;
     for (size_t i = 0; i < p.rows.size(); ++i) {
         int32_t room = rooms.Find(p.Cell(i, "room"));
-        int32_t object = m.objects.Find(p.Cell(i, "object"));
+        // An instance whose settings name no object yet keeps its code ids but stays inert.
+        const std::string& name = p.Cell(i, "object");
+        int32_t object = name.empty() ? -1 : m.objects.Find(name);
         if (room < 0) return Fail(error, "placements.tsv: no room " + p.Cell(i, "room"));
-        if (object < 0) return Fail(error, "placements.tsv: the object " + p.Cell(i, "object") + " has no index");
+        if (object < 0 && !name.empty()) return Fail(error, "placements.tsv: the object " + name + " has no index");
         datafile::RoomInstance inst;
         inst.x = std::stoi(p.Cell(i, "x"));
         inst.y = std::stoi(p.Cell(i, "y"));
