@@ -13,6 +13,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Game_Registry.h"
 #include "Manifest.h"
+#include "Terrain.h"
 #include "WorldGen.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
@@ -147,6 +148,25 @@ struct Reader {
     std::vector<uint32_t> Room(size_t index) const { return {U32(Chunk("ROOM") + 4 + 4 * index)}; }
 };
 
+// Tilemap cells from their run-length form, as the layer reader takes them; `used` bytes read.
+std::vector<uint32_t> DecodeCells(const uint8_t* data, size_t size, size_t count, size_t* used) {
+    std::vector<uint32_t> out;
+    size_t at = 0;
+    while (out.size() < count && at < size) {
+        uint8_t h = data[at++];
+        uint32_t v;
+        if (h & 0x80) {
+            std::memcpy(&v, &data[at], 4);
+            at += 4;
+            out.insert(out.end(), (h & 0x7F) + 1u, v);
+        } else {
+            for (int k = 0; k < (h & 0x7F); ++k, at += 4) out.push_back((std::memcpy(&v, &data[at], 4), v));
+        }
+    }
+    *used = at;
+    return out;
+}
+
 class WorldgenTest : public LoadTest {
 protected:
     void TearDown() override {
@@ -184,7 +204,9 @@ TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
     std::sort(sorted.begin(), sorted.end());
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
     EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
-    EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + GameManifest().placements.rows.size() - 1) << "the last placed id";
+    size_t placed = 0;
+    for (uint32_t room : r.List(r.Chunk("ROOM"))) placed += r.U32(r.U32(room + 48));
+    EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + placed - 1) << "the last placed id";
 
     size_t optn = r.Chunk("OPTN");
     EXPECT_EQ(r.I32(optn), -1);
@@ -225,10 +247,20 @@ TEST(WorldgenFile, EveryRoomHasItsSizeLayersAndPlacements) {
             if (m.placements.Cell(k, "room") == name) mine.push_back(k);
         std::vector<uint32_t> placed = r.List(r.U32(q + 48));
         std::vector<uint32_t> creation = r.List(r.U32(q + 56)); // a value list reads the same way
-        ASSERT_EQ(placed.size(), mine.size());
-        ASSERT_EQ(creation.size(), mine.size());
+        ASSERT_GE(placed.size(), mine.size());
+        ASSERT_EQ(creation.size(), placed.size());
         std::vector<uint32_t> ids;
-        for (size_t k = 0; k < mine.size(); ++k) {
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (k >= mine.size()) { // the terrain's blocks follow, without code
+                size_t p = placed[k];
+                EXPECT_EQ(r.I32(p + 8), 69);
+                EXPECT_EQ(r.U32(p + 12), nextId);
+                EXPECT_EQ(creation[k], nextId);
+                EXPECT_EQ(r.I32(p + 16), -1);
+                EXPECT_EQ(r.I32(p + 44), -1);
+                ids.push_back(nextId++);
+                continue;
+            }
             size_t p = placed[k];
             const std::string& n = m.placements.Cell(mine[k], "n");
             EXPECT_EQ(r.I32(p), std::stoi(m.placements.Cell(mine[k], "x")));
@@ -264,8 +296,19 @@ TEST(WorldgenFile, EveryRoomHasItsSizeLayersAndPlacements) {
                 std::vector<uint32_t> onLayer = r.List(l + 48);
                 EXPECT_EQ(onLayer, ids);
             } else if (expected[k].kind == 4) {
-                EXPECT_EQ(r.I32(l + 52), (std::stoi(m.rooms.Cell(i, "width")) + 15) / 16);
-                EXPECT_EQ(r.I32(l + 56), (std::stoi(m.rooms.Cell(i, "height")) + 15) / 16);
+                int cols = r.I32(l + 52), rows = r.I32(l + 56);
+                EXPECT_EQ(cols, (std::stoi(m.rooms.Cell(i, "width")) + 15) / 16);
+                EXPECT_EQ(rows, (std::stoi(m.rooms.Cell(i, "height")) + 15) / 16);
+                if (r.Text(l) != "Collision") continue;
+                // The "Collision" tiles mirror the blocks, cell for cell.
+                std::vector<uint32_t> blocks(static_cast<size_t>(cols * rows), 0);
+                for (size_t b = mine.size(); b < placed.size(); ++b) {
+                    size_t p = placed[b];
+                    for (int c = 0; c < static_cast<int>(r.F32(p + 20)); ++c)
+                        blocks[static_cast<size_t>(r.I32(p + 4) / 16 * cols + r.I32(p) / 16 + c)] = 1;
+                }
+                size_t used = 0;
+                EXPECT_EQ(DecodeCells(&file[l + 60], file.size() - l - 60, blocks.size(), &used), blocks);
             }
         }
     }
@@ -322,6 +365,59 @@ TEST(WorldgenFile, DoorsStandOnHatchesOrRoomEdges) {
     EXPECT_EQ(joined["2"].second + joined["0"].second, 226) << report;
 }
 
+// Every room's doors are joined by its terrain, walking, jumping (rises and gaps of 48
+// pixels) and falling, with 48 pixels of headroom; only the side doors whose floor lies within
+// the headroom under the ceiling are not.
+TEST(WorldgenTerrain, EveryRoomJoinsItsDoors) {
+    const Manifest& m = GameManifest();
+    std::map<std::string, std::vector<worldgen::Door>> doors;
+    for (size_t k = 0; k < m.placements.rows.size(); ++k)
+        if (m.placements.Cell(k, "object") == "par_door")
+            doors[m.placements.Cell(k, "room")].push_back({std::stoi(m.placements.Cell(k, "x")), std::stoi(m.placements.Cell(k, "y"))});
+    std::vector<std::string> notJoined;
+    size_t all = 0;
+    for (size_t i = 0; i < m.rooms.rows.size(); ++i) {
+        const std::string& name = m.rooms.Cell(i, "name");
+        int w = std::stoi(m.rooms.Cell(i, "width")), h = std::stoi(m.rooms.Cell(i, "height"));
+        const std::vector<worldgen::Door>& mine = doors[name];
+        worldgen::Terrain t = worldgen::BuildTerrain(w, h, mine);
+        std::vector<bool> joined = worldgen::DoorsJoined(t, w, h, mine);
+        for (size_t d = 0; d < mine.size(); ++d, ++all)
+            if (!joined[d]) notJoined.push_back(name + " " + std::to_string(mine[d].x) + "," + std::to_string(mine[d].y));
+    }
+    EXPECT_EQ(all, 649u);
+    EXPECT_EQ(notJoined, (std::vector<std::string>{"ulm_Furnace_subE 320,-16", "ulm_Transport_Access_North_subB 336,48",
+                                                   "sco_Fiery_Shores 656,48"}));
+}
+
+TEST(WorldgenTerrain, EdgesAreClosedButAtDoorsAndShaftsStayOpen) {
+    // 320 x 224: a left door with its floor at y 80, a right one on the floor, a ceiling door
+    // at x 96; no door at the right wall's height 80, which stays walled.
+    std::vector<worldgen::Door> doors = {{0, 80}, {320, 208}, {96, -16}};
+    worldgen::Terrain t = worldgen::BuildTerrain(320, 224, doors);
+    ASSERT_EQ(t.cols, 20);
+    ASSERT_EQ(t.rows, 14);
+    for (int r = 0; r < t.rows; ++r) {
+        EXPECT_EQ(t.Solid(0, r), r == 0 || r >= 5) << "left wall row " << r;
+        EXPECT_EQ(t.Solid(19, r), r <= 8 || r == 13) << "right wall row " << r;
+    }
+    for (int c = 0; c < t.cols; ++c) {
+        EXPECT_EQ(t.Solid(c, 0), c != 5 && c != 6) << "ceiling column " << c;
+        EXPECT_TRUE(t.Solid(c, 13)) << "floor column " << c;
+    }
+    for (int r = 1; r < 13; ++r) EXPECT_FALSE(t.Solid(5, r) || t.Solid(6, r)) << "shaft row " << r;
+    EXPECT_TRUE(t.Solid(1, 5)) << "the left door's floor";
+    EXPECT_EQ(worldgen::DoorsJoined(t, 320, 224, doors), (std::vector<bool>{true, true, true}));
+
+    // Without its staircase a high door is cut off: the check sees it.
+    for (int c = 1; c < 19; ++c)
+        for (int r = 1; r < 13; ++r)
+            if (r != 5 || c > 4) t.solid[static_cast<size_t>(r * t.cols + c)] = 0;
+    std::vector<bool> cut = worldgen::DoorsJoined(t, 320, 224, doors);
+    EXPECT_FALSE(cut[0]);
+    EXPECT_FALSE(cut[1]);
+}
+
 TEST(WorldgenFile, ManifestFaultsAreNamed) {
     struct Case {
         const char* what;
@@ -357,29 +453,14 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
 
 // Run-length cells decode (as the layer reader does) to what was encoded.
 TEST(WorldgenFile, TileCellsRoundTripThroughTheRunLengthForm) {
-    auto decode = [](const std::vector<uint8_t>& data, size_t count) {
-        std::vector<uint32_t> out;
-        size_t at = 0;
-        while (out.size() < count && at < data.size()) {
-            uint8_t h = data[at++];
-            uint32_t v;
-            if (h & 0x80) {
-                std::memcpy(&v, &data[at], 4);
-                at += 4;
-                out.insert(out.end(), (h & 0x7F) + 1u, v);
-            } else {
-                for (int k = 0; k < (h & 0x7F); ++k, at += 4) out.push_back((std::memcpy(&v, &data[at], 4), v));
-            }
-        }
-        EXPECT_EQ(at, data.size()) << "nothing left over";
-        return out;
-    };
     std::vector<uint32_t> longRun(300, 7), mixed, literals;
     for (uint32_t k = 0; k < 40; ++k) mixed.insert(mixed.end(), k % 3 + 1, k);
     for (uint32_t k = 0; k < 200; ++k) literals.push_back(k);
     for (const auto& cells : {std::vector<uint32_t>{}, std::vector<uint32_t>{5}, longRun, mixed, literals}) {
         std::vector<uint8_t> data = datafile::EncodeTileCells(cells);
-        EXPECT_EQ(decode(data, cells.size()), cells);
+        size_t used = 0;
+        EXPECT_EQ(DecodeCells(data.data(), data.size(), cells.size(), &used), cells);
+        EXPECT_EQ(used, data.size()) << "nothing left over";
     }
     EXPECT_EQ(datafile::EncodeTileCells(longRun).size(), 15u) << "128 + 128 + 44";
 }

@@ -4,6 +4,7 @@
 
 #include "Game_Registry.h"
 #include "Manifest.h"
+#include "Terrain.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 
@@ -13,7 +14,10 @@ namespace {
 
 // Layers every room has; `global.block` finds "Collision" by name, the tile routines
 // "fg_tiles".
-constexpr int32_t kCellSize = 16;
+constexpr int32_t kCellSize = kCell;
+// The plain solid block the terrain is made of; a door is a child of `par_door`.
+constexpr int32_t kBlockObject = 69;
+constexpr const char* kDoorObject = "par_door";
 constexpr int32_t kDepthForeground = -100, kDepthInstances = 0, kDepthCollision = 100, kDepthTiles = 200,
                   kDepthBackground = 1000;
 
@@ -108,7 +112,7 @@ datafile::RoomLayer Tilemap(const char* name, int32_t id, int32_t depth, int32_t
     return l;
 }
 
-bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, std::string* error) {
+bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, WorldReport& report, std::string* error) {
     const Table& rooms = m.rooms;
     std::vector<datafile::RoomEntry> entries(rooms.rows.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -145,10 +149,36 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, std
         }
         placed[static_cast<size_t>(room)].push_back(inst);
     }
+    if (static_cast<size_t>(kBlockObject) >= m.objects.rows.size())
+        return Fail(error, "objects.tsv: no plain block " + std::to_string(kBlockObject));
+    const int32_t door = m.objects.Find(kDoorObject);
     uint32_t nextId = kFirstInstanceId;
     int32_t nextLayerId = 1;
     for (size_t i = 0; i < entries.size(); ++i) {
         datafile::RoomEntry& r = entries[i];
+        std::vector<Door> doors;
+        for (const datafile::RoomInstance& inst : placed[i])
+            if (inst.object == door && door >= 0) doors.push_back({inst.x, inst.y});
+        Terrain terrain = BuildTerrain(r.width, r.height, doors);
+        report.rooms += 1;
+        report.doors += doors.size();
+        for (bool joined : DoorsJoined(terrain, r.width, r.height, doors)) report.doorsJoined += joined;
+        // The blocks, one per run of solid cells in a row, after the room's own placements.
+        for (int row = 0; row < terrain.rows; ++row)
+            for (int c = 0; c < terrain.cols;) {
+                if (!terrain.Solid(c, row)) {
+                    ++c;
+                    continue;
+                }
+                int start = c;
+                while (c < terrain.cols && terrain.Solid(c, row)) ++c;
+                datafile::RoomInstance block;
+                block.x = start * kCellSize;
+                block.y = row * kCellSize;
+                block.object = kBlockObject;
+                block.xscale = static_cast<float>(c - start);
+                placed[i].push_back(block);
+            }
         datafile::RoomLayer instances;
         instances.name = "Instances";
         instances.kind = datafile::LayerKind::Instances;
@@ -165,6 +195,9 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, std
         r.layers.push_back(std::move(instances));
         r.layers.push_back(Tilemap("Collision", 0, kDepthCollision, r.width, r.height));
         r.layers.back().visible = false;
+        for (int row = 0; row < terrain.rows; ++row)
+            for (int c = 0; c < terrain.cols; ++c)
+                if (terrain.Solid(c, row)) r.layers.back().cells[static_cast<size_t>(row * r.layers.back().widthCells + c)] = 1;
         r.layers.push_back(Tilemap("Tiles", 0, kDepthTiles, r.width, r.height));
         datafile::RoomLayer background;
         background.name = "Background";
@@ -200,7 +233,8 @@ std::vector<uint32_t> RoomOrder(const Manifest& m, std::string* error) {
     return order;
 }
 
-bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, std::string* error) {
+bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, std::string* error, WorldReport* report) {
+    WorldReport counts;
     if (!CheckIndices(m.objects, "objects.tsv", error) || !CheckIndices(m.rooms, "rooms.tsv", error)) return false;
     datafile::Header& h = w.header;
     h.noDebug = 1;
@@ -219,7 +253,9 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     std::vector<int32_t> globals;
     for (const KwlRow* row : code.globalOrder) globals.push_back(ids.Of(row));
     w.CodeList("GLOB", globals);
-    return WriteRooms(m, ids, w, error);
+    if (!WriteRooms(m, ids, w, counts, error)) return false;
+    if (report) *report = counts;
+    return true;
 }
 
 } // namespace worldgen

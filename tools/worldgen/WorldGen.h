@@ -1,6 +1,7 @@
 #pragma once
 // The placeholder world: the game's data file made from the asset manifest and the compiled
 // game's rows. The same manifest and rows give the same bytes.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,9 +33,16 @@ struct CodeRows {
 // index. Empty, with a message, when a role is missing or doubled.
 std::vector<uint32_t> RoomOrder(const Manifest& manifest, std::string* error);
 
+// What the terrain joined: the doors of every room and those reached from every other door of
+// their room.
+struct WorldReport {
+    size_t rooms = 0, doors = 0, doorsJoined = 0;
+};
+
 // Fills `writer` with the header and every chunk. False, with a message, for a manifest that
 // does not hold together (a parent, a placed object or a collision partner without an index,
 // an index out of place).
-bool BuildWorld(const Manifest& manifest, const CodeRows& code, datafile::Writer& writer, std::string* error);
+bool BuildWorld(const Manifest& manifest, const CodeRows& code, datafile::Writer& writer, std::string* error,
+                WorldReport* report = nullptr);
 
 } // namespace worldgen

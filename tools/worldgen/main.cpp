@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     }
     worldgen::CodeRows code{&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()};
     datafile::Writer writer;
-    if (!worldgen::BuildWorld(manifest, code, writer, &error)) {
+    worldgen::WorldReport report;
+    if (!worldgen::BuildWorld(manifest, code, writer, &error, &report)) {
         std::fprintf(stderr, "worldgen: %s\n", error.c_str());
         return 1;
     }
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    std::printf("worldgen: %s: %zu bytes, %zu rooms, %zu objects, %zu code rows, in %lld ms\n", argv[2], bytes.size(),
-                manifest.rooms.rows.size(), manifest.objects.rows.size(), code.rows->size(),
-                static_cast<long long>(ms));
+    std::printf("worldgen: %s: %zu bytes, %zu rooms, %zu objects, %zu code rows, %zu of %zu doors joined by the "
+                "terrain, in %lld ms\n",
+                argv[2], bytes.size(), manifest.rooms.rows.size(), manifest.objects.rows.size(), code.rows->size(),
+                report.doorsJoined, report.doors, static_cast<long long>(ms));
     return 0;
 }
