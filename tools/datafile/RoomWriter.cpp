@@ -60,6 +60,18 @@ void Layer(ChunkBuilder& c, const RoomLayer& l) {
     }
 }
 
+// A pointer list at `at`: the count, an offset per item, then each item's record.
+template <typename T, typename Write>
+void PointerList(Writer& w, ChunkBuilder& c, Label at, const std::vector<T>& items, Write write) {
+    std::vector<Label> records(items.size());
+    c.Place(at).U32(static_cast<uint32_t>(items.size()));
+    for (Label& l : records) c.Ref(l = w.NewLabel());
+    for (size_t k = 0; k < items.size(); ++k) {
+        c.Place(records[k]);
+        write(items[k]);
+    }
+}
+
 } // namespace
 
 void WriteRooms(Writer& w, const std::vector<RoomEntry>& rooms) {
@@ -85,34 +97,20 @@ void WriteRooms(Writer& w, const std::vector<RoomEntry>& rooms) {
         c.F32(r.gravityX).F32(r.gravityY).F32(r.pixToMeters).Ref(layers).Ref(sequences);
 
         c.Place(backgrounds).U32(0);
-        std::vector<Label> viewAt(r.views.size());
-        c.Place(views).U32(static_cast<uint32_t>(r.views.size()));
-        for (Label& l : viewAt) c.Ref(l = w.NewLabel());
-        for (size_t k = 0; k < r.views.size(); ++k) {
-            const RoomView& v = r.views[k];
-            c.Place(viewAt[k]).U32(v.visible).I32(v.xview).I32(v.yview).I32(v.wview).I32(v.hview);
+        PointerList(w, c, views, r.views, [&](const RoomView& v) {
+            c.U32(v.visible).I32(v.xview).I32(v.yview).I32(v.wview).I32(v.hview);
             c.I32(v.xport).I32(v.yport).I32(v.wport).I32(v.hport);
             c.I32(v.hborder).I32(v.vborder).I32(v.hspeed).I32(v.vspeed).I32(v.object);
-        }
-        std::vector<Label> instanceAt(r.instances.size());
-        c.Place(instances).U32(static_cast<uint32_t>(r.instances.size()));
-        for (Label& l : instanceAt) c.Ref(l = w.NewLabel());
-        for (size_t k = 0; k < r.instances.size(); ++k) {
-            const RoomInstance& p = r.instances[k];
-            c.Place(instanceAt[k]).I32(p.x).I32(p.y).I32(p.object).U32(p.id).I32(p.creationCode);
+        });
+        PointerList(w, c, instances, r.instances, [&](const RoomInstance& p) {
+            c.I32(p.x).I32(p.y).I32(p.object).U32(p.id).I32(p.creationCode);
             c.F32(p.xscale).F32(p.yscale).F32(p.imageSpeed).I32(p.imageIndex).U32(p.colour).F32(p.angle);
             c.I32(p.preCreationCode);
-        }
+        });
         c.Place(tiles).U32(0);
         c.Place(order).U32(static_cast<uint32_t>(r.creationOrder.size()));
         for (uint32_t id : r.creationOrder) c.U32(id);
-        std::vector<Label> layerAt(r.layers.size());
-        c.Place(layers).U32(static_cast<uint32_t>(r.layers.size()));
-        for (Label& l : layerAt) c.Ref(l = w.NewLabel());
-        for (size_t k = 0; k < r.layers.size(); ++k) {
-            c.Place(layerAt[k]);
-            Layer(c, r.layers[k]);
-        }
+        PointerList(w, c, layers, r.layers, [&](const RoomLayer& l) { Layer(c, l); });
         c.Place(sequences).U32(static_cast<uint32_t>(r.sequences.size()));
         for (int32_t s : r.sequences) c.I32(s);
     }
