@@ -465,6 +465,35 @@ TEST(WorldgenFile, TileCellsRoundTripThroughTheRunLengthForm) {
     EXPECT_EQ(datafile::EncodeTileCells(longRun).size(), 15u) << "128 + 128 + 44";
 }
 
+// The file in the build tree, with the game's own rows: it loads, and each kind counts what the
+// manifest and the rows hold.
+TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
+    std::ifstream in(KW_WORLD_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << KW_WORLD_FILE;
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Game_RegisterTables();
+    g_CompiledCodeInfo = new CompiledCodeInfo{};
+    Code_FillCompiledCodeInfo(g_CompiledCodeInfo);
+    EXPECT_EQ(PreScan(), "<no error>");
+    ASSERT_TRUE(Load()) << Log();
+    EXPECT_FALSE(Logged("unknown Chunk")) << Log();
+
+    std::vector<int32_t> ids;
+    Object_GetIds(&ids);
+    EXPECT_EQ(ids.size(), GameManifest().objects.rows.size());
+    size_t scripts = 0;
+    for (const KwlRow& row : Kwl_FunctionRows()) scripts += row.kind == KwlRowKind::Script;
+    Reader r{image};
+    EXPECT_EQ(r.U32(r.Chunk("SCPT")), scripts);
+    EXPECT_EQ(r.U32(r.Chunk("GLOB")), Kwl_GlobalScriptOrder().size());
+    EXPECT_EQ(r.U32(r.Chunk("ROOM")), GameManifest().rooms.rows.size());
+    for (const KwlRow& row : Kwl_FunctionRows()) {
+        if (row.kind != KwlRowKind::Script) continue;
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(row.name, &id)) << row.name;
+    }
+}
+
 // The runner loads the file, and each code id reaches the row of the same name.
 TEST_F(WorldgenTest, TheRunnerLoadsTheFileAndBindsEveryCodeIdByName) {
     const worldgen::CodeRows code = ProbeCode();
