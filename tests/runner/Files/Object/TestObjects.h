@@ -74,9 +74,12 @@ void Handler(CInstance* self, CInstance* other) {
     if (slot.code) slot.code(self, other);
 }
 
+// An initialiser list rather than a fold: clang limits how deeply a fold may nest.
 template <size_t... N>
 void FillTable(std::index_sequence<N...>) {
-    ((Table()[N].event = &Handler<N>), ...);
+    using Event = decltype(Table()[0].event);
+    static const Event handlers[] = {&Handler<N>...};
+    for (size_t i = 0; i < sizeof...(N); ++i) Table()[i].event = handlers[i];
 }
 
 // Loads an OBJT chunk from a whole file image the way the loader does (offsets from the
