@@ -27,3 +27,5 @@ kw_fuzz_target(fuzz_png)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
+# Shader blobs of shader assets, parsed and made into device programs.
+kw_fuzz_target(fuzz_shader_blob)
