@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 

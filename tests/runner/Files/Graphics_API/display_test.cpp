@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Graphics_API/DirectX11/StateManagerM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Platform/MainThread.h"
@@ -171,6 +172,10 @@ TEST_F(Display, TheRecreationTestAsksForTheContainingOutput) {
     EXPECT_EQ(log, "Warning: GetContainingOutput failed with HRESULT 0x887A0004\n");
     setContainingOutput(kOk, 0);
     EXPECT_FALSE(GR_D3D_SwapChainNeedsRecreate(0));
+    // Moved onto another monitor: the output the swap chain was made for is no longer the window's.
+    hw::AddNoWindowDisplay({1920, 0, 3840, 1080});
+    window->SetWindowRect(2400, 100, 640, 480);
+    EXPECT_TRUE(GR_D3D_SwapChainNeedsRecreate(0));
     log = Captured([] { EXPECT_TRUE(GR_D3D_SwapChainNeedsRecreate(kScreenLegacySwapChain)); });
     EXPECT_EQ(log, "Screen flags changed (was: 0x00000000, want: 0x00040000) - need to recreate swap chain\n");
 }
@@ -264,6 +269,25 @@ TEST_F(Display, AnOccludedExclusiveCreationEntersFullScreenAfterwards) {
     EXPECT_EQ(block.exclusiveFullscreenActive, 1);
     EXPECT_EQ(block.windowedWidth, 640);
     EXPECT_EQ(GR_D3D_BackBufferWidth(), 1920);
+}
+
+TEST_F(Display, ARequestedSizeResizesTheWindowBeforeTheReset) {
+    Init();
+    window->SetWindowRect(50, 60, 640, 480);
+    g_RequestedCanvasSize[0] = 500;
+    g_RequestedCanvasSize[1] = 300;
+    Display_Flip();
+    hw::Rect r = window->WindowRect();
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.Width(), 500);
+    EXPECT_EQ(r.Height(), 300);
+    EXPECT_EQ(g_ViewAreaWidth, 500);
+    EXPECT_EQ(Desc().width, 640u);  // the swap chain waits for the reset
+    block.fullscreen = 1;
+    g_RequestedCanvasSize[0] = 200;
+    GR_ApplyRequestedWindowSize();
+    EXPECT_EQ(window->WindowRect().Width(), 500);
 }
 
 TEST_F(Display, TheCursorMovesOnlyWhileTheWindowHasFocus) {
