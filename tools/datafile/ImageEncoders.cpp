@@ -44,8 +44,7 @@ bool Fits(int d, int lo, int hi) { return d >= lo && d <= hi; }
 } // namespace
 
 std::vector<uint8_t> EncodeRawImage(const void* texels, uint32_t width, uint32_t height, bool rgba4) {
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'R', 'A', 'W', ' '});
+    std::vector<uint8_t> out = {'R', 'A', 'W', ' '};
     Put32(out, width);
     Put32(out, height);
     Put32(out, rgba4 ? 1 : 0);
@@ -70,8 +69,7 @@ std::vector<uint8_t> EncodePngImage(const uint32_t* pixels, uint32_t width, uint
 }
 
 std::vector<uint8_t> EncodeQoiImage(const uint32_t* pixels, uint16_t width, uint16_t height) {
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'f', 'i', 'o', 'q'});
+    std::vector<uint8_t> out = {'f', 'i', 'o', 'q'};
     Put16(out, width);
     Put16(out, height);
     Put32(out, 0);

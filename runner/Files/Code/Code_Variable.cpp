@@ -451,7 +451,7 @@ bool Variable_SetOnId(int32_t selector, int32_t slot, int32_t index, const RValu
     if (selector == SELECTOR_ALL) {
         if (!g_CurrentRoom) return false;
         bool result = false, any = false;
-        std::vector<SeamInstance*> active = g_CurrentRoom->active;
+        std::vector<CInstance*> active = g_CurrentRoom->active;
         for (CInstance* i : active)
             if (i && i->IsLive()) {
                 any = true;
@@ -505,7 +505,7 @@ void Variable_SetMemberOnTarget(const RValue* target, int32_t slot, int32_t inde
 bool Variable_SetMemberOnSelector(int32_t selector, int32_t slot, int32_t index, const RValue* value) {
     if (selector == SELECTOR_ALL) {
         if (g_CurrentRoom) {
-            std::vector<SeamInstance*> active = g_CurrentRoom->active;
+            std::vector<CInstance*> active = g_CurrentRoom->active;
             for (CInstance* i : active)
                 if (i && i->IsLive()) WritePlainMember(i, slot, index, value);
         }

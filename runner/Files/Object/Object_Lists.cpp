@@ -8,6 +8,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Timing.h"
 
@@ -120,6 +121,7 @@ void ActivationQueue_Remove(CInstance* instance) {
     };
     g_PendingMembers.erase(instance);
     erase(g_PendingActivationSet);
+    Run_ForgetInstance(instance);
     if (instance->instanceFlags & INSTANCE_OBJECT_CHANGED) erase(g_ChangedObjectArray);
 }
 

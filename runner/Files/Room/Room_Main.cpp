@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Lookup.h"
+#include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -57,36 +60,28 @@ CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name) {
     return &room->layers.back();
 }
 
-SeamInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
+CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
     if (!room) return nullptr;
     int32_t id = 100000;
-    while (InstanceMap_Find(id) || Instance_FindById(id)) ++id;
-    auto* instance = new SeamInstance(id, object);
-    instance->SetObjectIndex(object, true);
-    instance->CInstance::x = instance->xstart = instance->CInstance::xprevious = x;
-    instance->CInstance::y = instance->ystart = instance->CInstance::yprevious = y;
-    instance->x = instance->xprevious = x;
-    instance->y = instance->yprevious = y;
+    while (Instance_FindById(id)) ++id;
+    auto* instance = new CInstance(x, y, id, object, true);
     if (layer) {
         instance->layer = layer->id;
         instance->instanceFlags |= INSTANCE_ON_LAYER;
     }
-    if (instance->instanceFlags & INSTANCE_PERSISTENT) instance->flags |= INSTANCE_PERSISTENT;
-    room->active.push_back(instance);
-    Object_AddInstance(instance);
-    InstanceMap_Add(instance);
+    Room_AddActive(room, instance);
     g_InstanceMap.Add(instance);
-    Compute_BoundingBox(instance, true);
+    instance->InitCollision();
     return instance;
 }
 
-SeamInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
+CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
     if (!room) return nullptr;
     CRoomLayer* layer = nullptr;
     for (CRoomLayer& l : room->layers)
         if (!l.deleted && l.depth == depth) layer = &l;
     if (!layer) layer = Layer_CreateAtDepth(room, depth, "");
-    SeamInstance* instance = CRoom_CreateInstanceOnLayer(room, x, y, layer, object);
+    CInstance* instance = CRoom_CreateInstanceOnLayer(room, x, y, layer, object);
     if (instance) instance->depth = static_cast<float>(depth);
     return instance;
 }
@@ -108,38 +103,41 @@ CRoom* Room_Build(int32_t index) {
     room->creationOrder = def.creationOrder;
     for (const PlacedInstance& placed : def.instances) {
         // A carried instance already holds this id: it is not made again.
-        if (InstanceMap_Find(placed.id)) continue;
-        auto* instance = new SeamInstance(placed.id, placed.objectIndex);
-        instance->x = instance->xprevious = placed.x;
-        instance->y = instance->yprevious = placed.y;
-        // The instance model's own binding and position, read by the commands and queries.
-        instance->SetObjectIndex(placed.objectIndex, true);
-        instance->CInstance::x = instance->xstart = instance->CInstance::xprevious = static_cast<float>(placed.x);
-        instance->CInstance::y = instance->ystart = instance->CInstance::yprevious = static_cast<float>(placed.y);
+        if (Instance_FindById(placed.id)) continue;
+        auto* instance = new CInstance(static_cast<float>(placed.x), static_cast<float>(placed.y), placed.id,
+                                       placed.objectIndex, true);
         g_InstanceMap.Add(instance);
-        if (CObjectDef* object = Object_FindByIndex(placed.objectIndex); object && (object->flags & OBJECT_PERSISTENT))
-            instance->flags |= INSTANCE_PERSISTENT;
-        room->active.push_back(instance);
-        Object_AddInstance(instance);
-        InstanceMap_Add(instance);
+        Room_AddActive(room, instance);
     }
     RunTrace("Room_Build %d", index);
     return room;
 }
 
-static void DeleteInstances(std::vector<SeamInstance*>& list) {
-    for (SeamInstance* instance : list) {
-        Object_RemoveInstance(instance);
-        InstanceMap_Remove(instance);
-        delete instance;
-    }
-    list.clear();
+// The room list lets go of an instance: it leaves the lists, the id map and the collector's
+// keep-alive container; the collector frees it once nothing else holds it.
+void Room_ReleaseInstance(CInstance* instance) {
+    instance->Unlink();
+    instance->LeaveObjectLists(); // nothing of the object table may outlive it in the instance
+    g_InstanceMap.Remove(instance->id, instance);
+    GC_RemoveFromKeepAlive(instance);
+    if (!GCEnabled) delete instance;
+}
+
+void Room_AddActive(CRoom* room, CInstance* instance) {
+    room->active.push_back(instance);
+    GC_AddToKeepAlive(instance);
+}
+
+static void ReleaseInstances(std::vector<CInstance*>& list) {
+    std::vector<CInstance*> taken;
+    taken.swap(list); // releasing may take instances out of the room's lists
+    for (CInstance* instance : taken) Room_ReleaseInstance(instance);
 }
 
 void Room_Delete(CRoom* room) {
     if (!room) return;
-    DeleteInstances(room->active);
-    DeleteInstances(room->deactivated);
+    ReleaseInstances(room->active);
+    ReleaseInstances(room->deactivated);
     if (g_CurrentRoom == room) g_CurrentRoom = nullptr;
     delete room;
 }
@@ -152,16 +150,13 @@ void Room_FreeAll() {
 void CRoom_RemoveDeadInstances(CRoom* room) {
     if (!room) return;
     auto& list = room->active;
-    for (auto it = list.begin(); it != list.end();) {
-        SeamInstance* instance = *it;
-        if (instance->flags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) {
-            it = list.erase(it);
-            Object_RemoveInstance(instance);
-            InstanceMap_Remove(instance);
-            ActivationQueue_Remove(instance);
-            delete instance;
+    for (size_t k = 0; k < list.size();) {
+        CInstance* instance = list[k];
+        if (instance->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+            Room_ReleaseInstance(instance);
         } else {
-            ++it;
+            ++k;
         }
     }
 }
@@ -177,37 +172,4 @@ int32_t GameSpeed_GetWholeFPS() {
     double fps = GameSpeed_GetFPS();
     if (std::isnan(fps)) return 0;
     return static_cast<int32_t>(std::clamp(fps, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-}
-
-SeamInstance::SeamInstance(int32_t id, int32_t object) : CInstance(id), objectIndex(object), createdStep(g_PassCounter) {
-    for (int32_t& a : alarm) a = -1;
-}
-
-bool Instance_AdvancePath(SeamInstance* instance) {
-    if (instance->pathIndex < 0 || !instance->pathEndReached) return false;
-    instance->pathEndReached = false;
-    return true;
-}
-
-void Instance_ApplyFrictionGravity(SeamInstance*) {}
-
-void Object_AddInstance(SeamInstance* instance) {
-    if (!instance->objectDef) {
-        instance->SetObjectIndex(instance->objectIndex, true);
-        return;
-    }
-    for (InstanceNode* n = instance->objectDef->instances.head; n; n = n->next)
-        if (n->instance == instance) return;
-    Object_AddInstance(instance->objectDef, instance);
-}
-
-void Object_RemoveInstance(SeamInstance* instance) { Object_RemoveInstance(instance->objectDef, instance); }
-
-std::vector<SeamInstance*> Object_SeamInstances(int32_t objectIndex) {
-    std::vector<SeamInstance*> out;
-    CObjectDef* object = Object_FindByIndex(objectIndex);
-    if (!object) return out;
-    for (InstanceNode* n = object->instances.head; n; n = n->next)
-        if (auto* seam = dynamic_cast<SeamInstance*>(n->instance)) out.push_back(seam);
-    return out;
 }

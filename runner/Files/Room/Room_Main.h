@@ -9,37 +9,11 @@
 
 #include "Files/Base/Instance_Class.h"
 
-// Flags of the stand-in frame only (the instance flags are in Instance_Class.h).
+// Frame flags that the Parts leave to the room flow: carried into the room being entered, and
+// outside the room at the last Outside Room test.
 constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
 constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
-constexpr uint32_t INSTANCE_UI_SPACE = 0x2000000;
-
-// Stand-in for the instance record: the fields the frame reads and writes.
-class SeamInstance : public CInstance {
-public:
-    SeamInstance(int32_t id, int32_t objectIndex);
-    bool IsLive() const { return (flags & INSTANCE_NOT_LIVE) == 0; }
-
-    int32_t objectIndex;
-    uint32_t flags = 0;
-    int64_t createdStep = 0;
-    int32_t alarm[12];
-    double x = 0, y = 0, xprevious = 0, yprevious = 0, hspeed = 0, vspeed = 0;
-    double imageIndex = 0, imageSpeed = 1;
-    int32_t spriteIndex = -1, maskIndex = -1;
-    int32_t timelineIndex = -1;
-    double timelinePosition = 0, timelineSpeed = 1, timelinePrevious = 0;
-    // Path following: -1 none; reaching the end raises (7, 8).
-    int32_t pathIndex = -1;
-    bool pathEndReached = false;
-};
-// Motion (friction, gravity, paths) of one instance; true when its path's end was reached.
-bool Instance_AdvancePath(SeamInstance* instance);
-void Instance_ApplyFrictionGravity(SeamInstance* instance);
-// The stand-in frame's object lists of an object (own instances, in list order).
-std::vector<SeamInstance*> Object_SeamInstances(int32_t objectIndex);
-void Object_AddInstance(SeamInstance* instance);
-void Object_RemoveInstance(SeamInstance* instance);
+constexpr uint32_t INSTANCE_UI_SPACE = INSTANCE_COLLISION_SPACE_1;
 
 struct PlacedInstance {
     int32_t id;
@@ -89,8 +63,8 @@ public:
     bool viewsEnabled = false;
     RoomView views[ROOM_VIEW_COUNT];
     bool physicsWorld = false;
-    std::vector<SeamInstance*> active;
-    std::vector<SeamInstance*> deactivated;
+    std::vector<CInstance*> active;
+    std::vector<CInstance*> deactivated;
     std::vector<int32_t> creationOrder;
     std::vector<CRoomLayer> layers;
     // Removals waiting for the dead-instance pass, and which list holds them.
@@ -118,12 +92,16 @@ CRoomLayer* Layer_FindByName(CRoom* room, const char* name);
 CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
 // A new instance of object with the next free instance id, bound to its object and linked into
 // the room's active list, the layer, the object's lists, the id maps and the collision trees.
-SeamInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);
+CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);
 // The same on a layer at that depth (found or made).
-SeamInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object);
+CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object);
 // A new room object from the table entry, with its placed instances made (Create not run).
 CRoom* Room_Build(int32_t index);
-// Deletes the room object and the instances still on its lists.
+// A room list takes an instance (into the collector's keep-alive container) and lets one go
+// (out of the lists, the id map and the container; deleted at once while the collector is off).
+void Room_AddActive(CRoom* room, CInstance* instance);
+void Room_ReleaseInstance(CInstance* instance);
+// Deletes the room object and releases the instances still on its lists.
 void Room_Delete(CRoom* room);
 void Room_FreeAll();
 void CRoom_RemoveDeadInstances(CRoom* room);

@@ -42,18 +42,6 @@ bool IsInstance(const VXObjectBase* object) { return object && object->m_objectK
 bool Live(const CInstance* instance) { return IsInstance(instance) && (instance->instanceFlags & INSTANCE_NOT_LIVE) == 0; }
 bool RollbackGame() { return (g_CollisionExclusionMask & INSTANCE_MANAGED) != 0; }
 
-// The stand-in frame reads its own flags word; keep it in step with the instance's.
-void MarkFrameFlags(CInstance* instance, uint32_t flags) {
-    if (auto* seam = dynamic_cast<SeamInstance*>(instance)) seam->flags |= flags;
-}
-void SyncFrameObject(CInstance* instance) {
-    auto* seam = dynamic_cast<SeamInstance*>(instance);
-    if (!seam || seam->objectIndex == instance->object_index) return;
-    Object_RemoveInstance(seam);
-    seam->objectIndex = instance->object_index;
-    Object_AddInstance(seam);
-}
-
 // The candidates of a target without the trees, in visit order (a copy, so that the caller may
 // destroy a hit without breaking the walk).
 std::vector<CInstance*> Candidates(int32_t target) {
@@ -141,13 +129,11 @@ void InsertObjectInstances(CObjectDef* object, bool needSprite) {
 void PerformChangeEvents(CInstance* i, int32_t object, bool runEvents) {
     if (!runEvents || (i->instanceFlags & 0x80u)) {
         i->ChangeObject(object);
-        SyncFrameObject(i);
         if (!runEvents) return;
     } else {
         PerformInstanceEvent(i, i, 1, 0);
         PerformInstanceEvent(i, i, 12, 0);
         i->ChangeObject(object);
-        SyncFrameObject(i);
     }
     PerformInstanceEvent(i, i, 14, 0);
     PerformInstanceEvent(i, i, 0, 0);
@@ -319,7 +305,6 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
         PerformInstanceEvent(i, i, 12, 0);
     }
     i->instanceFlags |= INSTANCE_DESTROYED;
-    MarkFrameFlags(i, INSTANCE_DESTROYED);
     if (g_CurrentRoom) {
         ++g_CurrentRoom->pendingRemovals;
         if (i->instanceFlags & INSTANCE_DEACTIVATED) g_CurrentRoom->deactivatedHasRemoval = true;

@@ -53,9 +53,11 @@ void ForEventInstances(int32_t type, int32_t number, int64_t stamp, uint32_t ski
     const ObjectList& objects = ObjectLists_Get(type, number);
     for (int32_t k = 0; k < objects.count; ++k) {
         // A copy, so that the handler may add or remove instances.
-        std::vector<SeamInstance*> instances = Object_SeamInstances(objects.items[k]);
-        for (SeamInstance* instance : instances) {
-            if ((instance->flags & skipMask) || instance->createdStep > stamp) continue;
+        CObjectDef* object = Object_FindByIndex(objects.items[k]);
+        if (!object) continue;
+        std::vector<CInstance*> instances = object->instances.ToVector();
+        for (CInstance* instance : instances) {
+            if ((instance->instanceFlags & skipMask) || instance->createdStep > stamp) continue;
             visit(instance);
         }
     }
@@ -64,13 +66,13 @@ void ForEventInstances(int32_t type, int32_t number, int64_t stamp, uint32_t ski
 bool PointOutside(double x, double y, double w, double h) { return x < 0 || x > w || y < 0 || y > h; }
 
 // Instances with a sprite or mask are tested by their bounding box, the others by position.
-bool HasShape(const SeamInstance* i) { return Sprite_Exists(i->sprite_index) || Sprite_Exists(i->mask_index); }
+bool HasShape(const CInstance* i) { return Sprite_Exists(i->sprite_index) || Sprite_Exists(i->mask_index); }
 
 // The box's corners: top-left, top-right, bottom-right, bottom-left.
 struct BoxCorners {
     float left, top, right, bottom;
     float x[4], y[4];
-    explicit BoxCorners(const SeamInstance* i)
+    explicit BoxCorners(const CInstance* i)
         : left(i->bbox_left), top(i->bbox_top), right(i->bbox_right), bottom(i->bbox_bottom),
           x{left, right, right, left}, y{top, top, bottom, bottom} {}
 };
@@ -156,13 +158,13 @@ struct ViewGeometry {
 void HandleStep(int32_t number) {
     int64_t stamp = g_PassCounter++;
     ForEventInstances(3, number, stamp, INSTANCE_NOT_LIVE,
-                      [&](SeamInstance* i) { PerformInstanceEvent(i, i, 3, number); });
+                      [&](CInstance* i) { PerformInstanceEvent(i, i, 3, number); });
 }
 
 void HandleAlarm() {
     int64_t stamp = g_PassCounter++;
     for (int32_t a = 0; a < 12; ++a) {
-        ForEventInstances(2, a, stamp, INSTANCE_NOT_LIVE, [&](SeamInstance* i) {
+        ForEventInstances(2, a, stamp, INSTANCE_NOT_LIVE, [&](CInstance* i) {
             if (i->alarm[a] >= 0) --i->alarm[a];
             if (i->alarm[a] == 0) PerformInstanceEvent(i, i, 2, a);
         });
@@ -172,10 +174,12 @@ void HandleAlarm() {
 void HandleTimelines() {
     if (!g_CurrentRoom) return;
     int64_t stamp = g_PassCounter++;
-    std::vector<SeamInstance*> list = g_CurrentRoom->active;
-    for (SeamInstance* i : list) {
-        if (!i->IsLive() || i->createdStep > stamp || !(i->flags & INSTANCE_TIMELINE_RUNNING)) continue;
-        CTimeLine* timeline = TimeLine_GetByIndex(i->timelineIndex);
+    std::vector<CInstance*> list = g_CurrentRoom->active;
+    for (CInstance* i : list) {
+        if (!i->IsLive() || i->createdStep > stamp || !(i->instanceFlags & INSTANCE_TIMELINE_RUNNING)) continue;
+        InstancePathState* record = i->pathState;
+        if (!record) continue;
+        CTimeLine* timeline = TimeLine_GetByIndex(record->timelineIndex);
         if (!timeline || timeline->moments.empty()) continue;
         const std::vector<int32_t>& m = timeline->moments;
         int32_t count = static_cast<int32_t>(m.size());
@@ -189,8 +193,8 @@ void HandleTimelines() {
             while (k >= 0 && m[static_cast<size_t>(k)] > t) --k;
             return k;
         };
-        double pos = i->timelinePosition, speed = i->timelineSpeed, prev = i->timelinePrevious;
-        int32_t index = i->timelineIndex;
+        double pos = record->timelinePosition, speed = record->timelineSpeed, prev = record->timelinePrevPosition;
+        int32_t index = record->timelineIndex;
         if (speed == 0) {
             for (int32_t k = firstAtOrAfter(prev), e = firstAtOrAfter(pos); k < e; ++k)
                 TimeLine_PerformMoment(i, i, index, k);
@@ -201,12 +205,13 @@ void HandleTimelines() {
             for (int32_t k = lastAtOrBefore(pos); k >= 0 && m[static_cast<size_t>(k)] > pos + speed; --k)
                 TimeLine_PerformMoment(i, i, index, k);
         }
-        if (i->timelinePosition == pos) i->timelinePosition = static_cast<float>(pos + speed);
-        i->timelinePrevious = pos;
-        if (i->flags & INSTANCE_TIMELINE_LOOP) {
+        record = i->GetPathState();
+        if (record->timelinePosition == static_cast<float>(pos)) record->timelinePosition = static_cast<float>(pos + speed);
+        record->timelinePrevPosition = static_cast<float>(pos);
+        if (i->instanceFlags & INSTANCE_TIMELINE_LOOP) {
             double last = m.back();
-            if (speed >= 0 && i->timelinePosition > last) i->timelinePosition = 0;
-            if (speed < 0 && i->timelinePosition < 0) i->timelinePosition = last;
+            if (speed >= 0 && record->timelinePosition > last) record->timelinePosition = 0;
+            if (speed < 0 && record->timelinePosition < 0) record->timelinePosition = static_cast<float>(last);
         }
     }
 }
@@ -218,7 +223,7 @@ void HandleOther() {
     constexpr uint32_t kBoundsSkip = INSTANCE_NOT_LIVE | INSTANCE_UI_SPACE;
 
     int64_t stamp = g_PassCounter++;
-    ForEventInstances(7, 0, stamp, INSTANCE_NOT_LIVE, [&](SeamInstance* i) {
+    ForEventInstances(7, 0, stamp, INSTANCE_NOT_LIVE, [&](CInstance* i) {
         bool inside;
         if (HasShape(i)) {
             i->EnsureBoundingBox(true);
@@ -227,15 +232,15 @@ void HandleOther() {
             inside = !PointOutside(i->x, i->y, w, h);
         }
         if (inside) {
-            i->flags &= ~INSTANCE_OUTSIDE_ROOM;
+            i->instanceFlags &= ~INSTANCE_OUTSIDE_ROOM;
             return;
         }
-        if (!(i->flags & INSTANCE_OUTSIDE_ROOM)) PerformInstanceEvent(i, i, 7, 0);
-        i->flags |= INSTANCE_OUTSIDE_ROOM;
+        if (!(i->instanceFlags & INSTANCE_OUTSIDE_ROOM)) PerformInstanceEvent(i, i, 7, 0);
+        i->instanceFlags |= INSTANCE_OUTSIDE_ROOM;
     });
 
     stamp = g_PassCounter++;
-    ForEventInstances(7, 1, stamp, kBoundsSkip, [&](SeamInstance* i) {
+    ForEventInstances(7, 1, stamp, kBoundsSkip, [&](CInstance* i) {
         bool crossing;
         if (HasShape(i)) {
             i->EnsureBoundingBox(true);
@@ -260,7 +265,7 @@ void HandleOther() {
     for (int32_t n = 0; anyView && n < ROOM_VIEW_COUNT; ++n) {
         const ViewGeometry& v = views[n];
         if (!v.used) continue;
-        ForEventInstances(7, 40 + n, stamp, kBoundsSkip, [&](SeamInstance* i) {
+        ForEventInstances(7, 40 + n, stamp, kBoundsSkip, [&](CInstance* i) {
             bool outside;
             if (HasShape(i)) {
                 i->EnsureBoundingBox(true);
@@ -278,7 +283,7 @@ void HandleOther() {
     for (int32_t n = 0; anyView && n < ROOM_VIEW_COUNT; ++n) {
         const ViewGeometry& v = views[n];
         if (!v.used) continue;
-        ForEventInstances(7, 50 + n, stamp, kBoundsSkip, [&](SeamInstance* i) {
+        ForEventInstances(7, 50 + n, stamp, kBoundsSkip, [&](CInstance* i) {
             if (!HasShape(i)) return;
             i->EnsureBoundingBox(true);
             BoxCorners box(i);
@@ -365,7 +370,7 @@ void PerformAsyncEvent(int32_t number) {
     SequenceManager_PerformRoomEvents(7, number);
     int64_t stamp = g_PassCounter++;
     ForEventInstances(7, number, stamp, INSTANCE_NOT_LIVE,
-                      [&](SeamInstance* i) { PerformObjectEvent(i, i, i->objectIndex, 7, number); });
+                      [&](CInstance* i) { PerformObjectEvent(i, i, i->object_index, 7, number); });
 }
 
 void DebugView_QueueCallback(const RValue* callback, const char* data) {

@@ -20,6 +20,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Run/Run_Trace.h"
@@ -57,9 +58,7 @@ bool g_FreezeWhenUnfocused = false;
 namespace {
 
 // Pending lists.
-std::unordered_set<SeamInstance*> g_ActivationChanges;
-std::vector<SeamInstance*> g_ObjectChanges;
-std::vector<SeamInstance*> g_LayerChanges;
+std::vector<CInstance*> g_LayerChanges;
 
 FrameOverride g_FrameOverride = nullptr;
 RunFrameState g_FrameState{};
@@ -276,13 +275,16 @@ void Run_Update() {
     } zone;
     bool anyTimeline = false, anyPath = false;
     if (g_CurrentRoom) {
-        std::vector<SeamInstance*> list = g_CurrentRoom->active;
-        for (SeamInstance* instance : list) {
+        std::vector<CInstance*> list = g_CurrentRoom->active;
+        for (CInstance* instance : list) {
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             CInstance_AdvanceAnimation(instance);
-            if (instance->flags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
-            if (instance->pathIndex >= 0) anyPath = true;
+            if (instance->instanceFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+            if (instance->pathState) {
+                instance->pathState->positionPrevious = instance->pathState->position;
+                if (instance->pathState->pathIndex >= 0) anyPath = true;
+            }
         }
         Room_UpdateLayerScrolling(g_CurrentRoom);
     }
@@ -318,13 +320,11 @@ void Run_Update() {
         RunTrace("Physics_Step %d", anyPath ? 1 : 0);
     } else if (g_CurrentRoom) {
         int64_t stamp = g_PassCounter++;
-        std::vector<SeamInstance*> list = g_CurrentRoom->active;
-        for (SeamInstance* instance : list) {
-            Instance_ApplyFrictionGravity(instance);
-            if (Instance_AdvancePath(instance) && instance->createdStep <= stamp)
-                PerformInstanceEvent(instance, instance, 7, 8);
-            instance->x += instance->hspeed;
-            instance->y += instance->vspeed;
+        std::vector<CInstance*> list = g_CurrentRoom->active;
+        for (CInstance* instance : list) {
+            instance->ApplyFriction();
+            if (instance->AdvancePath() && instance->createdStep <= stamp) PerformInstanceEvent(instance, instance, 7, 8);
+            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         }
         RunTrace("Motion");
     }
@@ -345,49 +345,82 @@ void Run_Update() {
     if (g_Wallpaper) Wallpaper_Process();
 }
 
-void CInstance_AdvanceAnimation(SeamInstance* instance) {
-    // No sprites are loaded yet, so every instance has no sprite and no frames: its image
-    // index runs on and Animation End fires every step.
-    instance->imageIndex += instance->imageSpeed;
+void CInstance_AdvanceAnimation(CInstance* instance) {
+    // Sprites whose frames a sequence drives arrive with the sequences; the stand-in sprites
+    // have none.
+    if (const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index)) {
+        if (sprite->speedType == 1) {
+            instance->image_index += instance->image_speed * sprite->speed;
+        } else {
+            double fps = GameSpeed_GetFPS();
+            if (fps != 0) instance->image_index += static_cast<float>(sprite->speed / fps) * instance->image_speed;
+        }
+    } else {
+        instance->image_index += instance->image_speed;
+    }
+    float n = instance->GetImageNumber();
+    if (n != 0) {
+        float index = instance->image_index, r;
+        if (index >= n) {
+            r = std::fmod(index, n);
+        } else if (index < 0) {
+            r = std::fmod(index, n);
+            if (r < 0) r += n;
+        } else {
+            return;
+        }
+        instance->image_index = r;
+        instance->imageIndexCarry += index - r;
+    }
     PerformInstanceEvent(instance, instance, 7, 7);
 }
 
 void UpdateActiveLists() {
-    // Entries added while a list is applied are applied in the same pass.
-    while (!g_ActivationChanges.empty()) {
-        std::vector<SeamInstance*> changes(g_ActivationChanges.begin(), g_ActivationChanges.end());
-        g_ActivationChanges.clear();
-        for (SeamInstance* instance : changes) {
+    // Activation changes: the instance moves between the room's lists and in or out of its
+    // object's lists. Entries added while the set is applied are applied in the same pass.
+    while (!g_PendingActivationSet.empty()) {
+        std::vector<CInstance*> changes = g_PendingActivationSet;
+        g_PendingActivationSet.clear();
+        for (CInstance* instance : changes) {
             if (!g_CurrentRoom) continue;
             auto& active = g_CurrentRoom->active;
             auto& inactive = g_CurrentRoom->deactivated;
-            bool deactivated = instance->flags & INSTANCE_DEACTIVATED;
+            bool deactivated = instance->instanceFlags & INSTANCE_DEACTIVATED;
             auto& from = deactivated ? active : inactive;
             auto& to = deactivated ? inactive : active;
             auto it = std::find(from.begin(), from.end(), instance);
-            if (it != from.end()) {
-                from.erase(it);
-                to.push_back(instance);
+            if (it == from.end()) continue;
+            from.erase(it);
+            to.push_back(instance);
+            if (deactivated) {
+                Object_RemoveInstance(instance->objectDef, instance);
+                instance->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+            } else {
+                Object_AddInstance(instance->objectDef, instance);
+                instance->instanceFlags &= ~INSTANCE_IN_DEACTIVATED_LIST;
             }
         }
     }
-    for (size_t i = 0; i < g_ObjectChanges.size(); ++i) g_ObjectChanges[i]->flags &= ~0x40000u;
-    g_ObjectChanges.clear();
+    std::vector<CInstance*> changed = g_ChangedObjectArray;
+    g_ChangedObjectArray.clear();
+    for (CInstance* instance : changed) {
+        instance->MoveToObjectList();
+        instance->instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
+    }
     g_LayerChanges.clear();
     Audio_SubTick();
 }
 
-void Run_QueueActivationChange(SeamInstance* instance) { g_ActivationChanges.insert(instance); }
-void Run_QueueObjectChange(SeamInstance* instance) {
-    instance->flags |= 0x40000u;
-    g_ObjectChanges.push_back(instance);
+void Run_QueueActivationChange(CInstance* instance) { Instance_PendingActivationInsert(instance); }
+void Run_QueueObjectChange(CInstance* instance) {
+    if (instance->instanceFlags & INSTANCE_OBJECT_CHANGED) return;
+    instance->instanceFlags |= INSTANCE_OBJECT_CHANGED;
+    g_ChangedObjectArray.push_back(instance);
 }
-void Run_QueueLayerChange(SeamInstance* instance) { g_LayerChanges.push_back(instance); }
+void Run_QueueLayerChange(CInstance* instance) { g_LayerChanges.push_back(instance); }
 
-void ActivationQueue_Remove(SeamInstance* instance) {
-    g_ActivationChanges.erase(instance);
+void Run_ForgetInstance(CInstance* instance) {
     g_LayerChanges.erase(std::remove(g_LayerChanges.begin(), g_LayerChanges.end(), instance), g_LayerChanges.end());
-    g_ObjectChanges.erase(std::remove(g_ObjectChanges.begin(), g_ObjectChanges.end(), instance), g_ObjectChanges.end());
     if (g_CurrentRoom) {
         auto& inactive = g_CurrentRoom->deactivated;
         inactive.erase(std::remove(inactive.begin(), inactive.end(), instance), inactive.end());

@@ -5,7 +5,7 @@
 
 class CInstance;
 class CRoom;
-class SeamInstance;
+class CInstance;
 class Mutex;
 
 // Room change request: -1 none, a room index, -100 end, -200 restart, -400 end after an error.
@@ -59,11 +59,12 @@ void Run_StepOnce();
 void UpdateActiveLists();
 
 // Pending lists.
-void Run_QueueActivationChange(SeamInstance* instance);
-void Run_QueueObjectChange(SeamInstance* instance);
-void Run_QueueLayerChange(SeamInstance* instance);
-void ActivationQueue_Remove(SeamInstance* instance);
-void CInstance_AdvanceAnimation(SeamInstance* instance);
+void Run_QueueActivationChange(CInstance* instance);
+void Run_QueueObjectChange(CInstance* instance);
+void Run_QueueLayerChange(CInstance* instance);
+// An instance going away leaves the layer-change list and the room's deactivated list.
+void Run_ForgetInstance(CInstance* instance);
+void CInstance_AdvanceAnimation(CInstance* instance);
 
 // Rollback frame driver hooks.
 struct RunFrameState {
@@ -89,7 +90,7 @@ void Run_RoomSwitch(int32_t index);
 bool Run_HandleRoomRequest();
 void Run_EndGame();
 void Run_CollectCarriedInstances();
-void Run_CarryInstance(SeamInstance* instance);
+void Run_CarryInstance(CInstance* instance);
 void Run_PlaceCarriedInstances();
 void Run_FreeCarriedInstances();
 int32_t Run_CarriedCount();
@@ -98,7 +99,7 @@ bool Game_ProcessPendingLoad();
 void Run_FreeLiveRooms();
 
 // Instance id -> instance.
-void InstanceMap_Add(SeamInstance* instance);
-void InstanceMap_Remove(SeamInstance* instance);
-SeamInstance* InstanceMap_Find(int32_t id);
+void InstanceMap_Add(CInstance* instance);
+void InstanceMap_Remove(CInstance* instance);
+CInstance* InstanceMap_Find(int32_t id);
 void InstanceMap_Clear();

@@ -23,6 +23,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Code/Code_Lookup.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Timing.h"
@@ -34,11 +35,10 @@ bool g_RoomStarted = false;
 namespace {
 
 std::vector<CRoom*> g_LiveRooms;
-std::unordered_map<int32_t, SeamInstance*> g_InstanceMap;
 
 // Instances moving into the next room, with the name of the layer each was on.
 struct Carried {
-    SeamInstance* instance;
+    CInstance* instance;
     std::string layer;
     bool hasLayer;
 };
@@ -57,19 +57,10 @@ void EndAfterErrorExitCode(int32_t request) {
 
 } // namespace
 
-void InstanceMap_Add(SeamInstance* instance) { g_InstanceMap[instance->id] = instance; }
-
-void InstanceMap_Remove(SeamInstance* instance) {
-    auto it = g_InstanceMap.find(instance->id);
-    if (it != g_InstanceMap.end() && it->second == instance) g_InstanceMap.erase(it);
-}
-
-SeamInstance* InstanceMap_Find(int32_t id) {
-    auto it = g_InstanceMap.find(id);
-    return it == g_InstanceMap.end() ? nullptr : it->second;
-}
-
-void InstanceMap_Clear() { g_InstanceMap.clear(); }
+void InstanceMap_Add(CInstance* instance) { g_InstanceMap.Add(instance); }
+void InstanceMap_Remove(CInstance* instance) { g_InstanceMap.Remove(instance->id, instance); }
+CInstance* InstanceMap_Find(int32_t id) { return g_InstanceMap.Find(id); }
+void InstanceMap_Clear() { g_InstanceMap.Clear(); }
 
 void Run_Start() {
     if (!g_Running) {
@@ -114,10 +105,8 @@ bool Run_GameInit(bool restart) {
         // Dropped instances are deleted here: the keep-alive container that would otherwise
         // hold them until a collection is not built yet.
         for (Carried& c : g_Carried) {
-            if (!restart || (c.instance->flags & INSTANCE_PERSISTENT)) {
-                InstanceMap_Remove(c.instance);
-                Object_RemoveInstance(c.instance);
-                delete c.instance;
+            if (!restart || (c.instance->instanceFlags & INSTANCE_PERSISTENT)) {
+                Room_ReleaseInstance(c.instance);
                 c.instance = nullptr;
             }
         }
@@ -201,9 +190,9 @@ void Run_EndRoom(bool gameEnding) {
     FreeDeadInstances();
     if (gameEnding) {
         PerformEventAllInstances(7, 3);
-        std::vector<SeamInstance*> list = g_CurrentRoom->active;
-        for (SeamInstance* i : list)
-            if (i->IsLive() && (i->flags & INSTANCE_PERSISTENT)) PerformInstanceEvent(i, i, 12, 0);
+        std::vector<CInstance*> list = g_CurrentRoom->active;
+        for (CInstance* i : list)
+            if (i->IsLive() && (i->instanceFlags & INSTANCE_PERSISTENT)) PerformInstanceEvent(i, i, 12, 0);
         UpdateActiveLists();
         FreeDeadInstances();
     }
@@ -212,12 +201,13 @@ void Run_EndRoom(bool gameEnding) {
     IO_FreeVirtualKeys();
     UpdateActiveLists();
     Run_CollectCarriedInstances();
+    CollisionTrees_Free();
     if (room->persistent) {
         // The room keeps its instances; they leave the object lists and the instance map
         // until the room is entered again.
-        for (SeamInstance* i : room->active) {
-            if (i->flags & 0x2100043u) continue;
-            Object_RemoveInstance(i);
+        for (CInstance* i : room->active) {
+            if (i->instanceFlags & 0x2100043u) continue;
+            Object_RemoveInstance(i->objectDef, i);
             InstanceMap_Remove(i);
         }
         g_CurrentRoom = nullptr;
@@ -232,18 +222,18 @@ void Run_CollectCarriedInstances() {
     g_Carried.clear();
     CRoom* room = g_CurrentRoom;
     if (!room) return;
-    std::vector<SeamInstance*> carried;
-    for (SeamInstance* i : room->active) {
-        bool ui = i->flags & INSTANCE_UI_SPACE;
-        bool persistent = (i->flags & INSTANCE_PERSISTENT) && !(i->flags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
+    std::vector<CInstance*> carried;
+    for (CInstance* i : room->active) {
+        bool ui = i->instanceFlags & INSTANCE_UI_SPACE;
+        bool persistent = (i->instanceFlags & INSTANCE_PERSISTENT) && !(i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
         if (ui || persistent) carried.push_back(i);
     }
-    for (SeamInstance* i : room->deactivated)
-        if (i->flags & INSTANCE_UI_SPACE) carried.push_back(i);
-    for (SeamInstance* i : carried) Run_CarryInstance(i);
+    for (CInstance* i : room->deactivated)
+        if (i->instanceFlags & INSTANCE_UI_SPACE) carried.push_back(i);
+    for (CInstance* i : carried) Run_CarryInstance(i);
     // Carried instances leave the room they came from.
     for (const Carried& c : g_Carried) {
-        auto drop = [&](std::vector<SeamInstance*>& list) {
+        auto drop = [&](std::vector<CInstance*>& list) {
             list.erase(std::remove(list.begin(), list.end(), c.instance), list.end());
         };
         drop(room->active);
@@ -253,50 +243,44 @@ void Run_CollectCarriedInstances() {
     FreeDeadInstances();
 }
 
-void Run_CarryInstance(SeamInstance* instance) { g_Carried.push_back(Carried{instance, std::string(), false}); }
+void Run_CarryInstance(CInstance* instance) { g_Carried.push_back(Carried{instance, std::string(), false}); }
 
 int32_t Run_CarriedCount() { return static_cast<int32_t>(g_Carried.size()); }
 
 void Run_PlaceCarriedInstances() {
     CRoom* room = g_CurrentRoom;
     for (Carried& c : g_Carried) {
-        SeamInstance* carried = c.instance;
-        SeamInstance* existing = nullptr;
-        for (SeamInstance* i : room->active)
+        CInstance* carried = c.instance;
+        CInstance* existing = nullptr;
+        for (CInstance* i : room->active)
             if (i != carried && i->id == carried->id) existing = i;
         if (existing) {
             // The room's own instance takes over the carried state; it gets no Create event.
             existing->x = carried->x;
             existing->y = carried->y;
-            existing->flags = (carried->flags & ~(0x400u | INSTANCE_UI_SPACE | 0x4000000u)) | INSTANCE_CARRIED_IN;
-            existing->flags &= ~INSTANCE_IN_TREE;
-            InstanceMap_Remove(carried);
-            Object_RemoveInstance(carried);
-            delete carried;
+            existing->instanceFlags = (carried->instanceFlags & ~(0x400u | INSTANCE_UI_SPACE | 0x4000000u)) | INSTANCE_CARRIED_IN;
+            existing->instanceFlags &= ~INSTANCE_IN_TREE;
+            Room_ReleaseInstance(carried);
             InstanceMap_Add(existing);
             continue;
         }
-        if (!(carried->flags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried);
-        carried->flags |= 8u;
-        if ((carried->flags & INSTANCE_UI_SPACE) && (carried->flags & INSTANCE_DEACTIVATED))
+        if (!(carried->instanceFlags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried->objectDef, carried);
+        carried->instanceFlags |= 8u;
+        if ((carried->instanceFlags & INSTANCE_UI_SPACE) && (carried->instanceFlags & INSTANCE_DEACTIVATED))
             room->deactivated.push_back(carried);
         else
             room->active.push_back(carried);
-        carried->flags &= ~0x400u;
+        carried->instanceFlags &= ~0x400u;
         InstanceMap_Add(carried);
-        carried->flags &= ~INSTANCE_IN_TREE;
-        carried->flags |= INSTANCE_CARRIED_IN;
+        carried->instanceFlags &= ~INSTANCE_IN_TREE;
+        carried->instanceFlags |= INSTANCE_CARRIED_IN;
     }
     g_Carried.clear();
 }
 
 void Run_FreeCarriedInstances() {
     for (Carried& c : g_Carried) {
-        if (c.instance && c.instance->id != -1) {
-            InstanceMap_Remove(c.instance);
-            Object_RemoveInstance(c.instance);
-            delete c.instance;
-        }
+        if (c.instance && c.instance->id != -1) Room_ReleaseInstance(c.instance);
     }
     g_Carried.clear();
 }
@@ -311,12 +295,12 @@ void Run_StartRoom(int32_t index, bool first) {
     bool built = false;
     if (CRoom* kept = g_LiveRooms[static_cast<size_t>(index)]) {
         g_CurrentRoom = kept;
-        for (SeamInstance* i : kept->active) {
-            Object_AddInstance(i);
+        for (CInstance* i : kept->active) {
+            Object_AddInstance(i->objectDef, i);
             InstanceMap_Add(i);
-            i->flags &= ~INSTANCE_IN_TREE;
+            i->instanceFlags &= ~INSTANCE_IN_TREE;
         }
-        for (SeamInstance* i : kept->deactivated) i->flags &= ~INSTANCE_IN_TREE;
+        for (CInstance* i : kept->deactivated) i->instanceFlags &= ~INSTANCE_IN_TREE;
     } else {
         CRoom* room = Room_Build(index);
         if (!room) return;
@@ -328,17 +312,18 @@ void Run_StartRoom(int32_t index, bool first) {
     Particle_RestoreLayers();
     UILayer_Layout();
     Run_PlaceCarriedInstances();
+    Collision_ResetTrees(true);
     if (built) {
         for (int32_t id : room->creationOrder) {
-            SeamInstance* i = InstanceMap_Find(id);
+            CInstance* i = InstanceMap_Find(id);
             if (!i) continue;
-            if (i->flags & INSTANCE_CARRIED_IN) {
-                i->flags &= ~INSTANCE_CARRIED_IN;
+            if (i->instanceFlags & INSTANCE_CARRIED_IN) {
+                i->instanceFlags &= ~INSTANCE_CARRIED_IN;
                 continue;
             }
-            if (i->flags & 0x100001u) continue;
+            if (i->instanceFlags & 0x100001u) continue;
             PerformInstanceEvent(i, i, 14, 0);
-            i->flags |= INSTANCE_CREATED;
+            i->instanceFlags |= INSTANCE_CREATED;
             PerformInstanceEvent(i, i, 0, 0);
         }
         room->creationOrder.clear();

@@ -20,6 +20,9 @@ public:
     int32_t width = 1, height = 1;
     int32_t xorigin = 0, yorigin = 0;
     int32_t frameCount = 1;
+    // Animation speed: frames per second (speed type 0) or frames per game frame (type 1).
+    float speed = 1;
+    int32_t speedType = 1;
     int32_t kind = 0;
     int32_t collisionKind = 0;
     float maskLeft = 0, maskTop = 0, maskRight = 0, maskBottom = 0;

@@ -161,8 +161,15 @@ void DS_GCProxy::DetachTarget() {
     GC_RemoveFromKeepAlive(this);
 }
 
+// The container stack belongs to the main thread, and request threads fill maps too: a
+// structure that holds nothing collectable has no proxy and nothing to report to the write
+// barrier, so its stores leave the stack alone.
 void DS_StoreValue(DS_GCProxy*& proxy, int32_t type, void* target, RValue* slot, const RValue* value) {
     if (!proxy && IsCollectable(value)) proxy = new DS_GCProxy(type, target);
+    if (!proxy) {
+        RValue_Assign(slot, value);
+        return;
+    }
     GC_PushContainer(proxy);
     RValue_Assign(slot, value);
     GC_PopContainers(1);
@@ -363,8 +370,13 @@ CDS_Map::CDS_Map(int32_t buckets) { Init(buckets >= 1 ? buckets : 256); }
 
 void CDS_Map::Init(int32_t buckets) {
     m_table = static_cast<BucketHash*>(MemoryManager_Alloc(sizeof(BucketHash), kTag, __LINE__, true));
-    m_table->buckets =
-        static_cast<BucketHash::Bucket*>(MemoryManager_Alloc(sizeof(BucketHash::Bucket) * buckets, kTag, __LINE__, true));
+    m_table->buckets = static_cast<BucketHash::Bucket*>(
+        MemoryManager_Alloc(sizeof(BucketHash::Bucket) * static_cast<size_t>(buckets), kTag, __LINE__, true));
+    // A count too large to allocate (its error already raised) leaves a usable one-bucket map.
+    if (!m_table->buckets) {
+        buckets = 1;
+        m_table->buckets = static_cast<BucketHash::Bucket*>(MemoryManager_Alloc(sizeof(BucketHash::Bucket), kTag, __LINE__, true));
+    }
     m_table->mask = buckets - 1;
     m_table->count = 0;
 }

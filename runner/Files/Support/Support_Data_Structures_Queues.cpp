@@ -62,10 +62,9 @@ CDS_Queue::~CDS_Queue() {
 
 void CDS_Queue::Enqueue(const RValue* value) {
     if (m_tail >= m_capacity) {
-        // Capacity 0 after a clear keeps the old block: the growth reuses it from the start.
+        // Capacity 0 after a clear keeps the old block: the growth reuses it, zeroed from slot 0.
         RValue* grown = Regrow(m_items, m_capacity, static_cast<int64_t>(m_tail) + 16);
         if (!grown) return;
-        if (m_capacity == 0) std::memset(grown, 0, sizeof(RValue) * static_cast<size_t>(m_tail + 16));
         m_items = grown;
         m_capacity = m_tail + 16;
     }

@@ -504,7 +504,10 @@ void D3DTexture_Setup(D3DTexture* texture, bool resolve, int32_t mipMode, const 
     case 0: rebuild = rebuild || (f & kTexHasMips); break;
     case 1: rebuild = rebuild || (!(f & kTexHasMips) && (f & kTexCanGenerateMips)); break;
     case 2:
-        rebuild = rebuild || ((f & kTexMarkedForMips) && !(f & kTexHasMips)) ||
+        // A texture marked for mips that cannot have a generated chain (a target, or an image
+        // that gave no RGBA8 pixels) would be rebuilt the same at every binding, and a target
+        // would lose what was drawn into it.
+        rebuild = rebuild || ((f & kTexMarkedForMips) && !(f & kTexHasMips) && (f & kTexCanGenerateMips)) ||
                   (!(f & (kTexMarkedForMips | kTexImageMips)) && (f & kTexHasMips));
         break;
     default: break;

@@ -55,9 +55,8 @@ TEST_F(GCFrameTest, ThreadFreesEachFramesGarbage) {
     DefineRooms({{{100000, obj, 10, 10}}});
     g_Running = true;
     Run_GameInit(false);
-    SeamInstance* maker = InstanceMap_Find(100000);
+    CInstance* maker = InstanceMap_Find(100000);
     ASSERT_NE(maker, nullptr);
-    GC_AddToKeepAlive(maker); // the stand-in rooms are not roots
     g_TimingMethod = 2;
     g_FrameLimiter = false;
     std::unordered_set<const VXObjectBase*> base;

@@ -336,8 +336,8 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     Real one(1);
     EXPECT_FALSE(Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v)) << "no room";
     CRoom room;
-    std::vector<SeamInstance*> made;
-    for (int32_t id : {100010, 100011, 100012}) made.push_back(new SeamInstance(id, -1));
+    std::vector<CInstance*> made;
+    for (int32_t id : {100010, 100011, 100012}) made.push_back(new CInstance(0, 0, id, -1, false));
     room.active = made;
     g_CurrentRoom = &room;
     made[0]->instanceFlags |= INSTANCE_DEACTIVATED;
@@ -349,9 +349,9 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     EXPECT_EQ(made[0]->FindOwnMember(hp), nullptr);
     EXPECT_EQ(made[2]->FindOwnMember(hp)->real, 1.0);
     EXPECT_EQ(Read(-3, 0), "0") << "x of the first live instance";
-    for (SeamInstance* s : made) s->instanceFlags |= INSTANCE_DESTROYED;
+    for (CInstance* s : made) s->instanceFlags |= INSTANCE_DESTROYED;
     EXPECT_EQ(ErrorFrom([&] { Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v); }),
               "Unable to find any instance for object index '-3'");
     g_CurrentRoom = nullptr;
-    for (SeamInstance* s : made) delete s;
+    for (CInstance* s : made) delete s;
 }

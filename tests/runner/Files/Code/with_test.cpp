@@ -112,9 +112,9 @@ TEST_F(WithTest, AllRunsTheRoomsActiveInstancesFromLastToFirst) {
     g_CurrentRoom = &room;
     EXPECT_TRUE(With(-3).empty()) << "a room without instances";
 
-    std::vector<SeamInstance*> placed;
+    std::vector<CInstance*> placed;
     for (int32_t id = 100001; id <= 100004; ++id) {
-        auto* instance = new SeamInstance(id, -1);
+        auto* instance = new CInstance(0, 0, id, -1, false);
         Place(instance);
         placed.push_back(instance);
         room.active.push_back(instance);

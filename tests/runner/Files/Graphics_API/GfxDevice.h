@@ -27,6 +27,7 @@ protected:
     }
 
     void TearDown() override {
+        g_RenderTargetStack = {};
         while (g_TextureList) D3DTexture_Free(g_TextureList);
         StateManager_ReleaseObjects();
         ResetBackEnd();
@@ -36,6 +37,8 @@ protected:
 
     static void ResetBackEnd() {
         g_RenderStateManager.SetDefaults();
+        // The blend operations keep their values across set-defaults: put them back too.
+        for (int32_t i : {0, 36, 37}) g_RenderStateManager.currentStates[i] = g_RenderStateManager.appliedStates[i] = 0;
         g_RenderStateManager.depth = 0;
         g_RenderTargetStack = {};
         for (auto& t : g_StageTextures) t = nullptr;

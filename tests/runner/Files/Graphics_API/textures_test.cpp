@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
 #include "tests/common/TestFiles.h"
@@ -408,4 +409,41 @@ TEST_F(Textures, FailedCallsAreReportedOnceTheDeviceIsLost) {
     EXPECT_NE(log.find("Call: GR_D3D_Context->Map at line 7 in file Unit\nDevice lost - reason: 0x887a0005\n"),
               std::string::npos)
         << log;
+}
+
+TEST_F(Textures, ViewportAndScissorAreRememberedAndCopyRectPutsThemBack) {
+    GR_ApplyViewport(2, 3, 40, 30);
+    EXPECT_EQ(g_ViewportW, 40);
+    EXPECT_EQ(g_ScissorX, 2);
+    EXPECT_EQ(g_ScissorH, 30);
+    Viewport vp[1];
+    uint32_t count = 1;
+    m_device->immediateContext()->getViewports(&count, vp);
+    EXPECT_EQ(vp[0].x, 2.0f);
+    EXPECT_EQ(vp[0].height, 30.0f);
+    GR_SetScissor(5, 6, 7, 8);
+    EXPECT_EQ(g_ScissorW, 7);
+    EXPECT_EQ(g_ViewportW, 40);
+
+    float view[16];
+    std::memcpy(view, GR_GetMatrix(MATRIX_VIEW), sizeof view);
+    D3DTexture* source = Rgba(8, 8);
+    D3DTexture* destination = Target(16, 16);
+    D3DTexture_CopyRect(destination, 1, 1, source, 0, 0, 4, 4);
+    EXPECT_EQ(0, std::memcmp(view, GR_GetMatrix(MATRIX_VIEW), sizeof view));
+    EXPECT_EQ(g_ScissorX, 2);
+    EXPECT_EQ(g_ScissorW, 40);
+}
+
+TEST_F(Textures, ATargetMarkedForMipsKeepsItsContentWhenBound) {
+    D3DTexture* surface = D3DTexture_Alloc(4, 4, 0, kCreateTarget | kCreateMips, 6);
+    D3DTexture_Setup(surface, true, -1);
+    const float red[4] = {1, 0, 0, 1};
+    m_device->immediateContext()->clearTarget(surface->views->targetView, red);
+    D3DTextureViews* views = surface->views;
+    GR_SetTexture(0, surface, false);
+    GR_SetTexture(0, nullptr, true);
+    GR_SetTexture(0, surface, false);
+    EXPECT_EQ(surface->views, views);
+    EXPECT_EQ(Level(surface, 0)[5], 0xFF0000FFu);
 }

@@ -34,8 +34,10 @@ protected:
 
     void SetUp() override {
         RuntimeTest::SetUp();
-        // The stand-in rooms are not collector roots: their instances would be collected.
-        GCEnabled = false;
+        // Rooms hold their instances in the collector's keep-alive container: the collector
+        // runs as in the game.
+        GCEnabled = true;
+        GC_CreateGlobalObject(16);
         TimeSource_Init();
         ResetWorld();
         RunTrace_SetSink(

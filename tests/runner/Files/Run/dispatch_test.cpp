@@ -6,7 +6,7 @@ namespace {
 
 class DispatchTest : public RunTest {
 protected:
-    SeamInstance* Start(std::vector<TestHandler> handlers) {
+    CInstance* Start(std::vector<TestHandler> handlers) {
         int32_t obj = Object_Define("obj", std::move(handlers));
         DefineRooms({{{100000, obj, 10, 10}}});
         g_Running = true;
@@ -20,7 +20,7 @@ protected:
 } // namespace
 
 TEST_F(DispatchTest, AlarmCountsDownFiresOnceThenStops) {
-    SeamInstance* i = Start({{2, 3, {}}});
+    CInstance* i = Start({{2, 3, {}}});
     i->alarm[3] = 2;
     HandleAlarm();
     EXPECT_EQ(Count("event 2 3 100000"), 0);
@@ -33,13 +33,12 @@ TEST_F(DispatchTest, AlarmCountsDownFiresOnceThenStops) {
 }
 
 TEST_F(DispatchTest, InstanceMadeDuringAPassIsSkippedByThatPassOnly) {
-    static SeamInstance* made = nullptr;
+    static CInstance* made = nullptr;
     made = nullptr;
-    SeamInstance* i = Start({{3, 0, [](CInstance*, CInstance*) {
+    CInstance* i = Start({{3, 0, [](CInstance*, CInstance*) {
                                   if (made) return;
-                                  made = new SeamInstance(100001, 0);
-                                  g_CurrentRoom->active.push_back(made);
-                                  Object_AddInstance(made);
+                                  made = new CInstance(0, 0, 100001, 0, true);
+                                  Room_AddActive(g_CurrentRoom, made);
                                   InstanceMap_Add(made);
                               }}});
     ASSERT_NE(i, nullptr);
@@ -50,7 +49,7 @@ TEST_F(DispatchTest, InstanceMadeDuringAPassIsSkippedByThatPassOnly) {
 }
 
 TEST_F(DispatchTest, OutsideRoomFiresOncePerCrossing) {
-    SeamInstance* i = Start({{7, 0, {}}, {7, 1, {}}});
+    CInstance* i = Start({{7, 0, {}}, {7, 1, {}}});
     i->x = -5;
     HandleOther();
     HandleOther();
@@ -64,9 +63,9 @@ TEST_F(DispatchTest, OutsideRoomFiresOncePerCrossing) {
 }
 
 TEST_F(DispatchTest, TimelineMomentsForwardBackwardAndJumped) {
-    SeamInstance* i = Start({});
-    i->flags |= INSTANCE_TIMELINE_RUNNING;
-    i->timelineIndex = TimeLine_Define({0, 10, 20});
+    CInstance* i = Start({});
+    i->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    i->GetPathState()->timelineIndex = TimeLine_Define({0, 10, 20});
     auto moments = [&] {
         std::vector<std::string> m;
         for (const std::string& t : trace)
@@ -78,16 +77,16 @@ TEST_F(DispatchTest, TimelineMomentsForwardBackwardAndJumped) {
     for (int step = 0; step < 11; ++step) HandleTimelines();
     EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 0 100000", "moment 0 1 100000"}));
     // Backwards from 20: 20, then 10, then 0.
-    i->timelinePosition = 20;
-    i->timelineSpeed = -1;
+    i->GetPathState()->timelinePosition = 20;
+    i->GetPathState()->timelineSpeed = -1;
     for (int step = 0; step < 21; ++step) HandleTimelines();
     EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 2 100000", "moment 0 1 100000", "moment 0 0 100000"}));
     // Speed 0, position moved from 0 to 15 by a script: moments in [0, 15).
-    i->timelineSpeed = 0;
-    i->timelinePosition = 0;
+    i->GetPathState()->timelineSpeed = 0;
+    i->GetPathState()->timelinePosition = 0;
     HandleTimelines();
     trace.clear();
-    i->timelinePosition = 15;
+    i->GetPathState()->timelinePosition = 15;
     HandleTimelines();
     EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 0 100000", "moment 0 1 100000"}));
 }

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Method.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Run/Run_Dispatch.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Mutex.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -41,7 +42,7 @@ RValue& TraceTimeSource(CInstance*, CInstance*, RValue& result, int, RValue**) {
 
 class FrameTest : public RunTest {
 protected:
-    SeamInstance* instance = nullptr;
+    CInstance* instance = nullptr;
 
     // One room with one instance whose object handles an event of every phase.
     void BuildGame() {
@@ -53,9 +54,9 @@ protected:
         ASSERT_NE(instance, nullptr);
         instance->alarm[0] = 1;
         instance->x = -50; // outside the room
-        instance->flags |= INSTANCE_TIMELINE_RUNNING;
-        instance->timelineIndex = TimeLine_Define({0});
-        instance->timelinePosition = 0;
+        instance->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+        instance->GetPathState()->timelineIndex = TimeLine_Define({0});
+        instance->GetPathState()->timelinePosition = 0;
         auto* request = new FinishedRequest();
         request->ready = true;
         request->status = 7;
@@ -243,4 +244,49 @@ TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
     Run_Frame();
     GameSpeed_SetFPS(std::nan(""));
     Run_Frame();
+}
+
+// Objects from OBJT with a parent and a collision handler, instances in a room, frames with the
+// collector on: the order of the events and the event object each handler sees.
+TEST_F(FrameTest, InheritedAndCollisionHandlersRunInOrderWithTheirEventObjects) {
+    CSprite box;
+    box.width = box.height = 10;
+    box.maskRight = box.maskBottom = 9;
+    int32_t sprite = Sprite_Add(box);
+    static std::vector<std::string> log;
+    log.clear();
+    auto note = [](const char* what) {
+        return [what](CInstance* self, CInstance* other) {
+            log.push_back(std::string(what) + " " + std::to_string(self->id) + " " + std::to_string(other->id) + " obj " +
+                          std::to_string(g_EventObject));
+        };
+    };
+    TestObject base;
+    base.name = "obj_base";
+    base.sprite = sprite;
+    base.handlers = {{0, 0, note("create")}, {3, 0, note("step")}};
+    int32_t baseIndex = Object_Define(base);
+    TestObject wall;
+    wall.name = "obj_wall";
+    wall.sprite = sprite;
+    int32_t wallIndex = Object_Define(wall);
+    TestObject kid;
+    kid.name = "obj_kid";
+    kid.sprite = sprite;
+    kid.parent = baseIndex;
+    kid.handlers = {{4, wallIndex, note("hit")}};
+    int32_t kidIndex = Object_Define(kid);
+    DefineRooms({{{100000, kidIndex, 0, 0}, {100001, wallIndex, 15, 0}}});
+    g_Running = true;
+    Run_GameInit(false);
+    ASSERT_TRUE(GCEnabled);
+    InstanceMap_Find(100000)->SetHSpeed(5);
+    g_TimingMethod = 2;
+    g_FrameLimiter = false;
+    for (int frame = 0; frame < 3; ++frame) Run_Frame();
+    std::vector<std::string> expected = {
+        "create 100000 100000 obj 0", "step 100000 100000 obj 0", "step 100000 100000 obj 0",
+        "hit 100000 100001 obj 2",     "step 100000 100000 obj 0", "hit 100000 100001 obj 2"};
+    EXPECT_EQ(log, expected);
+    Sprite_FreeAll();
 }

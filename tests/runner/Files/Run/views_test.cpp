@@ -15,7 +15,7 @@ enum class Cam { None, Axis, Identity, Rotated };
 
 class ViewsTest : public RunTest {
 protected:
-    SeamInstance* inst = nullptr;
+    CInstance* inst = nullptr;
     int32_t camera = -1;
     int32_t sprite = -1;
 
@@ -136,14 +136,14 @@ TEST_F(ViewsTest, DisabledInvisibleUiAndDeadInstancesGetNoViewEvents) {
     g_CurrentRoom->views[0].visible = 0;
     HandleOther();
     g_CurrentRoom->views[0].visible = 1;
-    inst->flags |= INSTANCE_UI_SPACE;
+    inst->instanceFlags |= INSTANCE_UI_SPACE;
     HandleOther();
-    inst->flags = INSTANCE_DEACTIVATED;
+    inst->instanceFlags = INSTANCE_DEACTIVATED;
     HandleOther();
     EXPECT_EQ(Count("event 7 40 100000"), 0);
 
     // View 1 alone, on the same camera: its own event numbers.
-    inst->flags = 0;
+    inst->instanceFlags = 0;
     g_CurrentRoom->views[0].visible = 0;
     g_CurrentRoom->views[1].visible = 1;
     g_CurrentRoom->views[1].cameraId = camera;
@@ -216,9 +216,8 @@ TEST_F(ViewsTest, OverlayCallbacksRunWithTheGlobalObjectAsSelfAndOther) {
 TEST_F(ViewsTest, RoomBoundaryPassesUseTheBoxOfAnInstanceWithAShape) {
     int32_t obj = Object_Define("edge", {{7, 0, {}}, {7, 1, {}}});
     ObjectLists_Build();
-    auto* i = new SeamInstance(100001, obj);
-    g_CurrentRoom->active.push_back(i);
-    Object_AddInstance(i);
+    auto* i = new CInstance(0, 0, 100001, obj, true);
+    Room_AddActive(g_CurrentRoom, i);
     InstanceMap_Add(i);
     i->x = i->y = -50; // the position alone would be outside the room
     i->sprite_index = sprite;

@@ -106,7 +106,7 @@ CInstance* MainRoadTest::BuildGame() {
                                       makers::Undefined(&result);
                                       s_init(self, other, result, 0, nullptr);
                                   }},
-                                 {3, 1, [](CInstance* self, CInstance*) { static_cast<SeamInstance*>(self)->alarm[0] = 1; }},
+                                 {3, 1, [](CInstance* self, CInstance*) { self->alarm[0] = 1; }},
                                  {2, 0, {}}},
                                 true);
     DefineRooms({{{100000, obj, 0, 0}}, {}});
@@ -159,7 +159,10 @@ TEST_F(MainRoadTest, CallLaterSourcesEndWithTheGameAndAtRestart) {
     EXPECT_EQ(TimeSource_Count(), 2) << "the game's source stays, the new game made another, call_later's went";
     EXPECT_TRUE(TimeSource_Exists(3));
 
-    TimeSource_CallLater(5, 1, &callback.v, false);
+    // The restart collected everything nothing roots, the test's method among it: make another.
+    Value again;
+    RValue_SetMethod(&again.v, kwl_Script_on_tick, nullptr);
+    TimeSource_CallLater(5, 1, &again.v, false);
     g_NewRoomRequest = ROOM_REQUEST_END;
     Run_Frame();
     ASSERT_FALSE(g_Running);

@@ -1,0 +1,37 @@
+// The demo game's logic, written as compiled game code is: one function per object event,
+// bound to the objects of the data file by name. Movers start moving when created and bounce
+// off walls; the paddle reports the ball it meets.
+#include "demo/DemoGame.h"
+
+#include "Files/Base/Instance_Class.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Runner/Runner_CompiledCode.h"
+
+namespace {
+
+void kwl_Object_obj_mover_Create_0(CInstance* self, CInstance*) {
+    self->SetSpeed(2);
+    self->SetDirection(45);
+}
+
+void kwl_Object_obj_mover_Step_0(CInstance* self, CInstance*) {
+    if (self->x < 0 || self->x > 640) self->SetHSpeed(-self->hspeed);
+    if (self->y < 0 || self->y > 480) self->SetVSpeed(-self->vspeed);
+}
+
+void kwl_Object_obj_ball_Collision_obj_wall(CInstance* self, CInstance*) { self->SetDirection(self->direction + 180); }
+
+void kwl_Object_obj_paddle_Collision_obj_ball(CInstance* self, CInstance* other) {
+    g_OutputConsole.Output("paddle %d met ball %d\n", self->id, other->id);
+}
+
+CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
+    {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
+    {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
+    {"kwl_Object_obj_ball_Collision_obj_wall", {.event = kwl_Object_obj_ball_Collision_obj_wall}, nullptr},
+    {"kwl_Object_obj_paddle_Collision_obj_ball", {.event = kwl_Object_obj_paddle_Collision_obj_ball}, nullptr},
+};
+
+} // namespace
+
+void demo::RegisterGame() { Code_RegisterCompiledFunctions(g_Table, DEMO_ROW_COUNT); }

@@ -1,0 +1,24 @@
+#pragma once
+// The demo game's compiled functions, by row of its compiled-function table: the data file's
+// code ids (make_demo_data) and the table the demo runner registers (DemoGame.cpp) agree on
+// these rows.
+#include <cstdint>
+
+namespace demo {
+
+// Objects of the demo, by index in its OBJT chunk.
+enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, DEMO_OBJECT_COUNT };
+
+// Rows of the compiled-function table.
+enum DemoRow : int32_t {
+    ROW_MOVER_CREATE,
+    ROW_MOVER_STEP,
+    ROW_BALL_COLLISION_WALL,
+    ROW_PADDLE_COLLISION_BALL,
+    DEMO_ROW_COUNT
+};
+
+// Hands the demo game's table to the runner (before the data file loads).
+void RegisterGame();
+
+} // namespace demo

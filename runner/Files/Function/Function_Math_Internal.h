@@ -1,0 +1,37 @@
+#pragma once
+// What the families of the maths unit (numbers, strings, arrays, kinds, methods) share: the
+// argument padding and the built-ins the registration lists.
+#include <cstdint>
+
+#include "Files/Code/Code_RValue.h"
+
+class CInstance;
+
+// The dispatcher passes as many arguments as the call had, whatever the registered count. A
+// built-in that reads N arguments reads them through this: missing ones read as undefined, so a
+// short call gets the argument-type error instead of reading past the caller's array.
+template <int N>
+class PaddedArgs {
+public:
+    RValue* Get(int argc, RValue* args) {
+        if (argc >= N) return args;
+        for (int i = 0; i < N; ++i) {
+            if (i < argc) {
+                m_slots[i] = args[i];  // borrowed for the call: never released through here
+            } else {
+                m_slots[i].flags = 0;
+                RValue_InitUndefined(&m_slots[i]);
+            }
+        }
+        return m_slots;
+    }
+
+private:
+    RValue m_slots[N];
+};
+
+#define KW_ARGS(n)             \
+    PaddedArgs<n> padded_args; \
+    args = padded_args.Get(argc, args)
+
+#define KW_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)

@@ -1,0 +1,53 @@
+#pragma once
+// Calls the maths unit's built-ins by name as compiled code does.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Function/Function_Math.h"
+#include "Platform/MemoryManager.h"
+#include "runner/Files/Code/ValueMakers.h"
+#include "runner/RuntimeFixture.h"
+
+class MathBuiltinTest : public RuntimeTest {
+protected:
+    Value result;
+
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        InitFunctions_Math();
+    }
+
+    // The result stays in `result`.
+    RValue& Call(const char* name, std::initializer_list<RValue*> args) {
+        int32_t index = -1;
+        EXPECT_TRUE(Function_Find(name, &index)) << name;
+        std::vector<RValue*> pointers(args);
+        Builtin_CallByIndex(nullptr, nullptr, &result.v, static_cast<int32_t>(pointers.size()), index,
+                            pointers.data());
+        return result.v;
+    }
+    // A call on real arguments answering a real.
+    double Real(const char* name, std::initializer_list<double> numbers) {
+        std::vector<RValue> values(numbers.size());
+        std::vector<RValue*> pointers;
+        size_t i = 0;
+        for (double d : numbers) {
+            makers::Real(&values[i], d);
+            pointers.push_back(&values[i++]);
+        }
+        int32_t index = -1;
+        EXPECT_TRUE(Function_Find(name, &index)) << name;
+        Builtin_CallByIndex(nullptr, nullptr, &result.v, static_cast<int32_t>(pointers.size()), index,
+                            pointers.data());
+        return result.v.real;
+    }
+    static std::string Text(const RValue& v) {
+        char* text = RValue_PrintToNewText(&v);
+        std::string s = text ? text : "";
+        MemoryManager_Free(text);
+        return s;
+    }
+};

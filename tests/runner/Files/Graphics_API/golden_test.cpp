@@ -1,0 +1,289 @@
+// Frames drawn through the render-state manager, the state objects it hands over to, the
+// stage binding and the texture objects, read back with D3DTexture_ReadPixels and compared
+// byte for byte with PNG files (KW_UPDATE_GOLDENS=1 rewrites them). Until the batcher lands,
+// a small draw of the test's own (programs assembled with tools/shaderasm) submits vertices.
+#include <cstring>
+#include <vector>
+
+#include "Files/Graphics_API/Graphics_Depth.h"
+#include "GfxDevice.h"
+#include "datafile/ImageEncoders.h"
+#include "host/gpu/GpuTestUtil.h"
+#include "tools/shaderasm/Assembler.h"
+
+using namespace host::gpu;
+
+namespace {
+
+// Position from the world-view-projection rows (registers 8..11 of the transform buffer).
+const char* kVertexProgram = R"(
+vs
+input v0 POSITION 0
+input v1 COLOR 0
+input v2 TEXCOORD 0
+mul r0, v0.xxxx, c0[8]
+mad r0, v0.yyyy, c0[9], r0
+mad r0, v0.zzzz, c0[10], r0
+mad o0, v0.wwww, c0[11], r0
+mov o1, v1
+mov o2, v2
+)";
+const char* kPixelProgram = R"(
+ps
+sample r0, v1.xy, t0, s0
+mul o0, r0, v0
+)";
+
+struct Vertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+}
+
+class Golden : public GfxDevice {
+protected:
+    void SetUp() override {
+        GfxDevice::SetUp();
+        std::vector<uint8_t> vs, ps;
+        std::string error;
+        ASSERT_TRUE(shaderasm::assemble(kVertexProgram, &vs, &error)) << error;
+        ASSERT_TRUE(shaderasm::assemble(kPixelProgram, &ps, &error)) << error;
+        ASSERT_EQ(m_device->createVertexProgram(vs.data(), vs.size(), &m_vs), kOk);
+        ASSERT_EQ(m_device->createPixelProgram(ps.data(), ps.size(), &m_ps), kOk);
+        const InputElement elements[3] = {{"POSITION", 0, Format::Rgb32Float, 0, 0},
+                                          {"COLOR", 0, Format::Rgba8Unorm, 0, 12},
+                                          {"TEXCOORD", 0, Format::Rg32Float, 0, 16}};
+        ASSERT_EQ(m_device->createInputLayout(elements, 3, m_vs.get(), &m_layout), kOk);
+        BufferDesc bd;
+        bd.size = 4096 * sizeof(Vertex);
+        bd.usage = Usage::Dynamic;
+        bd.bind = kBindVertex;
+        bd.cpuAccess = kCpuWrite;
+        ASSERT_EQ(m_device->createBuffer(bd, nullptr, &m_vertices), kOk);
+        // What device creation does: the block's defaults, then every state handed over.
+        StateManager_SetDefaults();
+        g_RenderStateManager.ApplyAll();
+        GR_CreateBlankStageTexture();
+        GR_ResetStageTextures();
+    }
+    void TearDown() override {
+        GR_SetView2D(0, 0, 1, 1, 0);
+        GfxDevice::TearDown();
+    }
+
+    // A colour target with a depth-stencil texture, made current and cleared.
+    D3DTexture* Frame(int32_t w, int32_t h, uint32_t clear) {
+        D3DTexture* target = D3DTexture_Alloc(w, h, 0, kCreateTarget, 6);
+        D3DTexture* depth = D3DTexture_Alloc(w, h, 0, kCreateDepth, eSurfaceFormat_DepthStencil);
+        GR_SetRenderTarget(0, target, depth);
+        Clear(target, clear);
+        m_device->immediateContext()->clearDepthStencil(depth->views->depthView, kClearDepth | kClearStencil, 1.0f, 0);
+        return target;
+    }
+    void Clear(D3DTexture* target, uint32_t colour) {
+        const float rgba[4] = {float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
+                               float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+        m_device->immediateContext()->clearTarget(target->views->targetView, rgba);
+    }
+    void View(int32_t w, int32_t h) {
+        GR_ApplyViewport(0, 0, w, h);
+        GR_SetView2D(0, 0, float(w), float(h), 0.0f);
+    }
+    // What the batcher does at a draw: stage texture, hand-over, state objects, submit.
+    void Draw(D3DTexture* texture, const std::vector<Vertex>& v) {
+        GR_SetStageTexture(0, texture);
+        g_RenderStateManager.Flush();
+        StateManager_CreateStateObjects(true);
+        Context* c = m_device->immediateContext();
+        MappedSubresource m;
+        ASSERT_EQ(c->map(m_vertices.get(), 0, MapKind::WriteDiscard, 0, &m), kOk);
+        std::memcpy(m.data, v.data(), v.size() * sizeof(Vertex));
+        c->unmap(m_vertices.get(), 0);
+        Buffer* buffer = m_vertices.get();
+        uint32_t stride = sizeof(Vertex), offset = 0;
+        c->setVertexBuffers(0, 1, &buffer, &stride, &offset);
+        c->setInputLayout(m_layout.get());
+        c->setTopology(Topology::TriangleList);
+        c->setVertexProgram(m_vs.get());
+        c->setPixelProgram(m_ps.get());
+        ASSERT_EQ(c->draw(uint32_t(v.size()), 0), kOk);
+    }
+    static void Quad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, uint32_t colour, float z = 0,
+                     float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+        const Vertex a{x0, y0, z, colour, u0, v0}, b{x1, y0, z, colour, u1, v0}, c{x1, y1, z, colour, u1, v1},
+            d{x0, y1, z, colour, u0, v1};
+        out.insert(out.end(), {a, b, c, a, c, d});
+    }
+    D3DTexture* Texture(int32_t w, int32_t h, const std::vector<uint32_t>& px) {
+        return D3DTexture_Create(px.data(), int32_t(px.size() * 4), w, h, nullptr, 6, 0);
+    }
+    gputest::Image Read(D3DTexture* target) {
+        gputest::Image image;
+        image.width = uint32_t(target->width);
+        image.height = uint32_t(target->height);
+        uint8_t* px = D3DTexture_ReadPixels(target, 0, 0, target->width, target->height);
+        EXPECT_NE(px, nullptr);
+        if (px) image.rgba.assign(px, px + size_t(target->width) * target->height * 4);
+        MemoryManager_Free(px);
+        return image;
+    }
+
+    Ref<VertexProgram> m_vs;
+    Ref<PixelProgram> m_ps;
+    Ref<InputLayout> m_layout;
+    Ref<Buffer> m_vertices;
+};
+
+std::vector<uint32_t> Ball() {
+    std::vector<uint32_t> px(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
+            uint8_t a = r2 < 100 ? 255 : r2 < 225 ? uint8_t(255 - (r2 - 100) * 2) : 0;
+            px[size_t(y * 16 + x)] = Rgba(uint8_t(64 + x * 12), uint8_t(255 - y * 12), 160, a);
+        }
+    return px;
+}
+
+std::vector<uint32_t> Checker(int32_t w, int32_t h, uint32_t a, uint32_t b, int32_t cell) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = ((x / cell + y / cell) & 1) ? b : a;
+    return px;
+}
+
+} // namespace
+
+TEST_F(Golden, BlendModesAndEquations) {
+    D3DTexture* frame = Frame(144, 64, Rgba(40, 40, 40));
+    View(144, 64);
+    D3DTexture* ball = Texture(16, 16, Ball());
+    std::vector<Vertex> band;
+    Quad(band, 0, 0, 144, 64, Rgba(200, 60, 30));
+    Quad(band, 0, 32, 144, 64, Rgba(30, 90, 220, 160));
+    Draw(g_BlankStageTexture, band);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        GR_SetBlendMode(mode);
+        std::vector<Vertex> q;
+        Quad(q, 4.0f + mode * 36, 2, 32.0f + mode * 36, 30, Rgba(255, 255, 255));
+        Draw(ball, q);
+    }
+    GR_SetBlendMode(0);
+    for (uint32_t op = 0; op < 5; ++op) {
+        g_RenderStateManager.SetRenderState(RS_SRCBLEND, 2);
+        g_RenderStateManager.SetRenderState(RS_DESTBLEND, 2);
+        g_RenderStateManager.SetRenderState(RS_BLENDOP, op);
+        g_RenderStateManager.SetRenderState(RS_BLENDOPALPHA, op);
+        std::vector<Vertex> q;
+        Quad(q, 2.0f + op * 28, 34, 26.0f + op * 28, 58, Rgba(120, 200, 60, 200));
+        Draw(ball, q);
+    }
+    EXPECT_TRUE(gputest::matchesGolden("blend_modes", Read(frame)));
+}
+
+TEST_F(Golden, DepthAndStencil) {
+    D3DTexture* frame = Frame(64, 64, Rgba(0, 0, 0));
+    View(64, 64);
+    g_RenderStateManager.SetRenderState(RS_ZENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ZWRITEENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ZFUNC, 4);
+    std::vector<Vertex> q;
+    Quad(q, 4, 4, 40, 40, Rgba(255, 0, 0), -100);   // nearer
+    Quad(q, 20, 20, 60, 60, Rgba(0, 255, 0), 100);  // farther: hidden where they overlap
+    Draw(g_BlankStageTexture, q);
+    // Stencil: mark a band with reference 3, then draw only where it is marked.
+    g_RenderStateManager.SetRenderState(RS_ZENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_STENCILENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_STENCILREF, 3);
+    g_RenderStateManager.SetRenderState(RS_STENCILPASS, 3);
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 0);
+    q.clear();
+    Quad(q, 0, 26, 64, 36, Rgba(255, 255, 255));
+    Draw(g_BlankStageTexture, q);
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+    g_RenderStateManager.SetRenderState(RS_STENCILPASS, 1);
+    g_RenderStateManager.SetRenderState(RS_STENCILFUNC, 3);
+    q.clear();
+    Quad(q, 0, 0, 64, 64, Rgba(40, 80, 255));
+    Draw(g_BlankStageTexture, q);
+    EXPECT_TRUE(gputest::matchesGolden("depth_stencil", Read(frame)));
+}
+
+TEST_F(Golden, ImagePagesFilteredWrappedAndMinified) {
+    D3DTexture* frame = Frame(128, 96, Rgba(16, 16, 16));
+    View(128, 96);
+    std::vector<uint32_t> px = Checker(16, 16, Rgba(255, 220, 40), Rgba(30, 60, 200, 200), 4);
+    for (int i = 0; i < 16; ++i) px[size_t(i * 16 + i)] = Rgba(255, 0, 0);
+    std::vector<uint8_t> blocks[3] = {datafile::EncodePngImage(px.data(), 16, 16),
+                                      datafile::EncodeQoiImage(px.data(), 16, 16),
+                                      datafile::EncodeQoiBz2Image(px.data(), 16, 16)};
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_SetBlendMode(0);
+    for (int kind = 0; kind < 3; ++kind) {
+        D3DTexture* page = D3DTexture_CreateFromImage(blocks[kind].data(), int32_t(blocks[kind].size()), nullptr, true);
+        float y = 2.0f + kind * 32;
+        // Point, then linear, magnified; then wrapped, clamped.
+        GR_SetInterpolation(false);
+        std::vector<Vertex> q;
+        Quad(q, 2, y, 30, y + 28, Rgba(255, 255, 255));
+        Draw(page, q);
+        GR_SetInterpolation(true);
+        q.clear();
+        Quad(q, 34, y, 62, y + 28, Rgba(255, 255, 255));
+        Draw(page, q);
+        g_RenderStateManager.SetSamplerState(0, SS_ADDRESSU, 0);
+        g_RenderStateManager.SetSamplerState(0, SS_ADDRESSV, 0);
+        q.clear();
+        Quad(q, 66, y, 94, y + 28, Rgba(255, 255, 255), 0, -0.5f, -0.5f, 1.5f, 1.5f);
+        Draw(page, q);
+        g_RenderStateManager.SetSamplerState(0, SS_ADDRESSU, 1);
+        g_RenderStateManager.SetSamplerState(0, SS_ADDRESSV, 1);
+        // Minified through generated mips (the stage asks for mips).
+        // A stage's mip setting is read when a texture is bound there.
+        g_RenderStateManager.SetSamplerState(0, SS_MIPENABLE, 1);
+        g_RenderStateManager.Flush();
+        GR_SetTexture(0, nullptr, true);
+        q.clear();
+        Quad(q, 98, y, 104, y + 6, Rgba(255, 255, 255));
+        Quad(q, 108, y, 111, y + 3, Rgba(255, 255, 255));
+        Draw(page, q);
+        EXPECT_TRUE(page->flags & kTexHasMips);
+        g_RenderStateManager.SetSamplerState(0, SS_MIPENABLE, 2);
+        GR_SetTexture(0, nullptr, true);
+        page->image = nullptr;  // the block belongs to the test
+    }
+    EXPECT_TRUE(gputest::matchesGolden("image_pages", Read(frame)));
+}
+
+TEST_F(Golden, RenderToATargetThenSampleIt) {
+    D3DTexture* frame = Frame(64, 64, Rgba(10, 10, 30));
+    D3DTexture* surface = D3DTexture_Alloc(16, 16, 0, kCreateTarget, 6);
+    D3DTexture_Setup(surface, true, -1);
+    ASSERT_TRUE(GR_PushRenderTarget());
+    GR_SetRenderTarget(0, surface, nullptr);
+    Clear(surface, Rgba(255, 255, 255));
+    View(16, 16);
+    D3DTexture* ball = Texture(16, 16, Ball());
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_SetBlendMode(0);
+    std::vector<Vertex> q;
+    Quad(q, 0, 0, 16, 16, Rgba(255, 255, 255));
+    Draw(ball, q);
+    // While it is the target (and, with no depth texture given, the level's depth), it cannot be sampled.
+    testing::internal::CaptureStdout();
+    GR_SetStageTexture(1, surface);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Trying to set texture that is also bound as depth buffer - bailing...\n");
+    GR_PopRenderTarget();
+    View(64, 64);
+    GR_SetInterpolation(false);
+    q.clear();
+    Quad(q, 4, 4, 60, 60, Rgba(255, 200, 200));
+    Draw(surface, q);
+    EXPECT_TRUE(gputest::matchesGolden("render_to_target", Read(frame)));
+}
