@@ -305,7 +305,8 @@ void CompiledShader::WriteUniform(int32_t index, const void* bytes, int32_t coun
         // Column-major storage: each input matrix is stored transposed, one register per column,
         // as far as the uniform reaches.
         const int32_t inSize = c * c * 4, outSize = c * 16;
-        int32_t matrices = count / inSize;
+        // Only the matrices that reach into the uniform are stored.
+        int32_t matrices = std::min(count / inSize, (s + outSize - 1) / outSize);
         std::vector<float> stored(size_t(matrices) * 4 * size_t(c), 0.0f);
         for (int32_t m = 0; m < matrices; ++m) {
             float src[16];
