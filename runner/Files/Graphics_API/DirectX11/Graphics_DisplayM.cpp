@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -65,8 +66,8 @@ void ActivationLog(const char* text) {
     if (g_ActivationLogging) g_DebugConsole.Output("%s", text);
 }
 
-// A monitor handle as the messages print it.
-void* MonitorHandle(int32_t monitor) { return reinterpret_cast<void*>(intptr_t(monitor)); }
+// A monitor handle as the messages print it (a pointer in 16 upper-case hex digits).
+unsigned long long MonitorHandle(int32_t monitor) { return static_cast<unsigned long long>(monitor); }
 
 SharedRunnerBlock* Block() { return g_SharedRunnerBlock; }
 bool FullscreenWanted() { return Block() && Block()->fullscreen; }
@@ -171,7 +172,7 @@ Ref<Output> ChooseOutput(Adapter* adapter) {
         g_DebugConsole.Output("GetWindowRect failed with %d - will use EnumDisplayDevices fallback\n", 1400);
     } else {
         int32_t monitor = MonitorOfWindowCentre(rect);
-        ActivationLog("Window center at (%ld, %ld), MonitorFromPoint returned HMONITOR: 0x%p\n",
+        ActivationLog("Window center at (%ld, %ld), MonitorFromPoint returned HMONITOR: 0x%016llX\n",
                       long(rect.left + rect.Width() / 2), long(rect.top + rect.Height() / 2), MonitorHandle(monitor));
         uint32_t i = 0;
         for (;; ++i) {
@@ -182,12 +183,12 @@ Ref<Output> ChooseOutput(Adapter* adapter) {
             chosen = output;
             g_ActualDisplayWidth = desc.desktop.right - desc.desktop.left;
             g_ActualDisplayHeight = desc.desktop.bottom - desc.desktop.top;
-            ActivationLog("Found matching DXGI output %u (%s) for HMONITOR 0x%p\n", i, desc.name, MonitorHandle(monitor));
+            ActivationLog("Found matching DXGI output %u (%s) for HMONITOR 0x%016llX\n", i, desc.name, MonitorHandle(monitor));
             fallback = false;
             break;
         }
         if (i == 0) ActivationLog("EnumOutputs returned no outputs - will use EnumDisplayDevices fallback\n");
-        else if (!chosen) ActivationLog("Could not find DXGI output matching HMONITOR 0x%p - will use EnumDisplayDevices fallback\n",
+        else if (!chosen) ActivationLog("Could not find DXGI output matching HMONITOR 0x%016llX - will use EnumDisplayDevices fallback\n",
                                         MonitorHandle(monitor));
     }
     if (fallback) DisplaySettingsFallback(haveRect, rect);
@@ -195,7 +196,7 @@ Ref<Output> ChooseOutput(Adapter* adapter) {
         OutputDesc desc;
         chosen->getDesc(&desc);
         g_OutputMonitor = desc.monitor + 1;
-        ActivationLog("Restricting swap chain to output: %s (HMONITOR: 0x%p)\n", desc.name, MonitorHandle(g_OutputMonitor));
+        ActivationLog("Restricting swap chain to output: %s (HMONITOR: 0x%016llX)\n", desc.name, MonitorHandle(g_OutputMonitor));
         return chosen;
     }
     ActivationLog("Could not determine window output, trying first available DXGI output\n");
@@ -205,7 +206,7 @@ Ref<Output> ChooseOutput(Adapter* adapter) {
         g_ActualDisplayWidth = desc.desktop.right - desc.desktop.left;
         g_ActualDisplayHeight = desc.desktop.bottom - desc.desktop.top;
         g_OutputMonitor = desc.monitor + 1;
-        ActivationLog("Fallback output HMONITOR: 0x%p\n", MonitorHandle(g_OutputMonitor));
+        ActivationLog("Fallback output HMONITOR: 0x%016llX\n", MonitorHandle(g_OutputMonitor));
     } else {
         ActivationLog("No DXGI outputs available - g_ActualDisplayWidth/Height set via fallback methods\n");
     }

@@ -123,7 +123,10 @@ bool SetUniformArray(int32_t index, int32_t n, const void* values, const char* b
     CompiledShader* compiled = UniformTarget(index);
     if (!compiled) return false;
     const ShaderUniform& u = compiled->uniforms[size_t(index)];
-    int64_t capacity = int64_t(u.columns) * u.rows * std::max(u.elements, 1);
+    // Blob fields are untrusted: the product saturates instead of overflowing.
+    int64_t cells = int64_t(u.columns) * u.rows;
+    int64_t capacity = cells > INT32_MAX || cells < INT32_MIN ? (cells > 0 ? INT64_MAX : INT64_MIN)
+                                                              : cells * std::max(u.elements, 1);
     if (n > capacity) {
         RaiseRuntimeError("%s: Array too large for shader", builtin);
         return false;
@@ -285,7 +288,7 @@ void CompiledShader::WriteUniform(int32_t index, const void* bytes, int32_t coun
     const int32_t c = u.columns, r = u.rows, e = u.elements, s = u.size;
     if (c != 4 && e != 0 && r == 1) {
         // Each element of a scalar or vector array takes a whole 16-byte register; the input is packed.
-        int32_t k = c > 0 ? count / (c * 4) : 0;
+        int32_t k = c > 0 ? int32_t(count / (int64_t(c) * 4)) : 0;
         if (k < 1) {
             g_OutputConsole.Output("Trying to set too little data for shader uniform %s...\n", u.name.c_str());
             return;
@@ -296,13 +299,14 @@ void CompiledShader::WriteUniform(int32_t index, const void* bytes, int32_t coun
         }
         for (int32_t i = 0; i < k; ++i) std::memcpy(u.data + 16 * i, in + i * c * 4, size_t(c) * 4);
         // Bytes after the whole elements start the next register, cut at the uniform's end.
-        int32_t left = count - k * c * 4, room = s - 16 * k;
+        int64_t left = int64_t(count) - int64_t(k) * c * 4, room = int64_t(s) - 16 * int64_t(k);
         if (left > 0 && room > 0) std::memcpy(u.data + 16 * k, in + k * c * 4, size_t(std::min(left, room)));
     } else if (g_ActiveShader && g_ActiveShader->type == 1 && u.type == 5 && c == r && c >= 2 && c <= 4) {
         // Column-major storage: each input matrix is stored transposed, one register per column,
         // as far as the uniform reaches.
         const int32_t inSize = c * c * 4, outSize = c * 16;
-        int32_t matrices = count / inSize;
+        // Only the matrices that reach into the uniform are stored.
+        int32_t matrices = std::min(count / inSize, (s + outSize - 1) / outSize);
         std::vector<float> stored(size_t(matrices) * 4 * size_t(c), 0.0f);
         for (int32_t m = 0; m < matrices; ++m) {
             float src[16];
