@@ -90,7 +90,9 @@ void Handler(CInstance* self, CInstance* other) {
 
 template <size_t... N>
 void FillTable(std::index_sequence<N...>) {
-    ((Table()[N].event = &Handler<N>), ...);
+    // An array initialiser, not a fold: the number of handlers exceeds some compilers' fold depth.
+    static constexpr CompiledEventFunction handlers[] = {&Handler<N>...};
+    for (size_t k = 0; k < sizeof...(N); ++k) Table()[k].event = handlers[k];
 }
 
 // Loads an OBJT chunk from a whole file image the way the loader does (offsets from the
