@@ -19,3 +19,5 @@ kw_fuzz_target(fuzz_zstream)
 # Image decoders: QOI-style "fioq"/"2zoq" blocks and PNG files.
 kw_fuzz_target(fuzz_qoi)
 kw_fuzz_target(fuzz_png)
+# String built-ins on arbitrary texts and positions.
+kw_fuzz_target(fuzz_strings)
