@@ -48,6 +48,13 @@ const char* Skip(const char* p, int64_t n, bool* ranOut) {
     return p;
 }
 
+// The text of argument 0 from the code point that the 1-based position in argument 1 names
+// (positions 0 and below: the first).
+const char* TextAtPosition(const RValue* args, bool* ranOut) {
+    const char* text = Arg_GetString(args, 0);
+    return Skip(text, std::max(Arg_GetInt32(args, 1) - 1, 0), ranOut);
+}
+
 char* Duplicate(const std::string& s) {
     char* out = static_cast<char*>(MemoryManager_Alloc(s.size() + 1, kTag, __LINE__, true));
     std::memcpy(out, s.c_str(), s.size() + 1);
@@ -224,10 +231,8 @@ KW_BUILTIN(F_string_byte_length) {
 KW_BUILTIN(F_string_char_at) {
     (void)self, (void)other;
     KW_ARGS(2);
-    const char* text = Arg_GetString(args, 0);
-    const int32_t p = Arg_GetInt32(args, 1);
     bool ranOut = false;
-    const char* at = Skip(text, std::max(p - 1, 0), &ranOut);
+    const char* at = TextAtPosition(args, &ranOut);
     if (ranOut) {
         SetText(result, "");
         return;
@@ -237,10 +242,8 @@ KW_BUILTIN(F_string_char_at) {
 KW_BUILTIN(F_string_ord_at) {
     (void)self, (void)other;
     KW_ARGS(2);
-    const char* text = Arg_GetString(args, 0);
-    const int32_t p = Arg_GetInt32(args, 1);
     bool ranOut = false;
-    const char* at = Skip(text, std::max(p - 1, 0), &ranOut);
+    const char* at = TextAtPosition(args, &ranOut);
     RValue_AssignReal(&result, ranOut ? -1.0 : static_cast<double>(Utf8DecodeAt(at)));
 }
 KW_BUILTIN(F_string_byte_at) {
@@ -268,11 +271,9 @@ KW_BUILTIN(F_string_set_byte_at) {
 KW_BUILTIN(F_string_copy) {
     (void)self, (void)other;
     KW_ARGS(3);
-    const char* text = Arg_GetString(args, 0);
-    const int32_t p = Arg_GetInt32(args, 1);
-    const int32_t count = Arg_GetInt32(args, 2);
     bool ranOut = false;
-    const char* from = Skip(text, std::max(p - 1, 0), &ranOut);
+    const char* from = TextAtPosition(args, &ranOut);
+    const int32_t count = Arg_GetInt32(args, 2);
     if (ranOut) {
         SetText(result, "");
         return;
