@@ -52,7 +52,7 @@ const char* Skip(const char* p, int64_t n, bool* ranOut) {
 // (positions 0 and below: the first).
 const char* TextAtPosition(const RValue* args, bool* ranOut) {
     const char* text = Arg_GetString(args, 0);
-    return Skip(text, std::max(Arg_GetInt32(args, 1) - 1, 0), ranOut);
+    return Skip(text, std::max<int64_t>(int64_t{Arg_GetInt32(args, 1)} - 1, 0), ranOut);
 }
 
 char* Duplicate(const std::string& s) {
@@ -289,7 +289,7 @@ KW_BUILTIN(F_string_insert) {
     const char* text = Arg_GetString(args, 1);
     const int32_t p = Arg_GetInt32(args, 2);
     bool ranOut = false;
-    const char* at = Skip(text, std::max(p - 1, 0), &ranOut);
+    const char* at = Skip(text, std::max<int64_t>(int64_t{p} - 1, 0), &ranOut);
     SetText(result, std::string(text, at) + inserted + at);
 }
 
