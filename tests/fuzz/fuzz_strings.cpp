@@ -32,6 +32,8 @@ constexpr Shape kShapes[] = {
     {"string_repeat", "tn"}, {"string_replace", "ttt"}, {"string_replace_all", "ttt"}, {"string_pos", "tt"},
     {"string_pos_ext", "ttn"}, {"string_last_pos", "tt"}, {"string_last_pos_ext", "ttn"},
     {"string_count", "tt"}, {"string_starts_with", "tt"}, {"string_ends_with", "tt"},
+    {"string_lower", "t"}, {"string_upper", "t"}, {"string_lettersdigits", "t"}, {"string_trim", "t"},
+    {"string_split", "ttnn"}, {"string_hash_to_newline", "t"}, {"string_join", "ttt"},
 };
 
 int32_t Int32At(const uint8_t* p) {

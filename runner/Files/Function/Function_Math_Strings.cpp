@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char* kTag = "Files/Function/Function_Math_Strings";
 
-// One code point on, never past the terminator.
-const char* Step(const char* p) {
-    if (*p == 0) return p;
-    const int32_t length = Utf8SequenceLength(static_cast<uint8_t>(*p));
-    ++p;
-    for (int32_t i = 1; i < length && *p != 0; ++i) ++p;
-    return p;
-}
-
 // The previous code point's first byte: the nearest earlier byte that is not a continuation.
 const char* StepBack(const char* text, const char* p) {
     if (p == text) return p;
@@ -43,7 +34,7 @@ const char* Skip(const char* p, int64_t n, bool* ranOut) {
             *ranOut = true;
             return p;
         }
-        p = Step(p);
+        p = Utf8Step(p);
     }
     return p;
 }
@@ -110,7 +101,7 @@ char* String_FormatPlaceholders(const char* format, const char* const* texts, in
             copied = p;
             continue;
         }
-        p = Step(p);
+        p = Utf8Step(p);
     }
     out.append(copied, p);
     return Duplicate(out);
@@ -133,10 +124,17 @@ char* String_ReplaceText(const char* text, const char* sought, const char* repla
             if (!all) break;
             continue;
         }
-        p = Step(p);
+        p = Utf8Step(p);
     }
     out.append(copied, end);
     return Duplicate(out);
+}
+
+std::string String_TextForm(const RValue* v) {
+    char* text = RValue_PrintToNewText(v);
+    std::string out = text ? text : "";
+    MemoryManager_Free(text);
+    return out;
 }
 
 void String_FromArgs(RValue* result, int32_t count, RValue* args, bool escapes) {
@@ -145,9 +143,7 @@ void String_FromArgs(RValue* result, int32_t count, RValue* args, bool escapes) 
         return;
     }
     if (RValue_Kind(&args[0]) != VALUE_STRING) {
-        char* text = RValue_PrintToNewText(&args[0]);
-        RValue_SetString(result, text ? text : "");
-        MemoryManager_Free(text);
+        RValue_SetString(result, String_TextForm(&args[0]).c_str());
         return;
     }
     if (count < 2) {
@@ -189,11 +185,7 @@ KW_BUILTIN(F_string_ext) {
     std::vector<std::string> texts;
     const RValueArray* array = args[1].arr;
     const int32_t n = array ? array->length : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        char* t = RValue_PrintToNewText(&array->items[i]);
-        texts.emplace_back(t ? t : "");
-        MemoryManager_Free(t);
-    }
+    for (int32_t i = 0; i < n; ++i) texts.push_back(String_TextForm(&array->items[i]));
     std::vector<const char*> pointers;
     for (const std::string& t : texts) pointers.push_back(t.c_str());
     SetTaken(result, String_FormatPlaceholders(RValue_StringOrEmpty(&args[0]), pointers.data(), n, true));
@@ -237,7 +229,7 @@ KW_BUILTIN(F_string_char_at) {
         SetText(result, "");
         return;
     }
-    SetText(result, std::string(at, Step(at)));
+    SetText(result, std::string(at, Utf8Step(at)));
 }
 KW_BUILTIN(F_string_ord_at) {
     (void)self, (void)other;
@@ -364,7 +356,7 @@ double SearchForward(const char* sought, const char* from, int64_t position) {
         if (remaining < length) return 0;
         if (std::memcmp(p, sought, length) == 0) return static_cast<double>(position);
         if (*p == 0) return 0;
-        const char* next = Step(p);
+        const char* next = Utf8Step(p);
         remaining -= static_cast<size_t>(next - p);
         p = next;
     }
@@ -402,7 +394,7 @@ KW_BUILTIN(F_string_pos_ext) {
     }
     int64_t skipped = 0;
     const char* from = text;
-    for (; skipped < s - 1 && *from != 0; ++skipped) from = Step(from);
+    for (; skipped < s - 1 && *from != 0; ++skipped) from = Utf8Step(from);
     RValue_AssignReal(&result, SearchForward(sought.c_str(), from, skipped + 1));
 }
 KW_BUILTIN(F_string_last_pos) {
@@ -430,7 +422,7 @@ KW_BUILTIN(F_string_last_pos_ext) {
     }
     int64_t skipped = 0;
     const char* from = text;
-    for (; skipped < s - 1 && *from != 0; ++skipped) from = Step(from);
+    for (; skipped < s - 1 && *from != 0; ++skipped) from = Utf8Step(from);
     RValue_AssignReal(&result, SearchBackward(sought.c_str(), text, from, skipped + 1));
 }
 KW_BUILTIN(F_string_count) {
@@ -442,7 +434,7 @@ KW_BUILTIN(F_string_count) {
     double count = 0;
     for (const char* p = text; *p != 0;) {
         if (StartsWithBytes(p, remaining, sought.c_str(), sought.size())) ++count;
-        const char* next = Step(p);
+        const char* next = Utf8Step(p);
         remaining -= static_cast<size_t>(next - p);
         p = next;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The string workers the maths unit's text built-ins share.
 #include <cstdint>
+#include <string>
 
 struct RValue;
 
@@ -11,3 +12,5 @@ void String_FromArgs(RValue* result, int32_t count, RValue* args, bool escapes);
 char* String_FormatPlaceholders(const char* format, const char* const* texts, int32_t n, bool escapes);
 // The first (or every) occurrence of sought, at code-point boundaries, replaced. Caller frees.
 char* String_ReplaceText(const char* text, const char* sought, const char* replacement, bool all);
+// The text form of a value (what `string` prints for it).
+std::string String_TextForm(const RValue* v);
