@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
@@ -90,7 +91,9 @@ CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t de
     return instance;
 }
 
-bool Room_Exists(int32_t index) { return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()); }
+bool Room_Exists(int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()) && g_RoomTable[static_cast<size_t>(index)].present;
+}
 
 int32_t Room_First() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
 
@@ -103,9 +106,13 @@ CRoom* Room_Build(int32_t index) {
     room->width = def.width;
     room->height = def.height;
     room->persistent = def.persistent;
+    room->viewsEnabled = def.enableViews;
+    std::copy(std::begin(def.views), std::end(def.views), std::begin(room->views));
     room->physicsWorld = def.physicsWorld;
     room->creationOrder = def.creationOrder;
     for (const PlacedInstance& placed : def.instances) {
+        // A record without an object is inert.
+        if (placed.objectIndex < 0) continue;
         // A carried instance already holds this id: it is not made again.
         if (Instance_FindById(placed.id)) continue;
         auto* instance = new CInstance(static_cast<float>(placed.x), static_cast<float>(placed.y), placed.id,
