@@ -111,7 +111,12 @@ CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
 CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);
 // The same on a layer at that depth (found or made).
 CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object);
-// A new room object from the table entry, with its placed instances made (Create not run).
+// False at start and at every restart; true once the first room of the room order is built.
+extern bool g_FirstRoomBuilt;
+// The room is built from the first room of the room order.
+bool Room_IsFirstRoom(const CRoom* room);
+// A new room object from the table entry, with its placed instances made (Create not run) and
+// its creation order chosen.
 CRoom* Room_Build(int32_t index);
 // A room list takes an instance (into the collector's keep-alive container) and lets one go
 // (out of the lists, the id map and the container; deleted at once while the collector is off).
