@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Room/Room_Layers.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
@@ -246,6 +247,9 @@ void Runner_RelocateAtFiles(const char* folder) {
 bool InitRunner() {
     try {
         InitTimer();
+        g_GameSpeed.fps.exchange(0.0);
+        g_GameSpeed.fixedRate = true;
+        FrameTimer::Init();
         Crc32InitTable();
         IO_Clear();
         MemoryManager_Startup();

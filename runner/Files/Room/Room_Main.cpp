@@ -21,11 +21,6 @@ int32_t g_CurrentRoomIndex = -1;
 std::vector<RoomDefinition> g_RoomTable;
 std::vector<int32_t> g_RoomOrder;
 
-namespace {
-// Shared with other threads (audio, the collector's budget) through atomic exchanges.
-std::atomic<double> g_GameSpeedFPS{60.0};
-} // namespace
-
 int32_t Room_Last() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
 
 int32_t Room_Next(int32_t room) {
@@ -212,12 +207,3 @@ void CRoom_RemoveDeadInstances(CRoom* room) {
 void Room_UpdateLayerScrolling(CRoom*) {}
 
 void DrawRoom() { RunTrace("DrawRoom"); }
-
-void GameSpeed_Update() {}
-double GameSpeed_GetFPS() { return g_GameSpeedFPS.load(); }
-void GameSpeed_SetFPS(double fps) { g_GameSpeedFPS.store(fps); }
-int32_t GameSpeed_GetWholeFPS() {
-    double fps = GameSpeed_GetFPS();
-    if (std::isnan(fps)) return 0;
-    return static_cast<int32_t>(std::clamp(fps, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-}

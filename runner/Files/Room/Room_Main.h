@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Room/Room_Layers.h"
 
 // Frame flags that the Parts leave to the room flow: carried into the room being entered, and
 // outside the room at the last Outside Room test.
@@ -128,12 +129,3 @@ void Room_FreeAll();
 void CRoom_RemoveDeadInstances(CRoom* room);
 void Room_UpdateLayerScrolling(CRoom* room);
 void DrawRoom();
-
-// Game speed (frames per second or a period in microseconds).
-void GameSpeed_Update();
-double GameSpeed_GetFPS();
-void GameSpeed_SetFPS(double fps);
-// The speed in whole frames per second, for the frame pacing and the collector thread. The
-// speed comes from the data file's header or from a script and may be any double: NaN reads
-// as 0 and larger magnitudes are held to the range of int32_t.
-int32_t GameSpeed_GetWholeFPS();

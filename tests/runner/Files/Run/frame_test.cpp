@@ -228,12 +228,13 @@ TEST_F(FrameTimingTest, DeltaTimeOfTheFirstFrameIsTheTimeSinceStart) {
 }
 
 // The speed comes from the data file's header or a script and may be any double; the frame
-// pacing and the collector thread take it in whole frames per second.
+// pacing and the collector thread take it in whole frames per second; without a positive
+// target the speed reads as the measured rate, 30 before any frame.
 TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
     const struct {
         double fps;
         int32_t whole;
-    } cases[] = {{59.9, 59}, {std::nan(""), 0}, {1.1e21, INT32_MAX}, {-1.1e21, INT32_MIN}, {-3.5, -3}};
+    } cases[] = {{59.9, 59}, {std::nan(""), 30}, {1.1e21, INT32_MAX}, {-1.1e21, 30}, {-3.5, 30}};
     for (const auto& c : cases) {
         GameSpeed_SetFPS(c.fps);
         EXPECT_EQ(GameSpeed_GetWholeFPS(), c.whole) << c.fps;
