@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include "Files/Base/GCObjects_Class.h"
@@ -23,16 +24,55 @@ std::vector<int32_t> g_RoomOrder;
 
 int32_t Room_Last() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
 
+// Searched from the end backwards: with a room listed twice, the next of its later entry.
 int32_t Room_Next(int32_t room) {
-    for (size_t i = 0; i + 1 < g_RoomOrder.size(); ++i)
+    if (g_RoomOrder.size() < 2) return -1;
+    for (size_t i = g_RoomOrder.size() - 1; i-- > 0;)
         if (g_RoomOrder[i] == room) return g_RoomOrder[i + 1];
     return -1;
 }
 
 int32_t Room_Previous(int32_t room) {
+    if (g_RoomOrder.size() < 2) return -1;
     for (size_t i = 1; i < g_RoomOrder.size(); ++i)
         if (g_RoomOrder[i] == room) return g_RoomOrder[i - 1];
     return -1;
+}
+
+bool Room_LoadOrderFromHeader(const uint8_t* gen8, uint32_t length) {
+    if (length < 4) return false;
+    uint8_t version = gen8[1];
+    uint32_t at = version < 8 ? 44 : version < 10 ? 100 : version == 10 ? 104 : version == 11 ? 112 : version == 12 ? 120 : version == 13 ? 124 : 128;
+    if (static_cast<uint64_t>(at) + 4 > length) return false;
+    uint32_t count = 0;
+    std::memcpy(&count, gen8 + at, 4);
+    if (static_cast<uint64_t>(count) * 4 > length - at - 4) return false;
+    g_RoomOrder.resize(count);
+    if (count != 0) std::memcpy(g_RoomOrder.data(), gen8 + at + 4, 4ull * count);
+    else g_RoomOrder.shrink_to_fit();
+    return true;
+}
+
+int32_t Room_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_RoomTable.size(); ++i)
+        if (g_RoomTable[i].present && g_RoomTable[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const char* Room_GetName(int32_t index) {
+    return Room_Exists(index) ? g_RoomTable[static_cast<size_t>(index)].name.c_str() : "<undefined>";
+}
+
+int32_t Room_Count() { return static_cast<int32_t>(g_RoomTable.size()); }
+
+int32_t Room_CountLoaded() {
+    return static_cast<int32_t>(std::count_if(g_RoomTable.begin(), g_RoomTable.end(), [](const RoomDefinition& r) { return r.present; }));
+}
+
+void Room_GetIds(std::vector<int32_t>* ids) {
+    for (size_t i = 0; i < g_RoomTable.size(); ++i)
+        if (g_RoomTable[i].present) ids->push_back(static_cast<int32_t>(i));
 }
 
 CRoomLayer* Layer_FindById(CRoom* room, int32_t id) {

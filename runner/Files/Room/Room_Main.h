@@ -95,7 +95,18 @@ extern int32_t g_CurrentRoomIndex;
 extern std::vector<RoomDefinition> g_RoomTable;
 extern std::vector<int32_t> g_RoomOrder;
 
+// The room order from the GEN8 header body, at the offset its format version gives; false when
+// the order leaves the header.
+bool Room_LoadOrderFromHeader(const uint8_t* gen8, uint32_t length);
 bool Room_Exists(int32_t index);
+// The lowest index of a room with that name (case matters), -1 when none.
+int32_t Room_Find(const char* name);
+// The room's name, "<undefined>" for an index without a room.
+const char* Room_GetName(int32_t index);
+// Entries of the room table (empty ones included) and the entries that hold a room.
+int32_t Room_Count();
+int32_t Room_CountLoaded();
+void Room_GetIds(std::vector<int32_t>* ids);
 // First room of the room order, -1 when the order is empty.
 int32_t Room_First();
 // The last room of the room order (-1 when empty); the room after or before one in the order,

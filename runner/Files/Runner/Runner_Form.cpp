@@ -117,16 +117,6 @@ bool ReadCountedList(const Payload& p, std::vector<uint32_t>* out) {
     return true;
 }
 
-uint32_t RoomOrderOffset(uint8_t version) {
-    if (version < 8) return 0x2C;
-    if (version < 10) return 0x64;
-    if (version == 10) return 0x68;
-    if (version == 11) return 0x70;
-    if (version == 12) return 0x78;
-    if (version == 13) return 0x7C;
-    return 0x80;
-}
-
 void RegisterBuiltins() {
     g_SilentConsole.Output("InitKWLFunctions\n");
     static const struct {
@@ -207,13 +197,9 @@ bool DispatchHeader(const Payload& p) {
         g_WindowHeight = static_cast<int32_t>(h);
         g_WindowFlags = flags;
     }
-    uint32_t at = RoomOrderOffset(g_FormatVersion);
-    uint32_t n = 0;
-    if (!p.U32(at, &n) || !p.Has(at + 4ull, 4ull * n)) return false;
-    g_RoomOrder.assign(n, 0);
-    for (uint32_t i = 0; i < n; ++i) g_RoomOrder[i] = static_cast<int32_t>(LoadU32(p.data + at + 4 + 4 * i));
+    if (!Room_LoadOrderFromHeader(p.data, p.length)) return false;
     if (g_FormatVersion >= 14) {
-        uint64_t fpsAt = 0xACull + 4ull * n;
+        uint64_t fpsAt = 0xACull + 4ull * g_RoomOrder.size();
         if (!p.Has(fpsAt, 4)) return false;
         uint32_t bits = LoadU32(p.data + fpsAt);
         float fps;

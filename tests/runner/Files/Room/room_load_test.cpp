@@ -195,3 +195,54 @@ TEST_F(RoomLoad, DamagedPlacedListRewritesNoCodeSlot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RoomTable, OrderFromTheHeaderAtTheVersionsOffset) {
+    const struct {
+        uint8_t version;
+        uint32_t at;
+    } cases[] = {{7, 44}, {8, 100}, {9, 100}, {10, 104}, {11, 112}, {12, 120}, {13, 124}, {14, 128}, {17, 128}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> gen8(c.at + 16, 0);
+        gen8[1] = c.version;
+        const uint32_t order[] = {3, 2, 1, 0};
+        std::memcpy(&gen8[c.at], &order[0], 4);
+        std::memcpy(&gen8[c.at + 4], &order[1], 12);
+        ASSERT_TRUE(Room_LoadOrderFromHeader(gen8.data(), static_cast<uint32_t>(gen8.size()))) << int(c.version);
+        EXPECT_EQ(g_RoomOrder, (std::vector<int32_t>{2, 1, 0})) << int(c.version);
+        gen8[c.at] = 5; // past the header
+        EXPECT_FALSE(Room_LoadOrderFromHeader(gen8.data(), static_cast<uint32_t>(gen8.size()))) << int(c.version);
+    }
+    g_RoomOrder.clear();
+}
+
+TEST(RoomTable, OrderWalksAndNameLookups) {
+    g_RoomOrder = {4, 1, 4, 2};
+    EXPECT_EQ(Room_Next(4), 2) << "the later entry of a room listed twice";
+    EXPECT_EQ(Room_Previous(4), 1) << "the earlier entry";
+    EXPECT_EQ(Room_Next(2), -1);
+    EXPECT_EQ(Room_Previous(7), -1);
+    g_RoomOrder = {4};
+    EXPECT_EQ(Room_Next(4), -1);
+    g_RoomOrder.clear();
+
+    g_RoomTable.resize(3);
+    g_RoomTable[0].name = "rm_a";
+    g_RoomTable[1].present = false;
+    g_RoomTable[1].name = "rm_b";
+    g_RoomTable[2].name = "rm_a";
+    EXPECT_EQ(Room_Find("rm_a"), 0);
+    EXPECT_EQ(Room_Find("RM_A"), -1);
+    EXPECT_EQ(Room_Find("rm_b"), -1) << "an empty entry holds no room";
+    EXPECT_STREQ(Room_GetName(1), "<undefined>");
+    EXPECT_STREQ(Room_GetName(3), "<undefined>");
+    EXPECT_EQ(Room_Count(), 3);
+    EXPECT_EQ(Room_CountLoaded(), 2);
+    std::vector<int32_t> ids;
+    Room_GetIds(&ids);
+    EXPECT_EQ(ids, (std::vector<int32_t>{0, 2}));
+    g_RoomTable.clear();
+}
+
+} // namespace
