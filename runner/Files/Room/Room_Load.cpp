@@ -18,7 +18,7 @@ constexpr uint32_t kViewRecordSize = 56;
 constexpr uint32_t kPlacedRecordSize = 48;
 
 bool Damaged(uint32_t index, const char* name, const char* field) {
-    g_OutputConsole.Output("ROOM: room %u (%s): %s lies outside the file\n", index, name ? name : "<no name>", field);
+    g_DebugConsole.Output("ROOM: room %u (%s): %s lies outside the file\n", index, name ? name : "<no name>", field);
     return false;
 }
 
@@ -39,7 +39,12 @@ float F32(const uint8_t* p) {
 }
 
 // A list of `count` u32 entries at `offset`, inside the image: its entries, null when it leaves.
+// An absent list (offset 0, as an empty placed-instance list is left after a load) is empty.
 const uint8_t* List(uint32_t offset, uint32_t* count) {
+    if (offset == 0) {
+        *count = 0;
+        return g_GameData;
+    }
     if (!Image_ReadU32(offset, count) || !Image_InRange(offset + 4ull, 4ull * *count)) return nullptr;
     return g_GameData + offset + 4;
 }

@@ -1,6 +1,7 @@
 // The pre-scan, the header, the chunk dispatcher and malformed data files.
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
 
 using datafile::Writer;
@@ -187,4 +188,27 @@ TEST_F(GameDataTest, DamagedFilesFailCleanly) {
     PutU32(ChunkAt("FEAT") + 12, static_cast<uint32_t>(image.size() - 1));
     EXPECT_EQ(PreScan(), "<no error>");
     EXPECT_FALSE(Load());
+}
+
+TEST_F(GameDataTest, RoomsComeFromTheRoomChunkAndADamagedOneFailsTheLoad) {
+    Writer w;
+    w.header.roomOrder = {1, 0};
+    datafile::RoomEntry a, b;
+    a.name = "rm_a";
+    b.name = "rm_b";
+    b.instances.resize(1);
+    datafile::WriteRooms(w, {a, b});
+    Use(w);
+    PreScan();
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Room_Find("rm_b"), 1);
+    EXPECT_EQ(Room_First(), 1);
+
+    size_t room = ChunkAt("ROOM");
+    uint32_t record = GetU32(room + 8 + 8);
+    PutU32(GetU32(record + 48) + 4, 0xFFFFFF00u); // the placed instance leaves the file
+    PreScan();
+    EXPECT_FALSE(Load());
+    EXPECT_TRUE(Logged("ROOM: room 1 (rm_b): placed instance lies outside the file\n")) << Log();
+    EXPECT_TRUE(Logged("Chunk ROOM is damaged\n"));
 }
