@@ -2,6 +2,37 @@
 // The built-ins of the maths unit, by family, as the registration lists them.
 #include "Files/Function/Function_Math_Internal.h"
 
+namespace arrayfn {
+KW_BUILTIN(F_array_length);
+KW_BUILTIN(F_array_length_2d);
+KW_BUILTIN(F_array_height_2d);
+KW_BUILTIN(F_array_get_internal);
+KW_BUILTIN(F_array_get);
+KW_BUILTIN(F_array_set);
+KW_BUILTIN(F_array_set_pre);
+KW_BUILTIN(F_array_set_post);
+KW_BUILTIN(F_array_get_2D_internal);
+KW_BUILTIN(F_array_set_2D);
+KW_BUILTIN(F_array_set_2D_pre);
+KW_BUILTIN(F_array_set_2D_post);
+KW_BUILTIN(F_array_equals);
+KW_BUILTIN(F_array_create);
+KW_BUILTIN(F_array_copy);
+KW_BUILTIN(F_array_resize);
+KW_BUILTIN(F_array_push);
+KW_BUILTIN(F_array_pop);
+KW_BUILTIN(F_array_shift);
+KW_BUILTIN(F_array_insert);
+KW_BUILTIN(F_array_delete);
+KW_BUILTIN(F_array_first);
+KW_BUILTIN(F_array_last);
+KW_BUILTIN(F_array_get_index);
+KW_BUILTIN(F_array_contains);
+KW_BUILTIN(F_array_contains_ext);
+KW_BUILTIN(F_array_concat);
+KW_BUILTIN(F_array_set_owner_internal);
+}  // namespace arrayfn
+
 namespace mathfn {
 KW_BUILTIN(F_random);
 KW_BUILTIN(F_random_range);
