@@ -2,6 +2,33 @@
 // The built-ins of the maths unit, by family, as the registration lists them.
 #include "Files/Function/Function_Math_Internal.h"
 
+namespace typefn {
+KW_BUILTIN(F_is_bool);
+KW_BUILTIN(F_is_real);
+KW_BUILTIN(F_is_numeric);
+KW_BUILTIN(F_is_string);
+KW_BUILTIN(F_is_array);
+KW_BUILTIN(F_is_undefined);
+KW_BUILTIN(F_is_int32);
+KW_BUILTIN(F_is_int64);
+KW_BUILTIN(F_is_ptr);
+KW_BUILTIN(F_is_struct);
+KW_BUILTIN(F_is_callable);
+KW_BUILTIN(F_is_handle);
+KW_BUILTIN(F_is_nan);
+KW_BUILTIN(F_is_infinity);
+KW_BUILTIN(F_typeof);
+KW_BUILTIN(F_instanceof);
+KW_BUILTIN(F_real);
+KW_BUILTIN(F_bool);
+KW_BUILTIN(F_int64);
+KW_BUILTIN(F_ptr);
+}  // namespace typefn
+
+namespace methodfn {
+KW_BUILTIN(F_is_method);
+}  // namespace methodfn
+
 namespace arrayfn {
 KW_BUILTIN(F_array_length);
 KW_BUILTIN(F_array_length_2d);
@@ -116,6 +143,9 @@ namespace stringfn {
 KW_BUILTIN(F_string);
 KW_BUILTIN(F_string_internal);
 KW_BUILTIN(F_string_format);
+KW_BUILTIN(F_chr);
+KW_BUILTIN(F_ansi_char);
+KW_BUILTIN(F_ord);
 KW_BUILTIN(F_string_length);
 KW_BUILTIN(F_string_pos);
 KW_BUILTIN(F_string_pos_ext);

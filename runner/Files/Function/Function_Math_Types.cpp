@@ -1,0 +1,199 @@
+// Kind tests, typeof and instanceof, conversions and the character conversions.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_String.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Math_Builtins.h"
+#include "Files/Function/Function_Utf8.h"
+#include "Files/Script/Script_Main.h"
+
+namespace {
+
+uint32_t KindWord(const RValue* v) { return v->kind; }
+uint32_t LowKind(const RValue* v) { return v->kind & RVALUE_KIND_MASK; }
+
+bool IsObjectValue(const RValue* v) { return KindWord(v) == VALUE_OBJECT && v->obj; }
+
+// A conversion to double that leaves no trace: errors suppressed, both flags restored.
+double QuietReal(const RValue* v) {
+    const bool suppressed = ErrorSuppressed, occurred = ErrorOccurred;
+    ErrorSuppressed = true;
+    const double d = RValue_ToReal(v);
+    ErrorSuppressed = suppressed;
+    ErrorOccurred = occurred;
+    return d;
+}
+
+bool IsCallable(const RValue* v) {
+    const uint32_t kind = LowKind(v);
+    if (kind == VALUE_OBJECT) return v->obj && v->obj->IsMethod();
+    const bool numberish = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                           (kind == VALUE_REF && Ref_Tag(v->v64) == REFTAG_SCRIPT);
+    if (!numberish) return false;
+    const int32_t id = RValue_ToInt32(v);
+    if (id >= 0 && id < g_BuiltinFunctionCount) return true;
+    if (id > FUNCTION_ID_EXTENSION_BASE) return Extension_GetFunctionName(id) != nullptr;
+    if (id >= FUNCTION_ID_SCRIPT_BASE) return Script_GetByIndex(id - FUNCTION_ID_SCRIPT_BASE) != nullptr;
+    return false;
+}
+
+void SetBool(RValue& result, bool b) { RValue_AssignBool(&result, b); }
+
+// The one-string result of chr and ansi_char: the bytes up to the first zero.
+void SetBytes(RValue& result, const char* bytes, int32_t n) {
+    RValue_SetString(&result, std::string(bytes, static_cast<size_t>(n)).c_str());
+}
+
+}  // namespace
+
+namespace typefn {
+
+#define KW_KIND_TEST(fname, expression) \
+    KW_BUILTIN(fname) {                 \
+        (void)self, (void)other;        \
+        KW_ARGS(1);                     \
+        const RValue* v = &args[0];     \
+        SetBool(result, (expression));  \
+    }
+KW_KIND_TEST(F_is_real, KindWord(v) == VALUE_REAL)
+KW_KIND_TEST(F_is_string, KindWord(v) == VALUE_STRING)
+KW_KIND_TEST(F_is_array, KindWord(v) == VALUE_ARRAY)
+KW_KIND_TEST(F_is_ptr, KindWord(v) == VALUE_PTR)
+KW_KIND_TEST(F_is_undefined, KindWord(v) == VALUE_UNDEFINED)
+KW_KIND_TEST(F_is_int32, KindWord(v) == VALUE_INT32)
+KW_KIND_TEST(F_is_int64, KindWord(v) == VALUE_INT64)
+KW_KIND_TEST(F_is_bool, KindWord(v) == VALUE_BOOL)
+KW_KIND_TEST(F_is_numeric, LowKind(v) == VALUE_REAL || LowKind(v) == VALUE_INT32 || LowKind(v) == VALUE_INT64 ||
+                               LowKind(v) == VALUE_BOOL || LowKind(v) == VALUE_REF)
+KW_KIND_TEST(F_is_handle, LowKind(v) == VALUE_REF)
+KW_KIND_TEST(F_is_struct, IsObjectValue(v) && v->obj->m_objectKind != OBJECT_KIND_INSTANCE)
+KW_KIND_TEST(F_is_callable, IsCallable(v))
+KW_KIND_TEST(F_is_infinity, std::isinf(QuietReal(v)))
+#undef KW_KIND_TEST
+
+KW_BUILTIN(F_is_nan) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    const RValue* v = &args[0];
+    bool nan;
+    if (KindWord(v) == VALUE_STRING) {
+        double d = 0;
+        nan = !(v->str && v->str->text) || !String_ParseNumber(v->str->text, &d);
+    } else if (KindWord(v) == VALUE_ARRAY || KindWord(v) == VALUE_UNDEFINED || KindWord(v) == VALUE_OBJECT) {
+        nan = true;
+    } else {
+        nan = std::isnan(QuietReal(v));
+    }
+    SetBool(result, nan);
+}
+
+KW_BUILTIN(F_typeof) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    const RValue* v = &args[0];
+    const uint32_t kind = LowKind(v);
+    if (kind == VALUE_UNSET) {
+        RaiseRuntimeError("typeof : argument is unset");
+        return;
+    }
+    static const char* const kNames[] = {"number", "string", "array", "ptr",   "vec3", "undefined",
+                                         "struct", "int32",  "vec4",  "vec44", "int64", "accessor",
+                                         "null",   "bool",   "iterator", "ref"};
+    const char* name = kind < 16 ? kNames[kind] : "unknown";
+    if (kind == VALUE_OBJECT && v->obj && v->obj->IsMethod()) name = "method";
+    RValue_SetString(&result, name);
+}
+
+KW_BUILTIN(F_instanceof) {
+    (void)self, (void)other;
+    if (argc != 1) {
+        RaiseRuntimeError("too many arguments to instanceof");
+        return;
+    }
+    const RValue* v = &args[0];
+    if (LowKind(v) != VALUE_OBJECT || !v->obj) return;
+    const VXObjectBase* object = v->obj;
+    switch (object->m_objectKind) {
+    case OBJECT_KIND_INSTANCE: RValue_SetString(&result, "instance"); return;
+    case OBJECT_KIND_ACCESSOR_PAIR: RValue_SetString(&result, "accessor"); return;
+    case OBJECT_KIND_METHOD: RValue_SetString(&result, "function"); return;
+    case OBJECT_KIND_WEAKREF: RValue_SetString(&result, "weakref"); return;
+    case OBJECT_KIND_STRUCT: break;
+    default: return;
+    }
+    const char* name = object->m_prototype ? object->m_prototype->m_className : object->m_className;
+    if (!name) {
+        RValue_SetString(&result, object == GlobalObject ? "global" : "<unknown>");
+        return;
+    }
+    if (std::strncmp(name, "kwl_Script_", 11) == 0) name += 11;
+    RValue_SetString(&result, std::strncmp(name, "___struct___", 12) == 0 ? "struct" : name);
+}
+
+KW_BUILTIN(F_real) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    if (KindWord(&args[0]) == VALUE_REAL) RValue_Assign(&result, &args[0]);
+    else RValue_AssignReal(&result, RValue_ToReal(&args[0]));
+}
+KW_BUILTIN(F_bool) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    SetBool(result, RValue_ToBool(&args[0]));
+}
+KW_BUILTIN(F_int64) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    RValue_AssignInt64(&result, RValue_ToInt64(&args[0]));
+}
+KW_BUILTIN(F_ptr) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    void* p = RValue_ToPointer(&args[0]);
+    RValue_Release(&result);
+    result.ptr = p;
+    result.kind = VALUE_PTR;
+}
+
+}  // namespace typefn
+
+namespace stringfn {
+
+KW_BUILTIN(F_chr) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    const uint32_t code = static_cast<uint32_t>(Arg_GetInt32(args, 0));
+    char bytes[4];
+    SetBytes(result, bytes, Utf8EncodeChar(bytes, code));
+}
+KW_BUILTIN(F_ansi_char) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    const char byte = static_cast<char>(Arg_GetInt32(args, 0) & 0xFF);
+    SetBytes(result, &byte, 1);
+}
+KW_BUILTIN(F_ord) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    // A cut sequence decodes with zero for its missing bytes, never reading past the text.
+    RValue_AssignReal(&result, static_cast<double>(Utf8DecodeAt(Arg_GetString(args, 0))));
+}
+
+}  // namespace stringfn
+
+namespace methodfn {
+
+KW_BUILTIN(F_is_method) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    SetBool(result, IsObjectValue(&args[0]) && args[0].obj->IsMethod());
+}
+
+}  // namespace methodfn
