@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Operators.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Builtins.h"
 
 bool RangeArgs(const char* name, int argc, const RValue* args, int first, int32_t n, ArrayRange* out,
@@ -603,3 +604,31 @@ KW_BUILTIN(F_array_get_index) {
 }
 
 }  // namespace arrayfn
+
+RValue* Fast_array_get(RValue* result, RValue* array, int32_t index) {
+    if (array->kind != VALUE_ARRAY || !array->arr) {
+        RValue_AssignUndefined(result);
+        return result;
+    }
+    index &= 0x7FFFFFFF;
+    ClearIndexError();
+    RValue_ReadIndexed(result, array, nullptr, index, false, false);
+    if (g_ArrayIndexError.occurred)
+        RaiseRuntimeError("array_get :: Index [%d] out of range [%d]", index, g_ArrayIndexError.length);
+    return result;
+}
+
+void Fast_array_set(RValue* array, int32_t index, const RValue* value) {
+    array = FollowReference(array);
+    if (array->kind != VALUE_ARRAY) {
+        RaiseRuntimeError("array_set :: argument 0 is not an array");
+        return;
+    }
+    if (!array->arr) {
+        RaiseRuntimeError("array_set :: takes 3 arguments");
+        return;
+    }
+    ClearIndexError();
+    RValueArray_GrowForIndex(array, value, nullptr, index);
+    if (g_ArrayIndexError.occurred) RaiseIndex("array_set :: variable Index [%d] out of range [%d]");
+}

@@ -215,6 +215,15 @@ TEST_F(ArrayBuiltinTest, AccessForms) {
     EXPECT_EQ(Text(result.v), "[ 5,2,3,4,4 ]");
     Call("array_equals", {&a.v, &a.v});
     EXPECT_EQ(Text(result.v), "1");
+    // The direct-call forms follow the same rules.
+    Value fast;
+    Fast_array_set(&a.v, 0, R(6));
+    EXPECT_EQ(Fast_array_get(&fast.v, &a.v, 0)->real, 6);
+    EXPECT_EQ(ErrorFrom([&] { Fast_array_get(&fast.v, &a.v, -1); }), "array_get :: Index [2147483647] out of range [4]");
+    EXPECT_EQ(ErrorFrom([&] { Fast_array_set(&a.v, -2, R(1)); }), "array_set :: variable Index [-2] out of range [4]");
+    EXPECT_EQ(ErrorFrom([&] { Fast_array_set(R(1), 0, R(1)); }), "array_set :: argument 0 is not an array");
+    Fast_array_get(&fast.v, R(1), 0);
+    EXPECT_EQ(RValue_Kind(&fast.v), VALUE_UNDEFINED);
     Call("@@array_set_owner@@", {R(77)});
     EXPECT_EQ(CowOwnerToken, 77);
 }
