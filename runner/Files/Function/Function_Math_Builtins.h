@@ -26,7 +26,14 @@ KW_BUILTIN(F_ptr);
 }  // namespace typefn
 
 namespace methodfn {
+KW_BUILTIN(F_method);
+KW_BUILTIN(F_method_get_index);
+KW_BUILTIN(F_method_get_self);
+KW_BUILTIN(F_method_call);
 KW_BUILTIN(F_is_method);
+KW_BUILTIN(F_weak_ref_create);
+KW_BUILTIN(F_weak_ref_alive);
+KW_BUILTIN(F_weak_ref_any_alive);
 }  // namespace methodfn
 
 namespace arrayfn {

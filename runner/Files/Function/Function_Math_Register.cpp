@@ -28,10 +28,10 @@ constexpr Row kRows[] = {
     {"is_struct", typefn::F_is_struct, 1},
     {"is_callable", typefn::F_is_callable, 1},
     {"is_handle", typefn::F_is_handle, 1},
-    {"method", nullptr, 2},
-    {"method_get_index", nullptr, 1},
-    {"method_get_self", nullptr, 1},
-    {"method_call", nullptr, -1},
+    {"method", methodfn::F_method, 2},
+    {"method_get_index", methodfn::F_method_get_index, 1},
+    {"method_get_self", methodfn::F_method_get_self, 1},
+    {"method_call", methodfn::F_method_call, -1},
     {"is_method", methodfn::F_is_method, 1},
     {"is_nan", typefn::F_is_nan, 1},
     {"is_infinity", typefn::F_is_infinity, 1},
@@ -193,9 +193,9 @@ constexpr Row kRows[] = {
     {"math_set_epsilon", mathfn::F_math_set_epsilon, 1},
     {"math_get_epsilon", mathfn::F_math_get_epsilon, 0},
     {"angle_difference", mathfn::F_angle_difference, 1},
-    {"weak_ref_create", nullptr, 1},
-    {"weak_ref_alive", nullptr, 1},
-    {"weak_ref_any_alive", nullptr, -1},
+    {"weak_ref_create", methodfn::F_weak_ref_create, 1},
+    {"weak_ref_alive", methodfn::F_weak_ref_alive, 1},
+    {"weak_ref_any_alive", methodfn::F_weak_ref_any_alive, -1},
 };
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 180, "the group registers 180 names");

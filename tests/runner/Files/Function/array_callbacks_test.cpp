@@ -157,8 +157,13 @@ TEST_F(ArrayCallbackTest, Sorting) {
     EXPECT_EQ(Text(a.v), "[ 3,2,1 ]");
     Call("array_sort", {&a.v, Method(HalfEqual)});  // 0.5 truncates to 0: all equal
     EXPECT_EQ(a.v.arr->length, 3);
-    // The number 1 names a function (built-in index 1), not the ascending order.
-    EXPECT_NE(ErrorFrom([&] { Call("array_sort", {&a.v, R(1)}); }), "<no error>");
+    // A number names a function, never the ascending order: math_get_epsilon's index orders
+    // every pair as equal (its 0.00001 truncates to 0), so nothing moves.
+    int32_t epsilonIndex = -1;
+    Function_Find("math_get_epsilon", &epsilonIndex);
+    MakeReals(&a.v, {3, 1, 2});
+    Call("array_sort", {&a.v, R(epsilonIndex)});
+    EXPECT_EQ(Text(a.v), "[ 3,1,2 ]");
 
     Value inner;
     MakeReals(&inner.v, {5, 9, 7});
