@@ -23,6 +23,7 @@ KW_BUILTIN(F_real);
 KW_BUILTIN(F_bool);
 KW_BUILTIN(F_int64);
 KW_BUILTIN(F_ptr);
+KW_BUILTIN(F_handle_parse);
 }  // namespace typefn
 
 namespace methodfn {

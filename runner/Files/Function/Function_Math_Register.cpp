@@ -138,7 +138,7 @@ constexpr Row kRows[] = {
     {"@@string@@", stringfn::F_string_internal, -1},
     {"int64", typefn::F_int64, 1},
     {"ptr", typefn::F_ptr, 1},
-    {"handle_parse", nullptr, 1},
+    {"handle_parse", typefn::F_handle_parse, 1},
     {"string_format", stringfn::F_string_format, 3},
     {"chr", stringfn::F_chr, 1},
     {"ansi_char", stringfn::F_ansi_char, 1},

@@ -1,16 +1,26 @@
 // Kind tests, typeof and instanceof, conversions and the character conversions.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Builtins.h"
+#include "Files/Function/Function_Resource.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Script/Script_Main.h"
 
@@ -197,3 +207,90 @@ KW_BUILTIN(F_is_method) {
 }
 
 }  // namespace methodfn
+
+// Counts of handle tables whose owners are not built yet. Weak: the owner's own definition
+// replaces each as it lands.
+__attribute__((weak)) int32_t DbgRefCount = 0;
+__attribute__((weak)) int32_t g_VertexBufferCount = 0;
+__attribute__((weak)) int32_t SurfaceNextId = 0;
+__attribute__((weak)) int32_t VertexFormatSerial = 0;
+
+namespace {
+
+constexpr int32_t REFTAG_INSTANCE_HANDLE = 0x4000001;
+
+bool DsExists(int32_t tag, int32_t index) {
+    static const struct {
+        int32_t tag;
+        int32_t type;
+    } kTypes[] = {{0x2000001, 2}, {0x2000002, 1}, {0x2000004, 5}, {0x2000008, 4}, {0x2000010, 3}, {0x2000020, 6}};
+    int32_t builtin = -1;
+    if (!Function_Find("ds_exists", &builtin) || builtin < 0 || builtin >= g_BuiltinFunctionCount) return false;
+    for (const auto& t : kTypes) {
+        if (t.tag != tag) continue;
+        RValue ref, type, out;
+        ref.flags = type.flags = out.flags = 0;
+        ref.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
+        ref.kind = VALUE_REF;
+        RValue_InitReal(&type, t.type);
+        RValue_InitUndefined(&out);
+        RValue* args[] = {&ref, &type};
+        Builtin_CallByIndex(nullptr, nullptr, &out, 2, builtin, args);
+        const bool live = RValue_Kind(&out) == VALUE_BOOL && out.real != 0;
+        RValue_Release(&out);
+        return live;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Handle_Exists(int32_t tag, int32_t index) {
+    if (((tag >> 24) & 0xFF) == 0x01) return Asset_GetName(index, tag & 0xFFFFFF) != nullptr;
+    if (((tag >> 24) & 0xFF) == 0x02) return DsExists(tag, index);
+    switch (tag) {
+    case REFTAG_INSTANCE_HANDLE: return index == -4 || (index >= 100000 && index <= g_LastInstanceId);
+    case 0x4000002: return index < DbgRefCount;
+    case 0x4000004: return index < ParticleSystem_GetSlotCount();
+    case 0x4000010: return index < ParticleType_GetSlotCount();
+    case 0x8000001: return index < BufferTableSize;
+    case 0x8000002: return index < g_VertexBufferCount;
+    case 0x8000003: return index < VertexFormatSerial;
+    case 0x8000004: return index < SurfaceNextId;
+    case 0x8000005: return TimeSource_Exists(index);
+    default: return true;
+    }
+}
+
+namespace typefn {
+
+KW_BUILTIN(F_handle_parse) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    // Never raises: a value that has no text form (unset) is no handle either.
+    if (RValue_Kind(&args[0]) == VALUE_UNSET) return;
+    const std::string text = Arg_GetString(args, 0);
+    if (text.compare(0, 4, "ref ") != 0) return;
+    const size_t typeEnd = text.find(' ', 4);
+    if (typeEnd == std::string::npos) return;
+    const int32_t tag = RefType_FindByName(text.substr(4, typeEnd - 4).c_str());
+    if (tag == -1) return;
+    const size_t indexEnd = text.find(' ', typeEnd + 1);
+    const std::string indexText = text.substr(typeEnd + 1, indexEnd == std::string::npos ? std::string::npos
+                                                                                          : indexEnd - typeEnd - 1);
+    // atoi without its overflow: the digits saturate at the 32-bit range.
+    const long long parsed = std::strtoll(indexText.c_str(), nullptr, 10);
+    int32_t index = static_cast<int32_t>(std::clamp<long long>(parsed, INT32_MIN, INT32_MAX));
+    const char first = indexText.empty() ? 0 : indexText[0];
+    if (index == 0 && !(first >= '0' && first <= '9') && first != '+' && first != '-' && ((tag >> 24) & 0xFF) == 0x01) {
+        int kind = -1;
+        const int found = Asset_Find(indexText.c_str(), &kind);
+        index = found >= 0 && kind == (tag & 0xFFFFFF) ? found : -1;
+    }
+    if (!Handle_Exists(tag, index)) index = tag == REFTAG_INSTANCE_HANDLE ? -4 : -1;
+    RValue_Release(&result);
+    result.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
+    result.kind = VALUE_REF;
+}
+
+}  // namespace typefn

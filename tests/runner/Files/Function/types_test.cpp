@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Method.h"
 #include "runner/Files/Function/MathFixture.h"
@@ -99,6 +100,38 @@ TEST_F(TypeTest, CharacterConversions) {
         Call("ord", {&text.v});
         EXPECT_EQ(result.v.real, o.code) << o.text;
     }
+}
+
+TEST_F(TypeTest, HandleParse) {
+    const int32_t savedBuffers = BufferTableSize;
+    BufferTableSize = 4;
+    struct Case {
+        const char* text;
+        const char* expected;  // the printed reference, or "undefined"
+    } cases[] = {
+        {"ref buffer 3", "ref buffer 3"},       {"ref buffer 4", "ref buffer -1"},
+        {"ref buffer -2", "ref buffer -2"},     {"ref instance 5", "ref instance -4"},
+        {"ref nothing 1", "undefined"},         {"buffer 3", "undefined"},
+        {"ref buffer", "undefined"},            {"ref buffer 3x trailing", "ref buffer 3"},
+        {"ref sprite spr_player", "ref sprite -1"}, {"ref buffer 99999999999", "ref buffer -1"},
+        {"ref layer 12", "ref layer 12"},       {"", "undefined"},
+        {"ref  3", "undefined"},
+    };
+    for (const Case& c : cases) {
+        Value text;
+        String(&text.v, c.text);
+        Call("handle_parse", {&text.v});
+        EXPECT_EQ(Text(result.v), c.expected) << c.text;
+    }
+    BufferTableSize = 2;
+    Value text;
+    String(&text.v, "ref buffer 3");
+    Call("handle_parse", {&text.v});
+    EXPECT_EQ(Text(result.v), "ref buffer -1");
+    Value unset;
+    Unset(&unset.v);
+    EXPECT_EQ(ErrorFrom([&] { Call("handle_parse", {&unset.v}); }), "<no error>");
+    BufferTableSize = savedBuffers;
 }
 
 }  // namespace
