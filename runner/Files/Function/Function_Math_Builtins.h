@@ -19,6 +19,7 @@ KW_BUILTIN(F_is_nan);
 KW_BUILTIN(F_is_infinity);
 KW_BUILTIN(F_typeof);
 KW_BUILTIN(F_instanceof);
+KW_BUILTIN(F_is_instanceof);
 KW_BUILTIN(F_real);
 KW_BUILTIN(F_bool);
 KW_BUILTIN(F_int64);

@@ -1,7 +1,4 @@
-#include "Files/Code/Code_Args.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Builtins.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
@@ -37,7 +34,7 @@ constexpr Row kRows[] = {
     {"is_infinity", typefn::F_is_infinity, 1},
     {"typeof", typefn::F_typeof, 1},
     {"instanceof", typefn::F_instanceof, 1},
-    {"is_instanceof", nullptr, 2},
+    {"is_instanceof", typefn::F_is_instanceof, 2},
     {"array_length", arrayfn::F_array_length, 1},
     {"array_length_1d", arrayfn::F_array_length, 1},
     {"array_length_2d", arrayfn::F_array_length_2d, 2},
@@ -200,16 +197,10 @@ constexpr Row kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 180, "the group registers 180 names");
 
-// Rows whose family is still to come keep their index and report that they cannot run yet.
-KW_BUILTIN(F_NotYetAvailable) {
-    (void)result, (void)self, (void)other, (void)argc, (void)args;
-    RaiseRuntimeError("%s() is not available in this runner", Builtin_GetName(CurrentBuiltin));
-}
-
 }  // namespace
 
 void Math_RegisterBuiltins() {
-    for (const Row& row : kRows) Function_Add(row.name, row.function ? row.function : F_NotYetAvailable, row.count, false);
+    for (const Row& row : kRows) Function_Add(row.name, row.function, row.count, false);
 }
 
 void InitFunctions_Math() {

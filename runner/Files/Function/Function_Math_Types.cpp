@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Main.h"
@@ -291,6 +293,58 @@ KW_BUILTIN(F_handle_parse) {
     RValue_Release(&result);
     result.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
     result.kind = VALUE_REF;
+}
+
+}  // namespace typefn
+
+namespace {
+
+// The name of the constructor that is_instanceof's second argument names, null for none.
+const char* ConstructorName(const RValue* v) {
+    if (RValue_Kind(v) == VALUE_OBJECT) {
+        if (!v->obj || !v->obj->IsMethod()) return nullptr;
+        const auto* m = static_cast<const CScriptRef*>(v->obj);
+        const CScript* record = m->m_scriptRecord;
+        if (!record && m->m_compiledFunction)
+            record = Script_FindByFunction(reinterpret_cast<const void*>(m->m_compiledFunction));
+        return record ? record->m_name : nullptr;
+    }
+    const int32_t id = RValue_ToInt32(v);
+    if (id == -1) return nullptr;
+    if (id >= 0 && id < g_BuiltinFunctionCount) return g_BuiltinFunctions[id].name;
+    if (id & 0x1000000) return nullptr;
+    const CScript* record = id < FUNCTION_ID_SCRIPT_BASE ? Script_GetMethodRecord(id)
+                                                          : Script_GetByIndex(id - FUNCTION_ID_SCRIPT_BASE);
+    return record ? record->m_name : nullptr;
+}
+
+bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+}  // namespace
+
+namespace typefn {
+
+KW_BUILTIN(F_is_instanceof) {
+    (void)self, (void)other;
+    KW_ARGS(2);
+    RValue_AssignBool(&result, false);
+    const char* name = ConstructorName(&args[1]);
+    if (!name || !IsObjectValue(&args[0])) return;
+    const VXObjectBase* object = args[0].obj;
+    bool is = false;
+    switch (object->m_objectKind) {
+    case OBJECT_KIND_STRUCT:
+        for (const VXObjectBase* p = object->m_prototype; p && !is; p = p->m_prototype) is = SameName(p->m_className, name);
+        break;
+    case OBJECT_KIND_INSTANCE:
+        is = SameName(Asset_GetName(static_cast<const CInstance*>(object)->object_index, 0), name);
+        break;
+    case OBJECT_KIND_ACCESSOR_PAIR: is = SameName(name, "accessor"); break;
+    case OBJECT_KIND_METHOD: is = SameName(name, "function"); break;
+    case OBJECT_KIND_WEAKREF: is = SameName(name, "weakref"); break;
+    default: break;
+    }
+    RValue_AssignBool(&result, is);
 }
 
 }  // namespace typefn

@@ -102,6 +102,33 @@ TEST_F(TypeTest, CharacterConversions) {
     }
 }
 
+TEST_F(TypeTest, IsInstanceofFollowsThePrototypeChain) {
+    int32_t methodIndex = -1;
+    Function_Find("method", &methodIndex);
+    VXObjectBase* base = new VXObjectBase();
+    base->m_className = "method";  // the name the built-in index names
+    VXObjectBase* middle = new VXObjectBase();
+    middle->m_prototype = base;
+    VXObjectBase* derived = new VXObjectBase();
+    derived->m_prototype = middle;
+    derived->m_className = "method";  // its own class name is not looked at
+    VXObjectBase* literal = new VXObjectBase();
+    literal->m_className = "method";
+    Value a, b, constructor, none;
+    RValue_InitObject(&a.v, derived);
+    RValue_InitObject(&b.v, literal);
+    makers::Real(&constructor.v, methodIndex);
+    makers::Real(&none.v, -1);
+    Call("is_instanceof", {&a.v, &constructor.v});
+    EXPECT_EQ(Text(result.v), "1");
+    Call("is_instanceof", {&b.v, &constructor.v});
+    EXPECT_EQ(Text(result.v), "0");
+    Call("is_instanceof", {&a.v, &none.v});
+    EXPECT_EQ(Text(result.v), "0");
+    Call("is_instanceof", {&constructor.v, &constructor.v});
+    EXPECT_EQ(Text(result.v), "0");
+}
+
 TEST_F(TypeTest, HandleParse) {
     const int32_t savedBuffers = BufferTableSize;
     BufferTableSize = 4;
