@@ -77,6 +77,14 @@ void Shuffle(RValue* items, int32_t count) {
     }
 }
 
+// The selection of a built-in that answers a new array: the array is read, the result becomes
+// the new (empty) array, then the range rule runs. False: the result is final.
+bool SelectIntoNewArray(const char* name, RValue& result, int argc, RValue* args, ArrayRange* r) {
+    const RValueArray* record = Arg_GetArray(args, 0, false);
+    if (RValue_Kind(&args[0]) != VALUE_ARRAY || !NewResultArray(&result)) return false;
+    return record && RangeArgs(name, argc, args, 1, record->length, r);
+}
+
 // One entry per array_sort with a script order; a comparison may itself sort.
 struct SortContextEntry {
     const RValue* function;
@@ -387,11 +395,8 @@ KW_BUILTIN(F_array_shuffle_ext) {
 KW_BUILTIN(F_array_reverse) {
     (void)self, (void)other;
     KW_ARGS(1);
-    const RValueArray* record = Arg_GetArray(args, 0, false);
-    if (RValue_Kind(&args[0]) != VALUE_ARRAY) return;
-    if (!NewResultArray(&result)) return;
     ArrayRange r{};
-    if (!record || !RangeArgs("array_reverse", argc, args, 1, record->length, &r)) return;
+    if (!SelectIntoNewArray("array_reverse", result, argc, args, &r)) return;
     for (int32_t k = 0; k < r.count; ++k)
         RValueArray_GrowForIndex(&result, &args[0].arr->items[r.start + k * r.step], nullptr, r.count - 1 - k);
 }
@@ -410,11 +415,8 @@ KW_BUILTIN(F_array_reverse_ext) {
 KW_BUILTIN(F_array_unique) {
     (void)self, (void)other;
     KW_ARGS(1);
-    const RValueArray* record = Arg_GetArray(args, 0, false);
-    if (RValue_Kind(&args[0]) != VALUE_ARRAY) return;
-    if (!NewResultArray(&result)) return;
     ArrayRange r{};
-    if (!record || !RangeArgs("array_unique", argc, args, 1, record->length, &r)) return;
+    if (!SelectIntoNewArray("array_unique", result, argc, args, &r)) return;
     std::unordered_set<int64_t> seen;
     int32_t kept = 0;
     for (int32_t k = 0; k < r.count; ++k) {

@@ -71,8 +71,6 @@ void ArrayResize(RValueArray* record, int32_t size) {
 
 namespace {
 
-constexpr const char* kTag = "Files/Function/Function_Math_Arrays";
-
 // In-place built-ins write with the array's own owner token, so no write copies the record.
 class OwnerTokenScope {
 public:

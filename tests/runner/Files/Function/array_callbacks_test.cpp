@@ -71,28 +71,11 @@ RValue& Nested(CInstance*, CInstance*, RValue& result, int, RValue** args) {
 
 class ArrayCallbackTest : public MathBuiltinTest {
 protected:
-    void MakeReals(RValue* v, std::initializer_list<double> numbers) {
-        v->flags = 0;
-        RValue_InitUndefined(v);
-        RValue_MakeNewArray(v);
-        int32_t i = 0;
-        for (double d : numbers) {
-            RValue item;
-            makers::Real(&item, d);
-            RValue_WriteIndexed(v, &item, nullptr, i++);
-        }
-    }
-    RValue* R(double d) {
-        scratch.emplace_back();
-        makers::Real(&scratch.back(), d);
-        return &scratch.back();
-    }
     RValue* Method(CompiledFunction f) {
         methods.emplace_back();
         RValue_SetMethod(&methods.back().v, f, nullptr);
         return &methods.back().v;
     }
-    std::deque<RValue> scratch;
     std::deque<Value> methods;
 };
 

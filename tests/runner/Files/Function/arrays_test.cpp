@@ -15,24 +15,6 @@ protected:
         ErrorOnWarning = false;
         MathBuiltinTest::TearDown();
     }
-    // An array value of reals.
-    void MakeReals(RValue* v, std::initializer_list<double> numbers) {
-        v->flags = 0;
-        RValue_InitUndefined(v);
-        RValue_MakeNewArray(v);
-        int32_t i = 0;
-        for (double d : numbers) {
-            RValue item;
-            makers::Real(&item, d);
-            RValue_WriteIndexed(v, &item, nullptr, i++);
-        }
-    }
-    RValue* R(double d) {
-        scratch.emplace_back();
-        makers::Real(&scratch.back(), d);
-        return &scratch.back();
-    }
-    std::deque<RValue> scratch;  // reals only: nothing to release
 };
 
 TEST_F(ArrayBuiltinTest, RangesSelectAndWarn) {

@@ -30,12 +30,6 @@ protected:
         MathBuiltinTest::SetUp();
         GC_CreateGlobalObject(16);  // and the keep-alive container
     }
-    RValue* R(double d) {
-        scratch.emplace_back();
-        makers::Real(&scratch.back(), d);
-        return &scratch.back();
-    }
-    std::deque<RValue> scratch;
 };
 
 TEST_F(MethodTest, UnboundMethodsOfAnIdAreCached) {
