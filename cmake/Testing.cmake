@@ -43,3 +43,13 @@ function(kw_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
 endfunction()
+
+# kw_corpus_test(<name> <fuzz target> <corpus folder under tests/fuzz>)
+# Replays a fuzz target's corpus through the target's own entry point in the normal test run.
+function(kw_corpus_test name target corpus)
+  kw_test(${name}
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/runner/Files/Runner/corpus_replay_test.cpp
+            ${PROJECT_SOURCE_DIR}/tests/fuzz/${target}.cpp
+    LIBS runner_lib ${ARGN})
+  target_compile_definitions(${name} PRIVATE KW_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/tests/fuzz/${corpus}")
+endfunction()

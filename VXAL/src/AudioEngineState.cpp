@@ -1,7 +1,61 @@
 #include "VXAL/src/AudioEngineState.h"
 
+#include "VXAL/src/DecodingTask.h"
+#include "VXAL/src/StreamDecoder.h"
+#include "VXAL/src/StreamService.h"
+
 namespace {
 AudioEngineState* g_AudioEngineState = nullptr;
-}
+// The engine's decoder always runs its workers on their own threads.
+constexpr int kThreadedDecoding = 1;
+} // namespace
 
 AudioEngineState** GetAudioEngineState() { return &g_AudioEngineState; }
+
+bool CreateAudioEngineState() {
+    if (g_AudioEngineState) return false;
+    g_AudioEngineState = new AudioEngineState;
+    return true;
+}
+
+void DestroyAudioEngineState() {
+    AudioEngineState* state = g_AudioEngineState;
+    g_AudioEngineState = nullptr;
+    delete state;
+}
+
+AudioEngineState::AudioEngineState() = default;
+
+// Members go in reverse order: the debug capture, the sync-group slots, the service, the
+// decoder (joining its workers), the pool.
+AudioEngineState::~AudioEngineState() = default;
+
+bool AudioEngineState::Start() {
+    pool_ = std::make_unique<BufferQueuePool>();
+    service_ = std::make_unique<StreamService>();
+    decoder_ = std::make_unique<StreamDecoder>(&kThreadedDecoding);
+    runState_.exchange(kRunning);
+    return true;
+}
+
+void AudioEngineState::StopDecoder() {
+    decoder_.reset();
+    service_.reset();
+    pool_.reset();
+    runState_.exchange(kStopped);
+}
+
+void AudioEngineState::SetVoiceLimit(uint64_t n) {
+    if (decoder_) decoder_->StopWorkers();
+    if (pool_) pool_->Resize(static_cast<int>(n >= 64 ? n / 2 : n > 32 ? 32 : n));
+    if (decoder_) decoder_->StartWorkers();
+    voiceLimit_ = n;
+}
+
+BufferQueue* AudioEngineState::AcquireBufferQueue() { return pool_->Acquire(); }
+
+void AudioEngineState::SubmitDecodingTask(DecodingTask&& task) { decoder_->Submit(std::move(task)); }
+
+void AudioEngineState::PostSourceCommand(uint32_t soundId, const StreamCommand& command) {
+    decoder_->PostCommand(soundId, command);
+}

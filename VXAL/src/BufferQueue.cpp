@@ -176,8 +176,9 @@ int32_t BufferQueue::GetFlags() {
     return flags_;
 }
 
+// Without the queue lock: the ids never change, and the mix takes the queue lock while it
+// holds the context lock that naming takes.
 void BufferQueue::LabelBuffers(const char* soundName) {
-    VXALLockScope lock(lock_);
     for (const StreamBuffer& buffer : buffers_) VXOpenAL_BufferSetName(buffer.GetBufferId(), soundName);
 }
 

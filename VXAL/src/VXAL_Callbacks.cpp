@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "VXAL/src/AudioEngineState.h"
+#include "VXAL/src/StreamService.h"
 #include "VXAL/src/VXAL_Error.h"
 
 namespace {
@@ -98,8 +99,6 @@ uint32_t Install(Table& slot, const Table* table, const Table& defaults, const c
 
 const VXALMutexCallbacks& Mutexes() { return g_Mutex.create ? g_Mutex : kDefaultMutex; }
 const VXALThreadCallbacks& Threads() { return g_Thread.create ? g_Thread : kDefaultThread; }
-
-bool EngineStatePresent() { return *GetAudioEngineState() != nullptr; }
 
 } // namespace
 
@@ -193,69 +192,39 @@ void VXALThread_Sleep(uint32_t milliseconds) { Threads().sleep(milliseconds); }
 bool VXALThread_StopRequested(const VXALThread& thread) { return VXALThread_StopRequested(thread.handle); }
 bool VXALThread_StopRequested(void* handle) { return handle && Threads().shouldStop(handle); }
 
-// ---- files ----
-
-struct VXALFileRecord {
-    std::string path;
-    void* file;
-};
+// ---- files: through the engine state's stream service ----
 
 namespace {
-
-struct OpenRequest {
-    std::string path;
-    void* user;
-    VXALFileSuccess onSuccess;
-    VXALFileFailure onFailure;
-};
-
-int OnOpened(void* file, void* request) {
-    auto* open = static_cast<OpenRequest*>(request);
-    if (EngineStatePresent()) {
-        open->onSuccess(new VXALFileRecord{open->path, file}, open->user);
-    } else {
-        VXAL_FileSystem().close(file); // the engine ended while the file opened: nobody takes it
-    }
-    delete open;
-    return 0;
+StreamService* Service() {
+    AudioEngineState* state = *GetAudioEngineState();
+    return state ? state->GetStreamService()->get() : nullptr;
 }
-
-int OnFailed(void* request) {
-    auto* open = static_cast<OpenRequest*>(request);
-    open->onFailure(open->user);
-    delete open;
-    return 0;
-}
-
 } // namespace
 
 void VXALFile_OpenAsync(const char* path, void* user, VXALFileSuccess onSuccess, VXALFileFailure onFailure) {
-    if (!EngineStatePresent()) {
+    if (StreamService* service = Service()) {
+        service->OpenFileAsync(path, user, onSuccess, onFailure);
+    } else {
         onFailure(user);
-        return;
     }
-    auto* request = new OpenRequest{path, user, onSuccess, onFailure};
-    VXAL_FileSystem().open(request->path.c_str(), request, OnOpened, OnFailed);
 }
 
-int VXALFile_Close(VXALFileRecord* file) {
-    if (!EngineStatePresent() || !file) return -1;
-    const int result = VXAL_FileSystem().close(file->file);
-    delete file;
-    return result;
+int VXALFile_Close(AudioFileHandle* file) {
+    StreamService* service = Service();
+    return service && file ? service->CloseFile(file) : -1;
 }
 
-size_t VXALFile_Read(void* destination, size_t size, size_t count, VXALFileRecord* file) {
-    if (!EngineStatePresent() || !file) return 0;
-    return VXAL_FileSystem().read(destination, size, count, file->file);
+size_t VXALFile_Read(void* destination, size_t size, size_t count, AudioFileHandle* file) {
+    StreamService* service = Service();
+    return service && file ? service->ReadFile(destination, size, count, file) : 0;
 }
 
-int VXALFile_Seek(VXALFileRecord* file, int64_t offset, int origin) {
-    if (!EngineStatePresent() || !file) return -1;
-    return VXAL_FileSystem().seek(file->file, offset, origin);
+int VXALFile_Seek(AudioFileHandle* file, int64_t offset, int origin) {
+    StreamService* service = Service();
+    return service && file ? service->SeekFile(file, offset, origin) : -1;
 }
 
-int64_t VXALFile_Tell(VXALFileRecord* file) {
-    if (!EngineStatePresent() || !file) return -1;
-    return VXAL_FileSystem().tell(file->file);
+int64_t VXALFile_Tell(AudioFileHandle* file) {
+    StreamService* service = Service();
+    return service && file ? service->TellFile(file) : -1;
 }

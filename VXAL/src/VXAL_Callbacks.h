@@ -114,13 +114,13 @@ void VXALThread_Sleep(uint32_t milliseconds);
 bool VXALThread_StopRequested(const VXALThread& thread);
 bool VXALThread_StopRequested(void* handle);
 
-// File access of all engine code. Without an engine state the calls fail at once: open calls
-// onFailure before returning, read gives 0, the others -1.
-struct VXALFileRecord;
-using VXALFileSuccess = void (*)(VXALFileRecord* file, void* user);
+// File access of all engine code, through the engine state's stream service. Without one the
+// calls fail at once: open calls onFailure before returning, read gives 0, the others -1.
+struct AudioFileHandle;
+using VXALFileSuccess = void (*)(AudioFileHandle* file, void* user);
 using VXALFileFailure = void (*)(void* user);
 void VXALFile_OpenAsync(const char* path, void* user, VXALFileSuccess onSuccess, VXALFileFailure onFailure);
-int VXALFile_Close(VXALFileRecord* file);
-size_t VXALFile_Read(void* destination, size_t size, size_t count, VXALFileRecord* file);
-int VXALFile_Seek(VXALFileRecord* file, int64_t offset, int origin);
-int64_t VXALFile_Tell(VXALFileRecord* file);
+int VXALFile_Close(AudioFileHandle* file);
+size_t VXALFile_Read(void* destination, size_t size, size_t count, AudioFileHandle* file);
+int VXALFile_Seek(AudioFileHandle* file, int64_t offset, int origin);
+int64_t VXALFile_Tell(AudioFileHandle* file);

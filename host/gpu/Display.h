@@ -88,7 +88,7 @@ class SwapChain : public Object {
   virtual Result resizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) = 0;
   virtual Result setFullscreenState(bool fullscreen, Output* target) = 0;
   virtual Result getFullscreenState(bool* fullscreen, Ref<Output>* target) = 0;
-  // Always fails, with kErrUnsupported (never kErrNotCurrentlyAvailable).
+  // Fails with kErrUnsupported (a test hook, TestHooks.h, can make it answer otherwise).
   virtual Result getContainingOutput(Ref<Output>* out) = 0;
   virtual Result getFrameStatistics(uint32_t* presentCount, int64_t* syncTime) = 0;  // kErrUnsupported
   virtual Result getDesc(SwapChainDesc* out) = 0;

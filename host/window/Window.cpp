@@ -23,6 +23,7 @@ struct NoWindowDisplay {
   int width = 1920, height = 1080, refresh = 60;
   float dpi = 96.0f;
 } g_noWindowDisplay;
+std::vector<Rect> g_extraNoWindowDisplays;  // displays 1.. of the no-window form
 Cursor g_cursor = nullptr;
 int32_t g_cursorX = 0, g_cursorY = 0;  // the no-window form's cursor (screen)
 const int kNoWindowCursorTokens[14] = {};
@@ -235,12 +236,17 @@ Rect FrameExtents(uint32_t style) {
 
 // ---- Displays -------------------------------------------------------------------------------
 
-int DisplayCount() { return Real() ? std::max(SDL_GetNumVideoDisplays(), 1) : 1; }
+int DisplayCount() {
+  return Real() ? std::max(SDL_GetNumVideoDisplays(), 1) : 1 + int(g_extraNoWindowDisplays.size());
+}
 
 int PrimaryDisplay() { return 0; }
 
 Rect DisplayBounds(int display) {
-  if (!Real()) return {0, 0, g_noWindowDisplay.width, g_noWindowDisplay.height};
+  if (!Real()) {
+    if (display >= 1 && size_t(display) <= g_extraNoWindowDisplays.size()) return g_extraNoWindowDisplays[size_t(display) - 1];
+    return {0, 0, g_noWindowDisplay.width, g_noWindowDisplay.height};
+  }
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayBounds(display, &r) != 0) return {};
   return {r.x, r.y, r.x + r.w, r.y + r.h};
@@ -274,6 +280,25 @@ int CurrentDisplay() {
 
 void SetNoWindowDisplay(int width, int height, int refreshHz, float dpi) {
   g_noWindowDisplay = {width, height, refreshHz, dpi};
+  g_extraNoWindowDisplays.clear();
+}
+
+void AddNoWindowDisplay(const Rect& bounds) { g_extraNoWindowDisplays.push_back(bounds); }
+
+int DisplayFromPoint(int32_t x, int32_t y) {
+  int best = PrimaryDisplay();
+  int64_t bestDistance = INT64_MAX;
+  for (int i = 0; i < DisplayCount(); ++i) {
+    Rect d = DisplayBounds(i);
+    int64_t dx = x < d.left ? d.left - x : x >= d.right ? x - d.right + 1 : 0;
+    int64_t dy = y < d.top ? d.top - y : y >= d.bottom ? y - d.bottom + 1 : 0;
+    int64_t distance = dx * dx + dy * dy;
+    if (distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 // ---- Cursors --------------------------------------------------------------------------------
@@ -687,7 +712,10 @@ bool Window::HasFocus() const {
 }
 
 int Window::DisplayIndex() const {
-  if (!native_) return 0;
+  if (!native_) {
+    Rect r = WindowRect();
+    return DisplayFromPoint(r.left + r.Width() / 2, r.top + r.Height() / 2);
+  }
   int i = SDL_GetWindowDisplayIndex(native_);
   return i < 0 ? 0 : i;
 }

@@ -50,6 +50,11 @@ int CurrentDisplay();
 float DisplayDpi(int display);        // 96 when unknown
 // The one display of the no-window form (default 1920 x 1080, 60 Hz, 96 dpi).
 void SetNoWindowDisplay(int width, int height, int refreshHz, float dpi);
+// Test hook: a further display of the no-window form, placed on the virtual desktop (until the
+// next SetNoWindowDisplay).
+void AddNoWindowDisplay(const Rect& bounds);
+// The display containing the point, else the nearest one.
+int DisplayFromPoint(int32_t x, int32_t y);
 
 // ---- Cursors --------------------------------------------------------------------------------
 // "up arrow" and "help" have no system cursor of their own and show the arrow.

@@ -150,7 +150,7 @@ void PumpMessages() {
 // Five frames of the splash image while the game loads (about two seconds with an image).
 void ShowSplashFrames() {
     if (g_Headless || !HasSplash()) return;
-    g_PresentInterval = g_VSync ? 1 : 0;
+    g_PresentInterval = g_Sync ? 1 : 0;
     bool interpolation = GR_GetInterpolation();
     GR_SetInterpolation(true);
     for (int frame = 0; frame < 5; ++frame) {

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -33,6 +34,7 @@ void ShutdownRunner() {
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();
+    VertexFormat_FreeAll();
     GR_Texture_FreeAll();
     TimeLine_FreeAll();
     TimeSource_Shutdown();

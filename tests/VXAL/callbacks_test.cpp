@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
 
 #include "VXAL/src/AudioEngineState.h"
+#include "VXAL/src/StreamService.h"
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Error.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
@@ -145,8 +147,8 @@ TEST_F(CallbacksTest, LogOutputIsCutTo1023Characters) {
 }
 
 void OnFailure(void* user) { *static_cast<bool*>(user) = true; }
-VXALFileRecord* g_Opened = nullptr;
-void OnSuccess(VXALFileRecord* file, void*) { g_Opened = file; }
+AudioFileHandle* g_Opened = nullptr;
+void OnSuccess(AudioFileHandle* file, void*) { g_Opened = file; }
 
 TEST_F(CallbacksTest, FileCallsFailAtOnceWithoutAnEngineState) {
     ASSERT_EQ(*GetAudioEngineState(), nullptr);
@@ -167,8 +169,8 @@ TEST_F(CallbacksTest, FileCallsGoThroughTheTableWhileTheEngineStateExists) {
     ASSERT_EQ(write(fd, "abcdef", 6), 6);
     close(fd);
 
-    int placeholder = 0;
-    *GetAudioEngineState() = reinterpret_cast<AudioEngineState*>(&placeholder);
+    ASSERT_TRUE(CreateAudioEngineState());
+    *(*GetAudioEngineState())->GetStreamService() = std::make_unique<StreamService>();
     g_Opened = nullptr;
     bool failed = false;
     VXALFile_OpenAsync(path, &failed, OnSuccess, OnFailure);
@@ -182,7 +184,7 @@ TEST_F(CallbacksTest, FileCallsGoThroughTheTableWhileTheEngineStateExists) {
 
     VXALFile_OpenAsync("/nonexistent/file", &failed, OnSuccess, OnFailure);
     EXPECT_TRUE(failed);
-    *GetAudioEngineState() = nullptr;
+    DestroyAudioEngineState();
     unlink(path);
 }
 

@@ -19,11 +19,13 @@
 #include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
 #include "VXAL/src/VXOpenAL/ALsource.h"
 #include "VXAL/src/VXOpenAL/DeviceChange.h"
+#include "MixScene.h"
 #include "VxalTestSupport.h"
 
 namespace {
 
-constexpr int64_t kStart = 1000000000; // the virtual clock's start, 1 s
+using vxal_test::As;
+using vxal_test::Scene;
 
 // Compares with the committed golden file, or writes it when KW_UPDATE_GOLDENS is set.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -43,75 +45,6 @@ constexpr int64_t kStart = 1000000000; // the virtual clock's start, 1 s
         if (want[i] != bytes[i]) return ::testing::AssertionFailure() << name << ": first difference at byte " << i;
     }
     return ::testing::AssertionSuccess();
-}
-
-// A context on a null device that is never started: the test renders its periods.
-class Scene {
-public:
-    Scene(int32_t format, uint32_t period) {
-        vxal_test::InstallDefaults();
-        vxal_test::VirtualClock::Install(kStart);
-        MixClock_SetLastMixTime(0);
-        VXAL_SetTickTime(kStart);
-        device = new ALCdevice_null;
-        device->format = format;
-        device->frequency = 48000;
-        device->updateSize = period;
-        ALCdevice_InitSpeakerLayout(device);
-        scope.context->SetDevice(device);
-        Audio_SetMixer(&mixer);
-    }
-    ~Scene() {
-        Audio_SetMixer(nullptr);
-        scope.context->SetDevice(nullptr);
-        ALCdevice_Close(device);
-        MixClock_SetLastMixTime(0);
-        VXALClock_SetSource(nullptr, nullptr);
-    }
-
-    int32_t Buffer(int32_t format, const void* data, size_t bytes, int32_t rate) {
-        int32_t id = 0;
-        VXOpenAL_GenBuffers(1, &id);
-        VXOpenAL_BufferData(id, format, data, static_cast<int64_t>(bytes), rate);
-        return id;
-    }
-    int32_t Source(int32_t buffer) {
-        int32_t id = 0;
-        VXOpenAL_GenSources(1, &id);
-        if (buffer) {
-            VXOpenAL_SourceSetInt(id, AL_BUFFER, buffer);
-            VXOpenAL_SourceSetInt(id, AL_SOURCE_TYPE, AL_STATIC);
-        }
-        return id;
-    }
-    ALsource* Find(int32_t id) { return scope.context->FindSource(id); }
-    // The tick that starts sounds `after` nanoseconds past the last mix.
-    void Tick(int64_t after) { VXAL_SetTickTime(MixClock_GetLastMixTime() + after); }
-
-    // Renders periods, the clock moving on by one period before each.
-    std::vector<uint8_t> Render(int periods) {
-        const size_t bytes = static_cast<size_t>(device->updateSize) * VXOpenAL_FormatChannels(device->format) *
-                             VXOpenAL_FormatBytes(device->format);
-        std::vector<uint8_t> out;
-        for (int p = 0; p < periods; ++p) {
-            vxal_test::VirtualClock::now += static_cast<int64_t>(device->updateSize) * 1000000000 / device->frequency;
-            std::vector<uint8_t> period(bytes, 0xAB);
-            device->RenderPeriod(period.data());
-            out.insert(out.end(), period.begin(), period.end());
-        }
-        return out;
-    }
-
-    vxal_test::ContextScope scope;
-    AudioMixer mixer;
-    ALCdevice_null* device;
-};
-
-template <typename T>
-std::vector<T> As(const std::vector<uint8_t>& bytes) {
-    std::vector<T> values(bytes.size() / sizeof(T));
-    memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
-    return values;
 }
 
 std::vector<int16_t> Ramp16(int frames, int channels) {

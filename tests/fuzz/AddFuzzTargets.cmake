@@ -1,8 +1,14 @@
 # Included by scripts/fuzz (CMAKE_PROJECT_INCLUDE), so the normal build's lists stay as they
 # are. runner_lib is defined later in the tree; the link resolves it when generating.
+# kw_fuzz_target(<name> [<library>]): links runner_lib unless another library is named.
 function(kw_fuzz_target name)
+  set(_lib runner_lib)
+  if(ARGC GREATER 1)
+    set(_lib ${ARGV1})
+  endif()
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
-  target_link_libraries(${name} PRIVATE runner_lib)
+  target_link_libraries(${name} PRIVATE ${_lib})
+  target_compile_features(${name} PRIVATE cxx_std_20)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -Wall -Wextra)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
@@ -19,5 +25,10 @@ kw_fuzz_target(fuzz_zstream)
 # Image decoders: QOI-style "fioq"/"2zoq" blocks and PNG files.
 kw_fuzz_target(fuzz_qoi)
 kw_fuzz_target(fuzz_png)
+# Audio streams: Ogg Vorbis images and WAV data.
+kw_fuzz_target(fuzz_vorbis VXAL)
+kw_fuzz_target(fuzz_wav VXAL)
+# Shader blobs of shader assets, parsed and made into device programs.
+kw_fuzz_target(fuzz_shader_blob)
 # String built-ins on arbitrary texts and positions.
 kw_fuzz_target(fuzz_strings)

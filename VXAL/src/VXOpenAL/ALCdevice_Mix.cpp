@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "VXAL/src/AudioEngineState.h"
 #include "VXAL/src/AudioMixer.h"
 #include "VXAL/src/BufferQueue.h"
 #include "VXAL/src/SourceCommandQueues.h"
@@ -303,6 +304,8 @@ void ALCdevice_Mix(ALCdevice_struct* device, void* output, uint32_t frames, bool
         result = &mixer->GetScratchBuffer();
         result->Resize(outputChannels, count);
         mixer->ProcessBuses(result->GetData(), outputChannels, count);
+        AudioEngineState* state = *GetAudioEngineState();
+        if (state && state->GetDebugFlags() != 0) state->CaptureDebugBuffer(*result);
     }
     Convert(device, result->GetData(), output, static_cast<size_t>(outputChannels) * frames);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "TestHookState.h"
 #include "Context.h"
 #include "host/gpu/Display.h"
 
@@ -102,6 +103,7 @@ Result createDevice(const DeviceOptions& options, const FeatureLevel* levels, ui
   }
   for (uint32_t i = 0; i < levelCount; ++i) {
     if (levels[i] == FeatureLevel::L11_1) continue;  // known, not supported
+    if (uint32_t(levels[i]) > uint32_t(g_testHooks.highestLevel)) continue;
     if (chosen) *chosen = levels[i];
     if (device) *device = Ref<Device>(new DeviceImpl(levels[i], options));
     return kOk;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Context.h"
+#include "TestHookState.h"
 #include "host/gpu/Display.h"
 
 namespace host::gpu {
@@ -46,7 +47,7 @@ class AdapterImpl final : public Adapter {
   Result enumOutputs(uint32_t index, Ref<Output>* out) override {
     if (!out) return kErrInvalidArg;
     int count = videoUp() ? SDL_GetNumVideoDisplays() : 1;
-    if (count < 0) count = 0;
+    if (count < 0 || g_testHooks.hideOutputs) count = 0;
     if (index >= uint32_t(count)) return kErrNotFound;
     *out = Ref<Output>(new OutputImpl(int(index)));
     return kOk;
@@ -61,6 +62,7 @@ class SwapChainImpl final : public SwapChain {
   }
   Result present(uint32_t, uint32_t flags) override {
     device_->immediateContext()->flush();
+    if (Result planned; g_testHooks.takePresent(&planned)) return planned;
     if (flags & kPresentTest) return kOk;
     if (!window_) return kOk;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return kStatusOccluded;
@@ -84,6 +86,7 @@ class SwapChainImpl final : public SwapChain {
     return kOk;
   }
   Result resizeBuffers(uint32_t count, uint32_t w, uint32_t h, Format f, uint32_t flags) override {
+    if (Result planned; g_testHooks.takeResize(&planned)) return planned;
     uint32_t refs = buffer_->addRef();
     buffer_->release();
     if (refs > 2) return kErrInvalidCall;  // someone still holds the back buffer or a view of it
@@ -116,7 +119,9 @@ class SwapChainImpl final : public SwapChain {
   }
   Result getContainingOutput(Ref<Output>* out) override {
     if (out) *out = nullptr;
-    return kErrUnsupported;
+    Result r = g_testHooks.containingOutputResult;
+    if (succeeded(r) && out) *out = Ref<Output>(new OutputImpl(g_testHooks.containingOutputDisplay));
+    return r;
   }
   Result getFrameStatistics(uint32_t*, int64_t*) override { return kErrUnsupported; }
   Result getDesc(SwapChainDesc* out) override {
@@ -191,6 +196,7 @@ class FactoryImpl final : public Factory {
     nd.flags = d.flags;
     Result r = createSwapChainForWindow(device, d.window, nd, nullptr, out);
     if (succeeded(r) && !d.windowed) {
+      if (g_testHooks.occludeLegacyFullscreen) return kStatusOccluded;
       Result f = (*out)->setFullscreenState(true, nullptr);
       if (failed(f)) return kStatusOccluded;
     }

@@ -6,14 +6,12 @@
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
 
-bool g_VSync = true;
 float g_RefreshRate = 60.0f;
 int32_t g_PresentInterval = 0;
 bool g_PresentPacingForbidden = false;
 bool g_AutomaticDrawing = true;
 int64_t g_PresentTimeStamp = 0;
 int32_t g_PresentedFrames = 0;
-bool g_GraphicsDeviceReady = false;
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 
@@ -41,8 +39,7 @@ void Flip() {
 }
 
 bool GR_GetMeasuredFrameTime(int64_t*) { return false; }
-void GR_ResetGraphics() {}
-void Display_Flip() {}
+void Display_Flip() { GR_ApplyRequestedWindowSize(); }
 void GR_ApplyRenderStateChanges() {}
 void TextureLoadManager_Update() {}
 void Video_Update() {}

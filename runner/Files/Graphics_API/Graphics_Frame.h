@@ -5,19 +5,16 @@
 // the flag that forbids present-interval pacing and the frame sleeps to the game speed itself.
 #include <cstdint>
 
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 
-extern bool g_VSync;              // on at load
 extern float g_RefreshRate;       // 60.0 at load
 extern int32_t g_PresentInterval;
 extern bool g_PresentPacingForbidden;
 extern bool g_AutomaticDrawing;   // on at load
 extern int64_t g_PresentTimeStamp; // clock time of the last present
 extern int32_t g_PresentedFrames;
-// Set once the graphics device exists; window-size messages are ignored until then. The
-// stand-in makes no device.
-extern bool g_GraphicsDeviceReady;
 // The application surface's id (none yet: 0xfeeedead) and its cached size (-1 unknown).
 constexpr int32_t kNoApplicationSurface = int32_t(0xfeeedeadu);
 extern int32_t g_ApplicationSurface;
@@ -28,10 +25,10 @@ void Start_Frame();
 void End_Frame(bool present);
 // The swap chain's measured time per presented frame (timing method 3); false when none.
 bool GR_GetMeasuredFrameTime(int64_t* microseconds);
-void GR_ResetGraphics();
 // Presents the frame: uncloaks the window after its first frame and counts the frame in the
 // shared runner block (game_change's parent waits on that count).
 void Flip();
+// The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
 void GR_ApplyRenderStateChanges();
 void TextureLoadManager_Update();

@@ -7,6 +7,10 @@
 #include "host/window/Window.h"
 
 int32_t g_DisplayWidth = 0, g_DisplayHeight = 0;
+int32_t g_DefaultWindowedSize[2] = {-1, -1};
+int32_t g_RequestedWindowPosition[2] = {-1, -1};
+bool g_CentreWindowAfterReset = false;
+bool g_WindowNotYetShown = true;
 
 namespace {
 std::string g_Caption;
@@ -58,3 +62,5 @@ void Window_SetSize(int32_t width, int32_t height) {
     g_GameResizePending = true;
     if (g_MainWindow) g_MainWindow->SetClientSize(width, height);
 }
+
+void Window_EnsureOnDisplay() {}

@@ -19,3 +19,14 @@ int32_t Window_GetWidth();
 int32_t Window_GetHeight();
 // Records the requested client size and marks the resize as the game's own.
 void Window_SetSize(int32_t width, int32_t height);
+
+// Window bookkeeping shared with the display reset: the default windowed client size, the
+// requested outer position (-1, -1: none), whether the next reset centres the window, and
+// whether the window was never shown yet.
+extern int32_t g_DefaultWindowedSize[2];
+extern int32_t g_RequestedWindowPosition[2];
+extern bool g_CentreWindowAfterReset;
+extern bool g_WindowNotYetShown;
+// Moves the window back onto a display when a reset left it off every one. Stand-in until the
+// window built-ins land: does nothing.
+void Window_EnsureOnDisplay();

@@ -9,3 +9,6 @@ void GR_Batch_Flush() { g_RenderStateManager.Flush(); }
 void GR_Batch_ForgetTexture(D3DTexture* texture) {
     if (g_BatchTexture == texture) g_BatchTexture = nullptr;
 }
+
+void GR_Batch_FreeRing() {}
+void GR_CreateBuiltinShaders() {}

@@ -8,3 +8,7 @@ void GR_Batch_Flush();
 extern D3DTexture* g_BatchTexture;
 // Drops the texture as the batch's current one (it is being freed or unbound).
 void GR_Batch_ForgetTexture(D3DTexture* texture);
+// The batcher's vertex ring and its built-in shaders, which live as long as the device.
+// Stand-ins until the batcher lands: there are none yet.
+void GR_Batch_FreeRing();
+void GR_CreateBuiltinShaders();

@@ -1,0 +1,22 @@
+#pragma once
+// The state behind host/gpu/TestHooks.h, read by the device and the display code.
+#include "host/gpu/Result.h"
+#include "host/gpu/Types.h"
+
+namespace host::gpu {
+
+struct TestHookState {
+  Result presentResult = kOk, resizeResult = kOk;
+  int presentFailures = 0, resizeFailures = 0;
+  bool occludeLegacyFullscreen = false;
+  bool hideOutputs = false;
+  Result containingOutputResult = kErrUnsupported;
+  int containingOutputDisplay = 0;
+  FeatureLevel highestLevel = FeatureLevel::L11_0;
+
+  bool takePresent(Result* out);
+  bool takeResize(Result* out);
+};
+extern TestHookState g_testHooks;
+
+}  // namespace host::gpu

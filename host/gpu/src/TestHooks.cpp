@@ -1,0 +1,40 @@
+#include "host/gpu/TestHooks.h"
+
+#include "TestHookState.h"
+
+namespace host::gpu {
+
+TestHookState g_testHooks;
+
+void failPresents(Result result, int count) {
+  g_testHooks.presentResult = result;
+  g_testHooks.presentFailures = count;
+}
+void failResizes(Result result, int count) {
+  g_testHooks.resizeResult = result;
+  g_testHooks.resizeFailures = count;
+}
+void occludeLegacyFullscreen(bool on) { g_testHooks.occludeLegacyFullscreen = on; }
+void setContainingOutput(Result result, int display) {
+  g_testHooks.containingOutputResult = result;
+  g_testHooks.containingOutputDisplay = display;
+}
+void hideOutputs(bool on) { g_testHooks.hideOutputs = on; }
+void limitFeatureLevel(FeatureLevel highest) { g_testHooks.highestLevel = highest; }
+void resetTestHooks() { g_testHooks = TestHookState{}; }
+
+// Takes one planned failure, if any.
+bool TestHookState::takePresent(Result* out) {
+  if (presentFailures <= 0) return false;
+  --presentFailures;
+  *out = presentResult;
+  return true;
+}
+bool TestHookState::takeResize(Result* out) {
+  if (resizeFailures <= 0) return false;
+  --resizeFailures;
+  *out = resizeResult;
+  return true;
+}
+
+}  // namespace host::gpu

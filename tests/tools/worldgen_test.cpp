@@ -1,0 +1,551 @@
+// The placeholder world: the data file the generator makes from the manifest and the game's
+// rows, read back field by field and loaded by the runner.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <fstream>
+#include <iterator>
+
+#include "Files/Code/Code_Unit.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Game_Registry.h"
+#include "Manifest.h"
+#include "Terrain.h"
+#include "WorldGen.h"
+#include "datafile/RoomWriter.h"
+#include "runner/Files/Runner/LoadFixture.h"
+
+namespace {
+
+using worldgen::Manifest;
+
+std::vector<std::string> g_Calls;
+
+void ProbeEvent(CInstance*, CInstance*) { g_Calls.emplace_back("event"); }
+RValue& ProbeScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_Calls.emplace_back("script");
+    return result;
+}
+RValue& ProbeGlobalA(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_Calls.emplace_back("global a");
+    return result;
+}
+RValue& ProbeGlobalB(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    g_Calls.emplace_back("global b");
+    return result;
+}
+
+KwlRow EventRow(const char* name, const char* object, int32_t type, int32_t subtype, const char* with = nullptr) {
+    return KwlRow{name, name, KwlRowKind::Event, ProbeEvent, nullptr, object, type, subtype, with,
+                  nullptr, -1, KwlGlobalGroup::Game, 0, false};
+}
+KwlRow RoomRow(const char* name, KwlRowKind kind, const char* room, int32_t n) {
+    return KwlRow{name, name, kind, ProbeEvent, nullptr, nullptr, -1, -1, nullptr, room, n, KwlGlobalGroup::Game, 0, false};
+}
+KwlRow ScriptRow(const char* name, KwlRowKind kind, CompiledScriptFunction f) {
+    return KwlRow{name, name, kind, nullptr, f, nullptr, -1, -1, nullptr, nullptr, -1, KwlGlobalGroup::Game, 0, false};
+}
+
+// Rows as the game registers them: sorted by name, so row i is code id i.
+const std::vector<KwlRow>& ProbeRows() {
+    static const std::vector<KwlRow> rows = [] {
+        std::vector<KwlRow> r = {
+            EventRow("kwl_Object_menu_title_Step_0", "menu_title", kwl_event::Step, 0),
+            EventRow("kwl_Object_system_Collision_par_solid", "system", kwl_event::Collision, -1, "par_solid"),
+            EventRow("kwl_Object_system_Create_0", "system", kwl_event::Create, 0),
+            EventRow("kwl_Object_system_Other_10", "system", kwl_event::Other, 10),
+            ScriptRow("kwl_GlobalScript_wg_a", KwlRowKind::GlobalScript, ProbeGlobalA),
+            ScriptRow("kwl_GlobalScript_wg_b", KwlRowKind::GlobalScript, ProbeGlobalB),
+            RoomRow("kwl_RoomCC_room_314_0_Create", KwlRowKind::RoomInstanceCreate, "room_314", 0),
+            RoomRow("kwl_RoomCC_room_314_0_PreCreate", KwlRowKind::RoomPreCreate, "room_314", 0),
+            RoomRow("kwl_Room_room_306_Create", KwlRowKind::RoomCreate, "room_306", -1),
+            ScriptRow("kwl_Script_wg_probe", KwlRowKind::Script, ProbeScript),
+            ScriptRow("kwl_Script_wg_second", KwlRowKind::Script, ProbeScript),
+        };
+        std::sort(r.begin(), r.end(), [](const KwlRow& a, const KwlRow& b) { return std::strcmp(a.name, b.name) < 0; });
+        return r;
+    }();
+    return rows;
+}
+
+int32_t RowOf(const std::vector<KwlRow>& rows, const char* name) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!std::strcmp(rows[i].name, name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The probe rows' global scripts, b before a, so that the order is the given one, not the names'.
+worldgen::CodeRows ProbeCode() {
+    const std::vector<KwlRow>& rows = ProbeRows();
+    return {&rows, {&rows[static_cast<size_t>(RowOf(rows, "kwl_GlobalScript_wg_b"))],
+                    &rows[static_cast<size_t>(RowOf(rows, "kwl_GlobalScript_wg_a"))]}};
+}
+
+const Manifest& GameManifest() {
+    static const Manifest m = [] {
+        Manifest out;
+        std::string error;
+        EXPECT_TRUE(worldgen::LoadManifest(KW_GAME_ASSETS, out, &error)) << error;
+        return out;
+    }();
+    return m;
+}
+
+// The game manifest with one coded placement (n = 0) in the title room.
+Manifest ProbeManifest() {
+    Manifest m = GameManifest();
+    m.placements.rows.push_back({"room_314", "0", "obj_game", "48", "64", "2", "90"});
+    return m;
+}
+
+std::vector<uint8_t> Generate(const Manifest& m, const worldgen::CodeRows& code, std::string* error = nullptr) {
+    datafile::Writer w;
+    std::string message;
+    bool ok = worldgen::BuildWorld(m, code, w, &message);
+    if (error) *error = message;
+    EXPECT_TRUE(ok || error) << message;
+    return ok ? w.Build() : std::vector<uint8_t>{};
+}
+
+// Reads the fields of a generated file.
+struct Reader {
+    const std::vector<uint8_t>& b;
+    uint32_t U32(size_t at) const {
+        uint32_t v = 0;
+        if (at + 4 <= b.size()) std::memcpy(&v, &b[at], 4);
+        return v;
+    }
+    int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
+    float F32(size_t at) const {
+        float f;
+        uint32_t v = U32(at);
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    std::string Text(size_t at) const {
+        uint32_t o = U32(at);
+        return o ? std::string(reinterpret_cast<const char*>(&b[o])) : std::string();
+    }
+    size_t Chunk(const char* tag) const {
+        for (size_t at = 8; at + 8 <= b.size(); at += 8 + U32(at + 4))
+            if (!std::memcmp(&b[at], tag, 4)) return at + 8;
+        return 0;
+    }
+    std::vector<std::string> Tags() const {
+        std::vector<std::string> tags;
+        for (size_t at = 8; at + 8 <= b.size(); at += 8 + U32(at + 4)) tags.emplace_back(reinterpret_cast<const char*>(&b[at]), 4);
+        return tags;
+    }
+    // The offsets of a pointer list.
+    std::vector<uint32_t> List(size_t at) const {
+        std::vector<uint32_t> out(U32(at));
+        for (size_t k = 0; k < out.size(); ++k) out[k] = U32(at + 4 + 4 * k);
+        return out;
+    }
+    std::vector<uint32_t> Room(size_t index) const { return {U32(Chunk("ROOM") + 4 + 4 * index)}; }
+};
+
+// Tilemap cells from their run-length form, as the layer reader takes them; `used` bytes read.
+std::vector<uint32_t> DecodeCells(const uint8_t* data, size_t size, size_t count, size_t* used) {
+    std::vector<uint32_t> out;
+    size_t at = 0;
+    while (out.size() < count && at < size) {
+        uint8_t h = data[at++];
+        uint32_t v;
+        if (h & 0x80) {
+            std::memcpy(&v, &data[at], 4);
+            at += 4;
+            out.insert(out.end(), (h & 0x7F) + 1u, v);
+        } else {
+            for (int k = 0; k < (h & 0x7F); ++k, at += 4) out.push_back((std::memcpy(&v, &data[at], 4), v));
+        }
+    }
+    *used = at;
+    return out;
+}
+
+class WorldgenTest : public LoadTest {
+protected:
+    void TearDown() override {
+        Code_FreeTable();
+        g_GlobalScripts.clear();
+        LoadTest::TearDown();
+    }
+};
+
+TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
+    std::ifstream in(KW_WORLD_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << KW_WORLD_FILE;
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    worldgen::CodeRows game{&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()};
+    std::vector<uint8_t> first = Generate(GameManifest(), game), second = Generate(GameManifest(), game);
+    EXPECT_EQ(first, second) << "same manifest, same bytes";
+    EXPECT_EQ(file, first);
+    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "ROOM"}));
+}
+
+TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
+    std::vector<uint8_t> file = Generate(GameManifest(), ProbeCode());
+    Reader r{file};
+    size_t gen8 = r.Chunk("GEN8");
+    EXPECT_EQ(file[gen8 + 1], 17);
+    EXPECT_EQ(r.Text(gen8 + 0x28), worldgen::kGameName);
+    EXPECT_EQ(r.U32(gen8 + 0x3C), 320u);
+    EXPECT_EQ(r.U32(gen8 + 0x40), 240u);
+    uint32_t n = r.U32(gen8 + 0x80);
+    EXPECT_EQ(n, GameManifest().rooms.rows.size());
+    EXPECT_EQ(r.F32(gen8 + 0xAC + 4 * n), 60.0f);
+    std::vector<uint32_t> order = r.List(gen8 + 0x80);
+    EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 5), (std::vector<uint32_t>{306, 303, 313, 314, 0}));
+    std::vector<uint32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
+    EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
+    size_t placed = 0;
+    for (uint32_t room : r.List(r.Chunk("ROOM"))) placed += r.U32(r.U32(room + 48));
+    EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + placed - 1) << "the last placed id";
+
+    size_t optn = r.Chunk("OPTN");
+    EXPECT_EQ(r.I32(optn), -1);
+    EXPECT_EQ(r.I32(optn + 4), 2);
+    uint64_t flags = r.U32(optn + 8) | static_cast<uint64_t>(r.U32(optn + 12)) << 32;
+    EXPECT_EQ(flags >> 29 & 1, 0u) << "copy-on-write off";
+    EXPECT_EQ(flags >> 34 & 1, 1u);
+}
+
+// Every room as the manifest and the rows say: size, creation code, layers, placed instances
+// in creation order with their code ids.
+TEST(WorldgenFile, EveryRoomHasItsSizeLayersAndPlacements) {
+    const Manifest m = ProbeManifest();
+    const worldgen::CodeRows code = ProbeCode();
+    const std::vector<KwlRow>& rows = *code.rows;
+    std::vector<uint8_t> file = Generate(m, code);
+    Reader r{file};
+    std::vector<uint32_t> records = r.List(r.Chunk("ROOM"));
+    ASSERT_EQ(records.size(), m.rooms.rows.size());
+    uint32_t nextId = 100000;
+    std::set<int32_t> layerIds;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const std::string name = m.rooms.Cell(i, "name");
+        SCOPED_TRACE(name);
+        size_t q = records[i];
+        ASSERT_NE(q, 0u);
+        EXPECT_EQ(r.Text(q), name);
+        EXPECT_EQ(r.I32(q + 8), std::stoi(m.rooms.Cell(i, "width")));
+        EXPECT_EQ(r.I32(q + 12), std::stoi(m.rooms.Cell(i, "height")));
+        EXPECT_EQ(r.I32(q + 32), RowOf(rows, ("kwl_Room_" + name + "_Create").c_str()));
+        EXPECT_EQ(static_cast<int16_t>(r.U32(q + 36) >> 16), 4) << "creation order is read";
+        EXPECT_EQ(r.U32(r.U32(q + 40)), 0u) << "no backgrounds";
+        EXPECT_EQ(r.U32(r.U32(q + 52)), 0u) << "no old-style tiles";
+
+        // Placements of this room, in the manifest's order.
+        std::vector<size_t> mine;
+        for (size_t k = 0; k < m.placements.rows.size(); ++k)
+            if (m.placements.Cell(k, "room") == name) mine.push_back(k);
+        std::vector<uint32_t> placed = r.List(r.U32(q + 48));
+        std::vector<uint32_t> creation = r.List(r.U32(q + 56)); // a value list reads the same way
+        ASSERT_GE(placed.size(), mine.size());
+        ASSERT_EQ(creation.size(), placed.size());
+        std::vector<uint32_t> ids;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (k >= mine.size()) { // the terrain's blocks follow, without code
+                size_t p = placed[k];
+                EXPECT_EQ(r.I32(p + 8), 69);
+                EXPECT_EQ(r.U32(p + 12), nextId);
+                EXPECT_EQ(creation[k], nextId);
+                EXPECT_EQ(r.I32(p + 16), -1);
+                EXPECT_EQ(r.I32(p + 44), -1);
+                ids.push_back(nextId++);
+                continue;
+            }
+            size_t p = placed[k];
+            const std::string& n = m.placements.Cell(mine[k], "n");
+            EXPECT_EQ(r.I32(p), std::stoi(m.placements.Cell(mine[k], "x")));
+            EXPECT_EQ(r.I32(p + 4), std::stoi(m.placements.Cell(mine[k], "y")));
+            EXPECT_EQ(r.I32(p + 8), m.objects.Find(m.placements.Cell(mine[k], "object")));
+            EXPECT_EQ(r.U32(p + 12), nextId) << "ids from 100000 in creation order";
+            EXPECT_EQ(creation[k], nextId);
+            ids.push_back(nextId++);
+            std::string stem = "kwl_RoomCC_" + name + "_" + n + "_";
+            EXPECT_EQ(r.I32(p + 16), n.empty() ? -1 : RowOf(rows, (stem + "Create").c_str()));
+            EXPECT_EQ(r.I32(p + 44), n.empty() ? -1 : RowOf(rows, (stem + "PreCreate").c_str()));
+            EXPECT_EQ(r.F32(p + 20), std::stof(m.placements.Cell(mine[k], "scale")));
+            EXPECT_EQ(r.F32(p + 40), std::stof(m.placements.Cell(mine[k], "angle")));
+        }
+
+        struct Expected {
+            const char* name;
+            int32_t kind;
+        } expected[] = {{"fg_tiles", 4}, {"Instances", 2}, {"Collision", 4}, {"Tiles", 4}, {"Background", 1}};
+        std::vector<uint32_t> layers = r.List(r.U32(q + 92));
+        ASSERT_EQ(layers.size(), std::size(expected));
+        int32_t lastDepth = INT32_MIN;
+        for (size_t k = 0; k < layers.size(); ++k) {
+            size_t l = layers[k];
+            EXPECT_EQ(r.Text(l), expected[k].name);
+            EXPECT_EQ(r.I32(l + 8), expected[k].kind);
+            EXPECT_TRUE(layerIds.insert(r.I32(l + 4)).second) << "layer ids are unique";
+            EXPECT_GT(r.I32(l + 12), lastDepth) << "front to back";
+            lastDepth = r.I32(l + 12);
+            EXPECT_EQ(r.I32(l + 44), 0) << "no effect properties";
+            if (expected[k].kind == 2) {
+                EXPECT_EQ(r.I32(l + 12), 0) << "instances at depth 0";
+                std::vector<uint32_t> onLayer = r.List(l + 48);
+                EXPECT_EQ(onLayer, ids);
+            } else if (expected[k].kind == 4) {
+                int cols = r.I32(l + 52), rows = r.I32(l + 56);
+                EXPECT_EQ(cols, (std::stoi(m.rooms.Cell(i, "width")) + 15) / 16);
+                EXPECT_EQ(rows, (std::stoi(m.rooms.Cell(i, "height")) + 15) / 16);
+                if (r.Text(l) != "Collision") continue;
+                // The "Collision" tiles mirror the blocks, cell for cell.
+                std::vector<uint32_t> blocks(static_cast<size_t>(cols * rows), 0);
+                for (size_t b = mine.size(); b < placed.size(); ++b) {
+                    size_t p = placed[b];
+                    for (int c = 0; c < static_cast<int>(r.F32(p + 20)); ++c)
+                        blocks[static_cast<size_t>(r.I32(p + 4) / 16 * cols + r.I32(p) / 16 + c)] = 1;
+                }
+                size_t used = 0;
+                EXPECT_EQ(DecodeCells(&file[l + 60], file.size() - l - 60, blocks.size(), &used), blocks);
+            }
+        }
+    }
+}
+
+// Hatches and doors: every catalogue room's hatches; a door stands on a hatch of its room or,
+// unjoined, on the room edge; floor and ceiling doors turn 90 or 270 degrees.
+TEST(WorldgenFile, DoorsStandOnHatchesOrRoomEdges) {
+    const Manifest& m = GameManifest();
+    worldgen::Table hatches;
+    std::string error;
+    ASSERT_TRUE(worldgen::ReadTable(std::string(KW_GAME_ASSETS) + "/hatches.tsv", hatches, &error)) << error;
+    EXPECT_EQ(hatches.rows.size(), 692u);
+    std::map<std::string, std::vector<std::pair<int, int>>> of;
+    for (size_t i = 0; i < hatches.rows.size(); ++i)
+        of[hatches.Cell(i, "room")].emplace_back(std::stoi(hatches.Cell(i, "x")), std::stoi(hatches.Cell(i, "y")));
+    size_t catalogued = 0;
+    for (size_t i = 0; i < m.rooms.rows.size(); ++i) {
+        const std::string& name = m.rooms.Cell(i, "name");
+        bool inCatalogue = name.compare(0, 4, "tst_") != 0 && name.compare(0, 7, "_dummy_") != 0 && !m.rooms.Cell(i, "map_x").empty();
+        catalogued += inCatalogue;
+        bool noHatch = name == "wyn_Research_Lab_Hydra_1" || name == "wyn_Research_Lab_Hydra_subB_1";
+        if (inCatalogue) {
+            EXPECT_EQ(of.count(name) == 0, noHatch) << name;
+        }
+    }
+    EXPECT_EQ(catalogued, 339u);
+    EXPECT_TRUE(m.rooms.Cell(static_cast<size_t>(m.rooms.Find("rm_New_Game_Classic")), "map_x").empty());
+
+    std::map<std::string, std::pair<int, int>> joined; // area -> doors on a hatch, doors
+    for (size_t k = 0; k < m.placements.rows.size(); ++k) {
+        if (m.placements.Cell(k, "object") != "par_door") continue;
+        const std::string& room = m.placements.Cell(k, "room");
+        size_t r = static_cast<size_t>(m.rooms.Find(room));
+        int w = std::stoi(m.rooms.Cell(r, "width")), h = std::stoi(m.rooms.Cell(r, "height"));
+        int x = std::stoi(m.placements.Cell(k, "x")), y = std::stoi(m.placements.Cell(k, "y"));
+        int angle = std::stoi(m.placements.Cell(k, "angle"));
+        SCOPED_TRACE(room + " door " + m.placements.Cell(k, "n"));
+        bool onHatch = std::count(of[room].begin(), of[room].end(), std::pair{x, y}) > 0;
+        bool onEdge = ((x == 0 || x == w) && y == h / 2) || ((y == 0 || y == h) && x == w / 2);
+        EXPECT_TRUE(onHatch || onEdge);
+        bool floorOrCeiling = x > 0 && x < w && x != 8 && x != w - 8;
+        EXPECT_EQ(angle, floorOrCeiling ? (y < h / 2 ? 90 : 270) : 0);
+        auto& [on, all] = joined[m.rooms.Cell(r, "area")];
+        on += onHatch;
+        ++all;
+    }
+    // The join report: ruins (2) and frigate (0) join all but two of their 226 doors.
+    std::string report;
+    for (const auto& [area, counts] : joined)
+        report += "area " + area + ": " + std::to_string(counts.first) + " of " + std::to_string(counts.second) + "; ";
+    testing::Test::RecordProperty("door_joins", report);
+    EXPECT_EQ(joined["2"].first + joined["0"].first, 224) << report;
+    EXPECT_EQ(joined["2"].second + joined["0"].second, 226) << report;
+}
+
+// Every room's doors are joined by its terrain, walking, jumping (rises and gaps of 48
+// pixels) and falling, with 48 pixels of headroom; only the side doors whose floor lies within
+// the headroom under the ceiling are not.
+TEST(WorldgenTerrain, EveryRoomJoinsItsDoors) {
+    const Manifest& m = GameManifest();
+    std::map<std::string, std::vector<worldgen::Door>> doors;
+    for (size_t k = 0; k < m.placements.rows.size(); ++k)
+        if (m.placements.Cell(k, "object") == "par_door")
+            doors[m.placements.Cell(k, "room")].push_back({std::stoi(m.placements.Cell(k, "x")), std::stoi(m.placements.Cell(k, "y"))});
+    std::vector<std::string> notJoined;
+    size_t all = 0;
+    for (size_t i = 0; i < m.rooms.rows.size(); ++i) {
+        const std::string& name = m.rooms.Cell(i, "name");
+        int w = std::stoi(m.rooms.Cell(i, "width")), h = std::stoi(m.rooms.Cell(i, "height"));
+        const std::vector<worldgen::Door>& mine = doors[name];
+        worldgen::Terrain t = worldgen::BuildTerrain(w, h, mine);
+        std::vector<bool> joined = worldgen::DoorsJoined(t, w, h, mine);
+        for (size_t d = 0; d < mine.size(); ++d, ++all)
+            if (!joined[d]) notJoined.push_back(name + " " + std::to_string(mine[d].x) + "," + std::to_string(mine[d].y));
+    }
+    EXPECT_EQ(all, 649u);
+    EXPECT_EQ(notJoined, (std::vector<std::string>{"ulm_Furnace_subE 320,-16", "ulm_Transport_Access_North_subB 336,48",
+                                                   "sco_Fiery_Shores 656,48"}));
+}
+
+TEST(WorldgenTerrain, EdgesAreClosedButAtDoorsAndShaftsStayOpen) {
+    // 320 x 224: a left door with its floor at y 80, a right one on the floor, a ceiling door
+    // at x 96; no door at the right wall's height 80, which stays walled.
+    std::vector<worldgen::Door> doors = {{0, 80}, {320, 208}, {96, -16}};
+    worldgen::Terrain t = worldgen::BuildTerrain(320, 224, doors);
+    ASSERT_EQ(t.cols, 20);
+    ASSERT_EQ(t.rows, 14);
+    for (int r = 0; r < t.rows; ++r) {
+        EXPECT_EQ(t.Solid(0, r), r == 0 || r >= 5) << "left wall row " << r;
+        EXPECT_EQ(t.Solid(19, r), r <= 8 || r == 13) << "right wall row " << r;
+    }
+    for (int c = 0; c < t.cols; ++c) {
+        EXPECT_EQ(t.Solid(c, 0), c != 5 && c != 6) << "ceiling column " << c;
+        EXPECT_TRUE(t.Solid(c, 13)) << "floor column " << c;
+    }
+    for (int r = 1; r < 13; ++r) EXPECT_FALSE(t.Solid(5, r) || t.Solid(6, r)) << "shaft row " << r;
+    EXPECT_TRUE(t.Solid(1, 5)) << "the left door's floor";
+    EXPECT_EQ(worldgen::DoorsJoined(t, 320, 224, doors), (std::vector<bool>{true, true, true}));
+
+    // Without its staircase a high door is cut off: the check sees it.
+    for (int c = 1; c < 19; ++c)
+        for (int r = 1; r < 13; ++r)
+            if (r != 5 || c > 4) t.solid[static_cast<size_t>(r * t.cols + c)] = 0;
+    std::vector<bool> cut = worldgen::DoorsJoined(t, 320, 224, doors);
+    EXPECT_FALSE(cut[0]);
+    EXPECT_FALSE(cut[1]);
+}
+
+TEST(WorldgenFile, ManifestFaultsAreNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(Manifest&)> damage;
+        const char* message;
+    } cases[] = {
+        {"parent", [](Manifest& m) { m.objects.rows[5][2] = "par_nowhere"; },
+         "objects.tsv: the parent par_nowhere of object_5 has no index"},
+        {"placed object", [](Manifest& m) { m.placements.rows[0][2] = "obj_nowhere"; },
+         "placements.tsv: the object obj_nowhere has no index"},
+        {"placed room", [](Manifest& m) { m.placements.rows[0][0] = "rm_nowhere"; }, "placements.tsv: no room rm_nowhere"},
+        {"index", [](Manifest& m) { m.rooms.rows[7][0] = "70"; }, "rooms.tsv: row 7 has index \"70\""},
+        {"roles", [](Manifest& m) { m.rooms.rows[313][7] = ""; },
+         "rooms.tsv: the front end needs one start room, two splash rooms and one title room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Manifest m = GameManifest();
+        c.damage(m);
+        std::string error;
+        EXPECT_TRUE(Generate(m, ProbeCode(), &error).empty());
+        EXPECT_EQ(error, c.message);
+    }
+    const std::vector<KwlRow> stray = {EventRow("kwl_Object_obj_nowhere_Step_0", "obj_nowhere", kwl_event::Step, 0)};
+    std::string error;
+    EXPECT_TRUE(Generate(GameManifest(), worldgen::CodeRows{&stray, {}}, &error).empty());
+    EXPECT_EQ(error, "kwl_Object_obj_nowhere_Step_0: the object obj_nowhere has no index");
+
+    worldgen::Table table;
+    EXPECT_FALSE(worldgen::ReadTable("/nonexistent/rooms.tsv", table, &error));
+    EXPECT_EQ(error, "/nonexistent/rooms.tsv: cannot be read");
+}
+
+// Run-length cells decode (as the layer reader does) to what was encoded.
+TEST(WorldgenFile, TileCellsRoundTripThroughTheRunLengthForm) {
+    std::vector<uint32_t> longRun(300, 7), mixed, literals;
+    for (uint32_t k = 0; k < 40; ++k) mixed.insert(mixed.end(), k % 3 + 1, k);
+    for (uint32_t k = 0; k < 200; ++k) literals.push_back(k);
+    for (const auto& cells : {std::vector<uint32_t>{}, std::vector<uint32_t>{5}, longRun, mixed, literals}) {
+        std::vector<uint8_t> data = datafile::EncodeTileCells(cells);
+        size_t used = 0;
+        EXPECT_EQ(DecodeCells(data.data(), data.size(), cells.size(), &used), cells);
+        EXPECT_EQ(used, data.size()) << "nothing left over";
+    }
+    EXPECT_EQ(datafile::EncodeTileCells(longRun).size(), 15u) << "128 + 128 + 44";
+}
+
+// The file in the build tree, with the game's own rows: it loads, and each kind counts what the
+// manifest and the rows hold.
+TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
+    std::ifstream in(KW_WORLD_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << KW_WORLD_FILE;
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Game_RegisterTables();
+    g_CompiledCodeInfo = new CompiledCodeInfo{};
+    Code_FillCompiledCodeInfo(g_CompiledCodeInfo);
+    EXPECT_EQ(PreScan(), "<no error>");
+    ASSERT_TRUE(Load()) << Log();
+    EXPECT_FALSE(Logged("unknown Chunk")) << Log();
+
+    std::vector<int32_t> ids;
+    Object_GetIds(&ids);
+    EXPECT_EQ(ids.size(), GameManifest().objects.rows.size());
+    size_t scripts = 0;
+    for (const KwlRow& row : Kwl_FunctionRows()) scripts += row.kind == KwlRowKind::Script;
+    Reader r{image};
+    EXPECT_EQ(r.U32(r.Chunk("SCPT")), scripts);
+    EXPECT_EQ(r.U32(r.Chunk("GLOB")), Kwl_GlobalScriptOrder().size());
+    EXPECT_EQ(r.U32(r.Chunk("ROOM")), GameManifest().rooms.rows.size());
+    for (const KwlRow& row : Kwl_FunctionRows()) {
+        if (row.kind != KwlRowKind::Script) continue;
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(row.name, &id)) << row.name;
+    }
+}
+
+// The runner loads the file, and each code id reaches the row of the same name.
+TEST_F(WorldgenTest, TheRunnerLoadsTheFileAndBindsEveryCodeIdByName) {
+    const worldgen::CodeRows code = ProbeCode();
+    std::vector<CompiledFunctionEntry> entries;
+    std::vector<CompiledFunctionExtra> extras(code.rows->size(), CompiledFunctionExtra{0, -1, -1});
+    for (size_t i = 0; i < code.rows->size(); ++i) {
+        const KwlRow& row = (*code.rows)[i];
+        CompiledFunctionEntry e{};
+        e.name = row.name;
+        if (row.script) {
+            e.script = row.script;
+            e.extra = &extras[i];
+        } else {
+            e.event = row.event;
+        }
+        entries.push_back(e);
+    }
+    Code_RegisterCompiledFunctions(entries.data(), static_cast<int32_t>(entries.size()));
+    g_CompiledCodeInfo = new CompiledCodeInfo{};
+    Code_FillCompiledCodeInfo(g_CompiledCodeInfo);
+    image = Generate(ProbeManifest(), code);
+    EXPECT_EQ(PreScan(), "<no error>");
+    ASSERT_TRUE(Load()) << Log();
+    EXPECT_FALSE(Logged("unknown Chunk")) << Log();
+
+    const Manifest& m = GameManifest();
+    std::vector<int32_t> ids; // the loader's own internal object is not listed
+    Object_GetIds(&ids);
+    ASSERT_EQ(ids.size(), m.objects.rows.size());
+    for (size_t i = 0; i < m.objects.rows.size(); ++i) EXPECT_EQ(Object_GetName(static_cast<int32_t>(i)), m.objects.Cell(i, "name"));
+    int32_t system = Object_Find("system");
+    int32_t solid = Object_Find("par_solid");
+    ASSERT_GE(system, 0);
+    EXPECT_TRUE(Object_HasEvent(Object_FindByIndex(system), kwl_event::Collision, solid));
+    CRoom room;
+    g_CurrentRoom = &room;
+    for (auto [type, subtype] : {std::pair{kwl_event::Create, 0}, {kwl_event::Other, 10}}) {
+        g_Calls.clear();
+        CInstance self(0, 0, 100000, system, true);
+        EXPECT_TRUE(PerformEvent(&self, &self, system, type, subtype, false));
+        EXPECT_EQ(g_Calls, std::vector<std::string>{"event"});
+    }
+    g_CurrentRoom = nullptr;
+
+    for (const char* name : {"kwl_Script_wg_probe", "kwl_Script_wg_second"}) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        EXPECT_EQ(id, 100000 + (std::string(name) == "kwl_Script_wg_second")) << "scripts by name order";
+    }
+    g_Calls.clear();
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"global b", "global a"})) << "the given order";
+}
+
+} // namespace
