@@ -40,7 +40,6 @@ void Flip() {
 
 bool GR_GetMeasuredFrameTime(int64_t*) { return false; }
 void Display_Flip() { GR_ApplyRequestedWindowSize(); }
-void GR_ApplyRenderStateChanges() {}
 void TextureLoadManager_Update() {}
 void Video_Update() {}
 void GR_ReleaseAll() {}

@@ -30,7 +30,6 @@ bool GR_GetMeasuredFrameTime(int64_t* microseconds);
 void Flip();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
-void GR_ApplyRenderStateChanges();
 void TextureLoadManager_Update();
 void Video_Update();
 void GR_ReleaseAll();
