@@ -75,11 +75,7 @@ protected:
     }
     uint32_t Pixel(int32_t x, int32_t y) {
         GR_Batch_Flush();
-        uint8_t* px = D3DTexture_ReadPixels(target, x, y, 1, 1);
-        uint32_t out = 0;
-        if (px) std::memcpy(&out, px, 4);
-        MemoryManager_Free(px);
-        return out;
+        return ReadPixel(target, x, y);
     }
 };
 
