@@ -12,6 +12,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "runner/Files/Object/TestObjects.h"
 
 namespace {
 CInstance* SetUpRoom() {
@@ -23,11 +24,15 @@ CInstance* SetUpRoom() {
     sprite.width = sprite.height = 16;
     sprite.maskRight = sprite.maskBottom = 15;
     int32_t s = Sprite_Add(sprite);
-    int32_t wall = Object_Define("o_wall", {});
-    Object_FindByIndex(wall)->flags = OBJECT_SOLID;
-    Object_FindByIndex(wall)->spriteIndex = s;
-    int32_t mover = Object_Define("o_mover", {});
-    Object_FindByIndex(mover)->spriteIndex = s;
+    TestObject wallSpec;
+    wallSpec.name = "o_wall";
+    wallSpec.solid = true;
+    wallSpec.sprite = s;
+    int32_t wall = Object_Define(wallSpec);
+    TestObject moverSpec;
+    moverSpec.name = "o_mover";
+    moverSpec.sprite = s;
+    int32_t mover = Object_Define(moverSpec);
     g_CurrentRoom = new CRoom();
     for (int k = 0; k < 2000; ++k)
         CRoom_CreateInstanceOnLayer(g_CurrentRoom, static_cast<float>((k % 50) * 40), static_cast<float>((k / 50) * 40),

@@ -30,3 +30,5 @@ kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
 # Shader blobs of shader assets, parsed and made into device programs.
 kw_fuzz_target(fuzz_shader_blob)
+# String built-ins on arbitrary texts and positions.
+kw_fuzz_target(fuzz_strings)

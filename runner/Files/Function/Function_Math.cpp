@@ -52,7 +52,13 @@ float PointDirection(float x1, float y1, float x2, float y2) {
 
 double RandomRange(double a, double b) { return std::min(a, b) + std::fabs(b - a) * Random_Real(1.0); }
 
-double IRandom(int64_t n) { return static_cast<double>(Random_Int64Below(n >= 0 ? n + 1 : n - 1)); }
+// n + 1 (n - 1 below zero), held inside the 64-bit range at its ends.
+int64_t WidenAwayFromZero(int64_t n) {
+    if (n >= 0) return n == INT64_MAX ? n : n + 1;
+    return n == INT64_MIN ? n : n - 1;
+}
+
+double IRandom(int64_t n) { return static_cast<double>(Random_Int64Below(WidenAwayFromZero(n))); }
 
 RValue* FromArray(void* from, int32_t i);
 
@@ -124,7 +130,10 @@ double Fast_random(double x) { return x * Random_Real(1.0); }
 double Fast_random_range(double a, double b) { return RandomRange(a, b); }
 double Fast_irandom(int64_t n) {
     const double m = static_cast<double>(n) + (n >= 0 ? 1.0 : -1.0);
-    return static_cast<double>(Random_Int64Below(static_cast<int64_t>(m)));
+    // Past the 64-bit range the conversion back has no value: take the range's end.
+    int64_t bound = INT64_MAX;
+    if (m < 9223372036854775807.0) bound = m <= -9223372036854775807.0 ? INT64_MIN : static_cast<int64_t>(m);
+    return static_cast<double>(Random_Int64Below(bound));
 }
 float Fast_lengthdir_x(float length, float direction) { return LengthdirX(length, direction); }
 float Fast_lengthdir_y(float length, float direction) { return LengthdirY(length, direction); }
@@ -374,8 +383,12 @@ KW_BUILTIN(F_irandom_range) {
     KW_ARGS(2);
     const int64_t a = Arg_GetNumber(args, 0), b = Arg_GetNumber(args, 1);
     const int64_t lo = std::min(a, b);
-    const int64_t span = (a > b ? a - b : b - a) + 1;
-    SetReal(result, static_cast<double>(lo + Random_Int64Below(span)));
+    // |b - a| + 1 in unsigned arithmetic; a span wider than the signed range draws from all of it.
+    const uint64_t width = (a > b ? static_cast<uint64_t>(a) - static_cast<uint64_t>(b)
+                                  : static_cast<uint64_t>(b) - static_cast<uint64_t>(a)) + 1;
+    const int64_t span = width == 0 || width > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(width);
+    SetReal(result, static_cast<double>(static_cast<int64_t>(static_cast<uint64_t>(lo) +
+                                                             static_cast<uint64_t>(Random_Int64Below(span)))));
 }
 KW_BUILTIN(F_random_set_seed) {
     (void)self, (void)other, (void)result;

@@ -60,3 +60,45 @@ KW_BUILTIN(F_math_set_epsilon);
 KW_BUILTIN(F_math_get_epsilon);
 KW_BUILTIN(F_angle_difference);
 }  // namespace mathfn
+
+namespace stringfn {
+KW_BUILTIN(F_string);
+KW_BUILTIN(F_string_internal);
+KW_BUILTIN(F_string_format);
+KW_BUILTIN(F_string_length);
+KW_BUILTIN(F_string_pos);
+KW_BUILTIN(F_string_pos_ext);
+KW_BUILTIN(F_string_last_pos);
+KW_BUILTIN(F_string_last_pos_ext);
+KW_BUILTIN(F_string_copy);
+KW_BUILTIN(F_string_char_at);
+KW_BUILTIN(F_string_ord_at);
+KW_BUILTIN(F_string_byte_length);
+KW_BUILTIN(F_string_byte_at);
+KW_BUILTIN(F_string_set_byte_at);
+KW_BUILTIN(F_string_delete);
+KW_BUILTIN(F_string_insert);
+KW_BUILTIN(F_string_lower);
+KW_BUILTIN(F_string_upper);
+KW_BUILTIN(F_string_repeat);
+KW_BUILTIN(F_string_letters);
+KW_BUILTIN(F_string_digits);
+KW_BUILTIN(F_string_lettersdigits);
+KW_BUILTIN(F_string_replace);
+KW_BUILTIN(F_string_replace_all);
+KW_BUILTIN(F_string_count);
+KW_BUILTIN(F_string_hash_to_newline);
+KW_BUILTIN(F_string_ext);
+KW_BUILTIN(F_string_trim_start);
+KW_BUILTIN(F_string_trim_end);
+KW_BUILTIN(F_string_trim);
+KW_BUILTIN(F_string_starts_with);
+KW_BUILTIN(F_string_ends_with);
+KW_BUILTIN(F_string_split);
+KW_BUILTIN(F_string_split_ext);
+KW_BUILTIN(F_string_join);
+KW_BUILTIN(F_string_join_ext);
+KW_BUILTIN(F_string_concat);
+KW_BUILTIN(F_string_concat_ext);
+KW_BUILTIN(F_string_foreach);
+}  // namespace stringfn

@@ -30,6 +30,23 @@ private:
     RValue m_slots[N];
 };
 
+// The selection of an optional offset and length (arguments `first` and `first` + 1) over n
+// elements: count elements from start, step +1 or -1. False: return the default result; count
+// is then -1 when an offset out of bounds was reported ("<name> :: index is not within the
+// array bounds.\n"), else 0 (nothing selected).
+struct ArrayRange {
+    int32_t start;
+    int32_t step;
+    int32_t count;
+};
+bool RangeArgs(const char* name, int argc, const RValue* args, int first, int32_t n, ArrayRange* out,
+               bool reportOffset = true);
+
+// result (released first) becomes a new array owned by the current copy-on-write token and
+// reported to the collector's write barrier.
+struct RValueArray;
+RValueArray* NewResultArray(RValue* result);
+
 #define KW_ARGS(n)             \
     PaddedArgs<n> padded_args; \
     args = padded_args.Get(argc, args)

@@ -41,8 +41,8 @@ uint32_t Decode(const uint8_t* p, int32_t* outLength) {
 
 uint32_t Utf8_ToLower(uint32_t c) { return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), CTypeLocale())); }
 uint32_t Utf8_ToUpper(uint32_t c) { return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(c), CTypeLocale())); }
-bool Utf8_IsAlpha(uint32_t c) { return iswalpha_l(static_cast<wint_t>(c), CTypeLocale()) != 0; }
-bool Utf8_IsDigit(uint32_t c) { return iswdigit_l(static_cast<wint_t>(c), CTypeLocale()) != 0; }
+bool Utf8_IsUpper(uint32_t c) { return iswupper_l(static_cast<wint_t>(c), CTypeLocale()) != 0; }
+bool Utf8_IsLower(uint32_t c) { return iswlower_l(static_cast<wint_t>(c), CTypeLocale()) != 0; }
 
 uint32_t Utf8DecodeAt(const char* p) { return Decode(reinterpret_cast<const uint8_t*>(p), nullptr); }
 

@@ -11,13 +11,21 @@ inline int32_t Utf8SequenceLength(uint8_t b) {
     return (b & 0x20) ? 3 : 2;
 }
 inline bool Utf8IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+// One code point on, never past the terminator.
+inline const char* Utf8Step(const char* p) {
+    if (*p == 0) return p;
+    const int32_t length = Utf8SequenceLength(static_cast<uint8_t>(*p));
+    ++p;
+    for (int32_t i = 1; i < length && *p != 0; ++i) ++p;
+    return p;
+}
 
 // Wide-character classes and case of a code point under a fixed UTF-8 character table (not the
 // process locale).
 uint32_t Utf8_ToLower(uint32_t c);
 uint32_t Utf8_ToUpper(uint32_t c);
-bool Utf8_IsAlpha(uint32_t c);
-bool Utf8_IsDigit(uint32_t c);
+bool Utf8_IsUpper(uint32_t c);
+bool Utf8_IsLower(uint32_t c);
 
 // The code point at p, not moving.
 uint32_t Utf8DecodeAt(const char* p);

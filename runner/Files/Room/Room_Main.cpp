@@ -62,8 +62,12 @@ CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name) {
 
 CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
     if (!room) return nullptr;
-    int32_t id = 100000;
+    // The lowest free id from 100000, continuing after the last one made while it lives (so
+    // that making many instances does not walk every id taken).
+    static int32_t lastMade = 0;
+    int32_t id = lastMade >= 100000 && Instance_FindById(lastMade) ? lastMade + 1 : 100000;
     while (Instance_FindById(id)) ++id;
+    lastMade = id;
     auto* instance = new CInstance(x, y, id, object, true);
     if (layer) {
         instance->layer = layer->id;
@@ -117,7 +121,9 @@ CRoom* Room_Build(int32_t index) {
 // keep-alive container; the collector frees it once nothing else holds it.
 void Room_ReleaseInstance(CInstance* instance) {
     instance->Unlink();
-    instance->LeaveObjectLists(); // nothing of the object table may outlive it in the instance
+    // Out of the lists already; the object pointers go too, since the instance may outlive
+    // the object table while the collector has not freed it.
+    instance->objectDef = instance->previousObjectDef = nullptr;
     g_InstanceMap.Remove(instance->id, instance);
     GC_RemoveFromKeepAlive(instance);
     if (!GCEnabled) delete instance;

@@ -319,13 +319,7 @@ void Run_Update() {
     if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
         RunTrace("Physics_Step %d", anyPath ? 1 : 0);
     } else if (g_CurrentRoom) {
-        int64_t stamp = g_PassCounter++;
-        std::vector<CInstance*> list = g_CurrentRoom->active;
-        for (CInstance* instance : list) {
-            instance->ApplyFriction();
-            if (instance->AdvancePath() && instance->createdStep <= stamp) PerformInstanceEvent(instance, instance, 7, 8);
-            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
-        }
+        Run_MotionPhase();
         RunTrace("Motion");
     }
     if (phaseEnd()) return;
@@ -343,6 +337,18 @@ void Run_Update() {
     if (phaseEnd()) return;
     Particle_UpdateAll();
     if (g_Wallpaper) Wallpaper_Process();
+}
+
+void Run_MotionPhase() {
+    int64_t stamp = g_PassCounter++;
+    auto& list = g_CurrentRoom->active;
+    // By position: an End Of Path handler may add instances (they wait for the next step).
+    for (size_t k = 0, n = list.size(); k < n && k < list.size(); ++k) {
+        CInstance* instance = list[k];
+        instance->ApplyFriction();
+        if (instance->AdvancePath() && instance->createdStep <= stamp) PerformInstanceEvent(instance, instance, 7, 8);
+        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+    }
 }
 
 void CInstance_AdvanceAnimation(CInstance* instance) {

@@ -57,6 +57,8 @@ void Run_IOStep();
 void Run_GCCollect();
 void Run_StepOnce();
 void UpdateActiveLists();
+// The motion phase without a physics world: friction, path, End Of Path, position by speed.
+void Run_MotionPhase();
 
 // Pending lists.
 void Run_QueueActivationChange(CInstance* instance);

@@ -35,15 +35,7 @@ protected:
     }
     // An object with the given stand-in fields.
     static int32_t DefineObject(const char* name, uint32_t flags = 0, int32_t parent = -1, int32_t sprite = -1) {
-        TestObject spec;
-        spec.name = name;
-        spec.solid = flags & OBJECT_SOLID;
-        spec.visible = flags & OBJECT_VISIBLE;
-        spec.persistent = flags & OBJECT_PERSISTENT;
-        spec.managed = flags & OBJECT_MANAGED;
-        spec.extraFlags = static_cast<int32_t>(flags) & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES);
-        spec.parent = parent;
-        spec.sprite = sprite;
+        TestObject spec = TestObject::WithFlags(name, flags, parent, sprite);
         return Object_Define(std::move(spec));
     }
     // A new instance in its object's lists and the instance-id map.

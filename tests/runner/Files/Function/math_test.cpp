@@ -205,6 +205,18 @@ TEST_F(MathTest, RangesHoldOverManyDraws) {
         const double f = Fast_irandom(-3);
         EXPECT_TRUE(f >= -3 && f <= 0) << f;
     }
+    // The ends of the 64-bit range neither overflow nor leave it.
+    Value big, small;
+    Int64(&big.v, INT64_MAX);
+    Int64(&small.v, INT64_MIN);
+    Call("irandom", {&big.v});
+    EXPECT_GE(result.v.real, 0);
+    Call("irandom", {&small.v});
+    EXPECT_LE(result.v.real, 0);
+    Call("irandom_range", {&small.v, &big.v});
+    EXPECT_TRUE(std::isfinite(result.v.real));
+    EXPECT_GE(Fast_irandom(INT64_MAX), 0);
+    EXPECT_LE(Fast_irandom(INT64_MIN), 0);
     for (int64_t n : {int64_t{1}, int64_t{-1}, int64_t{7}, int64_t{-7}, INT64_MAX, INT64_MIN + 1}) {
         const int64_t v = Random_Int64Below(n);
         if (n > 0) EXPECT_TRUE(v >= 0 && v < n) << n;

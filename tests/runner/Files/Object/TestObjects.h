@@ -38,6 +38,20 @@ struct TestObject {
     bool managed = false;
     // Runtime flags (0x08 collision events, 0x20 in the trees) set after the load.
     int32_t extraFlags = 0;
+
+    // An object whose behaviour flags come as an object flags word.
+    static TestObject WithFlags(const char* name, uint32_t flags, int32_t parent, int32_t sprite) {
+        TestObject o;
+        o.name = name;
+        o.solid = flags & OBJECT_SOLID;
+        o.visible = flags & OBJECT_VISIBLE;
+        o.persistent = flags & OBJECT_PERSISTENT;
+        o.managed = flags & OBJECT_MANAGED;
+        o.extraFlags = static_cast<int32_t>(flags) & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES);
+        o.parent = parent;
+        o.sprite = sprite;
+        return o;
+    }
 };
 
 namespace test_objects {
@@ -74,12 +88,11 @@ void Handler(CInstance* self, CInstance* other) {
     if (slot.code) slot.code(self, other);
 }
 
-// An initialiser list rather than a fold: clang limits how deeply a fold may nest.
 template <size_t... N>
 void FillTable(std::index_sequence<N...>) {
-    using Event = decltype(Table()[0].event);
-    static const Event handlers[] = {&Handler<N>...};
-    for (size_t i = 0; i < sizeof...(N); ++i) Table()[i].event = handlers[i];
+    // An array initialiser, not a fold: the number of handlers exceeds some compilers' fold depth.
+    static constexpr CompiledEventFunction handlers[] = {&Handler<N>...};
+    for (size_t k = 0; k < sizeof...(N); ++k) Table()[k].event = handlers[k];
 }
 
 // Loads an OBJT chunk from a whole file image the way the loader does (offsets from the

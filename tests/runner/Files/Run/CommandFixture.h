@@ -59,15 +59,7 @@ protected:
             handlers.push_back({type, 0, [this, type](CInstance* self, CInstance*) {
                                     events.push_back(std::to_string(type) + ",0:" + std::to_string(self->id));
                                 }});
-        TestObject spec;
-        spec.name = name;
-        spec.solid = flags & OBJECT_SOLID;
-        spec.visible = flags & OBJECT_VISIBLE;
-        spec.persistent = flags & OBJECT_PERSISTENT;
-        spec.managed = flags & OBJECT_MANAGED;
-        spec.extraFlags = static_cast<int32_t>(flags) & (OBJECT_COLLISION_EVENTS | OBJECT_IN_TREES);
-        spec.parent = parent;
-        spec.sprite = sprite;
+        TestObject spec = TestObject::WithFlags(name, flags, parent, sprite);
         spec.handlers = std::move(handlers);
         return Object_Define(std::move(spec));
     }
