@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 namespace {
@@ -19,4 +20,21 @@ void AudioEmitter::SetBus(AudioBus* bus) {
         const int32_t source = lookup(voice);
         if (source != 0) VXOpenAL_SourceSetPointer(source, AL_SOURCE_BUS, bus);
     }
+}
+
+void AudioEmitter::AddVoice(AudioVoice* voice) {
+    for (AudioVoice*& slot : voices) {
+        if (!slot || !slot->active) {
+            slot = voice;
+            return;
+        }
+    }
+    voices.push_back(voice);
+}
+
+void AudioEmitter::RemoveVoice(AudioVoice* voice) {
+    for (AudioVoice*& slot : voices) {
+        if (slot == voice) slot = nullptr;
+    }
+    voice->emitter = nullptr;
 }

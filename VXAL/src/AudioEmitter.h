@@ -24,6 +24,11 @@ public:
     // Slots may be null or hold a finished voice.
     std::vector<AudioVoice*> voices;
 
+    // Takes the first slot that is null or holds a voice that no longer plays.
+    void AddVoice(AudioVoice* voice);
+    // Nulls the voice's slot and clears the voice's emitter.
+    void RemoveVoice(AudioVoice* voice);
+
     AudioBus* GetBus() const { return bus_; }
     // Stores the bus and points the device source of every voice on the emitter at it.
     // Runs under the mixer lock (the source lock is taken inside).

@@ -9,7 +9,7 @@
 
 #include "StreamTestSupport.h"
 #include "VXAL/src/Audio_Assets.h"
-#include "VXAL/src/Audio_Voices.h"
+#include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/SoundAsset.h"
 #include "VXAL/src/VXAL_Error.h"
 #include "VXAL/src/VXOpenAL/ALbufferObject.h"
@@ -74,10 +74,10 @@ TEST_F(Assets, HandlesSplitIntoTheirTables) {
 }
 
 TEST_F(Assets, InstanceIdsStartAbove400000) {
-    Audio_ResetInstanceIds();
-    EXPECT_EQ(Audio_NextInstanceId(), 400001u);
-    EXPECT_EQ(Audio_NextInstanceId(), 400002u);
-    Audio_ResetInstanceIds();
+    AudioVoice_ResetSoundIds();
+    EXPECT_EQ(AudioVoice_NextSoundId(), 400001u);
+    EXPECT_EQ(AudioVoice_NextSoundId(), 400002u);
+    AudioVoice_ResetSoundIds();
 }
 
 TEST_F(Assets, KindsGiveTheirFlags) {
