@@ -37,7 +37,3 @@ public:
 private:
     AudioBus* bus_ = nullptr;
 };
-
-// The device source id a voice plays on (0 for none), from the voice pool.
-using AudioVoiceSourceLookup = int32_t (*)(const AudioVoice* voice);
-void AudioEmitter_SetVoiceSourceLookup(AudioVoiceSourceLookup lookup);
