@@ -1,7 +1,5 @@
 #include "VXAL/src/Audio_Main.h"
 
-#include <list>
-
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioEngineState.h"
 #include "VXAL/src/AudioMixer.h"
@@ -9,6 +7,7 @@
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
 #include "VXAL/src/Audio_Listener.h"
+#include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/DecodingTask.h"
@@ -127,6 +126,13 @@ uint32_t VXAL_Tick() {
             VXAL_CheckALError("Setting source velocity", kUnit, "VXAL_Tick", __LINE__);
         }
     }
+
+    const SoundAssetTable& queues = Audio_Queues();
+    for (size_t i = 0; i < queues.size(); ++i) {
+        if (!queues[i]) continue;
+        const int32_t handle = kAudioQueueBase + static_cast<int32_t>(i);
+        Audio_ProcessQueueBuffers(Audio_FindVoiceByAsset(handle), handle, false);
+    }
     return VXAL_OK;
 }
 
@@ -160,6 +166,7 @@ uint32_t VXAL_Quit() {
     Audio_SetListener(nullptr);
     Audio_Emitters().clear();
     Audio_ClearAssetTables();
+    Audio_ClearQueueEvents();
     Audio_DeleteVoices();
     AudioMixer* mixer = Audio_GetMixer();
     Audio_SetMixer(nullptr);
