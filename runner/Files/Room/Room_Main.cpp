@@ -4,10 +4,12 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Lookup.h"
+#include "Files/Code/Code_Unit.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -90,9 +92,40 @@ CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t de
     return instance;
 }
 
-bool Room_Exists(int32_t index) { return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()); }
+bool Room_Exists(int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()) && g_RoomTable[static_cast<size_t>(index)].present;
+}
 
 int32_t Room_First() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
+
+bool g_FirstRoomBuilt = false;
+
+bool Room_IsFirstRoom(const CRoom* room) {
+    int32_t first = Room_First();
+    return room && room->definition && Room_Exists(first) && room->definition == &g_RoomTable[static_cast<size_t>(first)];
+}
+
+namespace {
+
+// The live instance of a placed-instance record, with the record's look and codes.
+CInstance* MakePlacedInstance(CRoom* room, const PlacedInstance& placed) {
+    auto* instance = new CInstance(static_cast<float>(placed.x), static_cast<float>(placed.y), placed.id,
+                                   placed.objectIndex, true);
+    instance->creationCode = placed.creationCode >= 0 ? Code_GetByIndex(placed.creationCode) : nullptr;
+    instance->preCreateCode = placed.preCreationCode >= 0 ? Code_GetByIndex(placed.preCreationCode) : nullptr;
+    instance->SetImageXScale(placed.xscale);
+    instance->SetImageYScale(placed.yscale);
+    instance->image_speed = placed.imageSpeed;
+    instance->image_index = static_cast<float>(placed.imageIndex);
+    instance->image_blend = placed.colour & 0xFFFFFF;
+    instance->image_alpha = static_cast<float>(placed.colour >> 24) / 255.0f;
+    instance->UpdateSimpleDrawFlag();
+    instance->SetImageAngle(placed.angle);
+    instance->CreatePhysicsBody(room);
+    return instance;
+}
+
+} // namespace
 
 CRoom* Room_Build(int32_t index) {
     if (!Room_Exists(index)) return nullptr;
@@ -103,16 +136,25 @@ CRoom* Room_Build(int32_t index) {
     room->width = def.width;
     room->height = def.height;
     room->persistent = def.persistent;
+    room->viewsEnabled = def.enableViews;
+    std::copy(std::begin(def.views), std::end(def.views), std::begin(room->views));
     room->physicsWorld = def.physicsWorld;
-    room->creationOrder = def.creationOrder;
+    // The first room's first build after start or restart gives creation events in the order
+    // its record lists; every other build in record order.
+    bool firstRoom = Room_IsFirstRoom(room);
+    bool inheritOrder = firstRoom && !g_FirstRoomBuilt;
+    if (inheritOrder) room->creationOrder = def.creationOrder;
     for (const PlacedInstance& placed : def.instances) {
+        // A record without an object is inert.
+        if (placed.objectIndex < 0) continue;
         // A carried instance already holds this id: it is not made again.
         if (Instance_FindById(placed.id)) continue;
-        auto* instance = new CInstance(static_cast<float>(placed.x), static_cast<float>(placed.y), placed.id,
-                                       placed.objectIndex, true);
+        CInstance* instance = MakePlacedInstance(room, placed);
         g_InstanceMap.Add(instance);
         Room_AddActive(room, instance);
+        if (!inheritOrder) room->creationOrder.push_back(placed.id);
     }
+    if (firstRoom) g_FirstRoomBuilt = true;
     RunTrace("Room_Build %d", index);
     return room;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for rooms until the ROOM reader lands: the room table, the room order, the room
-// object with its active and deactivated instance lists, and the game speed record. Tests fill
-// g_RoomTable; the room flow builds, enters and leaves rooms from it.
+// Rooms: the room table (filled by the ROOM reader, Room_Load.cpp, or by tests), the room order,
+// the room object with its active and deactivated instance lists, and the game speed record.
+// The room flow builds, enters and leaves rooms from the table.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,29 +15,17 @@ constexpr uint32_t INSTANCE_CARRIED_IN = 0x100;
 constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
 constexpr uint32_t INSTANCE_UI_SPACE = INSTANCE_COLLISION_SPACE_1;
 
+// An instance placed in a room by the game's author. The two code fields are code-slot
+// indices (-1: none).
 struct PlacedInstance {
     int32_t id;
     int32_t objectIndex;
     double x = 0, y = 0;
-};
-
-struct RoomDefinition {
-    std::string name;
-    int32_t width = 640, height = 480;
-    bool persistent = false;
-    std::vector<PlacedInstance> instances;
-    std::vector<int32_t> creationOrder; // ids
-    std::function<void()> creationCode; // empty: none
-    bool physicsWorld = false;
-};
-
-// A layer of a room: instances sit on it by id.
-struct CRoomLayer {
-    int32_t id;
-    std::string name;
-    int32_t depth;
-    bool deleted = false;
-    int32_t uiKind = 0; // 2 and 4 are UI layers
+    int32_t creationCode = -1, preCreationCode = -1;
+    float xscale = 1, yscale = 1, imageSpeed = 1;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float angle = 0;
 };
 
 // One of the eight views of a room.
@@ -53,6 +41,34 @@ struct RoomView {
 };
 
 constexpr int32_t ROOM_VIEW_COUNT = 8;
+
+struct RoomDefinition {
+    bool present = true; // false: an empty index of the room table
+    std::string name;
+    std::string caption;
+    int32_t width = 640, height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    bool enableViews = false, clearViewportBackground = false, clearDisplayBuffer = false;
+    int16_t formatVersion = 4;
+    RoomView views[ROOM_VIEW_COUNT];
+    int32_t creationCodeId = -1; // the data file's code id, -1: none
+    std::vector<PlacedInstance> instances;
+    std::vector<int32_t> creationOrder; // ids
+    std::function<void()> creationCode; // empty: none
+    bool physicsWorld = false;
+    int32_t physicsGravityX = 0, physicsGravityY = 0;
+    float physicsPixToMeters = 0.1f;
+};
+
+// A layer of a room: instances sit on it by id.
+struct CRoomLayer {
+    int32_t id;
+    std::string name;
+    int32_t depth;
+    bool deleted = false;
+    int32_t uiKind = 0; // 2 and 4 are UI layers
+};
 
 class CRoom {
 public:
@@ -95,7 +111,12 @@ CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
 CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);
 // The same on a layer at that depth (found or made).
 CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object);
-// A new room object from the table entry, with its placed instances made (Create not run).
+// False at start and at every restart; true once the first room of the room order is built.
+extern bool g_FirstRoomBuilt;
+// The room is built from the first room of the room order.
+bool Room_IsFirstRoom(const CRoom* room);
+// A new room object from the table entry, with its placed instances made (Create not run) and
+// its creation order chosen.
 CRoom* Room_Build(int32_t index);
 // A room list takes an instance (into the collector's keep-alive container) and lets one go
 // (out of the lists, the id map and the container; deleted at once while the collector is off).

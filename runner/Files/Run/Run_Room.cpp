@@ -24,6 +24,8 @@
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Code/Code_Lookup.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_Unit.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Support/Support_Timing.h"
@@ -48,6 +50,13 @@ void FreeDeadInstances() { CRoom_RemoveDeadInstances(g_CurrentRoom); }
 
 void RunCreationCode(const std::function<void()>& code) {
     if (code) code();
+}
+
+// A placed instance's pre-create or creation code, with the instance as self and other.
+void RunInstanceCode(CInstance* instance, CCode* code) {
+    if (!code) return;
+    RValue result;
+    Code_Execute(instance, instance, code, &result, 0);
 }
 
 // A game ended by an error must not report success: status 1 unless a code was set already.
@@ -86,6 +95,7 @@ void Run_Start() {
 }
 
 bool Run_GameInit(bool restart) {
+    g_FirstRoomBuilt = false;
     EffectsManager_Init();
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
     g_RenderStateManager.RestoreStates(false);
@@ -322,9 +332,14 @@ void Run_StartRoom(int32_t index, bool first) {
                 continue;
             }
             if (i->instanceFlags & 0x100001u) continue;
+            // Once a room change is asked for, only instances that survive it run their codes.
+            bool codes = g_NewRoomRequest == ROOM_REQUEST_NONE || room->persistent ||
+                         (i->instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_UI_SPACE)) != 0;
             PerformInstanceEvent(i, i, 14, 0);
+            if (codes) RunInstanceCode(i, i->preCreateCode);
             i->instanceFlags |= INSTANCE_CREATED;
             PerformInstanceEvent(i, i, 0, 0);
+            if (codes) RunInstanceCode(i, i->creationCode);
         }
         room->creationOrder.clear();
     }

@@ -127,3 +127,52 @@ TEST_F(RoomFlowTest, PersistentInstanceIsCarriedIntoTheNextRoom) {
     EXPECT_TRUE(Traced("event 7 4 100000")) << "the carried instance gets Room Start in the new room";
     EXPECT_FALSE(Traced("event 0 0 100000")) << "and no Create";
 }
+
+TEST_F(RoomFlowTest, FirstBuildFollowsTheRecordsCreationOrderLaterBuildsRecordOrder) {
+    DefineRooms({{{3, obj}, {9, obj}}, {{100010, obj}}});
+    g_RoomTable[0].creationOrder = {9, 3};
+    auto creates = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& t : trace)
+            if (t.rfind("event 0 0 ", 0) == 0) seen.push_back(t.substr(10));
+        trace.clear();
+        return seen;
+    };
+    g_Running = true;
+    Run_GameInit(false);
+    EXPECT_EQ(creates(), (std::vector<std::string>{"9", "3"}));
+    g_NewRoomRequest = 1;
+    Run_HandleRoomRequest();
+    trace.clear();
+    g_NewRoomRequest = 0;
+    Run_HandleRoomRequest();
+    EXPECT_EQ(creates(), (std::vector<std::string>{"3", "9"})) << "a second build in the same run";
+    g_NewRoomRequest = ROOM_REQUEST_RESTART;
+    Run_HandleRoomRequest();
+    EXPECT_EQ(creates(), (std::vector<std::string>{"9", "3"})) << "a restart starts over";
+}
+
+TEST_F(RoomFlowTest, FirstRoomWithoutCreationOrderGivesNoCreateEvents) {
+    DefineRooms({{{3, obj}, {9, obj}}});
+    g_RoomTable[0].creationOrder.clear(); // a room stored before creation orders
+    g_Running = true;
+    Run_GameInit(false);
+    EXPECT_FALSE(Traced("event 0 0"));
+    EXPECT_NE(InstanceMap_Find(3), nullptr);
+}
+
+TEST_F(RoomFlowTest, PlacedRecordsGiveTheirLookAndInertOnesNoInstance) {
+    PlacedInstance tinted{3, obj};
+    tinted.colour = 0x80FF0000;
+    tinted.xscale = 2;
+    tinted.imageIndex = 4;
+    PlacedInstance inert{4, -1};
+    StartGame({{tinted, inert}});
+    CInstance* i = InstanceMap_Find(3);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->image_blend, 0xFF0000u);
+    EXPECT_FLOAT_EQ(i->image_alpha, 128.0f / 255.0f);
+    EXPECT_EQ(i->image_xscale, 2.0f);
+    EXPECT_EQ(i->image_index, 4.0f);
+    EXPECT_EQ(InstanceMap_Find(4), nullptr);
+}
