@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "VXAL/src/AudioVoice.h"
+#include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/SoundAsset.h"
 #include "VXAL/src/VXAL_Error.h"
@@ -101,8 +102,7 @@ uint32_t VXAL_SoundAdd(const SoundAssetDesc* desc, int32_t* index) {
         t.assets.push_back(std::move(asset));
     }
     t.nameMap.emplace(t.names[slot], static_cast<int32_t>(slot));
-    // Joining the asset's audio group (and preparing it when that group is loaded) comes
-    // with the group manager.
+    Audio_GroupAddAsset(t.assets[slot].get());
     *index = static_cast<int32_t>(slot);
     return VXAL_OK;
 }

@@ -6,6 +6,7 @@
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/Audio_Listener.h"
 #include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_SourceIds.h"
@@ -71,8 +72,9 @@ uint32_t VXAL_Init() {
         VXAL_SetError(VXAL_ERR_NOT_INITIALISED, "Audio listener has not been initialised\n");
     }
     // Group 0, the default group, counts as loaded from the start.
-    for (const auto& asset : Audio_Assets()) {
-        if (asset && asset->groupId == 0) Prepare(asset.get());
+    if (AudioGroup* group = Audio_GetGroupManager().Find(0)) {
+        for (SoundAsset* asset : group->assets) Prepare(asset);
+        group->SetState(AudioGroup::kLoaded);
     }
     if (!Audio_GetSourceCommandQueues()) Audio_SetSourceCommandQueues(new SourceCommandQueues());
     return VXAL_OK;
@@ -99,6 +101,7 @@ uint32_t VXAL_Tick() {
     MixClock_InitLastMixTime(now);
     VXAL_SetTickTime(now);
 
+    Audio_GetGroupManager().Tick();
     if (AudioListener* listener = Audio_GetListener()) listener->Update();
 
     if (StreamDecoder* decoder = state->GetDecoderHost()->get()) {
@@ -147,6 +150,8 @@ uint32_t VXAL_SubTick() {
 
 uint32_t VXAL_Quit() {
     VXAL_SoundStopAll(true);
+    // A loader still preparing its group would use the device layer torn down below.
+    for (auto& entry : Audio_GetGroupManager().groups) entry.second->JoinLoader();
     ALdeviceContext* context = GetCurrentALContext();
     // The device goes first: its mixing thread reads the engine state, which goes next.
     if (context && context->GetDevice()) {
@@ -164,6 +169,7 @@ uint32_t VXAL_Quit() {
     }
     delete Audio_GetListener();
     Audio_SetListener(nullptr);
+    Audio_GetGroupManager().Clear();
     Audio_Emitters().clear();
     Audio_ClearAssetTables();
     Audio_ClearQueueEvents();

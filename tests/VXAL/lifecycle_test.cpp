@@ -13,6 +13,7 @@
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/Audio_Main.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/SoundAsset.h"
@@ -35,19 +36,23 @@ protected:
         const uint32_t n = static_cast<uint32_t>(wav.size());
         std::memcpy(image.data(), &n, 4);
         std::memcpy(image.data() + 4, wav.data(), wav.size());
+        int32_t group = -1;
+        ASSERT_EQ(VXAL_GroupCreate("audiogroup_default", "", &group), VXAL_OK);
+        ASSERT_EQ(group, 0);
     }
     void TearDown() override {
         VXAL_Quit();
         vxal_test::InstallDefaults();
     }
-    int32_t AddSound(const char* name) {
+    int32_t AddSound(const char* name, int32_t group = 0) {
         SoundAssetDesc desc;
         desc.name = name;
+        desc.groupId = group;
         desc.kind = 101;
         desc.duration = 0.05f;
         int32_t index = -1;
         EXPECT_EQ(VXAL_SoundAdd(&desc, &index), VXAL_OK);
-        EXPECT_EQ(VXAL_AssetSetImage(0, 0, image.data()), VXAL_OK);
+        EXPECT_EQ(VXAL_AssetSetImage(group, 0, image.data()), VXAL_OK);
         return index;
     }
     int32_t Play(int32_t sound, bool loop = false, int32_t mode = 0, int32_t emitter = -1) {
@@ -128,6 +133,59 @@ TEST_F(Lifecycle, QuitWhileEverythingRuns) {
     EXPECT_EQ(VXAL_Quit(), VXAL_OK);
     EXPECT_TRUE(Audio_Voices().empty());
     EXPECT_TRUE(Audio_Assets().empty());
+}
+
+TEST_F(Lifecycle, AGroupLoadsOnItsThreadAndUnloadsOnceItsSoundsStop) {
+    const int32_t other = AddSound("other");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    int32_t loaded = -1;
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_OK);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_NOTHING_LEFT);
+
+    int32_t group = -1;
+    ASSERT_EQ(VXAL_GroupCreate("music", "music.dat", &group), VXAL_OK);
+    ASSERT_EQ(group, 1);
+    EXPECT_EQ(VXAL_GroupLoad(group, image.data()), VXAL_ERR_NOT_ALLOWED); // no asset yet
+    const int32_t sound = AddSound("theme", group);
+    EXPECT_EQ(Play(sound), -1); // not loaded
+    ASSERT_EQ(VXAL_GroupLoad(group, image.data()), VXAL_OK);
+    EXPECT_EQ(VXAL_GroupUnload(group), VXAL_ERR_NOT_ALLOWED);
+    double progress = -1;
+    EXPECT_EQ(VXAL_GroupGetLoadProgress(group, &progress), VXAL_OK);
+    EXPECT_EQ(progress, 0.0);
+
+    // The main thread ticks and plays group 0's sounds while the loader prepares group 1.
+    int32_t state = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (state != AudioGroup::kLoaded) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EXPECT_GT(Play(other), 0);
+        ASSERT_EQ(VXAL_GroupGetState(group, &state), VXAL_OK);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_OK);
+    EXPECT_EQ(loaded, group);
+    EXPECT_EQ(VXAL_GroupGetLoadProgress(group, &progress), VXAL_OK);
+    EXPECT_EQ(progress, 100.0);
+
+    ASSERT_GT(Play(sound, true), 0);
+    ASSERT_EQ(VXAL_GroupSetGain(group, 0.5, 0), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    ASSERT_EQ(VXAL_GroupUnload(group), VXAL_OK);
+    const uint8_t* freed = nullptr;
+    EXPECT_EQ(VXAL_GroupPopFreedImage(&freed), VXAL_NOTHING_LEFT);
+    while (state != AudioGroup::kUnloaded) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        ASSERT_EQ(VXAL_GroupGetState(group, &state), VXAL_OK);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(VXAL_GroupPopFreedImage(&freed), VXAL_OK);
+    EXPECT_EQ(freed, image.data());
+    EXPECT_EQ(Audio_GetSoundAsset(sound)->deviceBuffer, -1);
+    EXPECT_EQ(VXAL_GroupUnload(0), VXAL_ERR_NOT_ALLOWED);
 }
 
 } // namespace
