@@ -106,4 +106,4 @@ void GR_Texture_FreeAll() { g_TextureCount = 0; }
 int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) { return g_TextureCount++; }
 int32_t GR_Texture_Count() { return g_TextureCount; }
 
-void Draw_Clear(uint32_t) {}
+void Draw_Clear(uint32_t colour) { GR_ClearTarget(colour, 1.0f, 0, 7); }
