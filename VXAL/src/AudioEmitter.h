@@ -24,6 +24,11 @@ public:
     // Slots may be null or hold a finished voice.
     std::vector<AudioVoice*> voices;
 
+    // Takes the first slot that is null or holds a voice that no longer plays.
+    void AddVoice(AudioVoice* voice);
+    // Nulls the voice's slot and clears the voice's emitter.
+    void RemoveVoice(AudioVoice* voice);
+
     AudioBus* GetBus() const { return bus_; }
     // Stores the bus and points the device source of every voice on the emitter at it.
     // Runs under the mixer lock (the source lock is taken inside).
@@ -32,7 +37,3 @@ public:
 private:
     AudioBus* bus_ = nullptr;
 };
-
-// The device source id a voice plays on (0 for none), from the voice pool.
-using AudioVoiceSourceLookup = int32_t (*)(const AudioVoice* voice);
-void AudioEmitter_SetVoiceSourceLookup(AudioVoiceSourceLookup lookup);

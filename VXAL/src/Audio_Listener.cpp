@@ -5,7 +5,11 @@
 
 namespace {
 constexpr char kUnit[] = "VXAL/src/Audio_Listener";
-}
+AudioListener* g_Listener = nullptr;
+} // namespace
+
+AudioListener* Audio_GetListener() { return g_Listener; }
+void Audio_SetListener(AudioListener* listener) { g_Listener = listener; }
 
 void AudioListener::SetPosition(float x, float y, float z) {
     position_[0] = x;

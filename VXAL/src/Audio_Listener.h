@@ -22,3 +22,7 @@ private:
     float orientation_[6] = {0, 0, 1, 0, 1, 0}; // at, then up
     float gain_ = 1.0f;
 };
+
+// The engine's one listener (null while there is none).
+AudioListener* Audio_GetListener();
+void Audio_SetListener(AudioListener* listener);

@@ -2,7 +2,10 @@
 // which copies the arguments and presets the result on every call.
 #include <benchmark/benchmark.h>
 
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Method.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Math.h"
@@ -101,6 +104,43 @@ void BM_DispatchedMax(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DispatchedMax);
+
+// array_sort of 1,000,000 reals in place, ascending (argument true) and by a script order.
+RValue& Ascending(CInstance*, CInstance*, RValue& result, int, RValue** args) {
+    RValue_AssignReal(&result, args[0]->real < args[1]->real ? -1 : (args[0]->real > args[1]->real ? 1 : 0));
+    return result;
+}
+
+void SortMillion(benchmark::State& state, bool script) {
+    const int32_t index = Index("array_sort");
+    RValue array, order, result;
+    array.flags = order.flags = result.flags = 0;
+    RValue_InitUndefined(&array);
+    RValue_InitUndefined(&order);
+    RValue_InitUndefined(&result);
+    RValue_MakeNewArray(&array);
+    if (script) RValue_SetMethod(&order, Ascending, nullptr);
+    else RValue_InitBool(&order, 1);
+    RValue* args[] = {&array, &order};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Random_SetSeed(7);
+        for (int32_t i = 999999; i >= 0; --i) {
+            RValue v;
+            v.flags = 0;
+            RValue_InitReal(&v, Random_Real(1.0));
+            RValueArray_GrowForIndex(&array, &v, nullptr, i);
+        }
+        state.ResumeTiming();
+        Builtin_CallByIndex(nullptr, nullptr, &result, 2, index, args);
+    }
+    RValue_Release(&order);
+    RValue_Release(&array);
+}
+void BM_ArraySortAscending(benchmark::State& state) { SortMillion(state, false); }
+BENCHMARK(BM_ArraySortAscending)->Unit(benchmark::kMillisecond);
+void BM_ArraySortScriptOrder(benchmark::State& state) { SortMillion(state, true); }
+BENCHMARK(BM_ArraySortScriptOrder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/AudioVoice.h"
+#include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/VXOpenAL/ALsource.h"
 #include "VxalTestSupport.h"
 
@@ -22,19 +24,13 @@ public:
     int calls = 0;
 };
 
-// Test voices are their device source ids.
-int32_t SourceOfVoice(const AudioVoice* voice) {
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(voice));
-}
-AudioVoice* VoiceOn(int32_t source) { return reinterpret_cast<AudioVoice*>(static_cast<intptr_t>(source)); }
 
 class MixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vxal_test::InstallDefaults();
-        AudioEmitter_SetVoiceSourceLookup(SourceOfVoice);
     }
-    void TearDown() override { AudioEmitter_SetVoiceSourceLookup(nullptr); }
+    void TearDown() override { Audio_GetSourceIds() = {}; }
 
     // One period of 2 channels x 4 frames with `value` in the bus buffer.
     std::vector<float> Period(AudioBus* bus, float value) {
@@ -120,9 +116,13 @@ TEST_F(MixerTest, SlotsGainAndRegistry) {
 TEST_F(MixerTest, EmittersMoveBetweenBusesWithTheirVoicesSources) {
     int32_t ids[2] = {};
     VXOpenAL_GenSources(2, ids);
+    Audio_GetSourceIds() = {ids, 2};
+    AudioVoice first, second;
+    first.sourceIndex = 0;
+    second.sourceIndex = 1;
     AudioEmitter a, b;
-    a.voices = {VoiceOn(ids[0]), nullptr};
-    b.voices = {VoiceOn(ids[1])};
+    a.voices = {&first, nullptr};
+    b.voices = {&second};
     mixer.AttachEmitterToMainBus(&a);
     mixer.AttachEmitterToMainBus(&b);
     AudioBus* bus = mixer.FindBus(mixer.CreateBus());

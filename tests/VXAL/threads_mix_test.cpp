@@ -11,6 +11,8 @@
 
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/AudioVoice.h"
+#include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
 #include "VXAL/src/VXOpenAL/ALsource.h"
 #include "VXAL/src/VXOpenAL/DeviceChange.h"
@@ -19,13 +21,10 @@
 
 namespace {
 
-int32_t SourceOfVoice(const AudioVoice* voice) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(voice)); }
-
 void Exercise(bool sdl) {
     vxal_test::InstallDefaults();
     if (!sdl) vxal_test::VirtualClock::Install(1000000000); // the null thread then mixes flat out
     host::audio::SetBackend(sdl ? host::audio::Backend::Sdl : host::audio::Backend::None);
-    AudioEmitter_SetVoiceSourceLookup(SourceOfVoice);
     MixClock_SetLastMixTime(0);
     ALdeviceContext* context = ALdeviceContext::Create(nullptr);
     VXOpenAL_MakeContextCurrent(context);
@@ -40,6 +39,9 @@ void Exercise(bool sdl) {
     VXOpenAL_GenBuffers(1, &buffer);
     VXOpenAL_BufferData(buffer, AL_FORMAT_MONO16, samples.data(), static_cast<int64_t>(samples.size() * 2), 24000);
     VXOpenAL_GenSources(8, ids);
+    Audio_GetSourceIds() = {ids, 8};
+    AudioVoice voices[8];
+    for (int i = 0; i < 8; ++i) voices[i].sourceIndex = i;
 
     const double params[] = {0, 0.7, 0.1, 0.35};
     const uint32_t reverb = mixer->CreateEffect(AudioEffect_Reverb1, params);
@@ -48,7 +50,7 @@ void Exercise(bool sdl) {
     for (int round = 0; mixes < 20 || round < 200; ++round) {
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         AudioEmitter emitter;
-        emitter.voices = {reinterpret_cast<AudioVoice*>(static_cast<intptr_t>(ids[round % 8]))};
+        emitter.voices = {&voices[round % 8]};
         AudioBus* bus = mixer->FindBus(mixer->CreateBus());
         bus->SetEffect(0, mixer->FindEffect(reverb));
         mixer->AttachEmitter(&emitter, bus);
@@ -77,7 +79,7 @@ void Exercise(bool sdl) {
     Audio_SetMixer(nullptr);
     mixer.reset();
     ALdeviceContext::Destroy(context);
-    AudioEmitter_SetVoiceSourceLookup(nullptr);
+    Audio_GetSourceIds() = {};
     host::audio::SetBackend(host::audio::Backend::Sdl);
     VXALClock_SetSource(nullptr, nullptr);
 }

@@ -1,4 +1,4 @@
-// libFuzzer target for the string built-ins: arbitrary bytes as texts, delimiters, sought texts
+// libFuzzer target for the string built-ins and handle_parse: arbitrary bytes as texts, delimiters, sought texts
 // and positions (negative, huge, past the end). Every call either gives a result or raises a
 // script error; none reads past a terminator. The normal test run replays the corpus.
 //
@@ -34,6 +34,7 @@ constexpr Shape kShapes[] = {
     {"string_count", "tt"}, {"string_starts_with", "tt"}, {"string_ends_with", "tt"},
     {"string_lower", "t"}, {"string_upper", "t"}, {"string_lettersdigits", "t"}, {"string_trim", "t"},
     {"string_split", "ttnn"}, {"string_hash_to_newline", "t"}, {"string_join", "ttt"},
+    {"handle_parse", "t"}, {"ord", "t"}, {"string_trim", "tt"},
 };
 
 int32_t Int32At(const uint8_t* p) {

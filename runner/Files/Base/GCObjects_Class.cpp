@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Platform/Hash.h"
 #include "Platform/MainThread.h"
@@ -502,6 +503,7 @@ void GCObjectTable::FreeAll() {
     CowArrayMode = false;
     GC_ResetState();
     ObjectModel_Forget();
+    MethodCache_Forget();
     GlobalObject = nullptr;
     KeepAliveContainer = nullptr;
     if (g_Table.slots) {

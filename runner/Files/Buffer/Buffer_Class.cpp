@@ -148,3 +148,5 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
     if (m_Position < 0) m_Position = 0;
     return m_Position;
 }
+
+int32_t BufferTableSize = 0;

@@ -45,3 +45,6 @@ public:
 private:
     bool Reserve(int32_t bytes);
 };
+
+// The number of buffer slots (live or free); no buffer table yet, so none.
+extern int32_t BufferTableSize;

@@ -52,20 +52,18 @@ bool ReallocItems(RValueArray* record, int64_t capacity, bool clear) {
     return true;
 }
 
-// Makes room for index i (i >= 0): the length becomes i + 1 and the items it exposes read as
-// real 0.0. The capacity, which no script can see, grows by at least half each time it runs
-// out, so that filling an array one index at a time reallocates a logarithmic number of times.
+// Makes room for index i (i >= 0): the length becomes i + 1. New storage is zero-filled (real
+// 0.0); slots between the old length and the old capacity keep what the built-in that shrank
+// the array left in them (undefined, real 0 or unset), so they reappear as they were. The
+// capacity grows by at least half each time it runs out, so that filling an array one index at
+// a time reallocates a logarithmic number of times.
 bool GrowToIndex(RValueArray* record, int32_t i) {
     int64_t newLength = static_cast<int64_t>(i) + 1;
     if (newLength <= record->length) return true;
     if (record->capacity < newLength) {
         int64_t geometric = std::min<int64_t>(static_cast<int64_t>(record->capacity) * 3 / 2, INT32_MAX);
-        // Not cleared: no item past the length is ever read, and the ones the length now takes
-        // in are cleared just below, each once, when they are written anyway.
-        if (!ReallocItems(record, std::max(geometric, newLength), false)) return false;
+        if (!RValueArray_Reserve(record, std::max(geometric, newLength))) return false;
     }
-    std::memset(static_cast<void*>(record->items + record->length), 0,
-                sizeof(RValue) * static_cast<size_t>(newLength - record->length));
     record->length = static_cast<int32_t>(newLength);
     return true;
 }
@@ -95,6 +93,14 @@ void CallSetter(const PropertyParts& parts, VXObjectBase* target, const RValue* 
 }
 
 } // namespace
+
+bool RValueArray_Reserve(RValueArray* record, int64_t capacity) {
+    if (capacity <= record->capacity) return true;
+    const int32_t old = record->capacity;
+    if (!ReallocItems(record, capacity, false)) return false;
+    std::memset(static_cast<void*>(record->items + old), 0, sizeof(RValue) * static_cast<size_t>(capacity - old));
+    return true;
+}
 
 RValueArray* RValueArray_Create() {
     GCArrayThing* holder = new GCArrayThing();

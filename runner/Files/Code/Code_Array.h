@@ -45,6 +45,9 @@ extern uint32_t ElementReferenceStamp;
 extern VXObjectBase* CurrentElementOwner;
 
 RValueArray* RValueArray_Create();
+// Grows the storage to at least `capacity` slots, the new ones zero-filled (real 0.0); slots
+// past the length always hold a valid value. False (nothing changed) when memory runs out.
+bool RValueArray_Reserve(RValueArray* record, int64_t capacity);
 RValueArray* RValueArray_CopyRange(const RValueArray* source, int64_t token, int32_t start, int32_t count);
 RValue* RValueArray_ElementForWrite(RValue* v, int32_t i);
 RValue* RValue_ArrayElementForWrite(RValue* v, int32_t i);

@@ -13,6 +13,14 @@ extern uint8_t RandomSeedReadOnly;
 int64_t Random_Int64Below(int64_t n);
 
 void Math_RegisterBuiltins();
+// Whether the handle of this reference tag and index names something live (the liveness rule
+// that handle_parse applies); tags without a table are always live.
+bool Handle_Exists(int32_t tag, int32_t index);
+// The cached unbound methods die with every collected object when the collector is finalised
+// (game end, restart): the cache forgets them then.
+void MethodCache_Forget();
+// The function index of a method value (100000 + script index, a built-in index, or -1).
+int32_t GetMethodScriptIndex(const RValue* method);
 void InitFunctions_Math();
 
 double Fast_abs(double x);

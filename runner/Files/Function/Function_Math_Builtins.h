@@ -2,6 +2,93 @@
 // The built-ins of the maths unit, by family, as the registration lists them.
 #include "Files/Function/Function_Math_Internal.h"
 
+namespace typefn {
+KW_BUILTIN(F_is_bool);
+KW_BUILTIN(F_is_real);
+KW_BUILTIN(F_is_numeric);
+KW_BUILTIN(F_is_string);
+KW_BUILTIN(F_is_array);
+KW_BUILTIN(F_is_undefined);
+KW_BUILTIN(F_is_int32);
+KW_BUILTIN(F_is_int64);
+KW_BUILTIN(F_is_ptr);
+KW_BUILTIN(F_is_struct);
+KW_BUILTIN(F_is_callable);
+KW_BUILTIN(F_is_handle);
+KW_BUILTIN(F_is_nan);
+KW_BUILTIN(F_is_infinity);
+KW_BUILTIN(F_typeof);
+KW_BUILTIN(F_instanceof);
+KW_BUILTIN(F_is_instanceof);
+KW_BUILTIN(F_real);
+KW_BUILTIN(F_bool);
+KW_BUILTIN(F_int64);
+KW_BUILTIN(F_ptr);
+KW_BUILTIN(F_handle_parse);
+}  // namespace typefn
+
+namespace methodfn {
+KW_BUILTIN(F_method);
+KW_BUILTIN(F_method_get_index);
+KW_BUILTIN(F_method_get_self);
+KW_BUILTIN(F_method_call);
+KW_BUILTIN(F_is_method);
+KW_BUILTIN(F_weak_ref_create);
+KW_BUILTIN(F_weak_ref_alive);
+KW_BUILTIN(F_weak_ref_any_alive);
+}  // namespace methodfn
+
+namespace arrayfn {
+KW_BUILTIN(F_array_length);
+KW_BUILTIN(F_array_length_2d);
+KW_BUILTIN(F_array_height_2d);
+KW_BUILTIN(F_array_get_internal);
+KW_BUILTIN(F_array_get);
+KW_BUILTIN(F_array_set);
+KW_BUILTIN(F_array_set_pre);
+KW_BUILTIN(F_array_set_post);
+KW_BUILTIN(F_array_get_2D_internal);
+KW_BUILTIN(F_array_set_2D);
+KW_BUILTIN(F_array_set_2D_pre);
+KW_BUILTIN(F_array_set_2D_post);
+KW_BUILTIN(F_array_equals);
+KW_BUILTIN(F_array_create);
+KW_BUILTIN(F_array_copy);
+KW_BUILTIN(F_array_resize);
+KW_BUILTIN(F_array_push);
+KW_BUILTIN(F_array_pop);
+KW_BUILTIN(F_array_shift);
+KW_BUILTIN(F_array_insert);
+KW_BUILTIN(F_array_delete);
+KW_BUILTIN(F_array_sort);
+KW_BUILTIN(F_array_shuffle);
+KW_BUILTIN(F_array_shuffle_ext);
+KW_BUILTIN(F_array_first);
+KW_BUILTIN(F_array_last);
+KW_BUILTIN(F_array_create_ext);
+KW_BUILTIN(F_array_find_index);
+KW_BUILTIN(F_array_get_index);
+KW_BUILTIN(F_array_contains);
+KW_BUILTIN(F_array_contains_ext);
+KW_BUILTIN(F_array_any);
+KW_BUILTIN(F_array_all);
+KW_BUILTIN(F_array_foreach);
+KW_BUILTIN(F_array_reduce);
+KW_BUILTIN(F_array_filter);
+KW_BUILTIN(F_array_filter_ext);
+KW_BUILTIN(F_array_map);
+KW_BUILTIN(F_array_map_ext);
+KW_BUILTIN(F_array_copy_while);
+KW_BUILTIN(F_array_unique);
+KW_BUILTIN(F_array_unique_ext);
+KW_BUILTIN(F_array_reverse);
+KW_BUILTIN(F_array_reverse_ext);
+KW_BUILTIN(F_array_concat);
+KW_BUILTIN(F_array_union);
+KW_BUILTIN(F_array_intersection);
+KW_BUILTIN(F_array_set_owner_internal);
+}  // namespace arrayfn
+
 namespace mathfn {
 KW_BUILTIN(F_random);
 KW_BUILTIN(F_random_range);
@@ -65,6 +152,9 @@ namespace stringfn {
 KW_BUILTIN(F_string);
 KW_BUILTIN(F_string_internal);
 KW_BUILTIN(F_string_format);
+KW_BUILTIN(F_chr);
+KW_BUILTIN(F_ansi_char);
+KW_BUILTIN(F_ord);
 KW_BUILTIN(F_string_length);
 KW_BUILTIN(F_string_pos);
 KW_BUILTIN(F_string_pos_ext);

@@ -46,6 +46,9 @@ bool RangeArgs(const char* name, int argc, const RValue* args, int first, int32_
 // reported to the collector's write barrier.
 struct RValueArray;
 RValueArray* NewResultArray(RValue* result);
+// The length becomes size (negative: 0): cut elements are released to undefined, growth past
+// the capacity makes it exactly size with zero slots, growth within it exposes the old slots.
+void ArrayResize(RValueArray* record, int32_t size);
 
 #define KW_ARGS(n)             \
     PaddedArgs<n> padded_args; \

@@ -62,7 +62,11 @@ void SetTaken(RValue& result, char* text) {
 // "{0}", "{1}", ... made once and kept for later calls; grows to the largest count asked for.
 const std::vector<std::string>& Placeholders(int32_t n) {
     static std::vector<std::string> table;
-    while (static_cast<int32_t>(table.size()) < n) table.push_back("{" + std::to_string(table.size()) + "}");
+    while (static_cast<int32_t>(table.size()) < n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "{%d}", static_cast<int>(table.size()));
+        table.emplace_back(text);
+    }
     return table;
 }
 

@@ -92,3 +92,4 @@ void ScriptError_ClearFatal() { g_FatalErrorRaised = false; }
 
 // No assets are loaded yet.
 const char* Asset_GetName(int, int) { return nullptr; }
+int Asset_Find(const char*, int*) { return -1; }

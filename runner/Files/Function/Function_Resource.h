@@ -21,3 +21,6 @@ void ScriptError_ClearFatal();
 
 // The asset's name, or null when the asset does not exist.
 const char* Asset_GetName(int index, int assetKind);
+// The index of the asset with this name and its kind (written only when found), -1 when no
+// asset table knows the name. No asset table answers yet.
+int Asset_Find(const char* name, int* outKind);

@@ -1,8 +1,7 @@
 #pragma once
-// Stand-in for the graphics back end until the device lands: frames begin, end and "present"
-// nowhere, but a present still does what follows it (the window shows with its first frame,
-// the shared block counts it). Without a device the present cannot pace frames, so it raises
-// the flag that forbids present-interval pacing and the frame sleeps to the game speed itself.
+// The frame of the graphics back end: initialisation, the begin and end of each frame.
+// The present is still a stand-in: it does what follows a present (the window shows with its
+// first frame, the shared block counts it) and draws nothing to the window yet.
 #include <cstdint>
 
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
@@ -20,9 +19,19 @@ constexpr int32_t kNoApplicationSurface = int32_t(0xfeeedeadu);
 extern int32_t g_ApplicationSurface;
 extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
 
-bool GR_D3D_Init(int32_t width, int32_t height, uint32_t windowFlags);
-void Start_Frame();
-void End_Frame(bool present);
+// 1 between Start_Frame and End_Frame.
+extern int32_t g_FrameOpen;
+// When the last frame's drawing ended, and how long its present took (0 when not shown).
+extern int64_t g_FrameEndTime, g_PresentTime;
+
+// Starts the display on the main window (none: frames present nowhere) and sets the first
+// states, views and clear.
+bool GR_D3D_Init(int32_t width, int32_t height, uint32_t screenFlags);
+// False without a device.
+bool Start_Frame();
+bool End_Frame(bool present);
+void GR_BeginFrame();
+void GR_EndFrame();
 // The swap chain's measured time per presented frame (timing method 3); false when none.
 bool GR_GetMeasuredFrameTime(int64_t* microseconds);
 // Presents the frame: uncloaks the window after its first frame and counts the frame in the
@@ -30,12 +39,12 @@ bool GR_GetMeasuredFrameTime(int64_t* microseconds);
 void Flip();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
-void GR_ApplyRenderStateChanges();
 void TextureLoadManager_Update();
 void Video_Update();
 void GR_ReleaseAll();
 void GR_Texture_FreeAll();
-// Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0.
+// Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0. A stand-in
+// over GR_ClearTarget until the drawing built-ins land.
 void Draw_Clear(uint32_t colour);
 // A texture slot for a TXTR entry; the id it gets.
 int32_t GR_Texture_AddPage(const uint8_t* image, uint32_t length, uint32_t flags, uint32_t width, uint32_t height);

@@ -15,3 +15,5 @@ void EffectsManager_Step() { RunTrace("EffectsManager_Step"); }
 void EffectsManager_RoomStart() { RunTrace("EffectsManager_RoomStart"); }
 void EffectsManager_RoomEnd() { RunTrace("EffectsManager_RoomEnd"); }
 void EffectsManager_Clean() {}
+int ParticleSystem_GetSlotCount() { return 0; }
+int ParticleType_GetSlotCount() { return 0; }

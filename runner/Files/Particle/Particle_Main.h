@@ -14,3 +14,7 @@ void EffectsManager_Step();
 void EffectsManager_RoomStart();
 void EffectsManager_RoomEnd();
 void EffectsManager_Clean();
+
+// Slots of particle systems and particle types (live or free); none until particles land.
+int ParticleSystem_GetSlotCount();
+int ParticleType_GetSlotCount();

@@ -235,7 +235,7 @@ void Run_DoFrame() {
 void Run_GCStep() {
     DebugOverlay_BeginTiming("Garbage Collector");
     DebugOverlay_EndTiming("Garbage Collector");
-    GR_ApplyRenderStateChanges();
+    GR_Batch_Flush();
 }
 
 void Run_IOStep() {

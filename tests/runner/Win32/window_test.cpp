@@ -119,7 +119,7 @@ TEST_F(WindowTest, CreationFillsTheBlockAndTheWindowShowsWithItsFirstFrame) {
 
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until the first frame";
     uint32_t before = block->presentedFrames;
-    End_Frame(true);
+    Flip();
     EXPECT_TRUE(g_MainWindow->IsVisible());
     EXPECT_EQ(block->presentedFrames, before + 1);
     End_Frame(false);

@@ -114,7 +114,7 @@ VirtualDisplay* RunnerWindowX11Test::display_ = nullptr;
 TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until a frame is presented";
     g_SharedRunnerBlock->hasFocus = 0;
-    End_Frame(true);
+    Flip();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible() && g_SharedRunnerBlock->hasFocus == 1; }));
     EXPECT_EQ(g_MainWindow->ClientRect().Width(), 320);
@@ -152,7 +152,7 @@ TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
 }
 
 TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
-    End_Frame(true);
+    Flip();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->HasFocus(); }));
 
@@ -176,7 +176,7 @@ TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
 }
 
 TEST_F(RunnerWindowX11Test, AResizeAsksForADisplayResetOnlyOnceTheDeviceExists) {
-    End_Frame(true);
+    Flip();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible(); }));
     g_DisplayResetCountdown = 0;
     g_RequestedCanvasSize[0] = g_RequestedCanvasSize[1] = 0;

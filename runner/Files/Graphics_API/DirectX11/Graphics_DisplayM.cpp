@@ -741,6 +741,8 @@ void GR_D3D_Shutdown() {
     g_GraphicsDeviceReady = false;
 }
 
+host::gpu::TargetView* GR_D3D_BackBufferView() { return g_BackBufferView; }
+
 int32_t GR_D3D_BackBufferWidth() { return g_DisplayWidth; }
 int32_t GR_D3D_BackBufferHeight() { return g_DisplayHeight; }
 bool GR_D3D_SwapChainIsLegacy() { return g_Legacy; }

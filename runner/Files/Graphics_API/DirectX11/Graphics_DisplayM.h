@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace host::gpu {
+class TargetView;
 class Device;
 class Context;
 class SwapChain;
@@ -58,6 +59,8 @@ void GR_D3D_RecreateDevice();
 void GR_D3D_Shutdown();
 
 // The swap chain's state, for the present path and tests.
+// The back buffer's render-target view (no depth view goes with it); null without one.
+host::gpu::TargetView* GR_D3D_BackBufferView();
 int32_t GR_D3D_BackBufferWidth();
 int32_t GR_D3D_BackBufferHeight();
 bool GR_D3D_SwapChainIsLegacy();

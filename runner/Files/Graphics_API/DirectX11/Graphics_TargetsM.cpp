@@ -355,7 +355,7 @@ void D3DTexture_CopyRect(D3DTexture* destination, int32_t x, int32_t y, D3DTextu
     if (!destination || !source || source->width <= 0 || source->height <= 0) return;
     GR_Batch_Flush();
     float saved[3][16];
-    for (int32_t m = 0; m < 3; ++m) std::memcpy(saved[m], GR_GetMatrix(m), sizeof saved[m]);
+    for (int32_t m = 0; m < 3; ++m) std::memcpy(saved[m], GR_GetMatrixPointer(m), sizeof saved[m]);
     GR_SetView2D(0, 0, float(destination->width), float(destination->height), 0.0f);
     const float xs[4] = {float(x), float(x + w), float(x + w), float(x)};
     const float ys[4] = {float(y), float(y), float(y + h), float(y + h)};

@@ -344,10 +344,13 @@ InputLayout* CompiledShader::GetInputLayout(int32_t key) {
                                    vertexReflection->bytecode.data(), vertexReflection->bytecode.size());
 }
 
-InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
-                                     const ShaderInputElement* inputs, int32_t inputCount, const void* bytecode,
-                                     size_t bytecodeSize) {
-    if (!inputs || !bytecode || !cache || !lastHit || !GR_D3D_Device) return nullptr;
+namespace {
+
+// The cached layout of `key`, or one made by `create` from the elements that match the inputs.
+template <class Create>
+InputLayout* GetOrCreateLayout(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
+                               const ShaderInputElement* inputs, int32_t inputCount, Create create) {
+    if (!inputs || !cache || !lastHit || !GR_D3D_Device) return nullptr;
     if (*lastHit != -1 && size_t(*lastHit) < cache->size() && (*cache)[size_t(*lastHit)].key == key)
         return (*cache)[size_t(*lastHit)].layout;
     for (size_t i = 0; i < cache->size(); ++i)
@@ -389,13 +392,34 @@ InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<
     InputLayout* layout = nullptr;
     if (!elements.empty()) {
         Ref<InputLayout> made;
-        if (failed(GR_D3D_Device->createInputLayout(elements.data(), uint32_t(elements.size()), bytecode, bytecodeSize,
-                                                    &made)))
+        if (failed(create(elements.data(), uint32_t(elements.size()), &made)))
             g_DebugConsole.Output("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
         layout = made.detach();
     }
     cache->push_back({key, layout});
     return layout;
+}
+
+} // namespace
+
+InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
+                                     const ShaderInputElement* inputs, int32_t inputCount, const void* bytecode,
+                                     size_t bytecodeSize) {
+    if (!bytecode) return nullptr;
+    return GetOrCreateLayout(key, lastHit, cache, inputs, inputCount,
+                             [&](const InputElement* e, uint32_t n, Ref<InputLayout>* out) {
+                                 return GR_D3D_Device->createInputLayout(e, n, bytecode, bytecodeSize, out);
+                             });
+}
+
+InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
+                                     const ShaderInputElement* inputs, int32_t inputCount,
+                                     const VertexProgram* program) {
+    if (!program) return nullptr;
+    return GetOrCreateLayout(key, lastHit, cache, inputs, inputCount,
+                             [&](const InputElement* e, uint32_t n, Ref<InputLayout>* out) {
+                                 return GR_D3D_Device->createInputLayout(e, n, program, out);
+                             });
 }
 
 int32_t CompiledShader_Create(const uint8_t* vertexBlob, size_t vertexReach, const uint8_t* pixelBlob,

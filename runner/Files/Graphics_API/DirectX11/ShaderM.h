@@ -128,6 +128,10 @@ bool Shader_SetUniformMatrix(int32_t index, int32_t n, const float* matrices);
 host::gpu::InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
                                                 const ShaderInputElement* inputs, int32_t inputCount,
                                                 const void* bytecode, size_t bytecodeSize);
+// The same against a created vertex program (the built-in shaders' native ones).
+host::gpu::InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
+                                                const ShaderInputElement* inputs, int32_t inputCount,
+                                                const host::gpu::VertexProgram* program);
 
 void CompiledShaders_ReleaseAll();
 void CompiledShaders_RecreateAll();

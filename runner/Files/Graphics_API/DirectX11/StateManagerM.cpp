@@ -42,10 +42,9 @@ bool Upload(Buffer*& buffer, const void* bytes, uint32_t size, int32_t line) {
 
 void UploadTransforms() {
     float data[48];
-    const float* world = GR_GetMatrix(MATRIX_WORLD);
-    std::memcpy(data, world, 64);
-    Matrix_Multiply(data + 16, world, GR_GetMatrix(MATRIX_VIEW));
-    Matrix_Multiply(data + 32, data + 16, GR_GetMatrix(MATRIX_PROJECTION));
+    std::memcpy(data, GR_GetMatrixPointer(MATRIX_WORLD), 64);
+    std::memcpy(data + 16, GR_GetMatrixPointer(MATRIX_WORLD_VIEW), 64);
+    std::memcpy(data + 32, GR_GetMatrixPointer(MATRIX_WORLD_VIEW_PROJECTION), 64);
     if (!Upload(g_StateManager.transformBuffer, data, sizeof data, 424)) return;
     GR_D3D_Context->setVertexConstants(0, 1, &g_StateManager.transformBuffer);
 }

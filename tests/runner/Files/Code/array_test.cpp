@@ -55,7 +55,7 @@ TEST_F(ArrayTest, WithoutCopyOnWriteEveryHolderSharesWrites) {
     EXPECT_EQ(b.v.arr->items[0].real, 20);
 }
 
-TEST_F(ArrayTest, GrowingExposesZeros) {
+TEST_F(ArrayTest, GrowingExposesZerosAndLeftovers) {
     Value v;
     MakeArray(v, {1, 2});
     RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 6);
@@ -65,8 +65,8 @@ TEST_F(ArrayTest, GrowingExposesZeros) {
         EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
         EXPECT_EQ(v.v.arr->items[i].real, 0.0);
     }
-    // Items released beyond a shortened length (as the collector leaves them) are within the
-    // capacity, so a growth that exposes them again must clear them itself.
+    // Items a shrinking built-in left beyond a shortened length are within the capacity: a
+    // growth within it exposes them as they were left, and only new storage reads as zero.
     for (int i = 3; i < 6; ++i) {
         RValue_Release(&v.v.arr->items[i]);
         RValue_InitUndefined(&v.v.arr->items[i]);
@@ -74,7 +74,10 @@ TEST_F(ArrayTest, GrowingExposesZeros) {
     v.v.arr->length = 3;
     RValue_AssignReal(RValueArray_ElementForWrite(&v.v, 5), 7);
     EXPECT_EQ(v.v.arr->length, 6);
-    for (int i = 3; i <= 4; ++i) {
+    for (int i = 3; i <= 4; ++i) EXPECT_EQ(v.v.arr->items[i].kind, VALUE_UNDEFINED);
+    const int32_t capacity = v.v.arr->capacity;
+    RValue_AssignReal(RValueArray_ElementForWrite(&v.v, capacity + 2), 8);
+    for (int i = 6; i < capacity + 2; ++i) {
         EXPECT_EQ(v.v.arr->items[i].kind, VALUE_REAL);
         EXPECT_EQ(v.v.arr->items[i].real, 0.0);
     }

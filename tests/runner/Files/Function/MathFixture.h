@@ -1,5 +1,6 @@
 #pragma once
 // Calls the maths unit's built-ins by name as compiled code does.
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -44,6 +45,26 @@ protected:
                             pointers.data());
         return result.v.real;
     }
+    // v (raw storage) becomes an array of the reals.
+    static void MakeReals(RValue* v, std::initializer_list<double> numbers) {
+        v->flags = 0;
+        RValue_InitUndefined(v);
+        RValue_MakeNewArray(v);
+        int32_t i = 0;
+        for (double d : numbers) {
+            RValue item;
+            makers::Real(&item, d);
+            RValue_WriteIndexed(v, &item, nullptr, i++);
+        }
+    }
+    // A real argument that lives as long as the test.
+    RValue* R(double d) {
+        scratch.emplace_back();
+        makers::Real(&scratch.back(), d);
+        return &scratch.back();
+    }
+    std::deque<RValue> scratch;  // reals only: nothing to release
+
     static std::string Text(const RValue& v) {
         char* text = RValue_PrintToNewText(&v);
         std::string s = text ? text : "";

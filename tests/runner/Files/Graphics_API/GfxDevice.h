@@ -3,6 +3,8 @@
 // their start between tests.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
@@ -44,6 +46,15 @@ protected:
         for (auto& t : g_StageTextures) t = nullptr;
         g_StateManager.flags = 0;
         GR_ResetDeviceLost();
+    }
+
+    // One pixel of a target as 0xAABBGGRR (0 when it cannot be read).
+    static uint32_t ReadPixel(D3DTexture* texture, int32_t x, int32_t y) {
+        uint8_t* px = D3DTexture_ReadPixels(texture, x, y, 1, 1);
+        uint32_t out = 0;
+        if (px) std::memcpy(&out, px, 4);
+        MemoryManager_Free(px);
+        return out;
     }
 
     host::gpu::FeatureLevel m_level;

@@ -8,7 +8,7 @@ namespace {
 
 // Where the point lands after the view and projection set now (row vector times matrix).
 void Project(float x, float y, float z, float out[4]) {
-    const float* m = GR_GetWorldViewProjMatrix();
+    const float* m = GR_GetMatrixPointer(MATRIX_WORLD_VIEW_PROJECTION);
     const float p[4] = {x, y, z, 1.0f};
     for (int j = 0; j < 4; ++j) {
         out[j] = 0.0f;
@@ -28,12 +28,12 @@ TEST(DepthRange, DepthsAreClampedToTheTwoDRange) {
 TEST(View2D, TheUpVectorFollowsTheAngle) {
     // The view's second column holds the up vector.
     GR_SetView2D(0, 0, 640, 480, 0.0f);
-    const float* view = GR_GetMatrix(MATRIX_VIEW);
+    const float* view = GR_GetMatrixPointer(MATRIX_VIEW);
     EXPECT_FLOAT_EQ(view[1], 0.0f);
     EXPECT_FLOAT_EQ(view[5], 1.0f);
     EXPECT_FLOAT_EQ(view[9], 0.0f);
     GR_SetView2D(0, 0, 640, 480, 90.0f);
-    view = GR_GetMatrix(MATRIX_VIEW);
+    view = GR_GetMatrixPointer(MATRIX_VIEW);
     EXPECT_FLOAT_EQ(view[1], -1.0f);
     EXPECT_NEAR(view[5], 0.0f, 1e-6f);
 }

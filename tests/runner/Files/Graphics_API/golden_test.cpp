@@ -1,11 +1,15 @@
 // Frames drawn through the render-state manager, the state objects it hands over to, the
 // stage binding and the texture objects, read back with D3DTexture_ReadPixels and compared
-// byte for byte with PNG files (KW_UPDATE_GOLDENS=1 rewrites them). Until the batcher lands,
-// a small draw of the test's own (programs assembled with tools/shaderasm) submits vertices.
+// byte for byte with PNG files (KW_UPDATE_GOLDENS=1 rewrites them). The state cases submit
+// with a small draw of their own (programs assembled with tools/shaderasm) so that they test
+// the states alone; the built-in shaders are drawn through the batcher.
+#include <bit>
 #include <cstring>
 #include <vector>
 
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
+#include "Files/Graphics_API/Graphics_Light.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
 #include "host/gpu/GpuTestUtil.h"
@@ -39,6 +43,7 @@ struct Vertex {
     uint32_t colour;
     float u, v;
 };
+using gputest::ColourVertex;
 
 uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
@@ -286,4 +291,72 @@ TEST_F(Golden, RenderToATargetThenSampleIt) {
     Quad(q, 4, 4, 60, 60, Rgba(255, 200, 200));
     Draw(surface, q);
     EXPECT_TRUE(gputest::matchesGolden("render_to_target", Read(frame)));
+}
+
+namespace {
+
+// The 36-byte vertex of the 3-D built-in shaders.
+struct Vertex3D {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+
+void BatchQuad(D3DTexture* texture, float x0, float y0, float x1, float y1, uint32_t colour, float z = 0) {
+    using Sprite = gputest::SpriteVertex;
+    auto* s = static_cast<Sprite*>(GR_Batch_Reserve(PrimType_TriangleList, texture, 24, 6));
+    const Sprite a{0, 0, colour, x0, y0, z}, b{1, 0, colour, x1, y0, z}, c{1, 1, colour, x1, y1, z},
+        d{0, 1, colour, x0, y1, z};
+    s[0] = a, s[1] = b, s[2] = c, s[3] = a, s[4] = c, s[5] = d;
+}
+
+void BatchQuad3D(D3DTexture* texture, float x0, float y0, float x1, float y1, uint32_t colour) {
+    auto* v = static_cast<Vertex3D*>(GR_Batch_Reserve(PrimType_TriangleList, texture, 36, 6));
+    // Normals lean apart so that the lit quad shades across.
+    const Vertex3D a{x0, y0, 0, -0.6f, -0.6f, -1, colour, 0, 0}, b{x1, y0, 0, 0.6f, -0.6f, -1, colour, 1, 0},
+        c{x1, y1, 0, 0.6f, 0.6f, -1, colour, 1, 1}, d{x0, y1, 0, -0.6f, 0.6f, -1, colour, 0, 1};
+    v[0] = a, v[1] = b, v[2] = c, v[3] = a, v[4] = c, v[5] = d;
+}
+
+} // namespace
+
+TEST_F(Golden, BuiltinShadersDrawEveryVertexKind) {
+    GR_CreateBuiltinShaders();
+    D3DTexture* frame = Frame(128, 64, Rgba(30, 30, 30));
+    View(128, 64);
+    D3DTexture* ball = Texture(16, 16, Ball());
+    D3DTexture* checker = Texture(8, 8, Checker(8, 8, Rgba(250, 250, 250), Rgba(90, 90, 200), 2));
+    GR_SetInterpolation(false);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_SetBlendMode(0);
+    // C: colours only, a gradient over a strip.
+    auto* c = static_cast<ColourVertex*>(GR_Batch_Reserve(PrimType_TriangleStrip, nullptr, 16, 4));
+    c[0] = {0, 0, 0, Rgba(255, 0, 0)}, c[1] = {32, 0, 0, Rgba(0, 255, 0)}, c[2] = {0, 32, 0, Rgba(0, 0, 255)},
+    c[3] = {32, 32, 0, Rgba(255, 255, 255, 128)};
+    // D: tinted sprites, then with the alpha test, then with fog.
+    BatchQuad(ball, 32, 0, 64, 32, Rgba(255, 200, 120));
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_ALPHAREF, 128);
+    BatchQuad(ball, 64, 0, 96, 32, Rgba(255, 255, 255));
+    g_RenderStateManager.SetRenderState(RS_ALPHATESTENABLE, 0);
+    // The 2-D view's eye is 16000 in front of the plane, so z 40 lies half way into the fog.
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 1);
+    g_RenderStateManager.SetRenderState(RS_FOGCOLOR, 0x00FF4020);
+    g_RenderStateManager.SetRenderState(RS_FOGSTART, std::bit_cast<uint32_t>(16000.0f));
+    g_RenderStateManager.SetRenderState(RS_FOGEND, std::bit_cast<uint32_t>(16080.0f));
+    BatchQuad(checker, 96, 0, 128, 32, Rgba(255, 255, 255), 40);
+    g_RenderStateManager.SetRenderState(RS_FOGENABLE, 0);
+    // A: unlit 3-D; B: lit by a directional light and the ambient colour.
+    BatchQuad3D(checker, 0, 32, 32, 64, Rgba(255, 255, 255));
+    Light_SetAmbient(0x202020);
+    Light_DefineDirection(0, 0.3f, 0.2f, 1.0f, 0x40A0FF);
+    Light_Enable(0, true);
+    g_RenderStateManager.SetRenderState(RS_LIGHTING, 1);
+    BatchQuad3D(checker, 32, 32, 64, 64, Rgba(255, 255, 255));
+    GR_Batch_Flush();
+    g_RenderStateManager.SetRenderState(RS_LIGHTING, 0);
+    Light_Enable(0, false);
+    Light_SetAmbient(0);
+    EXPECT_TRUE(gputest::matchesGolden("builtin_shaders", Read(frame)));
+    GR_Batch_FreeRing();
 }

@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Shader/Shader_Main.h"
 #include "GfxDevice.h"
+#include "VertexFormatBuilder.h"
 #include "Platform/MainThread.h"
 #include "datafile/ShaderBlob.h"
 #include "runner/RuntimeFixture.h"
@@ -307,21 +308,8 @@ mov o0, v0
 }
 
 TEST_F(Shaders, VertexFormatElementsMatchByUsageAndIndex) {
-    InitFunctions_Shaders();
-    auto call = [](const char* name) {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Value result;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, 0, index, nullptr);
-        return int32_t(uint32_t(result.v.v64));
-    };
-    auto build = [&](std::initializer_list<const char*> adds) {
-        call("vertex_format_begin");
-        for (const char* add : adds) call(add);
-        return call("vertex_format_end");
-    };
-    int32_t twoColours = build({"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_colour"});
-    int32_t oneColour = build({"vertex_format_add_colour", "vertex_format_add_position_3d"});
+    int32_t twoColours = BuildVertexFormat({"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_colour"});
+    int32_t oneColour = BuildVertexFormat({"vertex_format_add_colour", "vertex_format_add_position_3d"});
     ASSERT_TRUE(Compile(VertexSpec(), R"(
 vs
 input v0 POSITION 0

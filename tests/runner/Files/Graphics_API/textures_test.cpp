@@ -426,11 +426,11 @@ TEST_F(Textures, ViewportAndScissorAreRememberedAndCopyRectPutsThemBack) {
     EXPECT_EQ(g_ViewportW, 40);
 
     float view[16];
-    std::memcpy(view, GR_GetMatrix(MATRIX_VIEW), sizeof view);
+    std::memcpy(view, GR_GetMatrixPointer(MATRIX_VIEW), sizeof view);
     D3DTexture* source = Rgba(8, 8);
     D3DTexture* destination = Target(16, 16);
     D3DTexture_CopyRect(destination, 1, 1, source, 0, 0, 4, 4);
-    EXPECT_EQ(0, std::memcmp(view, GR_GetMatrix(MATRIX_VIEW), sizeof view));
+    EXPECT_EQ(0, std::memcmp(view, GR_GetMatrixPointer(MATRIX_VIEW), sizeof view));
     EXPECT_EQ(g_ScissorX, 2);
     EXPECT_EQ(g_ScissorW, 40);
 }

@@ -1,0 +1,191 @@
+// The engine's lifecycle on the null device: ticks before and after the engine exists, sounds
+// that play to their end while the device mixes on its thread, and shutdown with everything
+// running.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "TestMedia.h"
+#include "VXAL/src/AudioVoice.h"
+#include "VXAL/src/Audio_Assets.h"
+#include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/Audio_Groups.h"
+#include "VXAL/src/Audio_Main.h"
+#include "VXAL/src/Audio_Voices.h"
+#include "VXAL/src/SoundAsset.h"
+#include "VXAL/src/VXAL_Error.h"
+#include "VxalTestSupport.h"
+#include "host/audio/Audio.h"
+
+namespace {
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vxal_test::InstallDefaults();
+        vxal_test::VirtualClock::Install(1000000000); // the null device then mixes flat out
+        host::audio::SetBackend(host::audio::Backend::None);
+        AudioVoice_ResetSoundIds();
+        const std::vector<uint8_t> wav =
+            vxal_test::BuildWav(vxal_test::WaveLayout(vxal_test::Wave::Sine440, 2205, 1, 44100, 16));
+        image.resize(4 + wav.size());
+        const uint32_t n = static_cast<uint32_t>(wav.size());
+        std::memcpy(image.data(), &n, 4);
+        std::memcpy(image.data() + 4, wav.data(), wav.size());
+        int32_t group = -1;
+        ASSERT_EQ(VXAL_GroupCreate("audiogroup_default", "", &group), VXAL_OK);
+        ASSERT_EQ(group, 0);
+    }
+    void TearDown() override {
+        VXAL_Quit();
+        vxal_test::InstallDefaults();
+    }
+    int32_t AddSound(const char* name, int32_t group = 0) {
+        SoundAssetDesc desc;
+        desc.name = name;
+        desc.groupId = group;
+        desc.kind = 101;
+        desc.duration = 0.05f;
+        int32_t index = -1;
+        EXPECT_EQ(VXAL_SoundAdd(&desc, &index), VXAL_OK);
+        EXPECT_EQ(VXAL_AssetSetImage(group, 0, image.data()), VXAL_OK);
+        return index;
+    }
+    int32_t Play(int32_t sound, bool loop = false, int32_t mode = 0, int32_t emitter = -1) {
+        SoundPlayParams params;
+        params.sound = sound;
+        params.loop = loop;
+        params.mode = mode;
+        params.emitter = emitter;
+        int32_t id = 0;
+        EXPECT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+        return id;
+    }
+    std::vector<uint8_t> image;
+};
+
+TEST_F(Lifecycle, TicksNeedTheEngine) {
+    EXPECT_EQ(VXAL_Tick(), VXAL_ERR_NOT_INITIALISED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio engine is in an uninitialised state\n");
+    EXPECT_EQ(VXAL_SubTick(), VXAL_ERR_NOT_INITIALISED);
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    EXPECT_EQ(VXAL_Tick(), VXAL_OK);
+    EXPECT_EQ(VXAL_SubTick(), VXAL_OK);
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
+    EXPECT_EQ(VXAL_Tick(), VXAL_ERR_NOT_INITIALISED);
+}
+
+TEST_F(Lifecycle, ASoundPlaysToItsEndAndItsVoiceIsFreedByTheTick) {
+    const int32_t sound = AddSound("blip");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    int32_t emitter = -1;
+    ASSERT_EQ(VXAL_EmitterCreate(&emitter), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    const int32_t id = Play(sound, false, 2, emitter);
+    const int32_t stopped = Play(sound);
+    ASSERT_EQ(id, 400001);
+    ASSERT_EQ(stopped, 400002);
+    ASSERT_EQ(VXAL_SoundStop(stopped), VXAL_OK);
+
+    std::vector<EndOfPlaybackEvent> events;
+    const auto start = std::chrono::steady_clock::now();
+    while (events.size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EndOfPlaybackEvent event{};
+        while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) events.push_back(event);
+        std::this_thread::yield();
+    }
+    // Both may come out of the same tick, in the order they started.
+    if (events[0].soundId == 400002u) std::swap(events[0], events[1]);
+    EXPECT_EQ(events[0].soundId, 400001u);
+    EXPECT_EQ(events[0].assetId, static_cast<uint32_t>(sound));
+    EXPECT_EQ(events[0].wasStopped, 0);
+    EXPECT_EQ(events[1].soundId, 400002u);
+    EXPECT_EQ(events[1].wasStopped, 1);
+    // The tick that saw the source stop freed the voice and took it off the emitter.
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    EXPECT_FALSE(Audio_Voices()[0]->active);
+    EXPECT_EQ(Audio_Voices()[0]->emitter, nullptr);
+    bool playing = true;
+    EXPECT_EQ(VXAL_SoundIsPlaying(id, &playing), VXAL_OK);
+    EXPECT_FALSE(playing);
+}
+
+TEST_F(Lifecycle, QuitWhileEverythingRuns) {
+    const int32_t sound = AddSound("loop");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    int32_t emitter = -1;
+    ASSERT_EQ(VXAL_EmitterCreate(&emitter), VXAL_OK);
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        const int32_t id = Play(sound, true, round % 3 == 0 ? 2 : 0, emitter);
+        EXPECT_GT(id, 0);
+        if (round % 4 == 1) VXAL_SoundStop(id);
+        VXAL_EmitterSetGain(emitter, 0.5, 100);
+        VXAL_EmitterSetPosition(emitter, round, 0, 0);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
+    EXPECT_TRUE(Audio_Voices().empty());
+    EXPECT_TRUE(Audio_Assets().empty());
+}
+
+TEST_F(Lifecycle, AGroupLoadsOnItsThreadAndUnloadsOnceItsSoundsStop) {
+    const int32_t other = AddSound("other");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    int32_t loaded = -1;
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_OK);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_NOTHING_LEFT);
+
+    int32_t group = -1;
+    ASSERT_EQ(VXAL_GroupCreate("music", "music.dat", &group), VXAL_OK);
+    ASSERT_EQ(group, 1);
+    EXPECT_EQ(VXAL_GroupLoad(group, image.data()), VXAL_ERR_NOT_ALLOWED); // no asset yet
+    const int32_t sound = AddSound("theme", group);
+    EXPECT_EQ(Play(sound), -1); // not loaded
+    ASSERT_EQ(VXAL_GroupLoad(group, image.data()), VXAL_OK);
+    EXPECT_EQ(VXAL_GroupUnload(group), VXAL_ERR_NOT_ALLOWED);
+    double progress = -1;
+    EXPECT_EQ(VXAL_GroupGetLoadProgress(group, &progress), VXAL_OK);
+    EXPECT_EQ(progress, 0.0);
+
+    // The main thread ticks and plays group 0's sounds while the loader prepares group 1.
+    int32_t state = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (state != AudioGroup::kLoaded) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EXPECT_GT(Play(other), 0);
+        ASSERT_EQ(VXAL_GroupGetState(group, &state), VXAL_OK);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(VXAL_GroupPopLoaded(&loaded), VXAL_OK);
+    EXPECT_EQ(loaded, group);
+    EXPECT_EQ(VXAL_GroupGetLoadProgress(group, &progress), VXAL_OK);
+    EXPECT_EQ(progress, 100.0);
+
+    ASSERT_GT(Play(sound, true), 0);
+    ASSERT_EQ(VXAL_GroupSetGain(group, 0.5, 0), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    ASSERT_EQ(VXAL_GroupUnload(group), VXAL_OK);
+    const uint8_t* freed = nullptr;
+    EXPECT_EQ(VXAL_GroupPopFreedImage(&freed), VXAL_NOTHING_LEFT);
+    while (state != AudioGroup::kUnloaded) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        ASSERT_EQ(VXAL_GroupGetState(group, &state), VXAL_OK);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(VXAL_GroupPopFreedImage(&freed), VXAL_OK);
+    EXPECT_EQ(freed, image.data());
+    EXPECT_EQ(Audio_GetSoundAsset(sound)->deviceBuffer, -1);
+    EXPECT_EQ(VXAL_GroupUnload(0), VXAL_ERR_NOT_ALLOWED);
+}
+
+} // namespace
