@@ -47,8 +47,7 @@ void Exercise(bool sdl) {
     const uint32_t reverb = mixer->CreateEffect(AudioEffect_Reverb1, params);
     const auto start = std::chrono::steady_clock::now();
     int64_t mixes = 0, lastMix = 0;
-    for (int round = 0; mixes < 20 || round < 200; ++round) {
-        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    for (int round = 0; round < 200; ++round) {
         AudioEmitter emitter;
         emitter.voices = {&voices[round % 8]};
         AudioBus* bus = mixer->FindBus(mixer->CreateBus());
@@ -70,10 +69,20 @@ void Exercise(bool sdl) {
         }
         mixer->DestroyBus(bus); // the emitter's voice moves to the main bus
         mixer->AttachEmitter(&emitter, nullptr);
-        const int64_t mixed = MixClock_GetLastMixTime();
-        if (mixed != lastMix) ++mixes, lastMix = mixed;
-        std::this_thread::yield();
+        // The first rounds each wait for a mix to run between their changes, so that changes and
+        // mixes interleave however busy the machine is; the bound only ends a hung run.
+        for (;;) {
+            const int64_t mixed = MixClock_GetLastMixTime();
+            if (mixed != lastMix) {
+                ++mixes, lastMix = mixed;
+                break;
+            }
+            if (mixes >= 20) break;
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300)) << "no mix ran";
+            std::this_thread::yield();
+        }
     }
+    EXPECT_GE(mixes, 20);
     ALCdevice_Close(context->GetDevice());
     context->SetDevice(nullptr);
     Audio_SetMixer(nullptr);
