@@ -701,8 +701,8 @@ void HandleDeviceLost(int32_t result) {
     }
 }
 
-void GR_D3D_RecreateDevice() {
-    ReleaseSwapChain();
+// Lets go of the device and of everything made on it.
+static void ReleaseDeviceAndObjects() {
     UnbindTargets();
     if (GR_D3D_Context) GR_D3D_Context->flush();
     GR_D3D_SetDevice(nullptr);
@@ -712,6 +712,11 @@ void GR_D3D_RecreateDevice() {
     CompiledShaders_ReleaseAll();
     GR_FlushAllTextures(true);
     StateManager_ReleaseObjects();
+}
+
+void GR_D3D_RecreateDevice() {
+    ReleaseSwapChain();
+    ReleaseDeviceAndObjects();
     g_GraphicsDeviceReady = false;
     GR_D3D_CreateDevice();
     GR_D3D_CreateSwapChain(g_SwapWindow, g_RequestedWidth, g_RequestedHeight, g_FlagsUsed);
@@ -727,17 +732,7 @@ void GR_D3D_Shutdown() {
     GR_Batch_FreeRing();
     StateManager_ReleaseObjects();
     if (g_SwapChain) ReleaseSwapChain();
-    if (GR_D3D_Context && GR_D3D_Device) {
-        UnbindTargets();
-        GR_D3D_Context->flush();
-        GR_D3D_SetDevice(nullptr);
-        g_OwnDevice = nullptr;
-        GR_FreeBuiltinTargets();
-        GR_Batch_FreeRing();
-        CompiledShaders_ReleaseAll();
-        GR_FlushAllTextures(true);
-        StateManager_ReleaseObjects();
-    }
+    if (GR_D3D_Context && GR_D3D_Device) ReleaseDeviceAndObjects();
     g_GraphicsDeviceReady = false;
 }
 
