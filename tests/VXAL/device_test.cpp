@@ -100,8 +100,11 @@ TEST_F(DeviceTest, WithoutAnOutputTheNullDeviceKeepsTimeOnTheVirtualClock) {
     const int32_t id = Tone(0.25);
     const int64_t start = VXAL_GetTickTime();
     ASSERT_TRUE(WaitFor([&] { return State(id) == AL_STOPPED; }));
-    // It ends at the end of its data, no sooner than a quarter second of (virtual) time.
-    EXPECT_GE(vxal_test::VirtualClock::now.load() - start, 250000000);
+    // It ends at the end of its data: a quarter second of (virtual) time, less at most the
+    // one period the device was already counting when the source started (a period is
+    // mixed whole once its time has passed, so the source's first frames can land in it).
+    const int64_t period = int64_t{device->updateSize} * 1000000000 / device->frequency;
+    EXPECT_GE(vxal_test::VirtualClock::now.load() - start, 250000000 - period);
 }
 
 TEST_F(DeviceTest, MixFormatsMapToDeviceFormats) {
