@@ -21,6 +21,7 @@
 #include "Files/Function/Function_Math_Builtins.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Function/Function_Utf8.h"

@@ -116,12 +116,15 @@ void ActivationQueue_Remove(CInstance* instance) {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i] == instance) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                return;
+                return true;
             }
+        return false;
     };
     g_PendingMembers.erase(instance);
-    erase(g_PendingActivationSet);
+    bool queued = erase(g_PendingActivationSet);
     Run_ForgetInstance(instance);
+    // A queued change would move it between the room's lists: it leaves them now.
+    if (queued && g_CurrentRoom) g_CurrentRoom->UnlinkInstance(instance);
     if (instance->instanceFlags & INSTANCE_OBJECT_CHANGED) erase(g_ChangedObjectArray);
 }
 

@@ -7,6 +7,7 @@
 
 namespace {
 std::vector<CViewCamera*> g_Cameras;
+size_t g_FirstUserSlot = 0;
 
 void Identity(float m[16]) {
     std::memset(m, 0, 16 * sizeof(float));
@@ -102,7 +103,7 @@ CViewCamera* CViewCameraManager::GetCamera(int32_t id) {
 }
 
 int32_t CViewCameraManager::CreateCamera() {
-    for (size_t i = 0; i < g_Cameras.size(); ++i)
+    for (size_t i = g_FirstUserSlot; i < g_Cameras.size(); ++i)
         if (!g_Cameras[i]) {
             g_Cameras[i] = new CViewCamera(static_cast<int32_t>(i));
             return static_cast<int32_t>(i);
@@ -118,7 +119,28 @@ void CViewCameraManager::DestroyCamera(int32_t id) {
     g_Cameras[static_cast<size_t>(id)] = nullptr;
 }
 
+CViewCamera* CViewCameraManager::CloneCamera(int32_t id) {
+    CViewCamera* source = GetCamera(id);
+    if (!source) return nullptr;
+    CViewCamera* copy = GetCamera(CreateCamera());
+    copy->SetViewMat(source->m_viewMat);
+    copy->SetProjMat(source->m_projMat);
+    return copy;
+}
+
+CViewCamera* CViewCameraManager::CreateFromRoomView(const uint8_t* entry) {
+    if (!entry) return nullptr;
+    int32_t r[4];
+    std::memcpy(r, entry + 4, sizeof(r));
+    CViewCamera* camera = GetCamera(CreateCamera());
+    camera->Build2DView(static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3]), 0);
+    return camera;
+}
+
+void CViewCameraManager::SetFirstUserSlot(int32_t slot) { g_FirstUserSlot = slot > 0 ? static_cast<size_t>(slot) : 0; }
+
 void CViewCameraManager::FreeAll() {
+    g_FirstUserSlot = 0;
     for (CViewCamera* camera : g_Cameras) delete camera;
     g_Cameras.clear();
 }

@@ -21,6 +21,7 @@ public:
     void Build2DView(float x, float y, float w, float h, float angle);
 
 private:
+    friend class CViewCameraManager;
     int32_t m_id;
     bool m_viewDirty = true;
     float m_viewMat[16];
@@ -36,6 +37,12 @@ public:
     // A new camera with identity matrices; returns its id.
     static int32_t CreateCamera();
     static void DestroyCamera(int32_t id);
+    // A new camera with the matrices of camera `id`; null when the id names no camera.
+    static CViewCamera* CloneCamera(int32_t id);
+    // A new camera over the view rectangle of a 56-byte view record of the ROOM chunk.
+    static CViewCamera* CreateFromRoomView(const uint8_t* entry);
+    // Free-slot searches start at this slot (the rooms' view cameras stay below it).
+    static void SetFirstUserSlot(int32_t slot);
     static void FreeAll();
 };
 

@@ -1,12 +1,15 @@
 // The ROOM chunk reader: one room-table entry per record, with its views, placed instances and
 // creation order. Every offset and list is checked against the image; a record that leaves it
 // fails the load with one line naming the record and the field.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Room/Room_Camera.h"
+#include "Files/Room/Room_LayerCalls.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -57,8 +60,14 @@ int32_t WholeGravity(float v) {
     return static_cast<int32_t>(v);
 }
 
-bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
+} // namespace
+
+bool CRoom::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
+    Clear();
+    CRoom* room = this;
+    uint32_t record = recordOffset;
     if (!Image_InRange(record, kRoomRecordSize)) return Damaged(index, nullptr, "record");
+    room->record = g_GameData + record;
     const uint8_t* r = g_GameData + record;
     const char* name = nullptr;
     const char* caption = nullptr;
@@ -71,6 +80,9 @@ bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
     room->speed = I32(r + 16);
     room->persistent = U32(r + 20) != 0;
     room->creationCodeId = I32(r + 32);
+    // Compiled game logic is always there: the room's creation code is bound by its id.
+    room->hasCreationCodeName = true;
+    if (room->creationCodeId != -1) room->creationCode = Room_CreationCodeUnit(room->creationCodeId);
     uint32_t flags = U32(r + 36);
     room->enableViews = (flags & 1) != 0;
     room->clearViewportBackground = (flags & 2) != 0;
@@ -92,9 +104,10 @@ bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
 
     const uint8_t* views = List(U32(r + 44), &count);
     if (!views) return Damaged(index, name, "view list");
+    for (uint32_t k = 0; k < count && k < ROOM_VIEW_COUNT; ++k)
+        if (!Image_InRange(U32(views + 4 * k), kViewRecordSize)) return Damaged(index, name, "view");
     for (uint32_t k = 0; k < count && k < ROOM_VIEW_COUNT; ++k) {
         uint32_t at = U32(views + 4 * k);
-        if (!Image_InRange(at, kViewRecordSize)) return Damaged(index, name, "view");
         const uint8_t* v = g_GameData + at;
         RoomView& view = room->views[k];
         view.visible = U32(v) != 0;
@@ -111,7 +124,9 @@ bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
         view.vborder = I32(v + 40);
         view.hspeed = I32(v + 44);
         view.vspeed = I32(v + 48);
-        view.followedObject = I32(v + 52);
+        view.object = I32(v + 52);
+        CViewCamera* camera = CViewCameraManager::CreateFromRoomView(v);
+        view.cameraID = camera ? camera->GetID() : -1;
     }
 
     uint32_t placedList = U32(r + 48);
@@ -120,26 +135,20 @@ bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
     // Every record is checked before any is rewritten, so a damaged list changes nothing.
     for (uint32_t k = 0; k < count; ++k)
         if (!Image_InRange(U32(placed + 4 * k), kPlacedRecordSize)) return Damaged(index, name, "placed instance");
-    room->instances.reserve(count);
-    for (uint32_t k = 0; k < count; ++k) {
-        uint8_t* p = g_GameData + U32(placed + 4 * k);
-        PlacedInstance instance{static_cast<int32_t>(U32(p + 12)), I32(p + 8)};
-        instance.x = I32(p);
-        instance.y = I32(p + 4);
-        instance.xscale = F32(p + 20);
-        instance.yscale = F32(p + 24);
-        instance.imageSpeed = F32(p + 28);
-        instance.imageIndex = I32(p + 32);
-        instance.colour = U32(p + 36);
-        instance.angle = F32(p + 40);
-        // Later builds read the code slots from the image, as every room build does.
-        instance.creationCode = Code_Add(I32(p + 16), 0);
-        instance.preCreationCode = Code_Add(I32(p + 44), 0);
-        std::memcpy(p + 16, &instance.creationCode, 4);
-        std::memcpy(p + 44, &instance.preCreationCode, 4);
-        room->instances.push_back(instance);
+    if (count != 0) {
+        room->instanceRecords = std::make_shared<std::vector<RoomInstanceRecord>>(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            uint8_t* p = g_GameData + U32(placed + 4 * k);
+            RoomInstanceRecord& instance = (*room->instanceRecords)[k];
+            // The code fields take code-slot indices, in the image as in the room's copy.
+            int32_t slots[2] = {Code_Add(I32(p + 16), 0), Code_Add(I32(p + 44), 0)};
+            std::memcpy(p + 16, &slots[0], 4);
+            std::memcpy(p + 44, &slots[1], 4);
+            std::memcpy(&instance, p, sizeof(instance));
+        }
+    } else {
+        std::memset(g_GameData + record + 48, 0, 4);
     }
-    if (count == 0) std::memset(g_GameData + record + 48, 0, 4);
 
     if (!List(U32(r + 52), &count)) return Damaged(index, name, "tile list");
     if (count != 0) {
@@ -150,30 +159,30 @@ bool LoadRoom(uint32_t index, uint32_t record, RoomDefinition* room) {
     if (room->formatVersion >= 4) {
         const uint8_t* order = List(U32(r + 56), &count);
         if (!order) return Damaged(index, name, "creation order");
-        room->creationOrder.reserve(count != 0 ? count : 256);
-        for (uint32_t k = 0; k < count; ++k) room->creationOrder.push_back(I32(order + 4 * k));
+        for (uint32_t k = 0; k < count; ++k) room->AppendCreationOrder(I32(order + 4 * k), static_cast<int32_t>(count));
     }
-    // Layers (offset 92, from format 2) and sequences (offset 96, from format 3) are read by
-    // the layer model, still to come.
+    if (room->formatVersion < 2) return true;
+    Layer_LoadRoomLayers(room, U32(r + 92));
+    if (room->formatVersion >= 3) SequenceManager_CreateRoomElements(room, U32(r + 96));
     return true;
 }
-
-} // namespace
 
 bool Room_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t*) {
     if (length < 4) return Damaged(0, nullptr, "room count");
     uint32_t count = U32(payload);
     if (static_cast<uint64_t>(count) * 4 > length - 4) return Damaged(0, nullptr, "room offsets");
-    g_RoomTable.clear();
-    g_RoomTable.resize(count);
+    for (CRoom* room : g_RoomTable) delete room;
+    g_RoomTable.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t record = U32(payload + 4 + 4ull * i);
-        RoomDefinition& room = g_RoomTable[i];
-        if (record == 0) {
-            room.present = false;
-            continue;
-        }
-        if (!LoadRoom(i, record, &room)) return false;
+        if (record == 0) continue;
+        auto* room = new CRoom();
+        g_RoomTable[i] = room;
+        if (!room->LoadFromChunk(record, i)) return false;
     }
+    int32_t lastCamera = -1;
+    for (CRoom* room : g_RoomTable)
+        for (int32_t k = 0; room && k < ROOM_VIEW_COUNT; ++k) lastCamera = std::max(lastCamera, room->views[k].cameraID);
+    CViewCameraManager::SetFirstUserSlot(lastCamera);
     return true;
 }

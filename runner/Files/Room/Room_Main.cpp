@@ -1,26 +1,35 @@
 #include "Files/Room/Room_Main.h"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
-#include <cmath>
 #include <cstring>
-#include <iterator>
+#include <memory>
+#include <string>
 
-#include "Files/Base/GCObjects_Class.h"
-#include "Files/Base/GC_Main.h"
-#include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_Unit.h"
-#include "Files/Object/Object_Collision.h"
-#include "Files/Object/Object_Lists.h"
-#include "Files/Object/Object_Main.h"
-#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 
 CRoom* g_CurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = -1;
-std::vector<RoomDefinition> g_RoomTable;
+std::vector<CRoom*> g_RoomTable;
 std::vector<int32_t> g_RoomOrder;
+int32_t g_LastInstanceId = 0;
+int32_t g_LastTileId = 0;
+bool g_FirstRoomBuilt = false;
+
+void Room_SetLastInstanceId(int32_t id) { g_LastInstanceId = id; }
+void Room_SetLastTileId(int32_t id) { g_LastTileId = id; }
+int32_t Room_NextInstanceId() { return ++g_LastInstanceId; }
+bool Room_Prepare() { return true; }
+
+namespace {
+// The rooms' creation-code units, shared by a room as loaded and its live copies.
+std::vector<std::unique_ptr<CCode>> g_CreationCodes;
+} // namespace
+
+CCode* Room_CreationCodeUnit(int32_t codeId) {
+    g_CreationCodes.push_back(std::make_unique<CCode>(codeId, 0));
+    return g_CreationCodes.back().get();
+}
 
 int32_t Room_Last() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
 
@@ -56,192 +65,94 @@ bool Room_LoadOrderFromHeader(const uint8_t* gen8, uint32_t length) {
 int32_t Room_Find(const char* name) {
     if (!name) return -1;
     for (size_t i = 0; i < g_RoomTable.size(); ++i)
-        if (g_RoomTable[i].present && g_RoomTable[i].name == name) return static_cast<int32_t>(i);
+        if (g_RoomTable[i] && g_RoomTable[i]->name == name) return static_cast<int32_t>(i);
     return -1;
 }
 
 const char* Room_GetName(int32_t index) {
-    return Room_Exists(index) ? g_RoomTable[static_cast<size_t>(index)].name.c_str() : "<undefined>";
+    return Room_Exists(index) ? g_RoomTable[static_cast<size_t>(index)]->name.c_str() : "<undefined>";
 }
 
 int32_t Room_Count() { return static_cast<int32_t>(g_RoomTable.size()); }
 
 int32_t Room_CountLoaded() {
-    return static_cast<int32_t>(std::count_if(g_RoomTable.begin(), g_RoomTable.end(), [](const RoomDefinition& r) { return r.present; }));
+    return static_cast<int32_t>(std::count_if(g_RoomTable.begin(), g_RoomTable.end(), [](const CRoom* r) { return r != nullptr; }));
 }
 
 void Room_GetIds(std::vector<int32_t>* ids) {
     for (size_t i = 0; i < g_RoomTable.size(); ++i)
-        if (g_RoomTable[i].present) ids->push_back(static_cast<int32_t>(i));
+        if (g_RoomTable[i]) ids->push_back(static_cast<int32_t>(i));
 }
 
-CRoomLayer* Layer_FindById(CRoom* room, int32_t id) {
-    if (!room) return nullptr;
-    for (CRoomLayer& layer : room->layers)
-        if (layer.id == id && !layer.deleted) return &layer;
-    return nullptr;
-}
+bool Room_Exists(int32_t index) { return Room_GetByIndex(index) != nullptr; }
 
-CRoomLayer* Layer_FindByName(CRoom* room, const char* name) {
-    if (!room || !name) return nullptr;
-    for (CRoomLayer& layer : room->layers)
-        if (!layer.deleted && layer.name == name) return &layer;
-    return nullptr;
-}
-
-CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name) {
-    if (!room) return nullptr;
-    int32_t id = 0;
-    for (const CRoomLayer& layer : room->layers) id = std::max(id, layer.id + 1);
-    room->layers.push_back(CRoomLayer{id, name ? name : "", depth});
-    return &room->layers.back();
-}
-
-CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
-    if (!room) return nullptr;
-    // The lowest free id from 100000, continuing after the last one made while it lives (so
-    // that making many instances does not walk every id taken).
-    static int32_t lastMade = 0;
-    int32_t id = lastMade >= 100000 && Instance_FindById(lastMade) ? lastMade + 1 : 100000;
-    while (Instance_FindById(id)) ++id;
-    lastMade = id;
-    auto* instance = new CInstance(x, y, id, object, true);
-    if (layer) {
-        instance->layer = layer->id;
-        instance->instanceFlags |= INSTANCE_ON_LAYER;
-    }
-    Room_AddActive(room, instance);
-    g_InstanceMap.Add(instance);
-    instance->InitCollision();
-    return instance;
-}
-
-CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
-    if (!room) return nullptr;
-    CRoomLayer* layer = nullptr;
-    for (CRoomLayer& l : room->layers)
-        if (!l.deleted && l.depth == depth) layer = &l;
-    if (!layer) layer = Layer_CreateAtDepth(room, depth, "");
-    CInstance* instance = CRoom_CreateInstanceOnLayer(room, x, y, layer, object);
-    if (instance) instance->depth = static_cast<float>(depth);
-    return instance;
-}
-
-bool Room_Exists(int32_t index) {
-    return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()) && g_RoomTable[static_cast<size_t>(index)].present;
+CRoom* Room_GetByIndex(int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(g_RoomTable.size()) ? g_RoomTable[static_cast<size_t>(index)] : nullptr;
 }
 
 int32_t Room_First() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
 
-bool g_FirstRoomBuilt = false;
-
 bool Room_IsFirstRoom(const CRoom* room) {
-    int32_t first = Room_First();
-    return room && room->definition && Room_Exists(first) && room->definition == &g_RoomTable[static_cast<size_t>(first)];
+    const CRoom* first = Room_GetByIndex(Room_First());
+    return room && first && room->record && room->record == first->record;
 }
 
 namespace {
 
-// The live instance of a placed-instance record, with the record's look and codes.
-CInstance* MakePlacedInstance(CRoom* room, const PlacedInstance& placed) {
-    auto* instance = new CInstance(static_cast<float>(placed.x), static_cast<float>(placed.y), placed.id,
-                                   placed.objectIndex, true);
-    instance->creationCode = placed.creationCode >= 0 ? Code_GetByIndex(placed.creationCode) : nullptr;
-    instance->preCreateCode = placed.preCreationCode >= 0 ? Code_GetByIndex(placed.preCreationCode) : nullptr;
-    instance->SetImageXScale(placed.xscale);
-    instance->SetImageYScale(placed.yscale);
-    instance->image_speed = placed.imageSpeed;
-    instance->image_index = static_cast<float>(placed.imageIndex);
-    instance->image_blend = placed.colour & 0xFFFFFF;
-    instance->image_alpha = static_cast<float>(placed.colour >> 24) / 255.0f;
-    instance->UpdateSimpleDrawFlag();
-    instance->SetImageAngle(placed.angle);
-    instance->CreatePhysicsBody(room);
-    return instance;
-}
+// Rooms replaced by room_assign.
+std::vector<CRoom*> g_ReplacedRooms;
+
+std::string NewRoomName(size_t index) { return "__newroom" + std::to_string(index); }
 
 } // namespace
 
-CRoom* Room_Build(int32_t index) {
-    if (!Room_Exists(index)) return nullptr;
-    const RoomDefinition& def = g_RoomTable[static_cast<size_t>(index)];
+int32_t Room_Add() {
+    size_t index = g_RoomTable.size();
     auto* room = new CRoom();
-    room->index = index;
-    room->definition = &def;
-    room->width = def.width;
-    room->height = def.height;
-    room->persistent = def.persistent;
-    room->viewsEnabled = def.enableViews;
-    std::copy(std::begin(def.views), std::end(def.views), std::begin(room->views));
-    room->physicsWorld = def.physicsWorld;
-    // The first room's first build after start or restart gives creation events in the order
-    // its record lists; every other build in record order.
-    bool firstRoom = Room_IsFirstRoom(room);
-    bool inheritOrder = firstRoom && !g_FirstRoomBuilt;
-    if (inheritOrder) room->creationOrder = def.creationOrder;
-    for (const PlacedInstance& placed : def.instances) {
-        // A record without an object is inert.
-        if (placed.objectIndex < 0) continue;
-        // A carried instance already holds this id: it is not made again.
-        if (Instance_FindById(placed.id)) continue;
-        CInstance* instance = MakePlacedInstance(room, placed);
-        g_InstanceMap.Add(instance);
-        Room_AddActive(room, instance);
-        if (!inheritOrder) room->creationOrder.push_back(placed.id);
-    }
-    if (firstRoom) g_FirstRoomBuilt = true;
-    RunTrace("Room_Build %d", index);
-    return room;
+    room->name = NewRoomName(index);
+    // A record of its own (zero but for the speed), so that the room is told apart from the
+    // first room, and an empty placed-instance array.
+    room->ownedRecord = std::make_unique<uint8_t[]>(ROOM_RECORD_SIZE);
+    int32_t speed = 30;
+    std::memcpy(room->ownedRecord.get() + 16, &speed, 4);
+    room->record = room->ownedRecord.get();
+    room->instanceRecords = std::make_shared<std::vector<RoomInstanceRecord>>();
+    g_RoomTable.push_back(room);
+    return static_cast<int32_t>(index);
 }
 
-// The room list lets go of an instance: it leaves the lists, the id map and the collector's
-// keep-alive container; the collector frees it once nothing else holds it.
-void Room_ReleaseInstance(CInstance* instance) {
-    instance->Unlink();
-    // Out of the lists already; the object pointers go too, since the instance may outlive
-    // the object table while the collector has not freed it.
-    instance->objectDef = instance->previousObjectDef = nullptr;
-    g_InstanceMap.Remove(instance->id, instance);
-    GC_RemoveFromKeepAlive(instance);
-    if (!GCEnabled) delete instance;
+int32_t Room_Duplicate(int32_t index) {
+    CRoom* source = Room_GetByIndex(index);
+    if (!source) return -1;
+    size_t at = g_RoomTable.size();
+    auto* room = new CRoom();
+    room->name = NewRoomName(at);
+    room->ownsRecord = true;
+    g_RoomTable.push_back(room);
+    room->CloneFrom(source, false, false);
+    return static_cast<int32_t>(at);
 }
 
-void Room_AddActive(CRoom* room, CInstance* instance) {
-    room->active.push_back(instance);
-    GC_AddToKeepAlive(instance);
-}
-
-static void ReleaseInstances(std::vector<CInstance*>& list) {
-    std::vector<CInstance*> taken;
-    taken.swap(list); // releasing may take instances out of the room's lists
-    for (CInstance* instance : taken) Room_ReleaseInstance(instance);
-}
-
-void Room_Delete(CRoom* room) {
-    if (!room) return;
-    ReleaseInstances(room->active);
-    ReleaseInstances(room->deactivated);
-    if (g_CurrentRoom == room) g_CurrentRoom = nullptr;
-    delete room;
+bool Room_Assign(int32_t index, int32_t source) {
+    CRoom* from = Room_GetByIndex(source);
+    if (!Room_GetByIndex(index) || !from) return false;
+    auto* room = new CRoom();
+    room->name = g_RoomTable[static_cast<size_t>(index)]->name;
+    room->CloneFrom(from, false, true);
+    // The replaced room may still be named by a live room's record: it stays until the table
+    // is emptied.
+    g_ReplacedRooms.push_back(g_RoomTable[static_cast<size_t>(index)]);
+    g_RoomTable[static_cast<size_t>(index)] = room;
+    return true;
 }
 
 void Room_FreeAll() {
+    for (CRoom* room : g_RoomTable) delete room;
+    for (CRoom* room : g_ReplacedRooms) delete room;
     g_RoomTable.clear();
+    g_ReplacedRooms.clear();
     g_RoomOrder.clear();
-}
-
-void CRoom_RemoveDeadInstances(CRoom* room) {
-    if (!room) return;
-    auto& list = room->active;
-    for (size_t k = 0; k < list.size();) {
-        CInstance* instance = list[k];
-        if (instance->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-            Room_ReleaseInstance(instance);
-        } else {
-            ++k;
-        }
-    }
+    g_CreationCodes.clear();
 }
 
 void Room_UpdateLayerScrolling(CRoom*) {}

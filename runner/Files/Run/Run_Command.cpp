@@ -219,7 +219,7 @@ void Instance_ChangeAtPosition(float x, float y, int32_t object, bool runEvents)
 CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, int32_t depth, VXObjectBase* owner,
                                        VXObjectBase* variables) {
     if (!CheckCreateObject(object) || !g_CurrentRoom) return nullptr;
-    CInstance* instance = CRoom_CreateInstanceAtDepth(g_CurrentRoom, x, y, depth, object);
+    CInstance* instance = g_CurrentRoom->CreateInstanceAtDepth(x, y, static_cast<float>(depth), object);
     return instance ? FinishCreation(instance, owner, variables, false) : nullptr;
 }
 
@@ -231,7 +231,7 @@ CInstance* Command_CreateInstanceLayer(int32_t object, float x, float y, int32_t
         RaiseRuntimeError("instance_create_layer :: specified layer (%d) does not exist", layerId);
         return nullptr;
     }
-    CInstance* instance = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, layer, object);
+    CInstance* instance = g_CurrentRoom->CreateInstanceOnLayer(x, y, layer, object);
     return instance ? FinishCreation(instance, owner, variables, true) : nullptr;
 }
 
@@ -243,7 +243,7 @@ CInstance* Command_CreateInstanceLayerByName(int32_t object, float x, float y, c
         RaiseRuntimeError("instance_create_layer :: specified layer \"%s\" does not exist", name ? name : "");
         return nullptr;
     }
-    CInstance* instance = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, layer, object);
+    CInstance* instance = g_CurrentRoom->CreateInstanceOnLayer(x, y, layer, object);
     return instance ? FinishCreation(instance, owner, variables, true) : nullptr;
 }
 
@@ -305,11 +305,7 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
         PerformInstanceEvent(i, i, 12, 0);
     }
     i->instanceFlags |= INSTANCE_DESTROYED;
-    if (g_CurrentRoom) {
-        ++g_CurrentRoom->pendingRemovals;
-        if (i->instanceFlags & INSTANCE_DEACTIVATED) g_CurrentRoom->deactivatedHasRemoval = true;
-        else g_CurrentRoom->activeHasRemoval = true;
-    }
+    ++g_PendingDestroyCount;
 }
 
 void Instance_DestroyAtPosition(float x, float y) {

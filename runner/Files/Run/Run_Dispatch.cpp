@@ -89,7 +89,7 @@ struct ViewGeometry {
     static ViewGeometry Of(const RoomView& view) {
         ViewGeometry g;
         g.used = true;
-        CViewCamera* camera = CViewCameraManager::GetCamera(view.cameraId);
+        CViewCamera* camera = CViewCameraManager::GetCamera(view.cameraID);
         if (!camera) return g;
         if (camera->IsViewDirty()) camera->RebuildMatrices();
         float m[16];
@@ -253,7 +253,7 @@ void HandleOther() {
 
     ViewGeometry views[ROOM_VIEW_COUNT];
     bool anyView = false;
-    if (room->viewsEnabled) {
+    if (room->enableViews) {
         for (int32_t n = 0; n < ROOM_VIEW_COUNT; ++n) {
             if (!room->views[n].visible) continue;
             views[n] = ViewGeometry::Of(room->views[n]);

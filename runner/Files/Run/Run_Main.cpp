@@ -19,6 +19,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_LayerCalls.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -248,7 +249,7 @@ void Run_Draw() {
     if (RoomChangePending()) return;
     DebugOverlay_BeginTiming("Draw");
     TextureLoadManager_Update();
-    CRoom_RemoveDeadInstances(g_CurrentRoom);
+    if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(false);
     if (g_AutomaticDrawing) {
         DrawRoom();
         UpdateActiveLists();
@@ -383,29 +384,10 @@ void CInstance_AdvanceAnimation(CInstance* instance) {
 
 void UpdateActiveLists() {
     // Activation changes: the instance moves between the room's lists and in or out of its
-    // object's lists. Entries added while the set is applied are applied in the same pass.
-    while (!g_PendingActivationSet.empty()) {
-        std::vector<CInstance*> changes = g_PendingActivationSet;
+    // object's lists.
+    if (!g_PendingActivationSet.empty()) {
+        if (g_CurrentRoom) g_CurrentRoom->ApplyActivationChanges();
         g_PendingActivationSet.clear();
-        for (CInstance* instance : changes) {
-            if (!g_CurrentRoom) continue;
-            auto& active = g_CurrentRoom->active;
-            auto& inactive = g_CurrentRoom->deactivated;
-            bool deactivated = instance->instanceFlags & INSTANCE_DEACTIVATED;
-            auto& from = deactivated ? active : inactive;
-            auto& to = deactivated ? inactive : active;
-            auto it = std::find(from.begin(), from.end(), instance);
-            if (it == from.end()) continue;
-            from.erase(it);
-            to.push_back(instance);
-            if (deactivated) {
-                Object_RemoveInstance(instance->objectDef, instance);
-                instance->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
-            } else {
-                Object_AddInstance(instance->objectDef, instance);
-                instance->instanceFlags &= ~INSTANCE_IN_DEACTIVATED_LIST;
-            }
-        }
     }
     std::vector<CInstance*> changed = g_ChangedObjectArray;
     g_ChangedObjectArray.clear();
@@ -413,7 +395,10 @@ void UpdateActiveLists() {
         instance->MoveToObjectList();
         instance->instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
     }
-    g_LayerChanges.clear();
+    std::vector<CInstance*> depthChanges;
+    depthChanges.swap(g_LayerChanges);
+    for (CInstance* instance : depthChanges) Layer_UpdateInstanceDepth(g_CurrentRoom, instance);
+    Layer_RemovePendingElements(g_CurrentRoom);
     Audio_SubTick();
 }
 
@@ -427,10 +412,6 @@ void Run_QueueLayerChange(CInstance* instance) { g_LayerChanges.push_back(instan
 
 void Run_ForgetInstance(CInstance* instance) {
     g_LayerChanges.erase(std::remove(g_LayerChanges.begin(), g_LayerChanges.end(), instance), g_LayerChanges.end());
-    if (g_CurrentRoom) {
-        auto& inactive = g_CurrentRoom->deactivated;
-        inactive.erase(std::remove(inactive.begin(), inactive.end(), instance), inactive.end());
-    }
 }
 
 void Run_SetFrameOverride(FrameOverride function) { g_FrameOverride = function; }

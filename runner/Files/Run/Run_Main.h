@@ -64,7 +64,7 @@ void Run_MotionPhase();
 void Run_QueueActivationChange(CInstance* instance);
 void Run_QueueObjectChange(CInstance* instance);
 void Run_QueueLayerChange(CInstance* instance);
-// An instance going away leaves the layer-change list and the room's deactivated list.
+// An instance going away leaves the layer-change list.
 void Run_ForgetInstance(CInstance* instance);
 void CInstance_AdvanceAnimation(CInstance* instance);
 
@@ -96,6 +96,10 @@ void Run_CarryInstance(CInstance* instance);
 void Run_PlaceCarriedInstances();
 void Run_FreeCarriedInstances();
 int32_t Run_CarriedCount();
+CInstance* Run_CarriedInstance(int32_t k);
+// Fills the carried array from the current room (UI-layer instances; at room end also the
+// persistent ones) and detaches them from a kept room.
+void Run_ResetCarriedInstances(bool atRoomEnd);
 bool Game_ProcessPendingLoad();
 // Frees every live room object (shutdown).
 void Run_FreeLiveRooms();

@@ -18,7 +18,10 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_LayerCalls.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -46,10 +49,33 @@ struct Carried {
 };
 std::vector<Carried> g_Carried;
 
-void FreeDeadInstances() { CRoom_RemoveDeadInstances(g_CurrentRoom); }
+void FreeDeadInstances(bool flush = false) {
+    if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(flush);
+}
 
-void RunCreationCode(const std::function<void()>& code) {
-    if (code) code();
+// The room's creation code runs with a new plain struct as self and other.
+void RunRoomCreationCode(CCode* code) {
+    RValue self;
+    RValue_InitUndefined(&self);
+    RValue_NewPlainStruct(&self);
+    auto* object = reinterpret_cast<CInstance*>(self.obj);
+    GC_AddToKeepAlive(self.obj);
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_Execute(object, object, code, &result, 0);
+    RValue_Release(&result);
+    GC_RemoveFromKeepAlive(self.obj);
+    RValue_Release(&self);
+}
+
+// A carried instance that no room holds goes: out of the id map, its object's lists and the
+// keep-alive set (deleted at once while the collector is off).
+void ReleaseLoose(CInstance* instance) {
+    instance->Unlink();
+    instance->objectDef = instance->previousObjectDef = nullptr;
+    InstanceMap_Remove(instance);
+    GC_RemoveFromKeepAlive(instance);
+    if (!GCEnabled) delete instance;
 }
 
 // A placed instance's pre-create or creation code, with the instance as self and other.
@@ -68,6 +94,7 @@ void EndAfterErrorExitCode(int32_t request) {
 
 void InstanceMap_Add(CInstance* instance) { g_InstanceMap.Add(instance); }
 void InstanceMap_Remove(CInstance* instance) { g_InstanceMap.Remove(instance->id, instance); }
+CInstance* Run_CarriedInstance(int32_t k) { return g_Carried[static_cast<size_t>(k)].instance; }
 CInstance* InstanceMap_Find(int32_t id) { return g_InstanceMap.Find(id); }
 void InstanceMap_Clear() { g_InstanceMap.Clear(); }
 
@@ -116,7 +143,7 @@ bool Run_GameInit(bool restart) {
         // hold them until a collection is not built yet.
         for (Carried& c : g_Carried) {
             if (!restart || (c.instance->instanceFlags & INSTANCE_PERSISTENT)) {
-                Room_ReleaseInstance(c.instance);
+                ReleaseLoose(c.instance);
                 c.instance = nullptr;
             }
         }
@@ -189,28 +216,27 @@ void Run_RoomSwitch(int32_t index) {
 void Run_EndRoom(bool gameEnding) {
     CRoom* room = g_CurrentRoom;
     if (!room) return;
-    RunTrace("Run_EndRoom %d", room->index);
+    RunTrace("Run_EndRoom %d", g_CurrentRoomIndex);
     UpdateActiveLists();
-    FreeDeadInstances();
+    FreeDeadInstances(true);
     int32_t saved = g_NewRoomRequest;
     g_NewRoomRequest = ROOM_REQUEST_NONE;
     EffectsManager_RoomEnd();
     PerformEventAllInstances(7, 5);
     UpdateActiveLists();
-    FreeDeadInstances();
+    FreeDeadInstances(true);
     if (gameEnding) {
         PerformEventAllInstances(7, 3);
-        std::vector<CInstance*> list = g_CurrentRoom->active;
-        for (CInstance* i : list)
-            if (i->IsLive() && (i->instanceFlags & INSTANCE_PERSISTENT)) PerformInstanceEvent(i, i, 12, 0);
+        room->RunGameEndCleanUp();
         UpdateActiveLists();
-        FreeDeadInstances();
+        FreeDeadInstances(true);
     }
     g_NewRoomRequest = saved;
     Particle_RecordLayers();
     IO_FreeVirtualKeys();
-    UpdateActiveLists();
-    Run_CollectCarriedInstances();
+    Run_ResetCarriedInstances(true);
+    Layer_DetachPendingLayers(room);
+    Layer_DetachRoomInstances(room);
     CollisionTrees_Free();
     if (room->persistent) {
         // The room keeps its instances; they leave the object lists and the instance map
@@ -222,36 +248,34 @@ void Run_EndRoom(bool gameEnding) {
         }
         g_CurrentRoom = nullptr;
     } else {
-        if (room->index >= 0 && static_cast<size_t>(room->index) < g_LiveRooms.size()) g_LiveRooms[room->index] = nullptr;
-        Room_Delete(room);
+        size_t index = static_cast<size_t>(g_CurrentRoomIndex);
+        if (g_CurrentRoomIndex >= 0 && index < g_LiveRooms.size() && g_LiveRooms[index] == room) g_LiveRooms[index] = nullptr;
+        delete room;
         g_CurrentRoom = nullptr;
     }
 }
 
-void Run_CollectCarriedInstances() {
+void Run_ResetCarriedInstances(bool atRoomEnd) {
     g_Carried.clear();
+    g_Carried.reserve(10);
     CRoom* room = g_CurrentRoom;
     if (!room) return;
-    std::vector<CInstance*> carried;
     for (CInstance* i : room->active) {
         bool ui = i->instanceFlags & INSTANCE_UI_SPACE;
-        bool persistent = (i->instanceFlags & INSTANCE_PERSISTENT) && !(i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
-        if (ui || persistent) carried.push_back(i);
+        bool persistent = atRoomEnd && (i->instanceFlags & INSTANCE_PERSISTENT) &&
+                          !(i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
+        if (ui || persistent) Run_CarryInstance(i);
     }
     for (CInstance* i : room->deactivated)
-        if (i->instanceFlags & INSTANCE_UI_SPACE) carried.push_back(i);
-    for (CInstance* i : carried) Run_CarryInstance(i);
-    // Carried instances leave the room they came from.
-    for (const Carried& c : g_Carried) {
-        auto drop = [&](std::vector<CInstance*>& list) {
-            list.erase(std::remove(list.begin(), list.end(), c.instance), list.end());
-        };
-        drop(room->active);
-        drop(room->deactivated);
-    }
+        if (i->instanceFlags & INSTANCE_UI_SPACE) Run_CarryInstance(i);
+    // A kept room must not hold them: they travel on without it.
+    if (room->persistent)
+        for (const Carried& c : g_Carried) room->DetachCarriedInstance(c.instance, false);
     UpdateActiveLists();
-    FreeDeadInstances();
+    FreeDeadInstances(true);
 }
+
+void Run_CollectCarriedInstances() { Run_ResetCarriedInstances(true); }
 
 void Run_CarryInstance(CInstance* instance) { g_Carried.push_back(Carried{instance, std::string(), false}); }
 
@@ -261,26 +285,16 @@ void Run_PlaceCarriedInstances() {
     CRoom* room = g_CurrentRoom;
     for (Carried& c : g_Carried) {
         CInstance* carried = c.instance;
-        CInstance* existing = nullptr;
-        for (CInstance* i : room->active)
-            if (i != carried && i->id == carried->id) existing = i;
-        if (existing) {
-            // The room's own instance takes over the carried state; it gets no Create event.
-            existing->x = carried->x;
-            existing->y = carried->y;
-            existing->instanceFlags = (carried->instanceFlags & ~(0x400u | INSTANCE_UI_SPACE | 0x4000000u)) | INSTANCE_CARRIED_IN;
-            existing->instanceFlags &= ~INSTANCE_IN_TREE;
-            Room_ReleaseInstance(carried);
-            InstanceMap_Add(existing);
-            continue;
-        }
         if (!(carried->instanceFlags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried->objectDef, carried);
-        carried->instanceFlags |= 8u;
+        carried->instanceFlags |= INSTANCE_BBOX_DIRTY;
         if ((carried->instanceFlags & INSTANCE_UI_SPACE) && (carried->instanceFlags & INSTANCE_DEACTIVATED))
             room->deactivated.push_back(carried);
         else
             room->active.push_back(carried);
-        carried->instanceFlags &= ~0x400u;
+        GC_AddToKeepAlive(carried);
+        carried->instanceFlags &= ~INSTANCE_ON_LAYER;
+        carried->layer = -1;
+        Layer_PlaceInstance(room, carried);
         InstanceMap_Add(carried);
         carried->instanceFlags &= ~INSTANCE_IN_TREE;
         carried->instanceFlags |= INSTANCE_CARRIED_IN;
@@ -289,9 +303,8 @@ void Run_PlaceCarriedInstances() {
 }
 
 void Run_FreeCarriedInstances() {
-    for (Carried& c : g_Carried) {
-        if (c.instance && c.instance->id != -1) Room_ReleaseInstance(c.instance);
-    }
+    for (Carried& c : g_Carried)
+        if (c.instance && c.instance->id != -1) ReleaseLoose(c.instance);
     g_Carried.clear();
 }
 
@@ -306,43 +319,48 @@ void Run_StartRoom(int32_t index, bool first) {
     if (CRoom* kept = g_LiveRooms[static_cast<size_t>(index)]) {
         g_CurrentRoom = kept;
         for (CInstance* i : kept->active) {
+            if (i->instanceFlags & 0x2100043u) continue;
             Object_AddInstance(i->objectDef, i);
             InstanceMap_Add(i);
             i->instanceFlags &= ~INSTANCE_IN_TREE;
         }
         for (CInstance* i : kept->deactivated) i->instanceFlags &= ~INSTANCE_IN_TREE;
     } else {
-        CRoom* room = Room_Build(index);
-        if (!room) return;
+        CRoom* source = Room_GetByIndex(index);
+        if (!source) return;
+        auto* room = new CRoom();
         g_LiveRooms[static_cast<size_t>(index)] = room;
         g_CurrentRoom = room;
+        room->CloneFrom(source, false, true);
+        RunTrace("Room_Build %d", index);
         built = true;
     }
     CRoom* room = g_CurrentRoom;
+    Layer_AttachPendingLayers(room);
     Particle_RestoreLayers();
     UILayer_Layout();
     Run_PlaceCarriedInstances();
+    Layer_SetupRoomElements(room);
     Collision_ResetTrees(true);
-    if (built) {
-        for (int32_t id : room->creationOrder) {
-            CInstance* i = InstanceMap_Find(id);
-            if (!i) continue;
-            if (i->instanceFlags & INSTANCE_CARRIED_IN) {
-                i->instanceFlags &= ~INSTANCE_CARRIED_IN;
-                continue;
-            }
-            if (i->instanceFlags & 0x100001u) continue;
-            // Once a room change is asked for, only instances that survive it run their codes.
-            bool codes = g_NewRoomRequest == ROOM_REQUEST_NONE || room->persistent ||
-                         (i->instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_UI_SPACE)) != 0;
-            PerformInstanceEvent(i, i, 14, 0);
-            if (codes) RunInstanceCode(i, i->preCreateCode);
-            i->instanceFlags |= INSTANCE_CREATED;
-            PerformInstanceEvent(i, i, 0, 0);
-            if (codes) RunInstanceCode(i, i->creationCode);
+    for (int32_t id : room->creationOrder) {
+        CInstance* i = InstanceMap_Find(id);
+        if (!i) continue;
+        if (i->instanceFlags & INSTANCE_CARRIED_IN) {
+            i->instanceFlags &= ~INSTANCE_CARRIED_IN;
+            continue;
         }
-        room->creationOrder.clear();
+        if (i->instanceFlags & INSTANCE_DEAD) continue;
+        // Once a room change is asked for, only instances that survive it run their codes.
+        bool codes = g_NewRoomRequest == ROOM_REQUEST_NONE || room->persistent ||
+                     (i->instanceFlags & (INSTANCE_PERSISTENT | INSTANCE_UI_SPACE)) != 0;
+        PerformInstanceEvent(i, i, 14, 0);
+        if (codes) RunInstanceCode(i, i->preCreateCode);
+        i->instanceFlags |= INSTANCE_CREATED;
+        PerformInstanceEvent(i, i, 0, 0);
+        if (codes) RunInstanceCode(i, i->creationCode);
     }
+    room->creationOrder.clear();
+    room->creationOrder.shrink_to_fit();
     UpdateActiveLists();
     FreeDeadInstances();
     g_Carried.clear();
@@ -351,9 +369,9 @@ void Run_StartRoom(int32_t index, bool first) {
         UpdateActiveLists();
         FreeDeadInstances();
     }
-    if (built && room->definition && room->definition->creationCode) {
+    if (built && room->creationCode) {
         RunTrace("room creation code %d", index);
-        RunCreationCode(room->definition->creationCode);
+        RunRoomCreationCode(room->creationCode);
     }
     PerformEventAllInstances(7, 4);
     EffectsManager_RoomStart();
@@ -363,13 +381,16 @@ void Run_StartRoom(int32_t index, bool first) {
 }
 
 void Run_FreeLiveRooms() {
+    CRoom* current = g_CurrentRoom;
+    g_CurrentRoom = nullptr;
+    bool currentKept = false;
     for (CRoom*& room : g_LiveRooms) {
-        if (room) Room_Delete(room);
+        currentKept = currentKept || room == current;
+        delete room;
         room = nullptr;
     }
     g_LiveRooms.clear();
-    if (g_CurrentRoom) Room_Delete(g_CurrentRoom);
-    g_CurrentRoom = nullptr;
+    if (!currentKept) delete current;
 }
 
 void Run_EndGame() {

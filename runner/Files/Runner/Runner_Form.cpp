@@ -48,7 +48,6 @@ uint64_t g_FeatureMask = ~0ull;
 int32_t g_WindowWidth = 800, g_WindowHeight = 480;
 int32_t g_InitialWindowWidth = 800, g_InitialWindowHeight = 480;
 uint32_t g_WindowFlags = 0;
-int32_t g_LastInstanceId = 0;
 int32_t g_LastLayerElementId = 0;
 bool g_NewReferenceFormat = false;
 bool g_HasCodeChunk = false;
@@ -187,7 +186,8 @@ bool DispatchHeader(const Payload& p) {
     uint32_t gameId = 0, lastInstance = 0, lastElement = 0;
     if (!p.U32(0x14, &gameId) || !p.U32(0x0C, &lastInstance) || !p.U32(0x10, &lastElement)) return false;
     g_GameId = static_cast<int32_t>(gameId);
-    g_LastInstanceId = static_cast<int32_t>(lastInstance);
+    Room_SetLastInstanceId(static_cast<int32_t>(lastInstance));
+    Room_SetLastTileId(static_cast<int32_t>(lastElement));
     g_LastLayerElementId = static_cast<int32_t>(lastElement);
     if (g_FormatVersion >= 8) {
         uint32_t w = 0, h = 0, flags = 0;

@@ -31,7 +31,6 @@ extern uint64_t g_FeatureMask;
 extern int32_t g_WindowWidth, g_WindowHeight;
 extern int32_t g_InitialWindowWidth, g_InitialWindowHeight;
 extern uint32_t g_WindowFlags;
-extern int32_t g_LastInstanceId;
 extern int32_t g_LastLayerElementId;
 extern bool g_NewReferenceFormat;
 extern bool g_HasCodeChunk;

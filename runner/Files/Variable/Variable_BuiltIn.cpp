@@ -626,12 +626,12 @@ KW_SETTER(Set_room_speed) {
 }
 KW_GETTER(Get_view_enabled) {
     KW_UNUSED;
-    SetReal(out, g_CurrentRoom ? (g_CurrentRoom->viewsEnabled ? 1.0 : 0.0) : -1.0);
+    SetReal(out, g_CurrentRoom ? (g_CurrentRoom->enableViews ? 1.0 : 0.0) : -1.0);
     return true;
 }
 KW_SETTER(Set_view_enabled) {
     KW_UNUSED;
-    if (g_CurrentRoom) g_CurrentRoom->viewsEnabled = FlagRounded(value);
+    if (g_CurrentRoom) g_CurrentRoom->enableViews = FlagRounded(value);
     return true;
 }
 // Views, input, surfaces and audio buses belong to subsystems that are not built yet: their

@@ -353,5 +353,6 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     EXPECT_EQ(ErrorFrom([&] { Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v); }),
               "Unable to find any instance for object index '-3'");
     g_CurrentRoom = nullptr;
+    room.active.clear();
     for (CInstance* s : made) delete s;
 }

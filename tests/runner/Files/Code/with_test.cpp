@@ -35,6 +35,9 @@ protected:
         other = reinterpret_cast<CInstance*>(callerOther.v.obj);
     }
     void TearDown() override {
+        // The test owns the instances it put into the room's lists.
+        room.active.clear();
+        room.deactivated.clear();
         g_CurrentRoom = nullptr;
         g_InstanceMap.Clear();
         Instance_ChangedObjectList().clear();

@@ -195,7 +195,7 @@ TEST_F(CollisionPassTest, SolidPairsStayBackOrMoveOnByTheRoundedOption) {
         EXPECT_EQ(i->x, rounded ? -15.0f : 5.0f) << "moved on only in the rounded mode";
         Command_DestroyInstance(w);
         Command_DestroyInstance(i);
-        CRoom_RemoveDeadInstances(g_CurrentRoom);
+        g_CurrentRoom->RemoveDeadInstances(false);
     }
     CollisionRoundedMode = false;
 }

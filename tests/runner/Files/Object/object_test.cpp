@@ -31,6 +31,9 @@ public:
         g_CurrentRoom = &room;
     }
     void TearDown() override {
+        // The test owns the instances it put into the room's lists.
+        room.active.clear();
+        room.deactivated.clear();
         for (CInstance* i : made) delete i;
         g_CurrentRoom = nullptr;
         ConsoleRouting_SetOverlaySink(nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Unit.h"
+#include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -20,7 +21,8 @@ public:
 
     void TearDown() override {
         GameData_SetImage(nullptr, 0);
-        g_RoomTable.clear();
+        Room_FreeAll();
+        CViewCameraManager::FreeAll();
         Code_FreeTable();
         g_FormatVersion = 0;
     }
@@ -108,7 +110,7 @@ TEST_F(RoomLoad, ReadsEveryFieldOfTheRecordByFormatVersion) {
         ASSERT_EQ(g_RoomTable.size(), 2u);
         EXPECT_TRUE(Room_Exists(0));
         EXPECT_FALSE(Room_Exists(1));
-        const RoomDefinition& r = g_RoomTable[0];
+        const CRoom& r = *g_RoomTable[0];
         EXPECT_EQ(r.name, "rm_start");
         EXPECT_EQ(r.caption, "Start");
         EXPECT_EQ(r.width, 1024);
@@ -124,13 +126,14 @@ TEST_F(RoomLoad, ReadsEveryFieldOfTheRecordByFormatVersion) {
             EXPECT_EQ(r.views[k].xview, 10.0f);
             EXPECT_EQ(r.views[k].wview, 320.0f);
             EXPECT_EQ(r.views[k].hborder, 64);
-            EXPECT_EQ(r.views[k].followedObject, 3);
-            EXPECT_EQ(r.views[k].cameraId, -1);
+            EXPECT_EQ(r.views[k].object, 3);
+            EXPECT_NE(CViewCameraManager::GetCamera(r.views[k].cameraID), nullptr) << "each view has its camera";
         }
-        ASSERT_EQ(r.instances.size(), 2u);
-        const PlacedInstance& a = r.instances[0];
-        EXPECT_EQ(a.id, 100005);
-        EXPECT_EQ(a.objectIndex, 2);
+        ASSERT_TRUE(r.instanceRecords);
+        ASSERT_EQ(r.instanceRecords->size(), 2u);
+        const RoomInstanceRecord& a = (*r.instanceRecords)[0];
+        EXPECT_EQ(a.id, 100005u);
+        EXPECT_EQ(a.object_index, 2);
         EXPECT_EQ(a.x, 16);
         EXPECT_EQ(a.y, -8);
         EXPECT_EQ(a.xscale, 2.0f);
@@ -138,10 +141,10 @@ TEST_F(RoomLoad, ReadsEveryFieldOfTheRecordByFormatVersion) {
         EXPECT_EQ(a.angle, 90.0f);
         // Each record takes two code slots, written back into the image for later builds.
         uint32_t first = U32At(U32At(Record(0) + 48) + 4);
-        EXPECT_EQ(static_cast<int32_t>(U32At(first + 16)), a.creationCode);
-        EXPECT_EQ(static_cast<int32_t>(U32At(first + 44)), a.preCreationCode);
-        EXPECT_NE(a.creationCode, a.preCreationCode);
-        EXPECT_EQ(r.instances[1].objectIndex, -1);
+        EXPECT_EQ(static_cast<int32_t>(U32At(first + 16)), a.creation_code);
+        EXPECT_EQ(static_cast<int32_t>(U32At(first + 44)), a.pre_creation_code);
+        EXPECT_NE(a.creation_code, a.pre_creation_code);
+        EXPECT_EQ((*r.instanceRecords)[1].object_index, -1);
         // Gravity in whole numbers toward zero.
         EXPECT_TRUE(r.physicsWorld);
         EXPECT_EQ(r.physicsGravityX, 9);
@@ -158,9 +161,9 @@ TEST_F(RoomLoad, OldHeadersSkipPhysicsAndEmptyPlacedListsAreZeroed) {
     r.instances.clear();
     Write({r}, 5);
     ASSERT_TRUE(Load(5));
-    EXPECT_FALSE(g_RoomTable[0].physicsWorld);
-    EXPECT_EQ(g_RoomTable[0].physicsGravityX, 0);
-    EXPECT_TRUE(g_RoomTable[0].instances.empty());
+    EXPECT_FALSE(g_RoomTable[0]->physicsWorld);
+    EXPECT_EQ(g_RoomTable[0]->physicsGravityX, 0);
+    EXPECT_FALSE(g_RoomTable[0]->instanceRecords) << "no placed-instance array";
     EXPECT_EQ(U32At(Record(0) + 48), 0u);
 }
 
@@ -227,11 +230,9 @@ TEST(RoomTable, OrderWalksAndNameLookups) {
     EXPECT_EQ(Room_Next(4), -1);
     g_RoomOrder.clear();
 
-    g_RoomTable.resize(3);
-    g_RoomTable[0].name = "rm_a";
-    g_RoomTable[1].present = false;
-    g_RoomTable[1].name = "rm_b";
-    g_RoomTable[2].name = "rm_a";
+    g_RoomTable = {new CRoom(), nullptr, new CRoom()};
+    g_RoomTable[0]->name = "rm_a";
+    g_RoomTable[2]->name = "rm_a";
     EXPECT_EQ(Room_Find("rm_a"), 0);
     EXPECT_EQ(Room_Find("RM_A"), -1);
     EXPECT_EQ(Room_Find("rm_b"), -1) << "an empty entry holds no room";
@@ -242,7 +243,7 @@ TEST(RoomTable, OrderWalksAndNameLookups) {
     std::vector<int32_t> ids;
     Room_GetIds(&ids);
     EXPECT_EQ(ids, (std::vector<int32_t>{0, 2}));
-    g_RoomTable.clear();
+    Room_FreeAll();
 }
 
 } // namespace

@@ -29,11 +29,10 @@ protected:
         GC_CreateGlobalObject(16);
         Reset();
         g_CurrentRoom = new CRoom();
-        g_CurrentRoom->index = 0;
         g_CurrentRoomIndex = 0;
     }
     void TearDown() override {
-        Room_Delete(g_CurrentRoom);
+        delete g_CurrentRoom;
         g_CurrentRoom = nullptr;
         Reset();
         RuntimeTest::TearDown();
@@ -45,6 +44,8 @@ protected:
         test_objects::Reset();
         Sprite_FreeAll();
         Room_FreeAll();
+        Room_SetLastInstanceId(99999); // instance ids from 100000, above every object index
+        g_PendingDestroyCount = 0;
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
         CollisionRoundedMode = false;
@@ -81,7 +82,7 @@ protected:
     }
     // A new instance in the current room; its events are not run.
     static CInstance* Place(int32_t object, float x, float y) {
-        CInstance* i = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, nullptr, object);
+        CInstance* i = g_CurrentRoom->CreateInstance(x, y, object);
         // As if its Create event had run: Clean Up reaches only created instances.
         if (i) i->instanceFlags |= INSTANCE_CREATED;
         return i;

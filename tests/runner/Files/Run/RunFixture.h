@@ -62,6 +62,8 @@ protected:
         InstanceMap_Clear();
         test_objects::Reset();
         Room_FreeAll();
+        Room_SetLastInstanceId(99999); // instance ids from 100000, above every object index
+        g_PendingDestroyCount = 0;
         TimeLine_FreeAll();
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
@@ -81,14 +83,38 @@ protected:
             if (trace[i].rfind(prefix, 0) == 0) return i;
         return trace.size();
     }
-    // Rooms 0..n-1, each with the placed instances given (ids from 100000).
+    // A placed instance of a test room: id and object first.
+    struct PlacedInstance {
+        int32_t id;
+        int32_t objectIndex;
+        int32_t x = 0, y = 0;
+        uint32_t colour = 0xFFFFFFFF;
+        float xscale = 1;
+        int32_t imageIndex = 0;
+    };
+    // Rooms 0..n-1, each with the placed instances given, its creation order their ids.
     static void DefineRooms(const std::vector<std::vector<PlacedInstance>>& rooms) {
         for (size_t r = 0; r < rooms.size(); ++r) {
-            RoomDefinition def;
-            def.name = "rm_" + std::to_string(r);
-            def.instances = rooms[r];
-            for (const PlacedInstance& p : rooms[r]) def.creationOrder.push_back(p.id);
-            g_RoomTable.push_back(def);
+            auto* room = new CRoom();
+            room->name = "rm_" + std::to_string(r);
+            room->ownedRecord = std::make_unique<uint8_t[]>(ROOM_RECORD_SIZE);
+            room->record = room->ownedRecord.get();
+            room->instanceRecords = std::make_shared<std::vector<RoomInstanceRecord>>();
+            for (const PlacedInstance& p : rooms[r]) {
+                RoomInstanceRecord record;
+                record.id = static_cast<uint32_t>(p.id);
+                record.object_index = p.objectIndex;
+                record.x = p.x;
+                record.y = p.y;
+                record.colour = p.colour;
+                record.xscale = p.xscale;
+                record.image_index = p.imageIndex;
+                room->instanceRecords->push_back(record);
+                room->creationOrder.push_back(p.id);
+                // As the data file's header does, the counter covers the placed ids.
+                g_LastInstanceId = std::max(g_LastInstanceId, p.id);
+            }
+            g_RoomTable.push_back(room);
             g_RoomOrder.push_back(static_cast<int32_t>(r));
         }
     }

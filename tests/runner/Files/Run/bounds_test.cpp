@@ -141,7 +141,7 @@ TEST_F(CommandTest, InstancePairsOverlapByAtLeastOnePixel) {
         Command_DestroyInstance(a, false);
         Command_DestroyInstance(b, false);
         EXPECT_FALSE(Collision_Instance(a, b, true)) << "destroyed";
-        CRoom_RemoveDeadInstances(g_CurrentRoom);
+        g_CurrentRoom->RemoveDeadInstances(false);
     }
 }
 

@@ -156,7 +156,7 @@ TEST_F(CollisionTest, MoveContactStepsAndOutside) {
         EXPECT_NEAR(m->y, 0, 1e-3f);
         Command_DestroyInstance(m, false);
         if (w) Command_DestroyInstance(w, false);
-        CRoom_RemoveDeadInstances(g_CurrentRoom);
+        g_CurrentRoom->RemoveDeadInstances(false);
     }
     CInstance* m = Place(mover, 25, 0);
     Place(wall, 30, 0);
@@ -187,7 +187,7 @@ TEST_F(CollisionTest, PreciseBounceRoundsTheDirectionToTens) {
         EXPECT_NEAR(m->direction, c.bounced, 1e-3f);
         Command_DestroyInstance(m, false);
         Command_DestroyInstance(w, false);
-        CRoom_RemoveDeadInstances(g_CurrentRoom);
+        g_CurrentRoom->RemoveDeadInstances(false);
     }
     CInstance* free = Place(mover, 500, 500);
     free->SetDirection(45);
@@ -221,7 +221,7 @@ TEST_F(CollisionTest, SimpleBounceNegatesTheBlockedAxes) {
         EXPECT_NEAR(m->vspeed, c.v2, 1e-4f);
         Command_DestroyInstance(m, false);
         Command_DestroyInstance(w, false);
-        CRoom_RemoveDeadInstances(g_CurrentRoom);
+        g_CurrentRoom->RemoveDeadInstances(false);
     }
 }
 

@@ -129,10 +129,9 @@ TEST_F(CommandTest, DestroyingTwiceRunsDestroyOnce) {
     Command_DestroyInstance(i);
     EXPECT_EQ(events, (Events{"1,0:" + id, "12,0:" + id}));
     EXPECT_TRUE(i->instanceFlags & INSTANCE_DESTROYED);
-    EXPECT_EQ(g_CurrentRoom->pendingRemovals, 1);
-    EXPECT_TRUE(g_CurrentRoom->activeHasRemoval);
+    EXPECT_EQ(g_PendingDestroyCount, 1);
     EXPECT_EQ(CountMatchingInstances(SELECTOR_ALL), 0);
-    CRoom_RemoveDeadInstances(g_CurrentRoom);
+    g_CurrentRoom->RemoveDeadInstances(false);
     EXPECT_TRUE(g_CurrentRoom->active.empty());
 }
 
@@ -179,9 +178,8 @@ TEST_F(CommandTest, NearestAndFurthestKeepTheFirstOfEqualDistances) {
 
 TEST_F(CommandTest, RoomRequests) {
     for (int r = 0; r < 3; ++r) {
-        RoomDefinition def;
-        def.name = "rm_" + std::to_string(r);
-        g_RoomTable.push_back(def);
+        g_RoomTable.push_back(new CRoom());
+        g_RoomTable.back()->name = "rm_" + std::to_string(r);
     }
     g_RoomOrder = {0, 1, 2};
     struct Case {

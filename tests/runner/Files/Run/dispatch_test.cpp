@@ -37,15 +37,13 @@ TEST_F(DispatchTest, InstanceMadeDuringAPassIsSkippedByThatPassOnly) {
     made = nullptr;
     CInstance* i = Start({{3, 0, [](CInstance*, CInstance*) {
                                   if (made) return;
-                                  made = new CInstance(0, 0, 100001, 0, true);
-                                  Room_AddActive(g_CurrentRoom, made);
-                                  InstanceMap_Add(made);
+                                  made = g_CurrentRoom->CreateInstance(0, 0, 0);
                               }}});
     ASSERT_NE(i, nullptr);
     HandleStep(0);
-    EXPECT_EQ(Count("event 3 0 100001"), 0);
+    EXPECT_EQ(Count("event 3 0 " + std::to_string(made->id)), 0);
     HandleStep(0);
-    EXPECT_EQ(Count("event 3 0 100001"), 1);
+    EXPECT_EQ(Count("event 3 0 " + std::to_string(made->id)), 1);
 }
 
 TEST_F(DispatchTest, OutsideRoomFiresOncePerCrossing) {

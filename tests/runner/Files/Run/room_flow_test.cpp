@@ -130,7 +130,7 @@ TEST_F(RoomFlowTest, PersistentInstanceIsCarriedIntoTheNextRoom) {
 
 TEST_F(RoomFlowTest, FirstBuildFollowsTheRecordsCreationOrderLaterBuildsRecordOrder) {
     DefineRooms({{{3, obj}, {9, obj}}, {{100010, obj}}});
-    g_RoomTable[0].creationOrder = {9, 3};
+    g_RoomTable[0]->creationOrder = {9, 3};
     auto creates = [&] {
         std::vector<std::string> seen;
         for (const std::string& t : trace)
@@ -154,7 +154,7 @@ TEST_F(RoomFlowTest, FirstBuildFollowsTheRecordsCreationOrderLaterBuildsRecordOr
 
 TEST_F(RoomFlowTest, FirstRoomWithoutCreationOrderGivesNoCreateEvents) {
     DefineRooms({{{3, obj}, {9, obj}}});
-    g_RoomTable[0].creationOrder.clear(); // a room stored before creation orders
+    g_RoomTable[0]->creationOrder.clear(); // a room stored before creation orders
     g_Running = true;
     Run_GameInit(false);
     EXPECT_FALSE(Traced("event 0 0"));

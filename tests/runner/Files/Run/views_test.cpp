@@ -28,9 +28,9 @@ protected:
         inst = InstanceMap_Find(100000);
         camera = CViewCameraManager::CreateCamera();
         sprite = Sprite_Define(1);
-        g_CurrentRoom->viewsEnabled = true;
+        g_CurrentRoom->enableViews = true;
         g_CurrentRoom->views[0].visible = 1;
-        g_CurrentRoom->views[0].cameraId = camera;
+        g_CurrentRoom->views[0].cameraID = camera;
         trace.clear();
     }
     void TearDown() override {
@@ -40,7 +40,7 @@ protected:
     }
     void UseCamera(Cam kind) {
         CViewCamera* c = CViewCameraManager::GetCamera(camera);
-        g_CurrentRoom->views[0].cameraId = kind == Cam::None ? -1 : camera;
+        g_CurrentRoom->views[0].cameraID = kind == Cam::None ? -1 : camera;
         if (kind == Cam::Axis) c->Build2DView(100, 100, 200, 100, 0);
         if (kind == Cam::Rotated) c->Build2DView(100, 100, 200, 200, 45);
         if (kind == Cam::Identity) {
@@ -130,9 +130,9 @@ TEST_F(ViewsTest, EventsRepeatEveryStepWhileTheConditionHolds) {
 TEST_F(ViewsTest, DisabledInvisibleUiAndDeadInstancesGetNoViewEvents) {
     UseCamera(Cam::Axis);
     Point(50, 150); // outside view 0
-    g_CurrentRoom->viewsEnabled = false;
+    g_CurrentRoom->enableViews = false;
     HandleOther();
-    g_CurrentRoom->viewsEnabled = true;
+    g_CurrentRoom->enableViews = true;
     g_CurrentRoom->views[0].visible = 0;
     HandleOther();
     g_CurrentRoom->views[0].visible = 1;
@@ -146,7 +146,7 @@ TEST_F(ViewsTest, DisabledInvisibleUiAndDeadInstancesGetNoViewEvents) {
     inst->instanceFlags = 0;
     g_CurrentRoom->views[0].visible = 0;
     g_CurrentRoom->views[1].visible = 1;
-    g_CurrentRoom->views[1].cameraId = camera;
+    g_CurrentRoom->views[1].cameraID = camera;
     HandleOther();
     EXPECT_EQ(Count("event 7 41 100000"), 1);
     EXPECT_EQ(Count("event 7 40 100000"), 0);
@@ -216,9 +216,7 @@ TEST_F(ViewsTest, OverlayCallbacksRunWithTheGlobalObjectAsSelfAndOther) {
 TEST_F(ViewsTest, RoomBoundaryPassesUseTheBoxOfAnInstanceWithAShape) {
     int32_t obj = Object_Define("edge", {{7, 0, {}}, {7, 1, {}}});
     ObjectLists_Build();
-    auto* i = new CInstance(0, 0, 100001, obj, true);
-    Room_AddActive(g_CurrentRoom, i);
-    InstanceMap_Add(i);
+    CInstance* i = g_CurrentRoom->CreateInstance(0, 0, obj);
     i->x = i->y = -50; // the position alone would be outside the room
     i->sprite_index = sprite;
     i->bbox_left = -10;
@@ -227,10 +225,10 @@ TEST_F(ViewsTest, RoomBoundaryPassesUseTheBoxOfAnInstanceWithAShape) {
     i->bbox_bottom = 20;
     i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
     HandleOther();
-    EXPECT_EQ(Count("event 7 0 100001"), 0) << "a box across the edge is inside the room";
-    EXPECT_EQ(Count("event 7 1 100001"), 1);
+    EXPECT_EQ(Count("event 7 0 " + std::to_string(i->id)), 0) << "a box across the edge is inside the room";
+    EXPECT_EQ(Count("event 7 1 " + std::to_string(i->id)), 1);
     i->bbox_left = -30;
     i->bbox_right = -20;
     HandleOther();
-    EXPECT_EQ(Count("event 7 0 100001"), 1);
+    EXPECT_EQ(Count("event 7 0 " + std::to_string(i->id)), 1);
 }

@@ -32,6 +32,9 @@ protected:
         Instance_DepthChangedList().clear();
     }
     void TearDown() override {
+        // The test owns the instances it put into the room's lists.
+        room.active.clear();
+        room.deactivated.clear();
         g_CurrentRoom = nullptr;
         VMCurrentArgs = nullptr;
         VMCurrentArgCount = 0;
