@@ -5,6 +5,8 @@
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 
 namespace {
@@ -25,11 +27,23 @@ void kwl_Object_obj_paddle_Collision_obj_ball(CInstance* self, CInstance* other)
     g_OutputConsole.Output("paddle %d met ball %d\n", self->id, other->id);
 }
 
+// The persistent controller reports each frame until drawing lands, then moves on: to the
+// second room after a while, and from there to the end of the game.
+void kwl_Object_obj_controller_Step_0(CInstance*, CInstance*) {
+    static int32_t frames = 0;
+    int32_t count = g_CurrentRoom ? static_cast<int32_t>(g_CurrentRoom->active.size()) : 0;
+    g_OutputConsole.Output("frame %d: room %s, %d instances\n", frames, Room_GetName(g_CurrentRoomIndex), count);
+    ++frames;
+    if (frames == demo::DEMO_FRAMES_PER_ROOM) Command_RoomGoto(demo::ROOM_YARD);
+    else if (frames == 2 * demo::DEMO_FRAMES_PER_ROOM) Command_GameEnd();
+}
+
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
     {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
     {"kwl_Object_obj_ball_Collision_obj_wall", {.event = kwl_Object_obj_ball_Collision_obj_wall}, nullptr},
     {"kwl_Object_obj_paddle_Collision_obj_ball", {.event = kwl_Object_obj_paddle_Collision_obj_ball}, nullptr},
+    {"kwl_Object_obj_controller_Step_0", {.event = kwl_Object_obj_controller_Step_0}, nullptr},
 };
 
 } // namespace

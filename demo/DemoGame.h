@@ -7,7 +7,11 @@
 namespace demo {
 
 // Objects of the demo, by index in its OBJT chunk.
-enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, DEMO_OBJECT_COUNT };
+enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, OBJ_CONTROLLER, DEMO_OBJECT_COUNT };
+
+// Rooms of the demo, by index in its ROOM chunk, and how many frames each runs.
+enum DemoRoom : int32_t { ROOM_FIELD, ROOM_YARD, DEMO_ROOM_COUNT };
+constexpr int32_t DEMO_FRAMES_PER_ROOM = 30;
 
 // Rows of the compiled-function table.
 enum DemoRow : int32_t {
@@ -15,6 +19,7 @@ enum DemoRow : int32_t {
     ROW_MOVER_STEP,
     ROW_BALL_COLLISION_WALL,
     ROW_PADDLE_COLLISION_BALL,
+    ROW_CONTROLLER_STEP,
     DEMO_ROW_COUNT
 };
 

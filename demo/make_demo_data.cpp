@@ -1,12 +1,13 @@
 // Writes the demo game's data file: make_demo_data <output path>.
 //
 // What the runner can read so far: the header (window, names, the room order and the game
-// speed), the string table, the runner's own small chunks and the objects: a parent with
-// Create and Step handlers, two children with collision handlers, and a solid wall. Rooms
-// join the demo as their reader is built.
+// speed), the string table, the runner's own small chunks, the objects (a parent with Create
+// and Step handlers, two children with collision handlers, a solid wall and a persistent
+// controller) and two rooms with their layers and a following view.
 #include <cstdio>
 
 #include "datafile/DataFileWriter.h"
+#include "datafile/RoomWriter.h"
 #include "demo/DemoGame.h"
 
 namespace {
@@ -24,7 +25,68 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_PADDLE].events = {{4, demo::OBJ_BALL, demo::ROW_PADDLE_COLLISION_BALL, true}};
     objects[demo::OBJ_WALL].name = "obj_wall";
     objects[demo::OBJ_WALL].solid = true;
+    objects[demo::OBJ_CONTROLLER].name = "obj_controller";
+    objects[demo::OBJ_CONTROLLER].persistent = true;
+    objects[demo::OBJ_CONTROLLER].events = {{3, 0, demo::ROW_CONTROLLER_STEP, true}};
     w.Objects(objects);
+}
+
+datafile::RoomInstance Placed(uint32_t id, int32_t object, int32_t x, int32_t y) {
+    datafile::RoomInstance p;
+    p.id = id;
+    p.object = object;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// The field holds the controller, balls, a paddle and walls; the yard a ball between walls.
+// Both have an instance layer and a tilemap layer under a view that follows the paddle.
+void WriteRooms(datafile::Writer& w) {
+    std::vector<datafile::RoomEntry> rooms(demo::DEMO_ROOM_COUNT);
+    uint32_t id = 100000;
+    const char* names[] = {"rm_field", "rm_yard"};
+    for (int32_t r = 0; r < demo::DEMO_ROOM_COUNT; ++r) {
+        datafile::RoomEntry& room = rooms[static_cast<size_t>(r)];
+        room.name = names[r];
+        room.caption = r == 0 ? "Field" : "Yard";
+        room.enableViews = true;
+        datafile::RoomView view;
+        view.visible = true;
+        view.wview = 320;
+        view.hview = 240;
+        view.object = demo::OBJ_PADDLE;
+        room.views = {view};
+        datafile::RoomLayer instances;
+        instances.name = "Instances";
+        instances.id = 1;
+        instances.depth = 0;
+        datafile::RoomLayer tiles;
+        tiles.name = "Tiles";
+        tiles.id = 2;
+        tiles.kind = datafile::LayerKind::Tilemap;
+        tiles.depth = 100;
+        tiles.tileSet = 0;
+        tiles.widthCells = 20;
+        tiles.heightCells = 15;
+        tiles.cells.assign(20 * 15, 0);
+        for (int32_t x = 0; x < 20; ++x) tiles.cells[static_cast<size_t>(14 * 20 + x)] = 1; // a floor row
+        if (r == demo::ROOM_FIELD) {
+            room.instances = {Placed(id++, demo::OBJ_CONTROLLER, 0, 0), Placed(id++, demo::OBJ_BALL, 100, 100),
+                              Placed(id++, demo::OBJ_BALL, 300, 200), Placed(id++, demo::OBJ_PADDLE, 320, 400)};
+        } else {
+            room.instances = {Placed(id++, demo::OBJ_BALL, 200, 120)};
+        }
+        room.instances.push_back(Placed(id++, demo::OBJ_WALL, 0, 240));
+        room.instances.push_back(Placed(id++, demo::OBJ_WALL, 640, 240));
+        for (const datafile::RoomInstance& p : room.instances) {
+            room.creationOrder.push_back(p.id);
+            instances.instances.push_back(p.id);
+        }
+        room.layers = {instances, tiles};
+    }
+    w.header.lastInstanceId = id - 1;
+    datafile::WriteRooms(w, rooms);
 }
 
 } // namespace
@@ -39,12 +101,13 @@ int main(int argc, char** argv) {
     w.header.displayName = "Kilnworks Demo";
     w.header.windowWidth = 640;
     w.header.windowHeight = 480;
-    w.header.roomOrder = {0};
+    w.header.roomOrder = {demo::ROOM_FIELD, demo::ROOM_YARD};
     w.header.fps = 60.0f;
     w.Features({"demo"});
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
     WriteObjects(w);
+    WriteRooms(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);
         return 1;
