@@ -35,9 +35,8 @@ CInstance* SetUpRoom() {
     int32_t mover = Object_Define(moverSpec);
     g_CurrentRoom = new CRoom();
     for (int k = 0; k < 2000; ++k)
-        CRoom_CreateInstanceOnLayer(g_CurrentRoom, static_cast<float>((k % 50) * 40), static_cast<float>((k / 50) * 40),
-                                    nullptr, wall);
-    return CRoom_CreateInstanceOnLayer(g_CurrentRoom, 20, 20, nullptr, mover);
+        g_CurrentRoom->CreateInstance(static_cast<float>((k % 50) * 40), static_cast<float>((k / 50) * 40), wall);
+    return g_CurrentRoom->CreateInstance(20, 20, mover);
 }
 CInstance* g_Mover = nullptr;
 } // namespace

@@ -45,7 +45,7 @@ void Start() {
 }
 
 void FreeWorld() {
-    if (g_CurrentRoom) Room_Delete(g_CurrentRoom);
+    delete g_CurrentRoom;
     g_CurrentRoom = new CRoom();
     CollisionTrees_Free();
     ObjectLists_Free();
@@ -91,10 +91,9 @@ void BuildStepWorld() {
     int32_t moverIndex = 1;
     ObjectLists_Build();
     for (int k = 0; k < 10000; ++k)
-        CRoom_CreateInstanceOnLayer(g_CurrentRoom, static_cast<float>((k % 100) * 40), static_cast<float>((k / 100) * 40),
-                                    nullptr, moverIndex);
+        g_CurrentRoom->CreateInstance(static_cast<float>((k % 100) * 40), static_cast<float>((k / 100) * 40), moverIndex);
     for (int k = 0; k < 300; ++k)
-        CRoom_CreateInstanceOnLayer(g_CurrentRoom, static_cast<float>(k * 20), 5000, nullptr, g_Wall);
+        g_CurrentRoom->CreateInstance(static_cast<float>(k * 20), 5000, g_Wall);
     Collision_ResetTrees(true);
 }
 
@@ -149,7 +148,7 @@ void BM_HandleCollision(benchmark::State& state) {
     for (int64_t k = 0; k < total; ++k) {
         float x = static_cast<float>((k % side) * 40), y = static_cast<float>((k / side) * 40);
         bool isMover = resting == 0 || k % (total / movers) == 0;
-        CInstance* i = CRoom_CreateInstanceOnLayer(g_CurrentRoom, x, y, nullptr, isMover ? moverIndex : restIndex);
+        CInstance* i = g_CurrentRoom->CreateInstance(x, y, isMover ? moverIndex : restIndex);
         if (isMover && static_cast<int64_t>(moving.size()) < movers) moving.push_back(i);
     }
     Collision_ResetTrees(true);
@@ -179,7 +178,7 @@ void BM_Dispatch(benchmark::State& state) {
     }
     objects[inherited ? 0 : 10].events = {{3, 0, 1, true}};
     LoadObjects(objects);
-    CInstance* i = CRoom_CreateInstanceOnLayer(g_CurrentRoom, 0, 0, nullptr, 10);
+    CInstance* i = g_CurrentRoom->CreateInstance(0, 0, 10);
     for (auto _ : state) PerformEvent(i, i, 10, 3, 0, false);
 }
 BENCHMARK(BM_Dispatch)->Arg(0)->Arg(1);

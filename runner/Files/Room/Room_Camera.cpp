@@ -123,6 +123,7 @@ CViewCamera* CViewCameraManager::CloneCamera(int32_t id) {
     CViewCamera* source = GetCamera(id);
     if (!source) return nullptr;
     CViewCamera* copy = GetCamera(CreateCamera());
+    if (!copy) return nullptr;
     copy->SetViewMat(source->m_viewMat);
     copy->SetProjMat(source->m_projMat);
     return copy;
@@ -133,6 +134,7 @@ CViewCamera* CViewCameraManager::CreateFromRoomView(const uint8_t* entry) {
     int32_t r[4];
     std::memcpy(r, entry + 4, sizeof(r));
     CViewCamera* camera = GetCamera(CreateCamera());
+    if (!camera) return nullptr;
     camera->Build2DView(static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3]), 0);
     return camera;
 }

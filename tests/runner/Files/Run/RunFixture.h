@@ -64,6 +64,7 @@ protected:
         Room_FreeAll();
         Room_SetLastInstanceId(99999); // instance ids from 100000, above every object index
         g_PendingDestroyCount = 0;
+        g_FirstRoomBuilt = false;
         TimeLine_FreeAll();
         g_NewRoomRequest = ROOM_REQUEST_NONE;
         g_CurrentRoomIndex = -1;
