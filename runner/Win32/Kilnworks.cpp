@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
@@ -289,6 +290,7 @@ void StartGame() {
             return;
         }
         g_SilentConsole.Output("Tileset_InitTextures()\n");
+        Tileset_InitTextures();
         g_SilentConsole.Output("Sprite_InitTextures()\n");
         g_SilentConsole.Output("IO Init\n");
         IO_Init();

@@ -17,6 +17,9 @@
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/Sequence_Main.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Room/Room_Camera.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Win32/Win32_Window.h"
 
@@ -31,6 +34,9 @@ void ShutdownRunner() {
     Function_FreeAll();
     Run_FreeLiveRooms();
     Run_FreeCarriedInstances();
+    Room_FreeAll();
+    Background_FreeAll();
+    CViewCameraManager::FreeAll();
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();

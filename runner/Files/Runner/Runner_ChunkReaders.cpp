@@ -4,7 +4,6 @@
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(Audio_RegisterGroups)
 KW_SKIP_READER(Audio_AttachGroupImages)
-KW_SKIP_READER(Background_LoadChunk)
 KW_SKIP_READER(EmbeddedImage_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
 KW_SKIP_READER(Font_LoadChunk)

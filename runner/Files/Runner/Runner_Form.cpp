@@ -13,6 +13,8 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -428,6 +430,8 @@ bool LoadGameData() {
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
+    Background_DeleteAll();
+    CViewCameraManager::FreeAll();
     g_GlobalScripts.clear();
     g_GameEndScripts.clear();
     g_FeatureNames.clear();
