@@ -97,6 +97,24 @@ protected:
         lastPresent(&interval, nullptr);
         return interval;
     }
+    // One pixel of the back buffer, through a staging copy.
+    static uint32_t BackBufferPixel(int x, int y) {
+        Ref<Texture2D> buffer;
+        EXPECT_EQ(g_SwapChain->getBuffer(0, &buffer), kOk);
+        TextureDesc d = buffer->desc();
+        d.bind = 0;
+        d.usage = Usage::Staging;
+        d.cpuAccess = kCpuRead;
+        Ref<Texture2D> staging;
+        EXPECT_EQ(GR_D3D_Device->createTexture2D(d, nullptr, &staging), kOk);
+        GR_D3D_Context->copyResource(staging.get(), buffer.get());
+        MappedSubresource m;
+        uint32_t p = 0;
+        if (GR_D3D_Context->map(staging.get(), 0, MapKind::Read, 0, &m) != kOk) return p;
+        std::memcpy(&p, static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch + size_t(x) * 4, 4);
+        GR_D3D_Context->unmap(staging.get(), 0);
+        return p;
+    }
     static uint32_t Presents() {
         uint32_t count = 0;
         int64_t sync = 0;
@@ -268,30 +286,18 @@ TEST_F(Present, TheBlitCopiesTheScreenTargetOntoTheBackBuffer) {
     GR_SetViewport(0, 0, 64, 32);
     GR_EndFrame();
     Flip();
-    // The back buffer is B8G8R8A8: the words read 0xAARRGGBB.
-    Ref<Texture2D> buffer;
-    ASSERT_EQ(g_SwapChain->getBuffer(0, &buffer), kOk);
-    TextureDesc d = buffer->desc();
-    d.bind = 0;
-    d.usage = Usage::Staging;
-    d.cpuAccess = kCpuRead;
-    Ref<Texture2D> staging;
-    ASSERT_EQ(GR_D3D_Device->createTexture2D(d, nullptr, &staging), kOk);
-    GR_D3D_Context->copyResource(staging.get(), buffer.get());
-    MappedSubresource m;
-    ASSERT_EQ(GR_D3D_Context->map(staging.get(), 0, MapKind::Read, 0, &m), kOk);
-    auto pixel = [&](int x, int y) {
-        uint32_t p;
-        std::memcpy(&p, static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch + size_t(x) * 4, 4);
-        return p;
-    };
-    EXPECT_EQ(pixel(0, 0), 0xFF0000FFu);
-    EXPECT_EQ(pixel(31, 31), 0xFF0000FFu);
-    EXPECT_EQ(pixel(32, 0), 0xFFFF0000u);
-    EXPECT_EQ(pixel(63, 31), 0xFFFF0000u);
-    GR_D3D_Context->unmap(staging.get(), 0);
-    buffer = nullptr;
+    // The back buffer is B8G8R8A8: the words read 0xAARRGGBB (blue left, red right).
+    EXPECT_EQ(BackBufferPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(BackBufferPixel(31, 31), 0xFF0000FFu);
+    EXPECT_EQ(BackBufferPixel(32, 0), 0xFFFF0000u);
+    EXPECT_EQ(BackBufferPixel(63, 31), 0xFFFF0000u);
 
+    // The back buffer has no depth buffer: a depth-only clear of it changes nothing.
+    GR_SetRenderTarget(0, nullptr, nullptr);
+    GR_ClearTarget(0xFF00FF00u, 0.0f, 0, 2);
+    EXPECT_EQ(BackBufferPixel(0, 0), 0xFF0000FFu);
+
+    // Reading back a pixel of the screen target gives 0xAABBGGRR.
     RValue value;
     RValue_InitReal(&value, -1);
     EXPECT_TRUE(Draw_GetPixelExt(40, 10, &value));
