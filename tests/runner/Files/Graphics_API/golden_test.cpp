@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
@@ -399,28 +400,10 @@ TEST_F(Golden, TheBlitCopiesTheScreenTargetOntoTheBackBuffer) {
     GR_SetRenderTarget(0, nullptr, nullptr);
     GR_BlitScreenTarget();
 
-    Ref<Texture2D> buffer;
-    ASSERT_EQ(g_SwapChain->getBuffer(0, &buffer), kOk);
-    TextureDesc d = buffer->desc();
-    d.bind = 0;
-    d.usage = Usage::Staging;
-    d.cpuAccess = kCpuRead;
-    Ref<Texture2D> staging;
-    ASSERT_EQ(m_device->createTexture2D(d, nullptr, &staging), kOk);
-    m_device->immediateContext()->copyResource(staging.get(), buffer.get());
-    MappedSubresource m;
-    ASSERT_EQ(m_device->immediateContext()->map(staging.get(), 0, MapKind::Read, 0, &m), kOk);
     gputest::Image image;
-    image.width = d.width;
-    image.height = d.height;
-    for (uint32_t y = 0; y < d.height; ++y)
-        for (uint32_t x = 0; x < d.width; ++x) {
-            const uint8_t* p = static_cast<const uint8_t*>(m.data) + size_t(y) * m.rowPitch + size_t(x) * 4;
-            image.rgba.insert(image.rgba.end(), {p[2], p[1], p[0], p[3]});
-        }
-    m_device->immediateContext()->unmap(staging.get(), 0);
-    buffer = nullptr;
-    staging = nullptr;
+    std::vector<uint32_t> pixels = ReadBackBuffer(&image.width, &image.height);
+    for (uint32_t p : pixels)
+        image.rgba.insert(image.rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
     EXPECT_TRUE(gputest::matchesGolden("flip_blit", image));
     // Lets go of the swap chain and the built-in objects, then takes the fixture's device back.
     GR_D3D_Shutdown();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
@@ -97,23 +98,17 @@ protected:
         lastPresent(&interval, nullptr);
         return interval;
     }
-    // One pixel of the back buffer, through a staging copy.
     static uint32_t BackBufferPixel(int x, int y) {
-        Ref<Texture2D> buffer;
-        EXPECT_EQ(g_SwapChain->getBuffer(0, &buffer), kOk);
-        TextureDesc d = buffer->desc();
-        d.bind = 0;
-        d.usage = Usage::Staging;
-        d.cpuAccess = kCpuRead;
-        Ref<Texture2D> staging;
-        EXPECT_EQ(GR_D3D_Device->createTexture2D(d, nullptr, &staging), kOk);
-        GR_D3D_Context->copyResource(staging.get(), buffer.get());
-        MappedSubresource m;
-        uint32_t p = 0;
-        if (GR_D3D_Context->map(staging.get(), 0, MapKind::Read, 0, &m) != kOk) return p;
-        std::memcpy(&p, static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch + size_t(x) * 4, 4);
-        GR_D3D_Context->unmap(staging.get(), 0);
-        return p;
+        uint32_t width = 0;
+        std::vector<uint32_t> pixels = ReadBackBuffer(&width);
+        return pixels[size_t(y) * width + size_t(x)];
+    }
+    static uint32_t ReadPixelOf(D3DTexture* texture) {
+        uint8_t* px = D3DTexture_ReadPixels(texture, 0, 0, 1, 1);
+        uint32_t out = 0;
+        if (px) std::memcpy(&out, px, 4);
+        MemoryManager_Free(px);
+        return out;
     }
     static uint32_t Presents() {
         uint32_t count = 0;
@@ -304,6 +299,30 @@ TEST_F(Present, TheBlitCopiesTheScreenTargetOntoTheBackBuffer) {
     EXPECT_EQ(value.real, double(0xFF0000FFu));
     EXPECT_TRUE(Draw_GetPixelExt(10, 10, &value));
     EXPECT_EQ(value.real, double(0xFFFF0000u));
+}
+
+} // namespace
+
+namespace {
+
+// Initialisation makes the white texture for untextured drawing; shutdown frees it with the
+// device. Nothing at initialisation forbids pacing by the present any more.
+TEST_F(Present, InitialisationMakesTheWhiteTextureAndShutdownReleasesIt) {
+    GR_D3D_Shutdown();
+    g_WhiteTexture = WhiteTexture{};
+    g_PresentPacingForbidden = false;
+    Captured([] { ASSERT_TRUE(GR_D3D_Init(64, 32, kScreenVSync)); });
+    EXPECT_FALSE(g_PresentPacingForbidden);
+    ASSERT_GE(g_WhiteTexture.id, 0);
+    ASSERT_NE(g_WhiteTexture.record, nullptr);
+    D3DTexture* white = g_WhiteTexture.record->texture;
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->width, 1);
+    EXPECT_EQ(ReadPixelOf(white), 0xFFFFFFFFu);
+    GR_ReleaseAll();
+    EXPECT_EQ(g_WhiteTexture.id, -1);
+    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(g_SwapChain, nullptr);
 }
 
 } // namespace
