@@ -207,8 +207,11 @@ SyncGroup* PlayingGroup(const std::vector<int32_t>& instances) {
     return group;
 }
 
-int32_t StateOf(int32_t instance) {
-    return vxal_test::SourceInt(Audio_SourceIdOfSlot(Audio_FindVoiceByInstance(instance)->sourceIndex), AL_SOURCE_STATE);
+// A source still waiting for its start counts too.
+bool IsPaused(int32_t instance) {
+    bool paused = false;
+    EXPECT_EQ(VXAL_SoundIsPaused(instance, &paused), VXAL_OK);
+    return paused;
 }
 
 TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTracksEnd) {
@@ -222,10 +225,10 @@ TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTrac
 
     ASSERT_EQ(VXAL_SoundPauseAll(), VXAL_OK);
     EXPECT_EQ(group->GetState(), SyncGroup::kPaused);
-    for (int32_t id : {a, b, other}) EXPECT_EQ(StateOf(id), AL_PAUSED) << id;
+    for (int32_t id : {a, b, other}) EXPECT_TRUE(IsPaused(id)) << id;
     ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
     EXPECT_EQ(group->GetState(), SyncGroup::kPlaying);
-    for (int32_t id : {a, b, other}) EXPECT_NE(StateOf(id), AL_PAUSED) << id;
+    for (int32_t id : {a, b, other}) EXPECT_FALSE(IsPaused(id)) << id;
     // A group that plays already is left alone.
     ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
     for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
