@@ -263,4 +263,29 @@ TEST_F(EngineScenes, OggVorbisDecodedPerVoiceOnLoadAndStreamed) {
     }
 }
 
+// A decoding task that fails stops its sound at the next tick, logged, reported as stopped.
+// (When the device runs out of the stream's data first, the sound ends as if played out.)
+TEST_F(EngineScenes, AStreamWhoseFileIsMissingEndsAsStopped) {
+    const std::string missing = MediaPath("missing.ogg");
+    const int32_t sound = AddSound("missing", 100, nullptr, missing.c_str());
+    Start();
+    Frame();
+    ASSERT_EQ(Play(sound), 400001);
+    vxal_test::TakeLog();
+    Frame(); // the sub-tick's decoding round finds the file missing
+    // The next tick takes the failed task before the device ran out of the stream's data:
+    // it stops the sound itself, which the event then reports.
+    Frame();
+    Render(kPeriodsPerFrame);
+    Frame();
+    EXPECT_EQ(events, (std::vector<EndOfPlaybackEvent>{{400001, static_cast<uint32_t>(sound), 1}}));
+    bool logged = false;
+    for (const auto& line : vxal_test::TakeLog()) logged |= line.level == 2 && line.text.rfind("Error: ", 0) == 0;
+    EXPECT_TRUE(logged);
+    bool playing = true;
+    ASSERT_EQ(VXAL_SoundIsPlaying(400001, &playing), VXAL_OK);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(Peak(0, out.size() / 8), 0.0f);
+}
+
 } // namespace
