@@ -119,6 +119,15 @@ inline WavLayout WaveLayout(Wave wave, int64_t frames, int channels, int rate, i
     return w;
 }
 
+// The image form the group files hold: a 32-bit byte count, then the bytes.
+inline std::vector<uint8_t> GroupImage(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out(4 + bytes.size());
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    std::memcpy(out.data(), &n, 4);
+    std::memcpy(out.data() + 4, bytes.data(), bytes.size());
+    return out;
+}
+
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));

@@ -39,21 +39,13 @@ static std::ostream& operator<<(std::ostream& out, const EndOfPlaybackEvent& e) 
 namespace {
 
 using vxal_test::As;
+constexpr auto Image = vxal_test::GroupImage;
 using vxal_test::MatchesGolden;
 using vxal_test::MediaPath;
 
 constexpr uint32_t kPeriod = 256;
 constexpr int kPeriodsPerFrame = 2;
 constexpr int kDecodeOnTheCallingThread = 0;
-
-// A group-file image: the byte count, then the file.
-std::vector<uint8_t> Image(const std::vector<uint8_t>& file) {
-    std::vector<uint8_t> image(4 + file.size());
-    const uint32_t n = static_cast<uint32_t>(file.size());
-    std::memcpy(image.data(), &n, 4);
-    std::memcpy(image.data() + 4, file.data(), file.size());
-    return image;
-}
 
 // The source against the output, started anywhere in the first four periods (streamed data
 // arrives with the next frame's sub-tick).

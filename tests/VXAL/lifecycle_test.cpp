@@ -306,11 +306,8 @@ TEST_F(Lifecycle, QuitStopsActiveInputsAndEmptiesTheInputTable) {
 TEST_F(Lifecycle, StreamedVoicesDecodeOnTheWorkersWhileTheDeviceMixes) {
     const std::string oggFile = std::string(KW_VXAL_MEDIA_DIR) + "/sine_mono.ogg";
     const std::string wavFile = std::string(KW_VXAL_MEDIA_DIR) + "/sweep_mono.wav";
-    const std::vector<uint8_t> ogg = vxal_test::ReadFile(std::string(KW_VXAL_MEDIA_DIR) + "/sine_stereo.ogg");
-    std::vector<uint8_t> oggImage(4 + ogg.size());
-    const uint32_t n = static_cast<uint32_t>(ogg.size());
-    std::memcpy(oggImage.data(), &n, 4);
-    std::memcpy(oggImage.data() + 4, ogg.data(), ogg.size());
+    const std::vector<uint8_t> oggImage =
+        vxal_test::GroupImage(vxal_test::ReadFile(std::string(KW_VXAL_MEDIA_DIR) + "/sine_stereo.ogg"));
     SoundAssetDesc desc;
     desc.name = "file";
     desc.kind = 100;
