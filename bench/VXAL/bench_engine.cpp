@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "VXAL/TestMedia.h"
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
@@ -35,32 +36,12 @@ constexpr auto kFrame = std::chrono::microseconds(16667);
 
 int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
-// A group-file image of one 48 kHz mono 16-bit WAV of constant level: its length, then the file.
+// A group-file image of one 48 kHz mono 16-bit WAV of constant level.
 std::vector<uint8_t> ConstantWavImage(int frames) {
-    std::vector<uint8_t> wav;
-    auto put = [&wav](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
-    tag("RIFF");
-    put(36 + frames * 2, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(48000, 4);
-    put(96000, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(frames * 2, 4);
-    for (int i = 0; i < frames; ++i) put(16384, 2);
-    std::vector<uint8_t> image(4 + wav.size());
-    const uint32_t n = static_cast<uint32_t>(wav.size());
-    std::memcpy(image.data(), &n, 4);
-    std::memcpy(image.data() + 4, wav.data(), wav.size());
-    return image;
+    vxal_test::WavLayout wav;
+    wav.rate = 48000;
+    for (int i = 0; i < frames; ++i) vxal_test::Put16(wav.pcm, 16384);
+    return vxal_test::GroupImage(vxal_test::BuildWav(wav));
 }
 
 int32_t AddSound(const std::vector<uint8_t>& image) {

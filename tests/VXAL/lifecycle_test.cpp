@@ -3,6 +3,7 @@
 // running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/Audio_Inputs.h"
 #include "VXAL/src/Audio_Main.h"
+#include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/SoundAsset.h"
@@ -207,8 +209,11 @@ SyncGroup* PlayingGroup(const std::vector<int32_t>& instances) {
     return group;
 }
 
-int32_t StateOf(int32_t instance) {
-    return vxal_test::SourceInt(Audio_SourceIdOfSlot(Audio_FindVoiceByInstance(instance)->sourceIndex), AL_SOURCE_STATE);
+// A source still waiting for its start counts too.
+bool IsPaused(int32_t instance) {
+    bool paused = false;
+    EXPECT_EQ(VXAL_SoundIsPaused(instance, &paused), VXAL_OK);
+    return paused;
 }
 
 TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTracksEnd) {
@@ -222,10 +227,10 @@ TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTrac
 
     ASSERT_EQ(VXAL_SoundPauseAll(), VXAL_OK);
     EXPECT_EQ(group->GetState(), SyncGroup::kPaused);
-    for (int32_t id : {a, b, other}) EXPECT_EQ(StateOf(id), AL_PAUSED) << id;
+    for (int32_t id : {a, b, other}) EXPECT_TRUE(IsPaused(id)) << id;
     ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
     EXPECT_EQ(group->GetState(), SyncGroup::kPlaying);
-    for (int32_t id : {a, b, other}) EXPECT_NE(StateOf(id), AL_PAUSED) << id;
+    for (int32_t id : {a, b, other}) EXPECT_FALSE(IsPaused(id)) << id;
     // A group that plays already is left alone.
     ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
     for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
@@ -294,6 +299,72 @@ TEST_F(Lifecycle, QuitStopsActiveInputsAndEmptiesTheInputTable) {
     EXPECT_EQ(table.AcquireHandle(), 1);
     for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
     table.Shutdown();
+}
+
+// Streamed sounds of every storage decode on the workers' threads while the device mixes on
+// its own and the main thread ticks, plays and stops; each ends with one event.
+TEST_F(Lifecycle, StreamedVoicesDecodeOnTheWorkersWhileTheDeviceMixes) {
+    const std::string oggFile = std::string(KW_VXAL_MEDIA_DIR) + "/sine_mono.ogg";
+    const std::string wavFile = std::string(KW_VXAL_MEDIA_DIR) + "/sweep_mono.wav";
+    const std::vector<uint8_t> oggImage =
+        vxal_test::GroupImage(vxal_test::ReadFile(std::string(KW_VXAL_MEDIA_DIR) + "/sine_stereo.ogg"));
+    SoundAssetDesc desc;
+    desc.name = "file";
+    desc.kind = 100;
+    desc.fileName = oggFile.c_str();
+    desc.indexInGroup = 1;
+    int32_t fromFile = -1, perVoice = -1, wav = -1;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &fromFile), VXAL_OK);
+    desc = SoundAssetDesc{};
+    desc.name = "image";
+    desc.kind = 102;
+    desc.indexInGroup = 2;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &perVoice), VXAL_OK);
+    ASSERT_EQ(VXAL_AssetSetImage(0, 2, oggImage.data()), VXAL_OK);
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    ASSERT_EQ(VXAL_StreamCreate(wavFile.c_str(), 0, &wav), VXAL_OK);
+
+    std::vector<int32_t> played, stopped;
+    std::vector<EndOfPlaybackEvent> events;
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        for (int32_t sound : {fromFile, perVoice, wav}) {
+            SoundPlayParams params;
+            params.sound = sound;
+            params.loop = round == 5;
+            params.offset = round % 3 == 0 ? 0.25 : -1.0; // a start part-way in, through a seek
+            int32_t id = -1;
+            ASSERT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+            ASSERT_GT(id, 0);
+            played.push_back(id);
+        }
+        if (round == 1 || round == 3) {
+            stopped.push_back(played[played.size() - 2]);
+            ASSERT_EQ(VXAL_SoundStop(stopped.back()), VXAL_OK);
+        }
+        std::this_thread::yield();
+    }
+    // The last round loops: those three still play when everything else has ended.
+    const auto start = std::chrono::steady_clock::now();
+    while (events.size() < played.size() - 3) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EndOfPlaybackEvent event{};
+        while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) events.push_back(event);
+        std::this_thread::yield();
+    }
+    for (const EndOfPlaybackEvent& event : events) {
+        const int32_t id = static_cast<int32_t>(event.soundId);
+        EXPECT_EQ(std::count(played.begin(), played.end() - 3, id), 1) << id;
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [&event](const EndOfPlaybackEvent& e) { return e.soundId == event.soundId; }),
+                  1)
+            << id;
+        const bool wasStopped = std::count(stopped.begin(), stopped.end(), id) > 0;
+        EXPECT_EQ(event.wasStopped, wasStopped ? 1 : 0) << id;
+    }
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
+    // Shutdown with three streamed voices playing (the fixture's quit).
 }
 
 } // namespace
