@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
@@ -70,8 +71,7 @@ bool g_RollbackRunning = false;
 class FrameLock {
 public:
     FrameLock() {
-        if (!g_pBufferMutex) g_pBufferMutex = new Mutex("g_pBufferMutex");
-        g_pBufferMutex->Lock();
+        Buffers_FrameMutex()->Lock();
     }
     ~FrameLock() { g_pBufferMutex->Unlock(); }
     FrameLock(const FrameLock&) = delete;
