@@ -51,6 +51,11 @@ std::unique_ptr<IBuffer> Make(Script& s) {
     return std::make_unique<Buffer_Standard>(size, kind, alignment);
 }
 
+// A grow buffer asked to grow out to an offset near 2^31 does so, as it should; the script
+// keeps such requests to a size the fuzzer can afford.
+constexpr int64_t kGrowLimit = 1 << 20;
+bool TooFar(const IBuffer& b, int64_t offset) { return b.m_Type == eBuffer_Grow && offset > kGrowLimit; }
+
 void Check(const IBuffer& b, bool typedWrap) {
     bool ok = b.m_Size >= 0 && b.m_UsedSize >= 0 && b.m_UsedSize <= b.m_Size && b.m_Position >= 0 &&
               b.m_Alignment >= 1 && b.m_Alignment <= 512 && (b.m_Alignment & (b.m_Alignment - 1)) == 0 &&
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (type == eBuffer_String || type == eBuffer_Text) RValue_InitString(&value, s.Text().c_str());
         else RValue_InitReal(&value, double(s.Int()) * ((op & 2) ? 0.37 : 1.0));
         switch ((op >> 2) % 16) {
-        case 0: typed = b.Write(type, &value) == 0; break;
+        case 0:
+            if (!TooFar(b, b.m_Position)) typed = b.Write(type, &value) == 0;
+            break;
         case 1: typed = b.Read(type, &value) == 0; break;
         case 2: b.Seek(s.Byte() % 4, s.Int()); break;
         case 3: b.Peek(s.Int(), type, &value); break;
@@ -92,13 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 6: {
-            int32_t from = s.Int(), length = s.Int();
-            b.Copy(from, length, &other, s.Int(), s.Byte() & 1);
+            int32_t from = s.Int(), length = s.Int(), to = s.Int();
+            if (!TooFar(other, to)) b.Copy(from, length, &other, to, s.Byte() & 1);
             Check(other, false);
             break;
         }
         case 7: b.Resize(s.Byte() % 100); break;
-        case 8: b.Base64Decode(s.Text().c_str(), s.Int(), s.Int()); break;
+        case 8: {
+            std::string text = s.Text();
+            int32_t offset = s.Int();
+            if (!TooFar(b, offset)) b.Base64Decode(text.c_str(), offset, s.Int());
+            break;
+        }
         case 9: {
             int32_t offset = s.Int(), length = s.Int() % 100000;
             b.MD5(&value, offset, length);
@@ -115,18 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 11: {
             std::string text = s.Text();
-            b.WriteData(text.data(), 1, int32_t(text.size()));
+            if (!TooFar(b, b.m_Position)) b.WriteData(text.data(), 1, int32_t(text.size()));
             break;
         }
         case 12: {
             std::string text = s.Text();
-            b.WriteBlock(1 + (s.Byte() & 1), text.data(), int32_t(text.size()));
+            if (!TooFar(b, b.m_Position)) b.WriteBlock(1 + (s.Byte() & 1), text.data(), int32_t(text.size()));
             break;
         }
         case 13: {
             char* text = b.ReadString();
             MemoryManager_Free(text);
-            b.WriteString(s.Byte() & 1 ? nullptr : "abc");
+            if (!TooFar(b, b.m_Position)) b.WriteString(s.Byte() & 1 ? nullptr : "abc");
             break;
         }
         case 14: {
