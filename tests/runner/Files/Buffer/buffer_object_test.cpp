@@ -393,3 +393,30 @@ TEST_F(BufferTest, HalfFloats) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace buffertest;
+
+// Heap requests of a megabyte or more fail while the hook is set.
+bool RefuseLarge(size_t size) { return size >= (1u << 20); }
+
+TEST_F(BufferTest, AFailedAllocationLeavesTheBufferAsItWas) {
+    MemoryManager_SetHeapFailHook(RefuseLarge);
+    Buffer_Standard empty(4 << 20, eBuffer_Fixed, 1);
+    EXPECT_EQ(empty.m_Size, 0);
+    EXPECT_EQ(empty.m_pData, nullptr);
+    EXPECT_EQ(Put(empty, eBuffer_U8, 1), -2);
+
+    Buffer_Standard grow(16, eBuffer_Grow, 1);
+    SetBytes(grow, "keep");
+    grow.Resize(8 << 20);
+    EXPECT_EQ(grow.m_Size, 16);
+    grow.Seek(0, (1 << 20) - 2);
+    EXPECT_EQ(Put(grow, eBuffer_U32, 1), -1) << "the growth failed";
+    EXPECT_EQ(grow.m_Size, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(grow.m_pData), 4), "keep");
+    MemoryManager_SetHeapFailHook(nullptr);
+}
+
+} // namespace
