@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
@@ -32,6 +33,7 @@ void ShutdownRunner() {
     Function_FreeAll();
     Run_FreeLiveRooms();
     Run_FreeCarriedInstances();
+    CViewCameraManager::FreeAll();
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();

@@ -124,8 +124,8 @@ int32_t FrameBody() {
     Profiler_EndFrame();
     Debug_Tick();
     int64_t now = GetTimeMicroseconds();
-    int64_t d = 0;
-    if (g_TimingMethod != 3 || !GR_GetMeasuredFrameTime(&d)) {
+    int64_t d = Display_GetVSyncFrameDelta();
+    if (d < 0) {
         int64_t last = g_LastFrameEndTime;
         if (last == -1) last = now - 1000000 / (g_TargetFPS > 0 ? g_TargetFPS : 60);
         d = now - last;
