@@ -1,6 +1,7 @@
 #include "Win32/Win32_Shutdown.h"
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -46,6 +47,7 @@ void ShutdownRunner() {
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();
+    FreeAllBuffers();
     FreeAllDataStructures();
     GC_Finalise();
     GC_CollectAll();

@@ -9,7 +9,7 @@
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Compare.h"
 #include "Files/Code/Code_Error.h"

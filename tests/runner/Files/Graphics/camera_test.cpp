@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_Method.h"
 #include "Files/Code/Code_RefTypes.h"
