@@ -308,6 +308,28 @@ void AsyncRequest_Add(AsyncRequest* request) {
     g_HttpMutex->Unlock();
 }
 
+namespace {
+struct EventRequest : AsyncRequest {
+    int32_t map = -1;
+    int32_t event = 0;
+};
+int32_t ProcessEventRequest(AsyncRequest* request, void*, int32_t* asyncMap) {
+    auto* r = static_cast<EventRequest*>(request);
+    *asyncMap = r->map;
+    return r->event;
+}
+}  // namespace
+
+void CreateAsyncEventRequest(int32_t map, int32_t eventNumber) {
+    auto* r = new EventRequest;
+    r->map = map;
+    r->event = eventNumber;
+    r->process = ProcessEventRequest;
+    r->status = 7;
+    r->ready = true;
+    AsyncRequest_Add(r);
+}
+
 int32_t AsyncRequest_Count() {
     int32_t n = 0;
     for (AsyncRequest* r = g_Requests; r; r = r->next) ++n;
