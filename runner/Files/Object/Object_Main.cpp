@@ -103,10 +103,7 @@ CObjectDef::~CObjectDef() {
     delete[] shapePoints;
     instances.Clear();
     instancesWithDescendants.Clear();
-    for (int32_t i = 0; i < ownEventCount; ++i) {
-        delete ownEvents[i]->code;
-        delete ownEvents[i];
-    }
+    for (int32_t i = 0; i < ownEventCount; ++i) delete ownEvents[i];
     delete[] ownEvents;
 }
 
@@ -401,6 +398,8 @@ void Object_FreeAll() {
 }
 
 // ---- Events ----
+
+CEvent::~CEvent() { delete code; }
 
 bool CEvent::LoadFromChunk(uint32_t actionOffset) {
     code = nullptr;

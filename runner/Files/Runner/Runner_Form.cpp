@@ -13,6 +13,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -425,6 +426,7 @@ bool LoadGameData() {
     g_SilentConsole.Output("LoadGameData()\n");
     g_SilentConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(g_GameData), g_GameDataSize);
     // Asset tables start empty.
+    Path_FreeAll();
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
@@ -499,6 +501,7 @@ bool PrepareGame() {
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) return false;
     g_OutputConsole.Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return false;
     g_OutputConsole.Output("Object_Prepare() \n");
     if (!Object_Prepare()) return false;
     g_OutputConsole.Output("Room_Prepare() \n");
