@@ -15,6 +15,7 @@ __attribute__((weak)) uint32_t GR_GetDrawColour() { return 0xFF000000u; }
 __attribute__((weak)) void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2,
                                                 uint32_t c3, uint32_t c4, bool outline) {
     float z = g_GR_Depth;
+    c1 |= 0xFF000000u, c2 |= 0xFF000000u, c3 |= 0xFF000000u, c4 |= 0xFF000000u;
     if (outline) {
         auto* v = static_cast<Vertex*>(GR_Batch_Reserve(PrimType_LineStrip, nullptr, 16, 5));
         if (!v) return;

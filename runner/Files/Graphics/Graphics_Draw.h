@@ -7,7 +7,8 @@
 
 // The packed draw colour (0xAABBGGRR).
 uint32_t GR_GetDrawColour();
-// A filled (two triangles) or outlined rectangle with a colour at each corner, in the order
-// top-left, top-right, bottom-right, bottom-left.
+// A filled (two triangles) or outlined rectangle with a colour (0x00BBGGRR) at each corner, in
+// the order top-left, top-right, bottom-right, bottom-left; drawn opaque until the draw alpha
+// exists.
 void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                           bool outline);

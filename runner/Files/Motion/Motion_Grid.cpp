@@ -287,17 +287,29 @@ void MpGrid_Draw(int32_t id) {
     if (CGrid* g = MpGrid_Get(id)) g->Draw();
 }
 
+namespace {
+// Both grids, of the same size; else the matching message is raised.
+bool GridPair(int32_t grid, int32_t ds, CGrid** g, CDS_Grid** d, const char* invalid, const char* mismatch) {
+    *g = MpGrid_Get(grid);
+    *d = g_DsGrids.Get(ds);
+    if (!*g || !*d) {
+        RaiseRuntimeError("%s", invalid);
+        return false;
+    }
+    if ((*g)->hcells != (*d)->m_width || (*g)->vcells != (*d)->m_height) {
+        RaiseRuntimeError("%s", mismatch);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 void MpGrid_ToDsGrid(int32_t grid, int32_t ds) {
-    CGrid* g = MpGrid_Get(grid);
-    CDS_Grid* d = g_DsGrids.Get(ds);
-    if (!g || !d) {
-        RaiseRuntimeError("Invalid source or destination grid");
+    CGrid* g;
+    CDS_Grid* d;
+    if (!GridPair(grid, ds, &g, &d, "Invalid source or destination grid",
+                  "Error, grid sizes do not match (mp_grid_to_ds_grid) "))
         return;
-    }
-    if (g->hcells != d->m_width || g->vcells != d->m_height) {
-        RaiseRuntimeError("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-        return;
-    }
     RValue value;
     value.flags = 0;
     for (int32_t y = 0; y < g->vcells; ++y) {
@@ -309,16 +321,11 @@ void MpGrid_ToDsGrid(int32_t grid, int32_t ds) {
 }
 
 void MpGrid_FromDsGrid(int32_t grid, int32_t ds, RValue* func, CInstance*, CInstance*) {
-    CGrid* g = MpGrid_Get(grid);
-    CDS_Grid* d = g_DsGrids.Get(ds);
-    if (!g || !d) {
-        RaiseRuntimeError("ds_grid_to_mp_grid :: Invalid source or destination grid");
+    CGrid* g;
+    CDS_Grid* d;
+    if (!GridPair(grid, ds, &g, &d, "ds_grid_to_mp_grid :: Invalid source or destination grid",
+                  "ds_grid_to_mp_grid :: Error, grid sizes do not match"))
         return;
-    }
-    if (g->hcells != d->m_width || g->vcells != d->m_height) {
-        RaiseRuntimeError("ds_grid_to_mp_grid :: Error, grid sizes do not match");
-        return;
-    }
     int32_t width = d->m_width, height = d->m_height;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {

@@ -70,10 +70,8 @@ bool Damaged(int32_t index, const char* name, const char* field) {
 }
 
 float ReadF32(uint32_t offset) {
-    uint32_t bits = 0;
-    Image_ReadU32(offset, &bits);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
+    float v = 0;
+    Image_ReadF32(offset, &v);
     return v;
 }
 

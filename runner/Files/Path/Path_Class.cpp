@@ -14,14 +14,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-float ReadF32(uint32_t offset) {
-    uint32_t bits = 0;
-    Image_ReadU32(offset, &bits);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 // Grows an array to exactly `capacity` entries, keeping the first `count`.
 template <typename T>
 T* Regrow(T* items, int32_t count, int32_t capacity) {
@@ -135,7 +127,8 @@ bool CPathAsset::LoadFromChunk(uint32_t record) {
         pointCapacity = n;
         for (int32_t i = 0; i < n; ++i) {
             uint32_t at = record + 20 + 12 * static_cast<uint32_t>(i);
-            points[i] = {ReadF32(at), ReadF32(at + 4), ReadF32(at + 8)};
+            PathPoint& p = points[i];
+            Image_ReadF32(at, &p.x), Image_ReadF32(at + 4, &p.y), Image_ReadF32(at + 8, &p.speed);
         }
         pointCount = n;
     }

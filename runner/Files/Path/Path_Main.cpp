@@ -53,19 +53,15 @@ bool Damaged(int32_t index, const char* what) {
 
 bool Path_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t*) {
     Path_FreeAll();
-    if (length < 4) return Damaged(-1, "path count");
-    int32_t count = 0;
-    std::memcpy(&count, payload, 4);
-    if (count < 0 || static_cast<uint64_t>(count) * 4 > length - 4) return Damaged(-1, "path offsets");
+    int32_t count = Chunk_RecordCount(payload, length);
+    if (count < 0) return Damaged(-1, "path count or offsets");
     if (count > 0) Resize(count);
     g_PathCount = count;
     for (int32_t i = 0; i < count; ++i) {
-        uint32_t record = 0;
-        std::memcpy(&record, payload + 4 + 4 * static_cast<size_t>(i), 4);
+        uint32_t record = Chunk_RecordOffset(payload, i);
         if (record == 0) continue;
-        uint32_t nameOffset = 0;
         const char* name = nullptr;
-        if (!Image_ReadU32(record, &nameOffset) || !Image_ReadString(nameOffset, &name)) return Damaged(i, "record or name");
+        if (!Image_ReadRecordName(record, &name)) return Damaged(i, "record or name");
         auto* path = new CPathAsset();
         g_Paths[i] = path;
         if (name) g_PathNames[i] = CopyText(name);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "runner/Files/Path/TestPaths.h"
@@ -270,4 +271,26 @@ TEST_F(GridTest, SearchQueueGrowsOnAGridOfManyCells) {
     ASSERT_TRUE(MpGrid_FindPath(g, Path(), 0, 0, 199, 199, true));
     EXPECT_EQ(Path()->GetPointCount(), 200);
     EXPECT_TRUE(AllZeroOrBlocked(g));
+}
+
+TEST_F(GridTest, DrawFillsEachCellRedWhenBlockedElseDarkGreen) {
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    };
+    for (bool blocked : {false, true}) {
+        int32_t g = MpGrid_Create(10, 20, 1, 1, 8, 4);
+        if (blocked) MpGrid_AddCell(g, 0, 0);
+        g_Batch.vertexCount = 0;
+        MpGrid_Draw(g);
+        ASSERT_EQ(g_Batch.vertexCount, 6) << "two triangles a cell";
+        const auto* v = reinterpret_cast<const Vertex*>(g_Batch.vertexBlock);
+        EXPECT_EQ(v[0].x, 10.0f);
+        EXPECT_EQ(v[0].y, 20.0f);
+        EXPECT_EQ(v[2].x, 18.0f);
+        EXPECT_EQ(v[2].y, 24.0f);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k].colour & 0xFFFFFF, blocked ? 0x0000FFu : 0x008000u);
+        g_Batch.vertexCount = 0;
+        MpGrid_Destroy(g);
+    }
 }
