@@ -2,9 +2,10 @@
 //
 // What the runner can read so far: the header (window, names, the room order and the game
 // speed), the string table, the runner's own small chunks and the objects: a parent with
-// Create and Step handlers, two children with collision handlers, and a solid wall. Rooms
-// join the demo as their reader is built. Beside the data file it writes "splash.png", the
-// image the runner shows while the game starts.
+// Create and Step handlers, two children with collision handlers, a solid wall, and a patrol
+// that follows a smooth closed path and reports each lap (End Of Path). Rooms join the demo as
+// their reader is built. Beside the data file it writes "splash.png", the image the runner
+// shows while the game starts.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,8 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_PADDLE].events = {{4, demo::OBJ_BALL, demo::ROW_PADDLE_COLLISION_BALL, true}};
     objects[demo::OBJ_WALL].name = "obj_wall";
     objects[demo::OBJ_WALL].solid = true;
+    objects[demo::OBJ_PATROL].name = "obj_patrol";
+    objects[demo::OBJ_PATROL].events = {{0, 0, demo::ROW_PATROL_CREATE, true}, {7, 8, demo::ROW_PATROL_END_OF_PATH, true}};
     w.Objects(objects);
 }
 
@@ -51,6 +54,12 @@ bool WriteSplash(const std::string& path) {
     return std::fclose(f) == 0 && ok;
 }
 
+void WritePaths(datafile::Writer& w) {
+    std::vector<datafile::Writer::PathEntry> paths(demo::DEMO_PATH_COUNT);
+    paths[demo::PTH_PATROL] = {true, "pth_patrol", 1, true, 4, {{0, 0, 100}, {200, 0, 100}, {200, 120, 50}, {0, 120, 100}}};
+    w.Paths(paths);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
     WriteObjects(w);
+    WritePaths(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);
         return 1;
