@@ -2,11 +2,17 @@
 //
 // What the runner can read so far: the header (window, names, the room order and the game
 // speed), the string table, the runner's own small chunks, the objects (a parent with Create
-// and Step handlers, two children with collision handlers, a solid wall and a persistent
-// controller) and two rooms with their layers and a following view.
+// and Step handlers, two children with collision handlers, a solid wall, a patrol that follows
+// a smooth closed path and reports each lap (End Of Path), and a persistent controller), the
+// path and two rooms with their layers and a following view. Beside the data file it writes
+// "splash.png", the image the runner shows while the game starts.
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "datafile/DataFileWriter.h"
+#include "datafile/ImageEncoders.h"
 #include "datafile/RoomWriter.h"
 #include "demo/DemoGame.h"
 
@@ -25,6 +31,8 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_PADDLE].events = {{4, demo::OBJ_BALL, demo::ROW_PADDLE_COLLISION_BALL, true}};
     objects[demo::OBJ_WALL].name = "obj_wall";
     objects[demo::OBJ_WALL].solid = true;
+    objects[demo::OBJ_PATROL].name = "obj_patrol";
+    objects[demo::OBJ_PATROL].events = {{0, 0, demo::ROW_PATROL_CREATE, true}, {7, 8, demo::ROW_PATROL_END_OF_PATH, true}};
     objects[demo::OBJ_CONTROLLER].name = "obj_controller";
     objects[demo::OBJ_CONTROLLER].persistent = true;
     objects[demo::OBJ_CONTROLLER].events = {{3, 0, demo::ROW_CONTROLLER_STEP, true}};
@@ -40,7 +48,7 @@ datafile::RoomInstance Placed(uint32_t id, int32_t object, int32_t x, int32_t y)
     return p;
 }
 
-// The field holds the controller, balls, a paddle and walls; the yard a ball between walls.
+// The field holds the controller, balls, a paddle, the patrol and walls; the yard a ball between walls.
 // Both have an instance layer and a tilemap layer under a view that follows the paddle.
 void WriteRooms(datafile::Writer& w) {
     std::vector<datafile::RoomEntry> rooms(demo::DEMO_ROOM_COUNT);
@@ -73,7 +81,7 @@ void WriteRooms(datafile::Writer& w) {
         for (int32_t x = 0; x < 20; ++x) tiles.cells[static_cast<size_t>(14 * 20 + x)] = 1; // a floor row
         if (r == demo::ROOM_FIELD) {
             room.instances = {Placed(id++, demo::OBJ_CONTROLLER, 0, 0), Placed(id++, demo::OBJ_BALL, 100, 100),
-                              Placed(id++, demo::OBJ_BALL, 300, 200), Placed(id++, demo::OBJ_PADDLE, 320, 400)};
+                              Placed(id++, demo::OBJ_BALL, 300, 200), Placed(id++, demo::OBJ_PADDLE, 320, 400), Placed(id++, demo::OBJ_PATROL, 200, 300)};
         } else {
             room.instances = {Placed(id++, demo::OBJ_BALL, 200, 120)};
         }
@@ -87,6 +95,31 @@ void WriteRooms(datafile::Writer& w) {
     }
     w.header.lastInstanceId = id - 1;
     datafile::WriteRooms(w, rooms);
+}
+
+// A glowing disc over an evening gradient, 320 x 180 (pixels 0xAABBGGRR).
+bool WriteSplash(const std::string& path) {
+    constexpr int kWidth = 320, kHeight = 180;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int r = 30 + y * 150 / kHeight, g = 20 + y * 60 / kHeight, b = 70 - y * 40 / kHeight;
+            int dx = x - kWidth / 2, dy = y - kHeight / 2;
+            int d2 = dx * dx + dy * dy;
+            if (d2 < 50 * 50) r = 255, g = 190 - d2 * 90 / 2500, b = 60;
+            pixels[size_t(y) * kWidth + x] = 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+        }
+    std::vector<uint8_t> png = datafile::EncodePngImage(pixels.data(), kWidth, kHeight);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+void WritePaths(datafile::Writer& w) {
+    std::vector<datafile::Writer::PathEntry> paths(demo::DEMO_PATH_COUNT);
+    paths[demo::PTH_PATROL] = {true, "pth_patrol", 1, true, 4, {{0, 0, 100}, {200, 0, 100}, {200, 120, 50}, {0, 120, 100}}};
+    w.Paths(paths);
 }
 
 } // namespace
@@ -107,11 +140,19 @@ int main(int argc, char** argv) {
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
     WriteObjects(w);
+    WritePaths(w);
     WriteRooms(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);
         return 1;
     }
-    std::printf("make_demo_data: wrote %s\n", argv[1]);
+    std::string folder = argv[1];
+    size_t slash = folder.find_last_of('/');
+    std::string splash = (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "splash.png";
+    if (!WriteSplash(splash)) {
+        std::fprintf(stderr, "make_demo_data: cannot write %s\n", splash.c_str());
+        return 1;
+    }
+    std::printf("make_demo_data: wrote %s and %s\n", argv[1], splash.c_str());
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "Win32/Win32_Shutdown.h"
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
@@ -11,14 +13,15 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Room/Room_Camera.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Win32/Win32_Window.h"
@@ -43,6 +46,8 @@ void ShutdownRunner() {
     VertexFormat_FreeAll();
     GR_Texture_FreeAll();
     TimeLine_FreeAll();
+    Path_FreeAll();
+    MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
     Audio_FreeHostTables();
@@ -50,6 +55,7 @@ void ShutdownRunner() {
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();
+    FreeAllBuffers();
     FreeAllDataStructures();
     GC_Finalise();
     GC_CollectAll();

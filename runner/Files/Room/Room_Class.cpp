@@ -12,8 +12,7 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Room/Room_Camera.h"
-#include "Files/Room/Room_LayerCalls.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -26,7 +25,7 @@ namespace {
 // A new camera as a copy of the camera of a view, -1 when the view names none.
 int32_t CopyViewCamera(int32_t id) {
     CViewCamera* copy = CViewCameraManager::CloneCamera(id);
-    return copy ? copy->GetID() : -1;
+    return copy ? copy->GetId() : -1;
 }
 
 // The live instance of a placed-instance record, with the record's look and codes.
@@ -46,6 +45,31 @@ CInstance* MakePlacedInstance(CRoom* room, const RoomInstanceRecord& placed) {
     instance->SetImageAngle(placed.angle);
     instance->CreatePhysicsBody(room);
     return instance;
+}
+
+// An activated instance's element goes first in its room layer, a deactivated one's last, so
+// that room layers keep the elements of deactivated instances at their end.
+void MoveInstanceElement(CRoom* room, CInstance* instance, bool toFront) {
+    if (!(instance->instanceFlags & INSTANCE_ON_LAYER)) return;
+    CRoomLayer* layer = Layer_FindById(room, instance->layer);
+    InstanceElement** found = room->layers.instanceIds.Find(instance->id);
+    if (!layer || layer->kind != LAYER_KIND_ROOM || !found || !*found || (*found)->layer != layer) return;
+    LayerElement* e = *found;
+    LayerElementList& list = layer->elements;
+    if (toFront ? list.first == e : list.last == e) return;
+    (e->prev ? e->prev->next : list.first) = e->next;
+    (e->next ? e->next->prev : list.last) = e->prev;
+    if (toFront) {
+        e->prev = nullptr;
+        e->next = list.first;
+        (list.first ? list.first->prev : list.last) = e;
+        list.first = e;
+    } else {
+        e->next = nullptr;
+        e->prev = list.last;
+        (list.last ? list.last->next : list.first) = e;
+        list.last = e;
+    }
 }
 
 bool IsCarried(uint32_t id) {
@@ -222,7 +246,7 @@ void CRoom::CloneFrom(CRoom* source, bool clearFirst, bool createInstances) {
         for (const RoomInstanceRecord& placed : records) {
             if (placed.object_index < 0 || IsCarried(placed.id)) continue;
             CInstance* instance = MakePlacedInstance(this, placed);
-            Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, instance->id)), instance, false);
+            Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, instance->id)), instance, 0);
             Join(this, instance);
             instance->InitCollision();
             if (g_FirstRoomBuilt || !sourceIsFirst) AppendCreationOrder(instance->id, static_cast<int32_t>(records.size()));
@@ -280,7 +304,7 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CRoomLayer* layer, int
     instance->depth = static_cast<float>(layer->depth);
     instance->CreatePhysicsBody(this);
     Join(this, instance);
-    Layer_AddInstance(this, layer, instance, false);
+    Layer_AddInstance(this, layer, instance, 0);
     return Finish(instance);
 }
 
@@ -410,7 +434,7 @@ void CRoom::ApplyActivationChanges() {
                 i->instanceFlags &= ~INSTANCE_IN_DEACTIVATED_LIST;
                 Object_AddInstance(i->objectDef, i);
             }
-            Layer_MoveInstanceElement(this, i, !deactivate);
+            MoveInstanceElement(this, i, !deactivate);
         }
         from.resize(kept);
     };

@@ -42,15 +42,6 @@ struct RoomInstanceRecord {
 };
 static_assert(sizeof(RoomInstanceRecord) == 48, "the placed-instance record is 48 bytes in the file");
 
-// A layer of a room: instances sit on it by id.
-struct CRoomLayer {
-    int32_t id;
-    std::string name;
-    int32_t depth;
-    bool deleted = false;
-    int32_t uiKind = 0; // 2 and 4 are UI layers
-};
-
 class CRoom {
 public:
     CRoom();
@@ -121,7 +112,7 @@ public:
     std::shared_ptr<std::vector<RoomInstanceRecord>> instanceRecords;
     std::string name;
     int16_t formatVersion = 4;
-    std::vector<CRoomLayer> layers;
+    RoomLayers layers;
     std::vector<int32_t> sequenceElementIds;
     std::vector<int32_t> effectLayerIds;
 };

@@ -8,8 +8,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Debug/Debug_Console.h"
-#include "Files/Room/Room_Camera.h"
-#include "Files/Room/Room_LayerCalls.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Room/Room_SequenceSeam.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -126,7 +126,7 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
         view.vspeed = I32(v + 48);
         view.object = I32(v + 52);
         CViewCamera* camera = CViewCameraManager::CreateFromRoomView(v);
-        view.cameraID = camera ? camera->GetID() : -1;
+        view.cameraID = camera ? camera->GetId() : -1;
     }
 
     uint32_t placedList = U32(r + 48);
@@ -162,7 +162,7 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
         for (uint32_t k = 0; k < count; ++k) room->AppendCreationOrder(I32(order + 4 * k), static_cast<int32_t>(count));
     }
     if (room->formatVersion < 2) return true;
-    Layer_LoadRoomLayers(room, U32(r + 92));
+    if (!Layer_LoadRoomLayers(room, U32(r + 92))) return false;
     if (room->formatVersion >= 3) SequenceManager_CreateRoomElements(room, U32(r + 96));
     return true;
 }
@@ -180,9 +180,5 @@ bool Room_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t*) {
         g_RoomTable[i] = room;
         if (!room->LoadFromChunk(record, i)) return false;
     }
-    int32_t lastCamera = -1;
-    for (CRoom* room : g_RoomTable)
-        for (int32_t k = 0; room && k < ROOM_VIEW_COUNT; ++k) lastCamera = std::max(lastCamera, room->views[k].cameraID);
-    CViewCameraManager::SetFirstUserSlot(lastCamera);
     return true;
 }

@@ -49,10 +49,6 @@ int32_t Room_Add();
 int32_t Room_Duplicate(int32_t index);
 bool Room_Assign(int32_t index, int32_t source);
 
-// Layers of a room: null when missing or deleted. Layer_CreateAtDepth makes one with a new id.
-CRoomLayer* Layer_FindById(CRoom* room, int32_t id);
-CRoomLayer* Layer_FindByName(CRoom* room, const char* name);
-CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
 // False at start and at every restart; true once the first room of the room order is built.
 extern bool g_FirstRoomBuilt;
 // The room shares the record of the first room of the room order.

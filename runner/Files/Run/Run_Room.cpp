@@ -18,7 +18,6 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
-#include "Files/Room/Room_LayerCalls.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Code/Code_Object.h"

@@ -7,6 +7,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Object/Object_Collision.h"
@@ -14,7 +15,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Room/Room_Camera.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -338,6 +339,33 @@ bool Image_ReadU32(uint32_t offset, uint32_t* out) {
     return true;
 }
 
+bool Image_ReadF32(uint32_t offset, float* out) {
+    uint32_t bits = 0;
+    if (!Image_ReadU32(offset, &bits)) return false;
+    std::memcpy(out, &bits, sizeof *out);
+    return true;
+}
+
+bool Image_ReadRecordName(uint32_t record, const char** out) {
+    uint32_t name = 0;
+    *out = nullptr;
+    return Image_ReadU32(record, &name) && Image_ReadString(name, out);
+}
+
+int32_t Chunk_RecordCount(const uint8_t* payload, uint32_t length) {
+    if (length < 4) return -1;
+    int32_t count = 0;
+    std::memcpy(&count, payload, 4);
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > length - 4) return -1;
+    return count;
+}
+
+uint32_t Chunk_RecordOffset(const uint8_t* payload, int32_t i) {
+    uint32_t offset = 0;
+    std::memcpy(&offset, payload + 4 + 4 * static_cast<size_t>(i), 4);
+    return offset;
+}
+
 bool Image_ReadString(uint32_t offset, const char** out) {
     *out = nullptr;
     if (offset == 0) return true;
@@ -427,11 +455,14 @@ bool LoadGameData() {
     g_SilentConsole.Output("LoadGameData()\n");
     g_SilentConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(g_GameData), g_GameDataSize);
     // Asset tables start empty.
+    Path_FreeAll();
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
     Background_DeleteAll();
+    // The default camera takes the first slot, before the cameras of the rooms' views.
     CViewCameraManager::FreeAll();
+    Camera_SetDefaultId();
     g_GlobalScripts.clear();
     g_GameEndScripts.clear();
     g_FeatureNames.clear();
@@ -483,6 +514,7 @@ bool LoadGameData() {
         }
         if (unknown) result = false;
     }
+    CViewCameraManager::MarkRoomCamerasLoaded();
     // The fallback texture and the signed-distance-field shaders are looked up here once the
     // graphics back end reads EMBI and SHDR.
     BindCompiledCode_SecondPass();
@@ -503,6 +535,7 @@ bool PrepareGame() {
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) return false;
     g_OutputConsole.Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return false;
     g_OutputConsole.Output("Object_Prepare() \n");
     if (!Object_Prepare()) return false;
     g_OutputConsole.Output("Room_Prepare() \n");

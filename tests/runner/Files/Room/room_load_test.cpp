@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Unit.h"
-#include "Files/Room/Room_Camera.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"

@@ -88,7 +88,7 @@ protected:
     struct PlacedInstance {
         int32_t id;
         int32_t objectIndex;
-        int32_t x = 0, y = 0;
+        double x = 0, y = 0;
         uint32_t colour = 0xFFFFFFFF;
         float xscale = 1;
         int32_t imageIndex = 0;
@@ -105,8 +105,8 @@ protected:
                 RoomInstanceRecord record;
                 record.id = static_cast<uint32_t>(p.id);
                 record.object_index = p.objectIndex;
-                record.x = p.x;
-                record.y = p.y;
+                record.x = static_cast<int32_t>(p.x);
+                record.y = static_cast<int32_t>(p.y);
                 record.colour = p.colour;
                 record.xscale = p.xscale;
                 record.image_index = p.imageIndex;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Runner/Runner_CompiledCode.h"
@@ -50,6 +51,10 @@ protected:
     }
     void TearDown() override {
         ConsoleRouting_SetOverlaySink(nullptr);
+        // Rooms and tile sets point into the image: they go before it.
+        Run_FreeLiveRooms();
+        Room_FreeAll();
+        Background_DeleteAll();
         GameData_SetImage(nullptr, 0);
         GameData_ResetLoadState();
         Code_ClearCompiledGame();

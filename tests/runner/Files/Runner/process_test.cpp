@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/TestFiles.h"
+#include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/RoomWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +116,40 @@ TEST_F(ProcessTest, DamagedCountEndsTheLoadWithStatusOne) {
     EXPECT_EQ(Run("-game vari.win -headless -normalprocesspriority"), 1);
     EXPECT_TRUE(Has(out + err, "Error attempting to load wad file: the global variable count at offset ")) << out << err;
     EXPECT_FALSE(Has(out, "Entering main loop."));
+}
+
+// A room or tile-set chunk whose count reaches past the chunk fails the load with the chunk
+// named; the process ends with status 1.
+TEST_F(ProcessTest, DamagedRoomAndTileSetChunksEndTheLoadWithStatusOne) {
+    for (const char* tag : {"ROOM", "BGND"}) {
+        SCOPED_TRACE(tag);
+        datafile::Writer w;
+        w.header.roomOrder = {0};
+        datafile::RoomEntry room;
+        room.name = "rm_a";
+        datafile::WriteRooms(w, {room});
+        datafile::TileSetEntry set;
+        set.name = "ts_a";
+        datafile::WriteTileSets(w, {set});
+        std::vector<uint8_t> image = w.Build();
+        bool damaged = false;
+        for (size_t at = 8; at + 8 <= image.size();) {
+            uint32_t length = 0;
+            std::memcpy(&length, &image[at + 4], 4);
+            if (std::memcmp(&image[at], tag, 4) == 0) {
+                const uint32_t count = 0x40000000u;
+                std::memcpy(&image[at + 8], &count, 4);
+                damaged = true;
+            }
+            at += 8 + length;
+        }
+        ASSERT_TRUE(damaged);
+        std::ofstream(dir / "damaged.win", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                                  static_cast<std::streamsize>(image.size()));
+        EXPECT_EQ(Run("-game damaged.win -headless -normalprocesspriority"), 1) << out << err;
+        EXPECT_TRUE(Has(out + err, std::string("Chunk ") + tag + " is damaged")) << out << err;
+        EXPECT_TRUE(Has(out + err, "Failed to load the game")) << out << err;
+    }
 }
 
 TEST_F(ProcessTest, NoGameFileUnderHeadlessExitsWithOne) {
