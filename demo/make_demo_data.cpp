@@ -4,13 +4,15 @@
 // speed), the string table, the runner's own small chunks, the objects (a parent with Create
 // and Step handlers, two children with collision handlers, a solid wall, a patrol that follows
 // a smooth closed path and reports each lap (End Of Path), and a persistent controller), the
-// path and two rooms with their layers and a following view. Beside the data file it writes
-// "splash.png", the image the runner shows while the game starts.
+// path, a tile set and two rooms with their layers (a tilemap on the tile set) and a following
+// view. Beside the data file it writes "splash.png", the image the runner shows while the game
+// starts.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/ImageEncoders.h"
 #include "datafile/RoomWriter.h"
@@ -37,6 +39,20 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_CONTROLLER].persistent = true;
     objects[demo::OBJ_CONTROLLER].events = {{3, 0, demo::ROW_CONTROLLER_STEP, true}};
     w.Objects(objects);
+}
+
+// The tile set the rooms' tilemaps use: 16 x 16 tiles, the second one animated over two frames.
+void WriteTileSets(datafile::Writer& w) {
+    datafile::TileSetEntry ground;
+    ground.name = "ts_ground";
+    ground.boundingWidth = 64;
+    ground.boundingHeight = 16;
+    ground.columns = 4;
+    ground.tileCount = 4;
+    ground.framesPerTile = 2;
+    ground.frameLength = 500000;
+    ground.tileIds = {0, 0, 1, 2, 2, 2, 3, 3};
+    datafile::WriteTileSets(w, {ground});
 }
 
 datafile::RoomInstance Placed(uint32_t id, int32_t object, int32_t x, int32_t y) {
@@ -141,6 +157,7 @@ int main(int argc, char** argv) {
     w.CodeList("KWEN", {});
     WriteObjects(w);
     WritePaths(w);
+    WriteTileSets(w);
     WriteRooms(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);
