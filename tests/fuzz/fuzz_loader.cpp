@@ -15,6 +15,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -38,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadGameData();
     } catch (const VXKWLException&) {
     }
+    // Rooms and tile sets point into the image: they go before it.
+    Room_FreeAll();
+    Background_DeleteAll();
     GameData_SetImage(nullptr, 0);
     GameData_ResetLoadState();
     Object_FreeAll();
-    Room_FreeAll();
     Path_FreeAll();
     TimeLine_FreeAll();
     GCObjectTable::FreeAll();
