@@ -12,6 +12,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -23,6 +24,7 @@
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
@@ -107,6 +109,7 @@ struct TableCount {
 // Kinds whose tables have not landed yet count as empty.
 TableCount NotBuiltYet() { return {}; }
 
+// A table whose counter answers the live count and fills the highest index and slot count.
 template <int32_t (*Live)(int32_t*, int32_t*)>
 TableCount DsCount() {
     TableCount c;
@@ -150,7 +153,7 @@ const ResourceRow kResourceRows[] = {
     {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", DsCount<DsPriority_CountLive>, true},
     {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", DsCount<DsStack_CountLive>, true},
     {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
-    {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
+    {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", DsCount<Buffer_CountLive>, true},
     {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
     {"surface", "Surfaces: %d\n", NotBuiltYet, false},
     {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", AudioEmitters, true},

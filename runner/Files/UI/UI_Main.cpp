@@ -8,6 +8,9 @@ void UILayer_ClearPending() {}
 void UILayer_Layout() {}
 void DebugOverlay_BeginTiming(const char*) {}
 void DebugOverlay_EndTiming(const char*) {}
+void DebugOverlay_BeginFrame() {}
+void DebugOverlay_Init() {}
+void DebugOverlay_Draw() {}
 
 uint32_t g_DebugOverlayCollapsedMask = 0;
 float g_DebugOverlayScale = 1.0f;

@@ -5,6 +5,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/UI/UI_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
