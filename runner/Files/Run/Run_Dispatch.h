@@ -7,7 +7,6 @@ struct RValue;
 
 void HandleStep(int32_t number);
 void HandleAlarm();
-void HandleTimelines();
 void HandleOther();
 void HandleAsyncRequests();
 void PerformAsyncEvent(int32_t number);
