@@ -160,6 +160,7 @@ TEST_F(MiscDebugTest, CommandWordsMatchTheirPrefixes) {
         EXPECT_EQ(RValue_Kind(&result.v), VALUE_OBJECT);
     }
     ErrorOnWarning = false;
+    BreakIntoDebugger();  // no tracer is attached: nothing happens
     bool tearing = g_AllowTearing;
     g_ForceSwapChainRecreate = false;
     Call("debug_event", {S(tearing ? "WinAllowTearingOff" : "WinAllowTearingOn")});
