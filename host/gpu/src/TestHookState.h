@@ -10,9 +10,11 @@ struct TestHookState {
   int presentFailures = 0, resizeFailures = 0;
   bool occludeLegacyFullscreen = false;
   bool hideOutputs = false;
-  Result containingOutputResult = kErrUnsupported;
+  bool containingOutputPlanned = false;
+  Result containingOutputResult = kOk;
   int containingOutputDisplay = 0;
   FeatureLevel highestLevel = FeatureLevel::L11_0;
+  uint32_t lastPresentInterval = 0, lastPresentFlags = 0;
 
   bool takePresent(Result* out);
   bool takeResize(Result* out);

@@ -83,6 +83,26 @@ public:
         }
     }
 
+    // Removes the key when present, shifting the entries that follow back; false when absent.
+    bool Remove(K key) {
+        V* found = Find(key);
+        if (!found) return false;
+        uint32_t mask = static_cast<uint32_t>(m_capacity) - 1;
+        uint32_t at = SlotHash(key) & mask;
+        while (&m_slots[at].value != found) at = (at + 1) & mask;
+        for (;;) {
+            uint32_t next = (at + 1) & mask;
+            if (m_slots[next].hash == 0 || Distance(m_slots[next].hash, next) == 0) {
+                m_slots[at] = Slot{};
+                break;
+            }
+            m_slots[at] = m_slots[next];
+            at = next;
+        }
+        --m_count;
+        return true;
+    }
+
     // Every entry in slot order.
     template <typename Visit>
     void ForEach(Visit visit) const {

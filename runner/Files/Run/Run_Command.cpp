@@ -313,6 +313,30 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
     }
 }
 
+void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool) {
+    std::vector<CInstance*> matched;
+    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
+        CInstance* one = target == SELECTOR_SELF ? self : other;
+        if (one) matched.push_back(one);
+    } else {
+        matched = Candidates(target);
+    }
+    for (CInstance* c : matched) {
+        if (c->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+        if (withEvents) {
+            Command_DestroyInstance(c, true);
+        } else if (!(c->instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            c->instanceFlags |= INSTANCE_DESTROY_STARTED;
+            PerformInstanceEvent(c, c, 12, 0);
+            c->instanceFlags |= INSTANCE_DESTROYED;
+            if (g_CurrentRoom) {
+                ++g_CurrentRoom->pendingRemovals;
+                g_CurrentRoom->activeHasRemoval = true;
+            }
+        }
+    }
+}
+
 void Instance_DestroyAtPosition(float x, float y) {
     for (CInstance* c : Candidates(SELECTOR_ALL))
         if (Live(c) && c->CollisionPoint(x, y, true)) Command_DestroyInstance(c);
@@ -703,13 +727,7 @@ void F_instance_destroy(RValue&, CInstance* self, CInstance* other, int32_t argc
         Command_DestroyInstance(self, events);
         return;
     }
-    int32_t target = I(args, 0);
-    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
-        Command_DestroyInstance(target == SELECTOR_SELF ? self : other, events);
-        return;
-    }
-    for (CInstance* c : Candidates(target))
-        if (Live(c)) Command_DestroyInstance(c, events);
+    DestroyMatchingInstances(self, other, I(args, 0), events, false);
 }
 void F_position_destroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Instance_DestroyAtPosition(F(args, 0), F(args, 1)); }
 void F_instance_number(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {

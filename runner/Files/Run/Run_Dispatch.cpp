@@ -11,7 +11,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Room/Room_Camera.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -91,7 +91,7 @@ struct ViewGeometry {
         g.used = true;
         CViewCamera* camera = CViewCameraManager::GetCamera(view.cameraId);
         if (!camera) return g;
-        if (camera->IsViewDirty()) camera->RebuildMatrices();
+        if (camera->IsViewDirty()) camera->Rebuild();
         float m[16];
         camera->GetInvViewProjMat(m);
         static const float ndcX[4] = {-1, 1, 1, -1}, ndcY[4] = {1, 1, -1, -1};
@@ -261,6 +261,28 @@ void AsyncRequest_Add(AsyncRequest* request) {
     while (*tail) tail = &(*tail)->next;
     *tail = request;
     g_HttpMutex->Unlock();
+}
+
+namespace {
+struct EventRequest : AsyncRequest {
+    int32_t map = -1;
+    int32_t event = 0;
+};
+int32_t ProcessEventRequest(AsyncRequest* request, void*, int32_t* asyncMap) {
+    auto* r = static_cast<EventRequest*>(request);
+    *asyncMap = r->map;
+    return r->event;
+}
+}  // namespace
+
+void CreateAsyncEventRequest(int32_t map, int32_t eventNumber) {
+    auto* r = new EventRequest;
+    r->map = map;
+    r->event = eventNumber;
+    r->process = ProcessEventRequest;
+    r->status = 7;
+    r->ready = true;
+    AsyncRequest_Add(r);
 }
 
 int32_t AsyncRequest_Count() {

@@ -28,6 +28,9 @@ struct AsyncRequest {
     int32_t contentLength = 0;
 };
 void AsyncRequest_Add(AsyncRequest* request);
+// Queues a finished request that raises asynchronous event `eventNumber` at the next pass with
+// the ds_map `map` as async_load (the pass destroys the map afterwards).
+void CreateAsyncEventRequest(int32_t map, int32_t eventNumber);
 int32_t AsyncRequest_Count();
 
 extern int32_t CurrentAsyncMap;

@@ -7,6 +7,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Object/Object_Collision.h"
@@ -457,6 +458,9 @@ bool LoadGameData() {
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
+    // The default camera takes the first slot, before the cameras of the rooms' views.
+    CViewCameraManager::FreeAll();
+    Camera_SetDefaultId();
     g_GlobalScripts.clear();
     g_GameEndScripts.clear();
     g_FeatureNames.clear();
@@ -508,6 +512,7 @@ bool LoadGameData() {
         }
         if (unknown) result = false;
     }
+    CViewCameraManager::MarkRoomCamerasLoaded();
     // The fallback texture and the signed-distance-field shaders are looked up here once the
     // graphics back end reads EMBI and SHDR.
     BindCompiledCode_SecondPass();

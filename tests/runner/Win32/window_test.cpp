@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/TestFiles.h"
+#include "FirstFrame.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
@@ -119,7 +120,7 @@ TEST_F(WindowTest, CreationFillsTheBlockAndTheWindowShowsWithItsFirstFrame) {
 
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until the first frame";
     uint32_t before = block->presentedFrames;
-    Flip();
+    PresentFirstFrame();
     EXPECT_TRUE(g_MainWindow->IsVisible());
     EXPECT_EQ(block->presentedFrames, before + 1);
     End_Frame(false);

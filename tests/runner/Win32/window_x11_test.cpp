@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FirstFrame.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -114,7 +115,7 @@ VirtualDisplay* RunnerWindowX11Test::display_ = nullptr;
 TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until a frame is presented";
     g_SharedRunnerBlock->hasFocus = 0;
-    Flip();
+    PresentFirstFrame();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible() && g_SharedRunnerBlock->hasFocus == 1; }));
     EXPECT_EQ(g_MainWindow->ClientRect().Width(), 320);
@@ -152,7 +153,7 @@ TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
 }
 
 TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
-    Flip();
+    PresentFirstFrame();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->HasFocus(); }));
 
@@ -176,7 +177,7 @@ TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
 }
 
 TEST_F(RunnerWindowX11Test, AResizeAsksForADisplayResetOnlyOnceTheDeviceExists) {
-    Flip();
+    PresentFirstFrame();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible(); }));
     g_DisplayResetCountdown = 0;
     g_RequestedCanvasSize[0] = g_RequestedCanvasSize[1] = 0;

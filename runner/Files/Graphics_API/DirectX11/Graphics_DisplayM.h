@@ -31,6 +31,9 @@ extern int32_t g_ActualDisplayWidth, g_ActualDisplayHeight;
 // Setting "WinAllowTearingOn/Off"; a change also forces the next swap chain to be re-made.
 extern bool g_AllowTearing;
 extern bool g_ForceSwapChainRecreate;
+// Settings "WinPresentRestartOn/Off" and "WinPresentDoNotWaitOn/Off", read by the present.
+extern bool g_PresentRestart;
+extern bool g_PresentDoNotWait;
 
 // Screen flags of the data file header read here.
 constexpr uint32_t kScreenStartFullscreen = 0x1;
@@ -64,6 +67,13 @@ host::gpu::TargetView* GR_D3D_BackBufferView();
 int32_t GR_D3D_BackBufferWidth();
 int32_t GR_D3D_BackBufferHeight();
 bool GR_D3D_SwapChainIsLegacy();
+// The screen flags the swap chain was made with.
+uint32_t GR_D3D_SwapChainFlags();
+// The swap-chain size last asked for.
+int32_t GR_D3D_RequestedWidth();
+int32_t GR_D3D_RequestedHeight();
+// A present with sync interval 0 may tear: allowed, supported, and not exclusive full screen.
+bool GR_D3D_PresentMayTear();
 int32_t GR_D3D_MultisampleSupport();
 int32_t GR_D3D_AntialiasLevel();
 

@@ -209,7 +209,7 @@ TEST_F(FrameTimingTest, PresentIntervalPacesWhenTheDisplayAllowsIt) {
     g_WorkBeginTime = clock.now;
     Run_Frame();
     EXPECT_EQ(clock.slept, 100000);
-    // Without a window the present cannot pace: the frame sleeps itself.
+    // With the vsync-timing fallback the present does not pace: the frame sleeps itself.
     g_PresentPacingForbidden = true;
     GameSpeed_SetFPS(30);
     g_WorkBeginTime = clock.now;
