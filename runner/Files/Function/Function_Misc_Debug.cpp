@@ -23,10 +23,13 @@
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
@@ -134,6 +137,13 @@ TableCount ParticleTypes() {
 }
 TableCount TimeSources() { return {TimeSource_Count(), -1, 0}; }
 TableCount Rooms() { return {Room_Count(), -1, 0}; }
+TableCount MotionGrids() {
+    TableCount c;
+    c.count = MotionGrid_Count(&c.maxIndex, &c.allocated);
+    return c;
+}
+TableCount Paths() { return {Path_CountExisting(), -1, 0}; }
+TableCount TimeLines() { return {TimeLine_CountExisting(), -1, 0}; }
 
 struct ResourceRow {
     const char* prefix;  // member names: prefix + "Count", "MaxIndex", "ArrayAllocatedSize"
@@ -149,7 +159,7 @@ const ResourceRow kResourceRows[] = {
     {"grid", "DS Grids: %d (Max Index %d Allocated Size %d)\n", DsCount<DsGrid_CountLive>, true},
     {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", DsCount<DsPriority_CountLive>, true},
     {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", DsCount<DsStack_CountLive>, true},
-    {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
+    {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", MotionGrids, true},
     {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
     {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
     {"surface", "Surfaces: %d\n", NotBuiltYet, false},
@@ -159,10 +169,10 @@ const ResourceRow kResourceRows[] = {
     {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleTypes, true},
     {"timeSource", "Time Sources: %d\n", TimeSources, false},
     {"sprite", "Sprites: %d\n", NotBuiltYet, false},
-    {"path", "Paths: %d\n", NotBuiltYet, false},
+    {"path", "Paths: %d\n", Paths, false},
     {"font", "Fonts: %d\n", NotBuiltYet, false},
     {"room", "Rooms: %d\n", Rooms, false},
-    {"timeline", "Timelines: %d\n", NotBuiltYet, false},
+    {"timeline", "Timelines: %d\n", TimeLines, false},
 };
 
 void ResourceCounts(VXObjectBase* out, bool quiet) {

@@ -5,7 +5,10 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Motion/Motion_Grid.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/UI/UI_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
 
@@ -203,6 +206,28 @@ TEST_F(MiscDebugTest, ResourceCounts) {
     ASSERT_EQ(Printed().size(), 1u + 12 + 8);
     EXPECT_EQ(Printed()[13], "Surfaces: 0\n") << "count-only lines come after the indexed ones";
     EXPECT_EQ(Printed()[20], "Timelines: 0\n");
+}
+
+TEST_F(MiscDebugTest, ResourceCountsOfPathsTimelinesAndGrids) {
+    Path_Add();
+    Path_Delete(Path_Add());
+    TimeLine_Add();
+    MpGrid_Create(0, 0, 1, 1, 1, 1);
+    MpGrid_Create(0, 0, 1, 1, 1, 1);
+    MpGrid_Destroy(0);
+    Call("debug_event", {S("ResourceCounts"), R(1)});
+    auto member = [&](const char* name) {
+        RValue* v = VXObjectBase_FindNamedMember(result.v.obj, name);
+        return v ? v->real : -100;
+    };
+    EXPECT_EQ(member("pathCount"), 1);
+    EXPECT_EQ(member("timelineCount"), 1);
+    EXPECT_EQ(member("mpGridCount"), 1);
+    EXPECT_EQ(member("mpGridMaxIndex"), 1);
+    EXPECT_EQ(member("mpGridArrayAllocatedSize"), 2);
+    Path_FreeAll();
+    TimeLine_FreeAll();
+    MotionGrid_FreeAll();
 }
 
 TEST_F(MiscDebugTest, InstancesOfTheRoomAndCrashNow) {
