@@ -654,6 +654,14 @@ int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_
         raise(d + n);
         return static_cast<int32_t>(d + n);
     }
+    if (destinationWraps && n > destinationLength) {
+        // Only the last round of the destination survives: start there. The rounds skipped
+        // would have raised the used size to the end, as the round that remains does.
+        int64_t skip = n - destinationLength;
+        d = (d + skip) % destinationLength;
+        sourceOffset = (sourceOffset + skip) % sourceLength;
+        n = destinationLength;
+    }
     while (n > 0) {
         int64_t piece = std::min({n, destinationLength - d, sourceLength - sourceOffset});
         std::memmove(destination + d, source + sourceOffset, static_cast<size_t>(piece));

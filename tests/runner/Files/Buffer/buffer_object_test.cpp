@@ -341,6 +341,7 @@ TEST_F(BufferTest, CopiesClampGrowAndWrap) {
         {"grow to exactly", eBuffer_Grow, 2, 8, -1, 3, true, false, false, 5, std::string("\0\0\0" "89", 5), 5},
         {"wrapping destination", eBuffer_Wrap, 4, 0, 6, -1, false, true, false, 1, "5234", 4},
         {"wrapping source", eBuffer_Fixed, 4, -2, 4, 0, false, false, true, 4, "8901", 4},
+        {"both wrapping, round many times", eBuffer_Wrap, 4, 0, 1000003, 0, false, true, true, 3, "0129", 4},
     };
     for (const Case& c : cases) {
         Buffer_Standard d(c.size, c.kind, 1);
