@@ -17,7 +17,8 @@ namespace {
 
 // A save area of this process's own.
 std::filesystem::path SaveArea() {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("kw-fuzz-buffer-" + std::to_string(getpid()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kw-fuzz-buffer-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "Fuzz");
     static std::filesystem::path removed = root;
     std::atexit([] { std::filesystem::remove_all(removed); });
