@@ -508,23 +508,30 @@ int IBuffer::WriteBlock(int32_t mode, const void* bytes, int32_t count) {
     return 0;
 }
 
+template <typename Move> int32_t IBuffer::WrapPieces(int64_t n, Move move) {
+    // Raw copies of a wrap buffer start at the position brought into the data (phase untouched)
+    // and go on from offset 0; the position is left after the last piece.
+    n = std::min(n, kMaxBufferSize);
+    m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
+    int64_t done = 0;
+    while (done < n) {
+        int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+        move(done, piece);
+        done += piece;
+        m_Position = static_cast<int32_t>(m_Position + piece);
+        if (m_Position >= m_Size && done < n) m_Position = 0;
+    }
+    return static_cast<int32_t>(done);
+}
+
 int32_t IBuffer::ReadData(void* destination, int32_t elementSize, int32_t count) {
     int64_t n = static_cast<int64_t>(elementSize) * count;
     if (!destination || n <= 0 || m_Size <= 0) return 0;
     uint8_t* out = static_cast<uint8_t*>(destination);
-    if (m_Type == eBuffer_Wrap) {
-        n = std::min(n, kMaxBufferSize);
-        m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
-        int64_t done = 0;
-        while (done < n) {
-            int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+    if (m_Type == eBuffer_Wrap)
+        return WrapPieces(n, [&](int64_t done, int64_t piece) {
             std::memcpy(out + done, m_pData + m_Position, static_cast<size_t>(piece));
-            done += piece;
-            m_Position = static_cast<int32_t>(m_Position + piece);
-            if (m_Position >= m_Size && done < n) m_Position = 0;
-        }
-        return static_cast<int32_t>(done);
-    }
+        });
     if (m_Position < 0) m_Position = 0;
     if (m_Position >= m_Size) return 0;
     int32_t take = static_cast<int32_t>(std::min<int64_t>(n, m_Size - m_Position));
@@ -552,20 +559,11 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
         return static_cast<int32_t>(n);
     }
     if (m_Size <= 0) return 0;
-    if (m_Type == eBuffer_Wrap) {
-        n = std::min(n, kMaxBufferSize);
-        m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
-        int64_t done = 0;
-        while (done < n) {
-            int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+    if (m_Type == eBuffer_Wrap)
+        return WrapPieces(n, [&](int64_t done, int64_t piece) {
             std::memcpy(m_pData + m_Position, in + done, static_cast<size_t>(piece));
-            done += piece;
-            m_Position = static_cast<int32_t>(m_Position + piece);
-            RaiseUsed(m_Position);
-            if (m_Position >= m_Size && done < n) m_Position = 0;
-        }
-        return static_cast<int32_t>(done);
-    }
+            RaiseUsed(m_Position + piece);
+        });
     if (m_Position < 0 || m_Position >= m_Size) return 0;
     int32_t put = static_cast<int32_t>(std::min<int64_t>(n, m_Size - m_Position));
     std::memcpy(m_pData + m_Position, in, static_cast<size_t>(put));

@@ -112,6 +112,8 @@ class IBuffer {
     // Step (W): brings the position of a wrap buffer below the size, keeping the phase.
     void WrapPosition();
     void RaiseUsed(int64_t end);
+    // The pieces of a raw copy of n bytes at the position of a wrap buffer; the bytes moved.
+    template <typename Move> int32_t WrapPieces(int64_t n, Move move);
 };
 
 // Kinds 0, 1, 2 and 4.
