@@ -15,6 +15,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -34,6 +35,7 @@ void ShutdownRunner() {
     Run_FreeLiveRooms();
     Run_FreeCarriedInstances();
     CViewCameraManager::FreeAll();
+    Layer_FreePools();
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();
