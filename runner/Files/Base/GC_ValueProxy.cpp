@@ -29,7 +29,7 @@ void GCValueProxy::ThreadFree(bool keepMap, GCHandBackLists* batch) {
     delete this;
 }
 
-void GCValueProxy::Detach() {
+void GCValueProxy::DetachOwner() {
     for (RValue*& v : m_values) v = nullptr;
     GC_RemoveFromKeepAlive(this);
 }

@@ -17,7 +17,7 @@ public:
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCHandBackLists* batch) override;
     // Forgets the owner's values and leaves the keep-alive container.
-    void Detach();
+    void DetachOwner();
 
 private:
     RValue* m_values[kMaxValues];

@@ -102,7 +102,7 @@ CViewCamera::~CViewCamera() { Release(); }
 void CViewCamera::Release() {
     if (gcProxy) {
         gcProxy->camera = nullptr;
-        gcProxy->Detach();
+        gcProxy->DetachOwner();
         gcProxy = nullptr;
     }
     RValue_AssignReal(&beginScript, -1);

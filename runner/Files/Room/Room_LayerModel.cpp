@@ -46,7 +46,7 @@ Layer_GCProxy* Layer_GCProxy_Create(CRoomLayer* layer) { return new Layer_GCProx
 void Layer_GCProxy_Detach(Layer_GCProxy* proxy) {
     if (!proxy) return;
     proxy->layer = nullptr;
-    proxy->Detach();
+    proxy->DetachOwner();
 }
 
 // ---- Records ----
