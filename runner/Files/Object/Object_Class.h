@@ -15,6 +15,11 @@ struct CEvent {
     CCode* code = nullptr;
     int32_t owner = -1;
 
+    CEvent() = default;
+    ~CEvent(); // deletes the code
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
     // The handler entry's action-record offset; 0 or a code id of -1 leaves it without code.
     bool LoadFromChunk(uint32_t actionOffset);
     void Execute(CInstance* self, CInstance* other);

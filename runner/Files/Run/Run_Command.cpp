@@ -23,6 +23,7 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -855,6 +856,7 @@ void InitFunctions_Interaction() {
     Function_Add("move_bounce_all", F_move_bounce_all, 1, false);
     Function_Add("move_towards_point", F_move_towards_point, 3, false);
     Function_Add("move_snap", F_move_snap, 2, false);
+    Game_RegisterPathAndPlanningBuiltins();
 }
 
 void InitFunctions_Game() {
