@@ -36,8 +36,6 @@ bool g_GraphicsDeviceReady = false;
 bool g_Sync = true;
 int32_t g_ActualDisplayWidth = 0, g_ActualDisplayHeight = 0;
 bool g_AllowTearing = true;
-bool g_PresentRestart = true;
-bool g_PresentDoNotWait = true;
 bool g_ForceSwapChainRecreate = false;
 
 namespace {
