@@ -25,6 +25,8 @@
 
 namespace {
 
+using vxal_test::Floats;
+
 using vxal_test::TakeLog;
 
 constexpr uint32_t kPeriod = 256;
@@ -34,12 +36,6 @@ bool Logged(const std::vector<vxal_test::LogLine>& log, const std::string& text)
         if (line.text == text) return true;
     }
     return false;
-}
-
-std::vector<float> Floats(const std::vector<uint8_t>& bytes) {
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
 }
 
 class SyncGroups : public ::testing::Test {
@@ -55,11 +51,7 @@ protected:
         // 2400 frames at 48000 Hz: 50 ms, a little under ten periods.
         const std::vector<uint8_t> wav =
             vxal_test::BuildWav(vxal_test::WaveLayout(vxal_test::Wave::Sweep, 2400, 1, 48000, 16));
-        pcm = vxal_test::WavePcm(vxal_test::Wave::Sweep, 2400, 1, 48000, 16);
-        image.resize(4 + wav.size());
-        const uint32_t n = static_cast<uint32_t>(wav.size());
-        std::memcpy(image.data(), &n, 4);
-        std::memcpy(image.data() + 4, wav.data(), wav.size());
+        image = vxal_test::GroupImage(wav);
         sweep = Add("sweep");
         other = Add("other");
         TakeLog();
@@ -107,13 +99,29 @@ protected:
         return id;
     }
     SyncGroup& Get(int32_t id) { return *SyncGroupList::Get(id); }
+    // A group of two audible tracks, played for some periods and then fading out.
+    int32_t Stopping(int periods) {
+        const int32_t id = Group({sweep, other});
+        scene.Tick(0);
+        EXPECT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
+        scene.Render(periods);
+        EXPECT_EQ(VXAL_SyncGroupStop(id), VXAL_OK);
+        EXPECT_EQ(Get(id).GetState(), SyncGroup::kStopping);
+        return id;
+    }
+    int CountStopEvents() {
+        EndOfPlaybackEvent event{};
+        int stops = 0;
+        while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) stops += event.wasStopped;
+        return stops;
+    }
     ALsource* SourceOfTrack(int32_t id, size_t track) {
         return scene.Find(Audio_SourceIdOfSlot(Get(id).tracks[track].voice->sourceIndex));
     }
 
     vxal_test::Scene scene{AL_FORMAT_STEREO_FLOAT32, kPeriod};
     SourceCommandQueues tracker;
-    std::vector<uint8_t> image, pcm;
+    std::vector<uint8_t> image;
     int32_t sweep = -1, other = -1;
 };
 
@@ -244,12 +252,7 @@ TEST_F(SyncGroups, TracksSoundOnTheSameFrameAndStayTogetherAcrossPause) {
 }
 
 TEST_F(SyncGroups, StopFadesAudibleTracksAndEndsSilentOnesAtOnce) {
-    const int32_t id = Group({sweep, other});
-    scene.Tick(0);
-    ASSERT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
-    scene.Render(1);
-    ASSERT_EQ(VXAL_SyncGroupStop(id), VXAL_OK);
-    EXPECT_EQ(Get(id).GetState(), SyncGroup::kStopping);
+    const int32_t id = Stopping(1);
     float seconds = -1.0f;
     EXPECT_EQ(VXAL_SyncGroupGetPlaybackPosition(id, &seconds), VXAL_OK);
     EXPECT_EQ(seconds, 0.0f);
@@ -263,10 +266,7 @@ TEST_F(SyncGroups, StopFadesAudibleTracksAndEndsSilentOnesAtOnce) {
     ASSERT_EQ(VXAL_Tick(), VXAL_OK);
     EXPECT_EQ(Get(id).GetState(), SyncGroup::kStopped);
     // Each track's end-of-playback event reports a stop.
-    EndOfPlaybackEvent event{};
-    int stops = 0;
-    while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) stops += event.wasStopped;
-    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(CountStopEvents(), 2);
 
     // Tracks at gain 0 stop at once and the group is stopped straight away.
     ASSERT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
@@ -281,12 +281,7 @@ TEST_F(SyncGroups, StopFadesAudibleTracksAndEndsSilentOnesAtOnce) {
 }
 
 TEST_F(SyncGroups, PlayWhileStoppingRestartsFromTheStart) {
-    const int32_t id = Group({sweep, other});
-    scene.Tick(0);
-    ASSERT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
-    scene.Render(2);
-    ASSERT_EQ(VXAL_SyncGroupStop(id), VXAL_OK);
-    ASSERT_EQ(Get(id).GetState(), SyncGroup::kStopping);
+    const int32_t id = Stopping(2);
     ASSERT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
     EXPECT_EQ(Get(id).GetState(), SyncGroup::kPlaying);
     EXPECT_EQ(Get(id).sourceIds.size(), 2u);
@@ -334,11 +329,8 @@ TEST_F(SyncGroups, APlayThatFailsPartWayGivesItsVoicesBack) {
     EXPECT_TRUE(group.sourceIds.empty());
     for (const SyncGroupTrack& track : group.tracks) EXPECT_EQ(track.voice, nullptr);
     for (const auto& voice : Audio_Voices()) EXPECT_FALSE(voice->active);
-    EndOfPlaybackEvent event{};
-    int stops = 0;
     ASSERT_EQ(VXAL_Tick(), VXAL_OK);
-    while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) stops += event.wasStopped;
-    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(CountStopEvents(), 2);
 
     // The voices serve the next sound.
     SoundPlayParams params;
