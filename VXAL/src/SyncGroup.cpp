@@ -58,7 +58,7 @@ void SyncGroup::Play() {
     for (SyncGroupTrack& track : tracks) {
         const int32_t assetId = static_cast<int32_t>(track.assetId);
         const VoicePlayRequest request(assetId, kTrackPriority, loop);
-        if (AudioVoice::CheckCanPlay(request) || !request.asset) {
+        if (AudioVoice::CheckCanPlay(request)) {
             VXALLog_Printf(2, "Error: Failed to play sync group - playback configuration was invalid\n");
             UndoPartialPlay();
             return;
