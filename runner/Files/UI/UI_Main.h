@@ -1,5 +1,7 @@
 #pragma once
 // Stand-in for the UI layers and the debug overlay until they land.
+#include <cstdint>
+
 void UILayer_CreateAll();
 void UILayer_DestroyAll();
 void UILayer_ClearPending();
@@ -11,3 +13,12 @@ void DebugOverlay_EndTiming(const char* zone);
 void DebugOverlay_BeginFrame();
 void DebugOverlay_Init();
 void DebugOverlay_Draw();
+// The overlay's settings that show_debug_overlay and show_debug_log write and the overlay reads
+// each frame. The open-window mask is g_DebugOverlayMask (bit 30 shown, bit 1 FPS, bit 2 Log).
+extern uint32_t g_DebugOverlayCollapsedMask; // same bits: a set bit starts that window collapsed
+extern float g_DebugOverlayScale;            // 0.5 .. 4
+extern float g_DebugOverlayAlpha;            // 0 .. 1
+extern bool g_DebugOverlayGamepadInput;      // gamepads feed the overlay's interface
+extern int32_t g_DebugOverlayGamepadIndex;   // -1: all gamepads
+// Registers the flexpanel_* built-ins in their fixed order.
+void FlexPanel_RegisterFunctions();
