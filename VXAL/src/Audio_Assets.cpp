@@ -38,9 +38,9 @@ uint32_t NullParameter() {
     return VXAL_SetError(VXAL_ERR_NULL_POINTER, "A given parameter was nullptr\n");
 }
 
-// The asset a handle names, or the asset of the instance a sound-instance id names; the
-// code of the failure otherwise. The voice is set for an instance.
-uint32_t Resolve(int32_t handle, SoundAsset** asset, AudioVoice** voice) {
+} // namespace
+
+uint32_t Audio_ResolveHandle(int32_t handle, SoundAsset** asset, AudioVoice** voice) {
     *voice = nullptr;
     if (handle < kAudioInstanceBase) {
         *asset = Audio_GetSoundAsset(handle);
@@ -52,8 +52,6 @@ uint32_t Resolve(int32_t handle, SoundAsset** asset, AudioVoice** voice) {
     if (!*asset) return VXAL_SetError(VXAL_ERR_FAILED, "Sound instance did not map to a valid audio asset\n");
     return VXAL_OK;
 }
-
-} // namespace
 
 SoundAssetTable& Audio_Assets() { return Tables().assets; }
 SoundAssetTable& Audio_BufferSounds() { return Tables().bufferSounds; }
@@ -173,7 +171,7 @@ uint32_t VXAL_SoundGetName(int32_t handle, const char** name) {
     if (!name) return NullParameter();
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
-    if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
+    if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
     // The name table holds asset slots only: buffer sounds, queues and streams have none here.
     const int32_t id = voice ? static_cast<int32_t>(voice->assetId) : handle;
     const std::vector<std::string>& names = Tables().names;
@@ -203,7 +201,7 @@ uint32_t VXAL_SoundGetGroupId(int32_t handle, int32_t* groupId) {
     if (!groupId) return NullParameter();
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
-    if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
+    if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
     *groupId = asset->groupId;
     return VXAL_OK;
 }
@@ -212,7 +210,7 @@ uint32_t VXAL_SoundGetDuration(int32_t handle, float* duration) {
     if (!duration) return NullParameter();
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
-    if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
+    if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
     *duration = static_cast<float>(asset->format.duration);
     return VXAL_OK;
 }
@@ -221,7 +219,7 @@ uint32_t VXAL_AudioGetGain(int32_t handle, float* gain) {
     if (!gain) return NullParameter();
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
-    if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
+    if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
     *gain = voice ? voice->gain.Get() : asset->gain.Get();
     return VXAL_OK;
 }
@@ -230,7 +228,7 @@ uint32_t VXAL_AudioGetPitch(int32_t handle, float* pitch) {
     if (!pitch) return NullParameter();
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
-    if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
+    if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
     *pitch = voice ? voice->pitch : asset->pitch;
     return VXAL_OK;
 }

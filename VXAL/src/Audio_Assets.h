@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class AudioVoice;
 struct SoundAsset;
 struct SoundAssetDesc;
 
@@ -25,6 +26,9 @@ void Audio_ClearAssetTables();
 
 // The record an asset, buffer-sound, queue or stream handle names, or null.
 SoundAsset* Audio_GetSoundAsset(int32_t handle);
+// The asset a handle names, or the asset of the playing instance a sound-instance id names;
+// else the failure's code, set as the last error. The voice is set for an instance only.
+uint32_t Audio_ResolveHandle(int32_t handle, SoundAsset** asset, AudioVoice** voice);
 
 uint32_t VXAL_SoundAdd(const SoundAssetDesc* desc, int32_t* index);
 uint32_t VXAL_AssetSetImage(int32_t groupId, int32_t indexInGroup, const uint8_t* image);

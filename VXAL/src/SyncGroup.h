@@ -24,12 +24,21 @@ public:
     SyncGroup(const SyncGroup&) = delete;
     SyncGroup& operator=(const SyncGroup&) = delete;
 
+    // Only while stopped or stopping; the caller has checked the asset and its audio group.
+    void AddAsset(uint32_t assetId);
+    // Every track on its own voice at the highest priority, all sources started in one call
+    // with the first track's source leading the others, so they begin on the same frame.
+    void Play();
     void Pause();
     void Resume();
+    // Fades every track out; the tick finishes the stop once the fades are over.
+    void Stop();
     // Stops every track at once; each track's end-of-playback event reports a stop.
     void ForceStop();
     // Falls back to stopped once no track's voice still plays that track.
     void Tick();
+    // Seconds into the first track while playing or paused, else 0.
+    float GetPlaybackPosition() const;
     // Forgets the tracks' voices and sources; the state becomes stopped.
     void Reset();
 
@@ -41,4 +50,18 @@ public:
     std::vector<uint8_t> stoppedAtOnce;      // per track: the last fading stop ended it at once
     uint32_t state = kStopped;
     bool loop = false;
+
+private:
+    // Gives back the voices of a play that failed part-way: they were set up, never started.
+    void UndoPartialPlay();
 };
+
+// The engine state's sync groups, addressed by their slot index.
+namespace SyncGroupList {
+// A new stopped group in the first empty slot, else at the end; its index.
+int32_t Create(bool loop);
+// False for an index that holds no group; else the group is destroyed and its slot emptied.
+bool Free(int32_t index);
+// The group at the index, or null for an empty slot, an index out of range or no engine.
+SyncGroup* Get(int32_t index);
+} // namespace SyncGroupList

@@ -128,4 +128,74 @@ void RaiseDeviceChangeForTest(const char* deviceName) {
     if (ChangeFunction changed = g_Changed.load()) changed(deviceName ? deviceName : "");
 }
 
+// ---- Capture ----
+
+class Capture {
+public:
+    SDL_AudioDeviceID device = 0;
+    uint32_t frameBytes = 0;
+};
+
+std::vector<std::string> ListCaptureDevices() {
+    std::vector<std::string> names;
+    if (g_Backend.load() == Backend::None || !InitAudioOnce(nullptr)) return names;
+    const int count = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 1);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
+Capture* OpenCapture(const std::string& name, int rate, Format* granted, std::string* error) {
+    if (g_Backend.load() == Backend::None) {
+        if (error) *error = "no audio capture in this configuration";
+        return nullptr;
+    }
+    if (!InitAudioOnce(error)) return nullptr;
+    SDL_AudioSpec want{};
+    want.freq = rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = nullptr; // queued: the caller takes what was recorded
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+        name.c_str(), 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (device == 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    auto* capture = new Capture;
+    capture->device = device;
+    capture->frameBytes = static_cast<uint32_t>(have.channels) * sizeof(float);
+    *granted = Format{have.freq, have.channels, true, 32};
+    return capture;
+}
+
+void StartCapture(Capture* capture) {
+    if (capture) SDL_PauseAudioDevice(capture->device, 0);
+}
+
+void StopCapture(Capture* capture) {
+    if (capture) SDL_PauseAudioDevice(capture->device, 1);
+}
+
+uint32_t CaptureQueuedBytes(Capture* capture) {
+    if (!capture) return 0;
+    const uint32_t bytes = SDL_GetQueuedAudioSize(capture->device);
+    return bytes - bytes % capture->frameBytes;
+}
+
+uint32_t TakeCaptured(Capture* capture, void* data, uint32_t bytes) {
+    if (!capture) return 0;
+    return SDL_DequeueAudio(capture->device, data, bytes - bytes % capture->frameBytes);
+}
+
+void CloseCapture(Capture* capture) {
+    if (!capture) return;
+    SDL_CloseAudioDevice(capture->device);
+    delete capture;
+}
+
 } // namespace host::audio

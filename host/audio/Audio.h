@@ -1,8 +1,11 @@
 #pragma once
-// Audio output for the device layer: the system's default output device over SDL2, or no
-// device at all (the null form: every open is refused, so the engine falls back to its own
-// silent device). Device arrivals and removals are reported to one watcher.
+// Audio output and capture for the device layer: the system's default output device and its
+// capture devices over SDL2, or no device at all (the null form: every open is refused, so
+// the engine falls back to its own silent device and sees no capture device). Output device
+// arrivals and removals are reported to one watcher.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host::audio {
 
@@ -44,5 +47,24 @@ using ChangeFunction = void (*)(const char* deviceName);
 void WatchDeviceChanges(ChangeFunction changed);
 // Raises the same report as a device change would, for tests.
 void RaiseDeviceChangeForTest(const char* deviceName);
+
+// ---- Capture ----
+
+// The names of the capture devices, in SDL's order; empty in the null form.
+std::vector<std::string> ListCaptureDevices();
+
+class Capture;
+
+// Opens the named capture device asking for `rate` Hz mono float samples, letting SDL change
+// the rate and the channel count; `granted` gets what it opened with (always float). What it
+// records queues up from Start on. Null with `error` set when it does not open.
+Capture* OpenCapture(const std::string& name, int rate, Format* granted, std::string* error);
+void StartCapture(Capture* capture);
+void StopCapture(Capture* capture);
+// Bytes of whole frames recorded and not yet taken.
+uint32_t CaptureQueuedBytes(Capture* capture);
+// Takes up to `bytes` (whole frames) of the oldest recorded data; the bytes taken.
+uint32_t TakeCaptured(Capture* capture, void* data, uint32_t bytes);
+void CloseCapture(Capture* capture);
 
 } // namespace host::audio

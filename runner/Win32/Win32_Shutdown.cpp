@@ -17,6 +17,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -40,6 +41,7 @@ void ShutdownRunner() {
     Room_FreeAll();
     Background_FreeAll();
     CViewCameraManager::FreeAll();
+    Layer_FreePools();
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();

@@ -16,6 +16,13 @@ namespace vxal_test {
 
 constexpr int64_t kStart = 1000000000; // the virtual clock's start, 1 s
 
+// Rendered float output as samples.
+inline std::vector<float> Floats(const std::vector<uint8_t>& bytes) {
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
 // A context on a null device that is never started: the test renders its periods.
 class Scene {
 public:

@@ -1,8 +1,12 @@
-// Emitters, the listener functions and the falloff model.
+// Emitters, the listener functions, the falloff model, and the buses that emitters feed.
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/Audio_Buses.h"
 #include "VXAL/src/Audio_Emitters.h"
 #include "VXAL/src/Audio_Listener.h"
 #include "VXAL/src/VXAL_Error.h"
@@ -112,6 +116,131 @@ TEST_F(Emitters, ListenerFunctionsCheckTheListenerThenTheIndex) {
     EXPECT_EQ(VXAL_ListenerGetData(0, data), VXAL_OK);
     EXPECT_EQ(data[2], 3.0f);
     EXPECT_EQ(data[8], 1.0f); // forward z
+}
+
+// ---- Buses and effects ----
+
+TEST_F(Emitters, BusFunctionsCheckHandleAndSlotInOrder) {
+    uint32_t bus = 0;
+    ASSERT_EQ(VXAL_BusCreate(&bus), VXAL_OK);
+    EXPECT_NE(bus, 0u);
+    const double bypassOff[] = {0.0, 1.0};
+    uint32_t gain = 0;
+    ASSERT_EQ(VXAL_EffectCreate(AudioEffect_Gain, bypassOff, &gain), VXAL_OK);
+
+    int32_t effect = 0;
+    EXPECT_EQ(VXAL_BusGetEffect(bus, 3, &effect), VXAL_OK);
+    EXPECT_EQ(effect, -1);
+    EXPECT_EQ(VXAL_BusGetEffect(bus, 9, &effect), VXAL_OK);
+    EXPECT_EQ(effect, -1);
+    ASSERT_EQ(VXAL_BusSetEffect(bus, 3, gain), VXAL_OK);
+    EXPECT_EQ(VXAL_BusGetEffect(bus, 3, &effect), VXAL_OK);
+    EXPECT_EQ(effect, static_cast<int32_t>(gain));
+    EXPECT_EQ(VXAL_BusSetEffect(bus, 2, 0xDEAD), VXAL_ERR_NO_SUCH_OBJECT);
+    EXPECT_STREQ(VXAL_GetLastError(), "Handle did not map to an existing audio effect\n");
+
+    struct Case {
+        uint32_t bus;
+        int32_t slot;
+        uint32_t code;
+        const char* message;
+    };
+    const Case clears[] = {
+        {bus, 3, VXAL_OK, nullptr},
+        {bus, 3, VXAL_ERR_NOT_ALLOWED, "Attempted to clear an empty bus slot\n"},
+        {bus, -1, VXAL_ERR_NOT_ALLOWED, "Attempted to clear an empty bus slot\n"},
+        {bus, 8, VXAL_ERR_BAD_VALUE, "Attempted to clear a non-existent effect slot\n"},
+        {77, 8, VXAL_ERR_BAD_VALUE, "Attempted to clear a non-existent effect slot\n"}, // slot before bus
+        {77, 0, VXAL_ERR_NO_SUCH_OBJECT, "Handle did not map to an existing audio bus\n"},
+    };
+    for (const Case& c : clears) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(VXAL_BusClearEffect(c.bus, c.slot), c.code);
+        if (c.message) {
+            EXPECT_STREQ(VXAL_GetLastError(), c.message);
+        }
+    }
+
+    double value = -1.0;
+    for (const auto& [set, expected] : {std::pair{0.5, 1.0}, std::pair{0.0, 0.0}}) {
+        ASSERT_EQ(VXAL_BusSetParameter(bus, 0, set), VXAL_OK);
+        EXPECT_EQ(VXAL_BusGetParameter(bus, 0, &value), VXAL_OK);
+        EXPECT_EQ(value, expected);
+    }
+    ASSERT_EQ(VXAL_BusSetParameter(bus, 1, 0.25), VXAL_OK);
+    EXPECT_EQ(VXAL_BusGetParameter(bus, 1, &value), VXAL_OK);
+    EXPECT_EQ(value, 0.25);
+    EXPECT_EQ(VXAL_BusSetParameter(bus, 2, 1.0), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Attempted to set unknown bus parameter\n");
+    EXPECT_EQ(VXAL_BusGetParameter(bus, 2, &value), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Attempted to get unknown bus parameter\n");
+    EXPECT_EQ(VXAL_BusGetParameter(bus, 1, nullptr), VXAL_ERR_NULL_POINTER);
+
+    EXPECT_EQ(VXAL_BusDestroy(0), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Cannot free main audio bus\n");
+    EXPECT_EQ(VXAL_BusClearEmitters(0), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_EQ(VXAL_BusDestroy(bus), VXAL_OK);
+    EXPECT_EQ(VXAL_BusDestroy(bus), VXAL_ERR_NO_SUCH_OBJECT);
+
+    // Without the mixer: destroying 0 is still refused first, others do nothing.
+    Audio_SetMixer(nullptr);
+    EXPECT_EQ(VXAL_BusDestroy(0), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_EQ(VXAL_BusDestroy(5), VXAL_OK);
+    EXPECT_EQ(VXAL_EffectDestroy(gain), VXAL_OK);
+    EXPECT_EQ(VXAL_BusCreate(&bus), VXAL_ERR_NOT_INITIALISED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio mixer has not been initialised\n");
+    EXPECT_EQ(VXAL_BusCreate(nullptr), VXAL_ERR_NULL_POINTER); // before the mixer
+}
+
+TEST_F(Emitters, BusesListTheirActiveEmittersAndLoseFreedOnes) {
+    uint32_t bus = 0;
+    ASSERT_EQ(VXAL_BusCreate(&bus), VXAL_OK);
+    int32_t a = -1, b = -1, c = -1;
+    ASSERT_EQ(VXAL_EmitterCreate(&a), VXAL_OK);
+    ASSERT_EQ(VXAL_EmitterCreate(&b), VXAL_OK);
+    ASSERT_EQ(VXAL_EmitterCreate(&c), VXAL_OK);
+    ASSERT_EQ(VXAL_EmitterSetBus(a, bus), VXAL_OK);
+    ASSERT_EQ(VXAL_EmitterSetBus(c, bus), VXAL_OK);
+    int32_t count = 0;
+    EXPECT_EQ(VXAL_BusGetEmitterCount(bus, &count), VXAL_OK);
+    EXPECT_EQ(count, 2);
+    std::vector<int32_t> ids(2, -1);
+    EXPECT_EQ(VXAL_BusGetEmitterIds(bus, ids.data()), VXAL_OK);
+    EXPECT_EQ(ids, (std::vector<int32_t>{a, c}));
+
+    ASSERT_EQ(VXAL_EmitterFree(a), VXAL_OK);
+    EXPECT_EQ(VXAL_BusGetEmitterCount(bus, &count), VXAL_OK);
+    EXPECT_EQ(count, 1);
+    ids.assign(2, -1);
+    EXPECT_EQ(VXAL_BusGetEmitterIds(bus, ids.data()), VXAL_OK);
+    EXPECT_EQ(ids, (std::vector<int32_t>{c, -1}));
+
+    ASSERT_EQ(VXAL_BusClearEmitters(bus), VXAL_OK);
+    EXPECT_EQ(VXAL_BusGetEmitterCount(bus, &count), VXAL_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Audio_GetEmitter(c)->GetBus(), mixer.GetMainBus());
+}
+
+TEST_F(Emitters, OnlyAnEqualiserTakesBandEffects) {
+    const double off[] = {0.0, 0.5};
+    uint32_t eq = 0, band = 0;
+    ASSERT_EQ(VXAL_EffectCreate(AudioEffect_EQ, off, &eq), VXAL_OK);
+    ASSERT_EQ(VXAL_EffectCreate(AudioEffect_Gain, off, &band), VXAL_OK);
+    EXPECT_EQ(VXAL_EffectSetSubEffect(eq, 0, band), VXAL_OK);
+    EXPECT_EQ(VXAL_EffectSetSubEffect(eq, 8, band), VXAL_OK);
+    EXPECT_EQ(VXAL_EffectSetSubEffect(band, 0, eq), VXAL_OK);
+    EXPECT_EQ(VXAL_EffectSetSubEffect(0xDEAD, 0, band), VXAL_ERR_NO_SUCH_OBJECT);
+
+    // The equaliser runs its band: the band's gain of 0.5 halves the signal.
+    float samples[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    mixer.FindEffect(eq)->Process(samples, 2, 2);
+    EXPECT_EQ(samples[0], 0.5f);
+    ASSERT_EQ(VXAL_EffectSetParameter(band, 0, 1.0), VXAL_OK); // the band bypassed
+    float dry[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    mixer.FindEffect(eq)->Process(dry, 2, 2);
+    EXPECT_EQ(dry[3], 1.0f);
+    EXPECT_EQ(VXAL_EffectSetParameter(0xDEAD, 0, 1.0), VXAL_ERR_NO_SUCH_OBJECT);
+    EXPECT_EQ(VXAL_EffectCreate(AudioEffect_Gain, nullptr, &band), VXAL_ERR_NULL_POINTER);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "VXAL/src/Audio_Emitters.h"
 #include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/Audio_Main.h"
+#include "VXAL/src/Audio_Properties.h"
 #include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/SoundAsset.h"
@@ -225,6 +226,41 @@ TEST_F(EngineScenes, AStreamedWavFile) {
     EXPECT_GT(BestSnr(samples, source, samples.size() / 2 - 4 * kPeriod), 60.0);
     EXPECT_TRUE(MatchesGolden("engine_stream_wav", out));
     ASSERT_EQ(VXAL_SoundStop(400001), VXAL_OK);
+}
+
+// A seek of a streamed voice drops what was queued; the decoder refills from the new place,
+// and the output goes on from there.
+TEST_F(EngineScenes, AStreamedVoiceSeeksToTheNewPlace) {
+    // A sweep never repeats itself, so only the right place matches.
+    const std::string file = ::testing::TempDir() + "vxal_seek_sweep.wav";
+    vxal_test::WriteFile(file, vxal_test::BuildWav(vxal_test::WaveLayout(vxal_test::Wave::Sweep, 24000, 2, 48000, 16)));
+    const std::vector<uint8_t> pcm = vxal_test::WavePcm(vxal_test::Wave::Sweep, 24000, 2, 48000, 16);
+    std::vector<int16_t> source(pcm.size() / 2);
+    std::memcpy(source.data(), pcm.data(), pcm.size());
+    Start();
+    int32_t stream = -1;
+    ASSERT_EQ(VXAL_StreamCreate(file.c_str(), 0, &stream), VXAL_OK);
+    Frame();
+    const int32_t id = Play(stream);
+    ASSERT_EQ(id, 400001);
+    for (int frame = 0; frame < 10; ++frame) {
+        Render(kPeriodsPerFrame);
+        Frame();
+    }
+    ASSERT_EQ(VXAL_AudioSetPlaybackPosition(id, 0.21f), VXAL_OK);
+    const size_t played = out.size() / (2 * sizeof(float));
+    out.clear();
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame();
+        Render(kPeriodsPerFrame);
+    }
+    const std::vector<float> samples = As<float>(out);
+    const size_t frames = 2048;
+    EXPECT_GT(BestSnr(samples, std::vector<int16_t>(source.begin() + 10080 * 2, source.end()), frames), 60.0);
+    EXPECT_LT(BestSnr(samples, std::vector<int16_t>(source.begin() + static_cast<ptrdiff_t>(played) * 2, source.end()),
+                      frames),
+              10.0);
+    ASSERT_EQ(VXAL_SoundStop(id), VXAL_OK);
 }
 
 // Each way of holding Ogg Vorbis data plays its source within the codec's tolerance, and ends

@@ -21,6 +21,7 @@
 #include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/Audio_SourceIds.h"
+#include "VXAL/src/Audio_SyncGroups.h"
 #include "VXAL/src/SoundAsset.h"
 #include "VXAL/src/SyncGroup.h"
 #include "VXAL/src/VXOpenAL/ALCdevice.h"
@@ -365,6 +366,66 @@ TEST_F(Lifecycle, StreamedVoicesDecodeOnTheWorkersWhileTheDeviceMixes) {
     }
     for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
     // Shutdown with three streamed voices playing (the fixture's quit).
+}
+
+// A looping group of a streamed and a static track mixes on the device's thread while this
+// thread pauses, resumes and stops it; the static track waits for the stream's data.
+TEST_F(Lifecycle, SyncGroupTracksMixWhileTheMainThreadControlsTheGroup) {
+    const std::string oggFile = std::string(KW_VXAL_MEDIA_DIR) + "/sine_mono.ogg";
+    const int32_t tone = AddSound("tone");
+    SoundAssetDesc desc;
+    desc.name = "file";
+    desc.kind = 100;
+    desc.fileName = oggFile.c_str();
+    desc.indexInGroup = 1;
+    int32_t streamed = -1;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &streamed), VXAL_OK);
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    int32_t id = -1, track = -1;
+    ASSERT_EQ(VXAL_SyncGroupCreate(true, &id), VXAL_OK);
+    ASSERT_EQ(VXAL_SyncGroupAddSound(id, streamed, &track), VXAL_OK);
+    ASSERT_EQ(VXAL_SyncGroupAddSound(id, tone, &track), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    ASSERT_EQ(VXAL_SyncGroupPlay(id), VXAL_OK);
+    const SyncGroup* group = SyncGroupList::Get(id);
+    ASSERT_EQ(group->sourceIds.size(), 2u);
+    // Neither track sounds before the stream has data; then both do.
+    const auto start = std::chrono::steady_clock::now();
+    auto both = [&](int32_t state) {
+        return vxal_test::SourceInt(group->sourceIds[0], AL_SOURCE_STATE) == state &&
+               vxal_test::SourceInt(group->sourceIds[1], AL_SOURCE_STATE) == state;
+    };
+    while (!both(AL_PLAYING)) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        std::this_thread::yield();
+    }
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(VXAL_SyncGroupPause(id), VXAL_OK);
+        bool paused = false;
+        ASSERT_EQ(VXAL_SyncGroupIsPaused(id, &paused), VXAL_OK);
+        EXPECT_TRUE(paused);
+        // A stalled stream stays pending with its pause saved; neither track sounds.
+        for (int32_t source : group->sourceIds) EXPECT_NE(vxal_test::SourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        ASSERT_EQ(VXAL_SyncGroupResume(id), VXAL_OK);
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        std::this_thread::yield();
+    }
+    float seconds = -1.0f;
+    ASSERT_EQ(VXAL_SyncGroupGetPlaybackPosition(id, &seconds), VXAL_OK);
+    EXPECT_GE(seconds, 0.0f);
+    ASSERT_EQ(VXAL_SyncGroupStop(id), VXAL_OK);
+    bool playing = true;
+    while (playing) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        ASSERT_EQ(VXAL_SyncGroupIsPlaying(id, &playing), VXAL_OK);
+        if (group->GetState() == SyncGroup::kStopping) playing = true;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(group->GetState(), SyncGroup::kStopped);
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
 }
 
 } // namespace

@@ -21,14 +21,10 @@
 
 namespace {
 
+using vxal_test::Floats;
+
 constexpr uint32_t kPeriod = 256;
 constexpr int kPeriods = 12;
-
-std::vector<float> Floats(const std::vector<uint8_t>& bytes) {
-    std::vector<float> out(bytes.size() / sizeof(float));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-    return out;
-}
 
 class Scenes : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@
 #include "VXAL/src/AudioMixer.h"
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
+#include "VXAL/src/Audio_Debug.h"
 #include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/Audio_Main.h"
+#include "VXAL/src/Audio_Properties.h"
+#include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/SoundAsset.h"
@@ -307,6 +312,236 @@ TEST_F(Voices, LoopPointsOfAPlayingVoiceClip) {
     voice->SetLoopEnd(0.07);
     EXPECT_EQ(voice->GetLoopEnd(), 0.0);
     EXPECT_TRUE(TakeLog().empty());
+}
+
+// ---- Properties of assets and instances ----
+
+bool Logged(const std::vector<vxal_test::LogLine>& log, int level, const std::string& text) {
+    for (const auto& line : log) {
+        if (line.level == level && line.text == text) return true;
+    }
+    return false;
+}
+
+TEST_F(Voices, GainIsNeverNegativeAndAnAssetFadeMovesItsInstancesEachTick) {
+    vxal_test::VirtualClock::Install(vxal_test::VirtualClock::now.load());
+    const int32_t id = Play(plain);
+    ALsource* source = SourceOf(Audio_FindVoiceByInstance(id));
+    float gain = 1.0f;
+    ASSERT_EQ(VXAL_AudioSetGain(other, -0.5f, 0), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetGain(other, &gain), VXAL_OK);
+    EXPECT_EQ(gain, 0.0f);
+    ASSERT_EQ(VXAL_AudioSetGain(id, -0.5f, 0), VXAL_OK);
+    EXPECT_EQ(source->targetGain, 0.0f); // an immediate change reaches the source at once
+    ASSERT_EQ(VXAL_AudioSetGain(id, 1.0f, 0), VXAL_OK);
+    EXPECT_EQ(source->targetGain, 1.0f);
+
+    // A fade of the asset's gain leaves the source to the tick.
+    ASSERT_EQ(VXAL_AudioSetGain(plain, 0.0f, 1000), VXAL_OK);
+    EXPECT_EQ(source->targetGain, 1.0f);
+    float previous = 1.0f;
+    for (int tick = 1; tick <= 4; ++tick) {
+        vxal_test::VirtualClock::now += 250000000;
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EXPECT_LT(source->targetGain, previous) << tick;
+        EXPECT_NEAR(source->targetGain, 1.0f - 0.25f * tick, 1e-3) << tick;
+        previous = source->targetGain;
+    }
+    EXPECT_EQ(source->targetGain, 0.0f);
+    EXPECT_EQ(VXAL_AudioSetGain(400999, 1.0f, 0), VXAL_ERR_NO_SUCH_INSTANCE);
+    EXPECT_EQ(VXAL_AudioSetGain(77, 1.0f, 0), VXAL_ERR_NO_SUCH_OBJECT);
+}
+
+TEST_F(Voices, PitchIsClippedToWhatTheSourceCanPlay) {
+    const int32_t id = Play(plain);
+    ALsource* source = SourceOf(Audio_FindVoiceByInstance(id));
+    TakeLog();
+    ASSERT_EQ(VXAL_AudioSetPitch(plain, 0.0f), VXAL_OK);
+    float pitch = 0.0f;
+    EXPECT_EQ(VXAL_AudioGetPitch(plain, &pitch), VXAL_OK);
+    EXPECT_EQ(pitch, 1.1754944e-38f);
+    EXPECT_EQ(source->pitch, 1.0f / 256.0f);
+    EXPECT_TRUE(Logged(TakeLog(), 3, "Warning: Source pitch was clipped to 0.003906\n"));
+    ASSERT_EQ(VXAL_AudioSetPitch(plain, 1.0f), VXAL_OK);
+    ASSERT_EQ(VXAL_AudioSetPitch(id, 3.0f), VXAL_OK);
+    EXPECT_EQ(source->pitch, 3.0f);
+
+    // A streamed voice stops at 4, and says why.
+    const int32_t music = Play(streamed);
+    ASSERT_GT(music, 0);
+    ALsource* streamSource = SourceOf(Audio_FindVoiceByInstance(music));
+    TakeLog();
+    ASSERT_EQ(VXAL_AudioSetPitch(streamed, 2.0f), VXAL_OK);
+    ASSERT_EQ(VXAL_AudioSetPitch(music, 4.0f), VXAL_OK);
+    EXPECT_EQ(streamSource->pitch, 4.0f);
+    const auto log = TakeLog();
+    EXPECT_TRUE(Logged(log, 3, "Warning: Source pitch was clipped to 4.000000\n"));
+    EXPECT_TRUE(Logged(log, 4, "Note: Compressed sounds have a lower pitch limit than uncompressed sounds\n"));
+}
+
+TEST_F(Voices, PlaybackPositionOfAssetsQueuesAndPendingInstances) {
+    float seconds = -1.0f;
+    // The asset's default position must lie inside its duration.
+    ASSERT_EQ(VXAL_AudioSetPlaybackPosition(plain, 0.05f), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(plain, &seconds), VXAL_OK);
+    EXPECT_EQ(seconds, 0.05f);
+    EXPECT_EQ(VXAL_AudioSetPlaybackPosition(plain, 0.2f), VXAL_ERR_BAD_VALUE);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio playback position cannot be greater than its duration\n");
+    SoundAssetDesc desc;
+    desc.name = "unknown";
+    desc.kind = 101;
+    int32_t unknown = -1;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &unknown), VXAL_OK);
+    for (float at : {0.0f, 1.0f}) EXPECT_EQ(VXAL_AudioSetPlaybackPosition(unknown, at), VXAL_ERR_BAD_VALUE);
+
+    int32_t queue = -1;
+    ASSERT_EQ(VXAL_QueueCreate(0, 8000, 0, false, &queue), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioSetPlaybackPosition(queue, 0.0f), VXAL_ERR_NO_SUCH_OBJECT);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio queues do not support seek operations\n");
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(queue, &seconds), VXAL_ERR_NO_SUCH_INSTANCE);
+
+    // A pending instance reports where it is going to start.
+    SoundPlayParams params;
+    params.sound = plain;
+    params.offset = 0.025;
+    int32_t id = 0;
+    ASSERT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+    ASSERT_EQ(SourceOf(Audio_FindVoiceByInstance(id))->state, AL_PENDING);
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(id, &seconds), VXAL_OK);
+    EXPECT_EQ(seconds, 0.025f);
+    params.offset = 2.5; // past the end: only the report of a pending start
+    ASSERT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(id, &seconds), VXAL_OK);
+    EXPECT_EQ(seconds, 2.5f);
+    params.offset = -1.0; // none: the asset's default position
+    ASSERT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(id, &seconds), VXAL_OK);
+    EXPECT_EQ(seconds, 0.05f);
+
+    // Once mixing, the source's own offset; a seek moves it without looking at the duration.
+    BeginMixing();
+    ASSERT_EQ(VXAL_AudioSetPlaybackPosition(id, 0.075f), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetPlaybackPosition(id, &seconds), VXAL_OK);
+    EXPECT_NEAR(seconds, 0.075f, 1.0f / 44100);
+
+    // A streamed voice drops what is queued and waits for the decoder to refill from there.
+    const int32_t music = Play(streamed);
+    BeginMixing();
+    ASSERT_EQ(VXAL_AudioSetPlaybackPosition(music, 0.05f), VXAL_OK);
+    EXPECT_EQ(SourceOf(Audio_FindVoiceByInstance(music))->state, AL_PENDING);
+    EXPECT_EQ(Audio_FindVoiceByInstance(music)->startOffset, 0.05f);
+
+    AudioEngineState* state = *GetAudioEngineState();
+    *GetAudioEngineState() = nullptr;
+    EXPECT_EQ(VXAL_AudioSetPlaybackPosition(plain, 0.0f), VXAL_ERR_NOT_INITIALISED);
+    *GetAudioEngineState() = state;
+}
+
+TEST_F(Voices, ListenerMaskAndLoopsBelongToInstances) {
+    const int32_t id = Play(plain);
+    uint32_t mask = 0xABCD;
+    EXPECT_EQ(VXAL_AudioGetListenerMask(plain, &mask), VXAL_OK);
+    EXPECT_EQ(mask, 0xABCDu); // an asset has none: left as it was
+    EXPECT_EQ(VXAL_AudioSetListenerMask(plain, 3), VXAL_ERR_NO_SUCH_INSTANCE);
+    ASSERT_EQ(VXAL_AudioSetListenerMask(id, 6), VXAL_OK);
+    EXPECT_EQ(VXAL_AudioGetListenerMask(id, &mask), VXAL_OK);
+    EXPECT_EQ(mask, 6u);
+    EXPECT_EQ(SourceOf(Audio_FindVoiceByInstance(id))->listenerMask, 6u);
+
+    bool loop = true;
+    EXPECT_EQ(VXAL_LoopGetState(id, &loop), VXAL_OK);
+    EXPECT_FALSE(loop);
+    ASSERT_EQ(VXAL_LoopSetState(id, true), VXAL_OK);
+    EXPECT_EQ(VXAL_LoopGetState(id, &loop), VXAL_OK);
+    EXPECT_TRUE(loop);
+    EXPECT_TRUE(SourceOf(Audio_FindVoiceByInstance(id))->looping);
+    EXPECT_EQ(VXAL_LoopGetState(plain, &loop), VXAL_ERR_NO_SUCH_INSTANCE);
+
+    // Asset loop points pass on to the asset's playing voices.
+    ASSERT_EQ(VXAL_LoopSetStart(plain, 0.02), VXAL_OK);
+    ASSERT_EQ(VXAL_LoopSetEnd(plain, 0.08), VXAL_OK);
+    double at = 0.0;
+    EXPECT_EQ(VXAL_LoopGetEnd(plain, &at), VXAL_OK);
+    EXPECT_EQ(at, 0.08);
+    EXPECT_EQ(VXAL_LoopGetStart(id, &at), VXAL_OK);
+    EXPECT_EQ(at, 0.02);
+    ASSERT_EQ(VXAL_LoopSetEnd(id, 0.06), VXAL_OK);
+    EXPECT_EQ(VXAL_LoopGetEnd(id, &at), VXAL_OK);
+    EXPECT_EQ(at, 0.06);
+    EXPECT_EQ(VXAL_LoopGetEnd(plain, &at), VXAL_OK);
+    EXPECT_EQ(at, 0.08);
+
+    SoundAssetDesc desc;
+    desc.name = "unknown";
+    desc.kind = 101;
+    int32_t unknown = -1;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &unknown), VXAL_OK);
+    EXPECT_EQ(VXAL_LoopSetEnd(unknown, 0.1), VXAL_ERR_FAILED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio asset did not have a valid duration\n");
+
+    // A queue's instance does not loop.
+    int32_t queue = -1, sourceBuffer = 0;
+    ASSERT_EQ(VXAL_QueueCreate(0, 8000, 0, false, &queue), VXAL_OK);
+    std::vector<uint8_t> data(1600, 0);
+    ASSERT_EQ(VXAL_QueueBuffer(queue, data.data(), 11, 0, 800, &sourceBuffer), VXAL_OK);
+    const int32_t queued = Play(queue);
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(VXAL_LoopSetState(queued, true), VXAL_ERR_NO_SUCH_OBJECT);
+    EXPECT_STREQ(VXAL_GetLastError(), "Audio queues do not support looping operations\n");
+    EXPECT_EQ(VXAL_LoopSetEnd(queue, 0.01), VXAL_ERR_NO_SUCH_OBJECT);
+}
+
+// ---- Debug and utility functions ----
+
+TEST_F(Voices, DebugFunctionsReportSourcesAndConvertDecibels) {
+    AudioDebugSignal signal{};
+    EXPECT_EQ(VXAL_EngineAcquireDebugSignal(&signal), VXAL_ERR_NOT_ALLOWED);
+    EXPECT_STREQ(VXAL_GetLastError(), "Debug mode is not enabled\n");
+    EXPECT_EQ(VXAL_EngineReleaseDebugSignal(), VXAL_ERR_NOT_ALLOWED);
+    ASSERT_EQ(VXAL_EngineSetDebugMode(1), VXAL_OK);
+    EXPECT_EQ(VXAL_EngineAcquireDebugSignal(&signal), VXAL_OK);
+    EXPECT_EQ(VXAL_EngineReleaseDebugSignal(), VXAL_OK);
+
+    double value = 0.0;
+    EXPECT_EQ(VXAL_DbToLin(-6.0, &value), VXAL_OK);
+    EXPECT_NEAR(value, 0.501, 1e-3);
+    EXPECT_EQ(VXAL_LinToDb(1.0, &value), VXAL_OK);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(VXAL_LinToDb(0.0, &value), VXAL_OK);
+    EXPECT_EQ(value, -std::numeric_limits<double>::infinity());
+    bool available = false;
+    EXPECT_EQ(VXAL_EngineIsAvailable(&available), VXAL_OK);
+    EXPECT_TRUE(available);
+    int32_t rate = 0;
+    EXPECT_EQ(VXAL_EngineGetOutputRate(&rate), VXAL_ERR_NOT_INITIALISED); // no device here
+    EXPECT_EQ(VXAL_DbToLin(0.0, nullptr), VXAL_ERR_NULL_POINTER);
+
+    const int32_t first = Play(plain);
+    BeginMixing();
+    const int32_t second = Play(other);
+    int32_t count = 0;
+    ASSERT_EQ(VXAL_EngineGetSourceCount(&count), VXAL_OK);
+    ASSERT_EQ(count, 4);
+    std::vector<AudioDebugSourceInfo> info(static_cast<size_t>(count));
+    for (auto& i : info) i.state = 99;
+    ASSERT_EQ(VXAL_EngineGetDebugInfo(info.data()), VXAL_OK);
+    const AudioVoice* playing = Audio_FindVoiceByInstance(first);
+    const AudioVoice* started = Audio_FindVoiceByInstance(second);
+    const AudioDebugSourceInfo& a = info[static_cast<size_t>(playing->sourceIndex)];
+    const AudioDebugSourceInfo& b = info[static_cast<size_t>(started->sourceIndex)];
+    EXPECT_EQ(a.sourceId, Audio_SourceIdOfSlot(playing->sourceIndex));
+    EXPECT_EQ(a.state, 2);
+    EXPECT_EQ(b.state, 1);
+    EXPECT_EQ(a.gain, 65535);
+    EXPECT_EQ(a.linkedSource, -1);
+    EXPECT_EQ(a.bufferId, Audio_GetSoundAsset(plain)->deviceBuffer);
+    EXPECT_STREQ(a.bufferName, "none"); // nothing named the buffer
+    EXPECT_EQ(info[3].state, 0);        // never used
+    EXPECT_EQ(info[3].bufferId, -1);
+    EXPECT_STREQ(info[3].bufferName, "none");
+    VXOpenAL_BufferSetName(Audio_GetSoundAsset(plain)->deviceBuffer, "plain");
+    ASSERT_EQ(VXAL_EngineGetDebugInfo(info.data()), VXAL_OK);
+    EXPECT_STREQ(a.bufferName, "plain");
 }
 
 } // namespace

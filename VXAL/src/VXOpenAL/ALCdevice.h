@@ -45,7 +45,8 @@ struct ALCdevice_struct {
     virtual void CloseInput();
     virtual void StartInput();
     virtual void StopInput();
-    virtual void ReadInput(void* buffer, uint32_t samples);
+    // Bytes read.
+    virtual uint32_t ReadInput(void* buffer, uint32_t samples);
     virtual uint32_t InputAvailable();
 
     // Moves every playing source of the current context on by `frames` output frames, then

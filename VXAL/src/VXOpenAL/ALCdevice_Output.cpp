@@ -44,7 +44,7 @@ void ALCdevice_struct::OpenInput(uint32_t, uint32_t) {}
 void ALCdevice_struct::CloseInput() {}
 void ALCdevice_struct::StartInput() {}
 void ALCdevice_struct::StopInput() {}
-void ALCdevice_struct::ReadInput(void*, uint32_t) {}
+uint32_t ALCdevice_struct::ReadInput(void*, uint32_t) { return 0; }
 uint32_t ALCdevice_struct::InputAvailable() { return 0; }
 
 // ---- null device ----

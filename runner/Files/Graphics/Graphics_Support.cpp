@@ -8,6 +8,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Base/GC_ValueProxy.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Args.h"
@@ -25,29 +26,10 @@
 
 // Keeps a camera's script methods alive: it sits in the keep-alive container while its camera
 // exists and traces the camera's three script values.
-class Camera_GCProxy : public VXObjectBase {
+class Camera_GCProxy : public GCValueProxy {
 public:
-    explicit Camera_GCProxy(CViewCamera* camera) : VXObjectBase(0, VALUE_UNSET), camera(camera) {
-        Register(OBJECT_KIND_CONTAINER);
-    }
-    ~Camera_GCProxy() override { camera = nullptr; }
-    bool Mark(uint32_t* bitmap, int32_t bitCount) override {
-        if (!VXObjectBase::Mark(bitmap, bitCount)) return false;
-        if (camera) {
-            RValue_MarkRef(&camera->beginScript, this);
-            RValue_MarkRef(&camera->endScript, this);
-            RValue_MarkRef(&camera->updateScript, this);
-        }
-        return true;
-    }
-    void Free(bool keepMap) override {
-        VXObjectBase::Free(keepMap);
-        delete this;
-    }
-    void ThreadFree(bool keepMap, GCHandBackLists* batch) override {
-        VXObjectBase::ThreadFree(keepMap, batch);
-        delete this;
-    }
+    explicit Camera_GCProxy(CViewCamera* camera)
+        : GCValueProxy(&camera->beginScript, &camera->endScript, &camera->updateScript), camera(camera) {}
 
     CViewCamera* camera;
 };
@@ -120,7 +102,7 @@ CViewCamera::~CViewCamera() { Release(); }
 void CViewCamera::Release() {
     if (gcProxy) {
         gcProxy->camera = nullptr;
-        GC_RemoveFromKeepAlive(gcProxy);
+        gcProxy->DetachOwner();
         gcProxy = nullptr;
     }
     RValue_AssignReal(&beginScript, -1);
@@ -245,10 +227,7 @@ void CViewCamera::Update() {
 
 void CViewCamera::StoreScript(RValue* slot, const RValue* value, const char* name) {
     if (!Script_CheckReference(value, name)) return;
-    if (IsMethodValue(value) && !gcProxy) {
-        gcProxy = new Camera_GCProxy(this);
-        GC_AddToKeepAlive(gcProxy);
-    }
+    if (IsMethodValue(value) && !gcProxy) gcProxy = new Camera_GCProxy(this);
     GC_PushContainer(gcProxy);
     RValue_Assign(slot, value);
     GC_PopContainers(1);

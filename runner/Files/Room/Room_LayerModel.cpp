@@ -12,6 +12,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Base/GC_ValueProxy.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
@@ -32,43 +33,20 @@ CInstance* g_LayerScriptInstance = nullptr;
 
 // ---- The collector's proxy ----
 
-class Layer_GCProxy : public VXObjectBase {
+class Layer_GCProxy : public GCValueProxy {
 public:
-    explicit Layer_GCProxy(CRoomLayer* layer) : VXObjectBase(0, VALUE_UNSET), layer(layer) {
-        Register(OBJECT_KIND_CONTAINER);
-    }
-    ~Layer_GCProxy() override { layer = nullptr; }
-    bool Mark(uint32_t* bitmap, int32_t bitCount) override {
-        if (!VXObjectBase::Mark(bitmap, bitCount)) return false;
-        if (layer) {
-            RValue_MarkRef(&layer->scriptBegin, this);
-            RValue_MarkRef(&layer->scriptEnd, this);
-            RValue_MarkRef(&layer->effect, this);
-        }
-        return true;
-    }
-    void Free(bool keepMap) override {
-        VXObjectBase::Free(keepMap);
-        delete this;
-    }
-    void ThreadFree(bool keepMap, GCHandBackLists* batch) override {
-        VXObjectBase::ThreadFree(keepMap, batch);
-        delete this;
-    }
+    explicit Layer_GCProxy(CRoomLayer* layer)
+        : GCValueProxy(&layer->scriptBegin, &layer->scriptEnd, &layer->effect), layer(layer) {}
 
     CRoomLayer* layer;
 };
 
-Layer_GCProxy* Layer_GCProxy_Create(CRoomLayer* layer) {
-    auto* proxy = new Layer_GCProxy(layer);
-    GC_AddToKeepAlive(proxy);
-    return proxy;
-}
+Layer_GCProxy* Layer_GCProxy_Create(CRoomLayer* layer) { return new Layer_GCProxy(layer); }
 
 void Layer_GCProxy_Detach(Layer_GCProxy* proxy) {
     if (!proxy) return;
     proxy->layer = nullptr;
-    GC_RemoveFromKeepAlive(proxy);
+    proxy->DetachOwner();
 }
 
 // ---- Records ----
@@ -215,6 +193,22 @@ LayerElement* MakeElement(int32_t kind) {
     }
 }
 
+// Records are deleted through their own type: the header has no virtual destructor.
+void DeleteElement(LayerElement* e) {
+    switch (e->Kind()) {
+    case LAYER_ELEMENT_BACKGROUND: delete static_cast<BackgroundElement*>(e); break;
+    case LAYER_ELEMENT_INSTANCE: delete static_cast<InstanceElement*>(e); break;
+    case LAYER_ELEMENT_LEGACY_TILES: delete static_cast<LegacyTileElement*>(e); break;
+    case LAYER_ELEMENT_SPRITE: delete static_cast<SpriteElement*>(e); break;
+    case LAYER_ELEMENT_TILEMAP: delete static_cast<TilemapElement*>(e); break;
+    case LAYER_ELEMENT_PARTICLES: delete static_cast<ParticleElement*>(e); break;
+    case LAYER_ELEMENT_TILE: delete static_cast<TileElement*>(e); break;
+    case LAYER_ELEMENT_SEQUENCE: delete static_cast<SequenceElement*>(e); break;
+    case LAYER_ELEMENT_TEXT: delete static_cast<TextElement*>(e); break;
+    default: break;
+    }
+}
+
 template <typename T>
 void Reset(LayerElement* e, int32_t kind) {
     *static_cast<T*>(e) = T();
@@ -304,6 +298,24 @@ void Layer_InitPools() {
         g_ElementPools[kind].growth = kPoolStart[kind];
     }
     if (g_LayerScriptInstance) DropLayerScriptInstance();
+}
+
+void Layer_FreePools() {
+    for (int32_t kind = 1; kind < LAYER_ELEMENT_KIND_COUNT; ++kind) {
+        ElementPool& pool = g_ElementPools[kind];
+        while (LayerElement* e = pool.free) {
+            pool.free = e->next;
+            delete[] e->clipRect;
+            DeleteElement(e);
+        }
+        pool = ElementPool{};
+    }
+    while (CRoomLayer* l = g_LayerPool) {
+        g_LayerPool = l->next;
+        delete l;
+    }
+    g_LayerPoolFree = g_LayerPoolGrowth = 0;
+    g_LayerPoolsReady = false;
 }
 
 int32_t Layer_PoolFreeCount(int32_t kind) {
@@ -917,6 +929,16 @@ void Layer_ClearRoom(CRoom* room) {
 
 namespace {
 
+// A fresh element of the source's kind holding every field after the header.
+template <typename T>
+T* CopyBody(const LayerElement* from) {
+    auto* e = static_cast<T*>(Layer_NewElement(from->kind));
+    LayerElement header = *e;
+    *e = *static_cast<const T*>(from);
+    static_cast<LayerElement&>(*e) = header;
+    return e;
+}
+
 LayerElement* CopyElement(const LayerElement* from) {
     LayerElement* to = nullptr;
     switch (from->kind) {
@@ -935,20 +957,14 @@ LayerElement* CopyElement(const LayerElement* from) {
         break;
     }
     case LAYER_ELEMENT_SPRITE: {
-        auto* src = static_cast<const SpriteElement*>(from);
-        auto* e = static_cast<SpriteElement*>(Layer_NewElement(from->kind));
-        e->sprite = src->sprite;
-        e->imageIndex = src->imageIndex;
-        e->imageSpeed = src->imageSpeed;
-        e->speedType = src->speedType;
-        e->xscale = src->xscale;
-        e->yscale = src->yscale;
-        e->angle = src->angle;
-        e->blend = src->blend;
-        e->alpha = src->alpha;
-        e->x = src->x;
-        e->y = src->y;
-        e->frameTime = src->imageIndex;
+        auto* e = CopyBody<SpriteElement>(from);
+        // The frame restarts at the copied index; the tiling UI layers set stays fresh.
+        const SpriteElement fresh;
+        e->frameTime = e->imageIndex;
+        e->headDirection = fresh.headDirection;
+        e->htiled = fresh.htiled;
+        e->vtiled = fresh.vtiled;
+        std::memcpy(e->tileRect, fresh.tileRect, sizeof(e->tileRect));
         to = e;
         break;
     }
@@ -971,50 +987,15 @@ LayerElement* CopyElement(const LayerElement* from) {
         to = e;
         break;
     }
-    case LAYER_ELEMENT_PARTICLES: {
-        auto* e = static_cast<ParticleElement*>(Layer_NewElement(from->kind));
-        auto* src = static_cast<const ParticleElement*>(from);
-        e->systemId = src->systemId;
-        e->systemAsset = src->systemAsset;
-        e->xscale = src->xscale;
-        e->yscale = src->yscale;
-        e->angle = src->angle;
-        e->blend = src->blend;
-        e->alpha = src->alpha;
-        e->x = src->x;
-        e->y = src->y;
-        to = e;
-        break;
-    }
-    case LAYER_ELEMENT_TILE: {
-        auto* e = static_cast<TileElement*>(Layer_NewElement(from->kind));
-        auto* src = static_cast<const TileElement*>(from);
-        LayerElement header = *e;
-        *e = *src;
-        static_cast<LayerElement&>(*e) = header;
-        to = e;
-        break;
-    }
+    case LAYER_ELEMENT_PARTICLES: to = CopyBody<ParticleElement>(from); break;
+    case LAYER_ELEMENT_TILE: to = CopyBody<TileElement>(from); break;
     case LAYER_ELEMENT_SEQUENCE: {
-        auto* e = static_cast<SequenceElement*>(Layer_NewElement(from->kind));
-        auto* src = static_cast<const SequenceElement*>(from);
-        uint64_t dirty = e->dirtyFlags;
-        LayerElement header = *e;
-        *e = *src;
-        static_cast<LayerElement&>(*e) = header;
-        e->dirtyFlags = dirty;
+        auto* e = CopyBody<SequenceElement>(from);
+        e->dirtyFlags = SequenceElement().dirtyFlags;
         to = e;
         break;
     }
-    case LAYER_ELEMENT_TEXT: {
-        auto* e = static_cast<TextElement*>(Layer_NewElement(from->kind));
-        auto* src = static_cast<const TextElement*>(from);
-        LayerElement header = *e;
-        *e = *src; // the text is shared
-        static_cast<LayerElement&>(*e) = header;
-        to = e;
-        break;
-    }
+    case LAYER_ELEMENT_TEXT: to = CopyBody<TextElement>(from); break; // the text is shared
     default:
         return nullptr;
     }

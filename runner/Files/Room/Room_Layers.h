@@ -287,6 +287,8 @@ extern CInstance* g_LayerScriptInstance;
 
 // Pools. Once only: later calls do nothing.
 void Layer_InitPools();
+// Shutdown: every free record (and its clip rectangle) is freed; the pools start over.
+void Layer_FreePools();
 // Free records of a pool (kind 0: layers) and its growth count, for tests and diagnostics.
 int32_t Layer_PoolFreeCount(int32_t kind);
 int32_t Layer_PoolGrowth(int32_t kind);

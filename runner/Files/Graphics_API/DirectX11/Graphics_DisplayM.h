@@ -31,9 +31,6 @@ extern int32_t g_ActualDisplayWidth, g_ActualDisplayHeight;
 // Setting "WinAllowTearingOn/Off"; a change also forces the next swap chain to be re-made.
 extern bool g_AllowTearing;
 extern bool g_ForceSwapChainRecreate;
-// Settings "WinPresentRestartOn/Off" and "WinPresentDoNotWaitOn/Off", read by the present.
-extern bool g_PresentRestart;
-extern bool g_PresentDoNotWait;
 
 // Screen flags of the data file header read here.
 constexpr uint32_t kScreenStartFullscreen = 0x1;
