@@ -41,6 +41,8 @@ public:
     int32_t m_Type = eBuffer_Grow;
     int32_t m_Position = 0;
     int32_t m_UsedSize = 0;
+    // Holders that keep the buffer (texture groups reading their pages from it).
+    int32_t m_refCount = 0;
 
 private:
     bool Reserve(int32_t bytes);

@@ -20,10 +20,6 @@ int32_t g_PresentedFrames = 0;
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 
-namespace {
-int32_t g_TextureCount = 0;
-}
-
 int32_t g_FrameOpen = 0;
 int64_t g_FrameEndTime = 0, g_PresentTime = 0;
 
@@ -98,12 +94,7 @@ void Flip() {
 
 bool GR_GetMeasuredFrameTime(int64_t*) { return false; }
 void Display_Flip() { GR_ApplyRequestedWindowSize(); }
-void TextureLoadManager_Update() {}
 void Video_Update() {}
 void GR_ReleaseAll() {}
-void GR_Texture_FreeAll() { g_TextureCount = 0; }
-
-int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) { return g_TextureCount++; }
-int32_t GR_Texture_Count() { return g_TextureCount; }
 
 void Draw_Clear(uint32_t colour) { GR_ClearTarget(colour, 1.0f, 0, 7); }

@@ -39,13 +39,9 @@ bool GR_GetMeasuredFrameTime(int64_t* microseconds);
 void Flip();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
-void TextureLoadManager_Update();
 void Video_Update();
 void GR_ReleaseAll();
-void GR_Texture_FreeAll();
 // Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0. A stand-in
 // over GR_ClearTarget until the drawing built-ins land.
 void Draw_Clear(uint32_t colour);
-// A texture slot for a TXTR entry; the id it gets.
-int32_t GR_Texture_AddPage(const uint8_t* image, uint32_t length, uint32_t flags, uint32_t width, uint32_t height);
-int32_t GR_Texture_Count();
+

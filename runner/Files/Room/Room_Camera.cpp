@@ -7,6 +7,7 @@
 
 namespace {
 std::vector<CViewCamera*> g_Cameras;
+int32_t g_ActiveCamera = -1;
 
 void Identity(float m[16]) {
     std::memset(m, 0, 16 * sizeof(float));
@@ -78,6 +79,7 @@ void CViewCamera::SetViewMat(const float m[16]) {
 
 void CViewCamera::SetProjMat(const float m[16]) {
     std::memcpy(m_projMat, m, sizeof(m_projMat));
+    m_ortho = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
     m_viewDirty = true;
 }
 
@@ -118,7 +120,12 @@ void CViewCameraManager::DestroyCamera(int32_t id) {
     g_Cameras[static_cast<size_t>(id)] = nullptr;
 }
 
+CViewCamera* CViewCameraManager::GetActiveCamera() { return GetCamera(g_ActiveCamera); }
+
+void CViewCameraManager::SetActiveCamera(int32_t id) { g_ActiveCamera = id; }
+
 void CViewCameraManager::FreeAll() {
     for (CViewCamera* camera : g_Cameras) delete camera;
     g_Cameras.clear();
+    g_ActiveCamera = -1;
 }

@@ -16,6 +16,8 @@ public:
 
     void SetViewMat(const float m[16]);
     void SetProjMat(const float m[16]);
+    // The projection has no perspective terms (kept whenever the projection is set).
+    bool IsOrthoProj() const { return m_ortho; }
     // A 2-D view of the room rectangle (x, y, w, h) turned by angle degrees about its centre;
     // the top-left corner maps to (-1, 1).
     void Build2DView(float x, float y, float w, float h, float angle);
@@ -23,6 +25,7 @@ public:
 private:
     int32_t m_id;
     bool m_viewDirty = true;
+    bool m_ortho = true;
     float m_viewMat[16];
     float m_projMat[16];
     float m_viewProjMat[16];
@@ -36,6 +39,9 @@ public:
     // A new camera with identity matrices; returns its id.
     static int32_t CreateCamera();
     static void DestroyCamera(int32_t id);
+    // The camera whose view is being drawn (null outside a camera's draw).
+    static CViewCamera* GetActiveCamera();
+    static void SetActiveCamera(int32_t id);
     static void FreeAll();
 };
 
