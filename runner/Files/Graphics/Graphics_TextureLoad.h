@@ -122,7 +122,7 @@ private:
     void CreatePageTexture(PageLoadRequest* request);
     void StartDecode(PageLoadRequest* request, bool async);
     void PostImageEvent(ImageLoadRequest* request, int32_t status);
-    int32_t m_nextPageId = 0, m_nextGroupId = 0, m_nextImageId = 0;
+    int32_t m_nextPageId = 0, m_nextGroupId = 0;
 };
 
 // The runner's one manager, made at start-up (null before).
