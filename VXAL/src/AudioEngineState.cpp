@@ -3,6 +3,7 @@
 #include "VXAL/src/DecodingTask.h"
 #include "VXAL/src/StreamDecoder.h"
 #include "VXAL/src/StreamService.h"
+#include "VXAL/src/SyncGroup.h"
 
 namespace {
 AudioEngineState* g_AudioEngineState = nullptr;
@@ -26,9 +27,20 @@ void DestroyAudioEngineState() {
 
 AudioEngineState::AudioEngineState() = default;
 
-// Members go in reverse order: the debug capture, the sync-group slots, the service, the
-// decoder (joining its workers), the pool.
-AudioEngineState::~AudioEngineState() = default;
+// The sync groups go first (a playing one stops its tracks), then the members in reverse
+// order: the debug capture, the service, the decoder (joining its workers), the pool.
+AudioEngineState::~AudioEngineState() {
+    for (SyncGroup*& group : syncGroups_) {
+        delete group;
+        group = nullptr;
+    }
+}
+
+void AudioEngineState::TickSyncGroups() {
+    for (SyncGroup* group : syncGroups_) {
+        if (group) group->Tick();
+    }
+}
 
 bool AudioEngineState::Start() {
     pool_ = std::make_unique<BufferQueuePool>();

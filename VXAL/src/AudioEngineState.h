@@ -45,6 +45,8 @@ public:
     std::unique_ptr<StreamService>* GetStreamService() { return &service_; }
     std::unique_ptr<BufferQueuePool>* GetBufferQueuePool() { return &pool_; }
     std::vector<SyncGroup*>* GetSyncGroups() { return &syncGroups_; }
+    // Once per engine tick, in index order.
+    void TickSyncGroups();
 
     void SetDebugMode(int32_t mode) { debugMode_.store(static_cast<uint8_t>(mode)); }
     int32_t GetDebugFlags() const { return debugMode_.load(); }
@@ -58,7 +60,7 @@ private:
     std::unique_ptr<BufferQueuePool> pool_;
     std::unique_ptr<StreamDecoder> decoder_;
     std::unique_ptr<StreamService> service_;
-    // Slots of the sync groups; a released group leaves a null slot for the next one.
+    // Slots of the sync groups, owned; a released group leaves a null slot for the next one.
     std::vector<SyncGroup*> syncGroups_;
     std::atomic<int32_t> runState_{kStopped};
     AudioSnapshotBuffer debugCapture_;

@@ -171,8 +171,8 @@ uint32_t VXAL_SoundFind(const char* name, int32_t* index) {
 
 uint32_t VXAL_SoundGetName(int32_t handle, const char** name) {
     if (!name) return NullParameter();
-    SoundAsset* asset;
-    AudioVoice* voice;
+    SoundAsset* asset = nullptr;
+    AudioVoice* voice = nullptr;
     if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
     // The name table holds asset slots only: buffer sounds, queues and streams have none here.
     const int32_t id = voice ? static_cast<int32_t>(voice->assetId) : handle;
@@ -201,8 +201,8 @@ uint32_t VXAL_SoundGetType(int32_t handle, int32_t* type) {
 
 uint32_t VXAL_SoundGetGroupId(int32_t handle, int32_t* groupId) {
     if (!groupId) return NullParameter();
-    SoundAsset* asset;
-    AudioVoice* voice;
+    SoundAsset* asset = nullptr;
+    AudioVoice* voice = nullptr;
     if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
     *groupId = asset->groupId;
     return VXAL_OK;
@@ -210,8 +210,8 @@ uint32_t VXAL_SoundGetGroupId(int32_t handle, int32_t* groupId) {
 
 uint32_t VXAL_SoundGetDuration(int32_t handle, float* duration) {
     if (!duration) return NullParameter();
-    SoundAsset* asset;
-    AudioVoice* voice;
+    SoundAsset* asset = nullptr;
+    AudioVoice* voice = nullptr;
     if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
     *duration = static_cast<float>(asset->format.duration);
     return VXAL_OK;
@@ -219,8 +219,8 @@ uint32_t VXAL_SoundGetDuration(int32_t handle, float* duration) {
 
 uint32_t VXAL_AudioGetGain(int32_t handle, float* gain) {
     if (!gain) return NullParameter();
-    SoundAsset* asset;
-    AudioVoice* voice;
+    SoundAsset* asset = nullptr;
+    AudioVoice* voice = nullptr;
     if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
     *gain = voice ? voice->gain.Get() : asset->gain.Get();
     return VXAL_OK;
@@ -228,8 +228,8 @@ uint32_t VXAL_AudioGetGain(int32_t handle, float* gain) {
 
 uint32_t VXAL_AudioGetPitch(int32_t handle, float* pitch) {
     if (!pitch) return NullParameter();
-    SoundAsset* asset;
-    AudioVoice* voice;
+    SoundAsset* asset = nullptr;
+    AudioVoice* voice = nullptr;
     if (const uint32_t code = Resolve(handle, &asset, &voice)) return code;
     *pitch = voice ? voice->pitch : asset->pitch;
     return VXAL_OK;

@@ -7,6 +7,7 @@
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
 #include "VXAL/src/Audio_Groups.h"
+#include "VXAL/src/Audio_Inputs.h"
 #include "VXAL/src/Audio_Listener.h"
 #include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_SourceIds.h"
@@ -97,6 +98,8 @@ uint32_t VXAL_Tick() {
         if (sourceState == AL_STOPPED) voice->DetachEmitter();
     }
 
+    state->TickSyncGroups();
+
     const int64_t now = VXALClock_Nanoseconds();
     MixClock_InitLastMixTime(now);
     VXAL_SetTickTime(now);
@@ -150,6 +153,7 @@ uint32_t VXAL_SubTick() {
 
 uint32_t VXAL_Quit() {
     VXAL_SoundStopAll(true);
+    Audio_Inputs().Shutdown();
     // A loader still preparing its group would use the device layer torn down below.
     for (auto& entry : Audio_GetGroupManager().groups) entry.second->JoinLoader();
     ALdeviceContext* context = GetCurrentALContext();

@@ -11,6 +11,7 @@
 #include "VXAL/src/DecodingTask.h"
 #include "VXAL/src/SoundAsset.h"
 #include "VXAL/src/SourceCommandQueues.h"
+#include "VXAL/src/SyncGroup.h"
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Error.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
@@ -287,18 +288,22 @@ uint32_t ForHandle(int32_t handle, void (*action)(AudioVoice*)) {
 uint32_t VXAL_SoundPause(int32_t handle) { return ForHandle(handle, Audio_PauseSoundNoise); }
 uint32_t VXAL_SoundResume(int32_t handle) { return ForHandle(handle, Audio_ResumeSoundNoise); }
 
-// Sync groups join these once the engine keeps them.
+// Sync groups first, so that their tracks pause and resume together.
 uint32_t VXAL_SoundPauseAll() {
-    if (!*GetAudioEngineState()) {
-        return VXAL_SetError(VXAL_ERR_NOT_INITIALISED, "Audio engine is in an uninitialised state\n");
+    AudioEngineState* state = *GetAudioEngineState();
+    if (!state) return VXAL_SetError(VXAL_ERR_NOT_INITIALISED, "Audio engine is in an uninitialised state\n");
+    for (SyncGroup* group : *state->GetSyncGroups()) {
+        if (group && group->GetState() == SyncGroup::kPlaying) group->Pause();
     }
     for (const auto& voice : Audio_Voices()) Audio_PauseSoundNoise(voice.get());
     return VXAL_OK;
 }
 
 uint32_t VXAL_SoundResumeAll() {
-    if (!*GetAudioEngineState()) {
-        return VXAL_SetError(VXAL_ERR_NOT_INITIALISED, "Audio engine is in an uninitialised state\n");
+    AudioEngineState* state = *GetAudioEngineState();
+    if (!state) return VXAL_SetError(VXAL_ERR_NOT_INITIALISED, "Audio engine is in an uninitialised state\n");
+    for (SyncGroup* group : *state->GetSyncGroups()) {
+        if (group && group->GetState() == SyncGroup::kPaused) group->Resume();
     }
     for (const auto& voice : Audio_Voices()) Audio_ResumeSoundNoise(voice.get());
     return VXAL_OK;
@@ -354,6 +359,10 @@ uint32_t VXAL_EngineSetNumVoices(int32_t count) {
     if (static_cast<uint64_t>(n) == state->GetVoiceLimit()) return VXAL_OK;
     VXALLog_Printf(4, "Setting audio channel count to %d\n", n);
     VXAL_SoundStopAll(true);
+    // The groups' tracks were just stopped and their voices are about to go.
+    for (SyncGroup* group : *state->GetSyncGroups()) {
+        if (group) group->Reset();
+    }
     state->SetVoiceLimit(static_cast<uint64_t>(n));
     Audio_DeleteSources("VXAL_EngineSetNumVoices");
     Audio_DeleteVoices();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace host::audio {
@@ -19,6 +20,7 @@ namespace {
 
 std::atomic<Backend> g_Backend{Backend::Sdl};
 std::atomic<ChangeFunction> g_Changed{nullptr};
+std::atomic<ObserveFunction> g_Observe{nullptr};
 std::mutex g_InitLock;
 bool g_AudioReady = false;
 bool g_Watching = false;
@@ -37,7 +39,12 @@ bool InitAudioOnce(std::string* error) {
 
 void Callback(void* user, Uint8* stream, int length) {
     auto* output = static_cast<Output*>(user);
+    const ObserveFunction observe = g_Observe.load();
+    const long long requestedAt =
+        observe ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count()
+                : 0;
     output->render(output->user, stream, length / output->frameBytes);
+    if (observe) observe(stream, length / output->frameBytes, requestedAt);
 }
 
 bool IsMixable(int channels) {
@@ -103,6 +110,8 @@ void Close(Output* output) {
     SDL_CloseAudioDevice(output->device); // waits for a callback in progress
     delete output;
 }
+
+void ObserveOutput(ObserveFunction observe) { g_Observe.store(observe); }
 
 void WatchDeviceChanges(ChangeFunction changed) {
     g_Changed.store(changed);

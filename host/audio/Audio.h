@@ -32,6 +32,12 @@ bool Start(Output* output, std::string* error);
 // Closes the device; returns once the render function has run for the last time.
 void Close(Output* output);
 
+// Sees every period given to the device, after the render function filled it, with the
+// steady-clock time in nanoseconds at which the device asked for it; for measuring the
+// output's latency. Null stops observing.
+using ObserveFunction = void (*)(const void* samples, int frames, long long requestedAtNs);
+void ObserveOutput(ObserveFunction observe);
+
 // `changed` runs (on a system thread) when an output device arrives or leaves, with its
 // name; null stops watching.
 using ChangeFunction = void (*)(const char* deviceName);

@@ -1,8 +1,9 @@
 #pragma once
 // The display side of the device: factory, adapter, outputs (monitors) and the swap
 // chain that presents a B8G8R8A8 back buffer into an SDL2 window, or nowhere when there
-// is no window (headless). Vertical-blank waits and frame statistics are not available,
-// so callers fall back to their own sleep timing.
+// is no window (headless). The display refreshes at 60 Hz on a clock the caller hands in:
+// vertical-blank waits return at its ticks, and frame statistics report when each present
+// shows, in its microseconds.
 #include <cstdint>
 
 #include "host/gpu/Object.h"
@@ -28,12 +29,29 @@ struct OutputDesc {
   Rect desktop;               // in virtual-desktop pixels
   bool attachedToDesktop = true;
   int32_t monitor = 0;        // the display index; stands for the monitor handle
+  int32_t refreshRate = 0;    // Hz of the current display mode
 };
+
+// Every display refreshes at this rate, ticking at k x 1,000,000 / 60 microseconds of the
+// display clock.
+constexpr int32_t kDisplayRefreshRate = 60;
+
+// The clock vertical blanks tick on: `now` in microseconds; `sleep` waits on it (a test's
+// virtual clock advances). Frame statistics are in its microseconds: frequency 1,000,000,
+// base 0.
+struct DisplayClock {
+  int64_t (*now)(void* context);
+  void (*sleep)(void* context, int64_t microseconds);
+  void* context;
+};
+// Null: the machine's monotonic clock.
+void setDisplayClock(const DisplayClock* clock);
 
 class Output : public Object {
  public:
   virtual Result getDesc(OutputDesc* out) = 0;
-  virtual Result waitForVerticalBlank() = 0;  // always kErrUnsupported
+  // Returns at the next tick of the display clock (a wait on a tick waits a whole period).
+  virtual Result waitForVerticalBlank() = 0;
 };
 
 class Adapter : public Object {
@@ -80,7 +98,9 @@ struct SwapChainDescLegacy {
 
 class SwapChain : public Object {
  public:
-  // Copies buffer 0 to the window (nothing without one). Never reports "still drawing".
+  // Copies buffer 0 to the window (nothing without one) at once: it never waits for a
+  // vertical blank and never reports "still drawing". The frame counts as shown at the n-th
+  // next tick for sync interval n, at the next for 0.
   virtual Result present(uint32_t syncInterval, uint32_t flags) = 0;
   virtual Result getBuffer(uint32_t index, Ref<Texture2D>* out) = 0;
   // Fails with kErrInvalidCall while a buffer obtained from getBuffer is still referenced
@@ -88,9 +108,12 @@ class SwapChain : public Object {
   virtual Result resizeBuffers(uint32_t count, uint32_t width, uint32_t height, Format format, uint32_t flags) = 0;
   virtual Result setFullscreenState(bool fullscreen, Output* target) = 0;
   virtual Result getFullscreenState(bool* fullscreen, Ref<Output>* target) = 0;
-  // Fails with kErrUnsupported (a test hook, TestHooks.h, can make it answer otherwise).
+  // The output of the display the window is on (output 0 without a window); a test hook,
+  // TestHooks.h, can make it answer otherwise.
   virtual Result getContainingOutput(Ref<Output>* out) = 0;
-  virtual Result getFrameStatistics(uint32_t* presentCount, int64_t* syncTime) = 0;  // kErrUnsupported
+  // Presents so far and the display-clock time at which the last one shows;
+  // kErrFrameStatisticsDisjoint before the first.
+  virtual Result getFrameStatistics(uint32_t* presentCount, int64_t* syncTime) = 0;
   virtual Result getDesc(SwapChainDesc* out) = 0;
   virtual bool hasNewerInterface() const = 0;  // always true
 };

@@ -19,6 +19,7 @@ constexpr Result kErrNotFound = static_cast<int32_t>(0x887A0002);
 constexpr Result kErrUnsupported = static_cast<int32_t>(0x887A0004);
 constexpr Result kErrDeviceRemoved = static_cast<int32_t>(0x887A0005);
 constexpr Result kErrWasStillDrawing = static_cast<int32_t>(0x887A000A);
+constexpr Result kErrFrameStatisticsDisjoint = static_cast<int32_t>(0x887A000B);
 constexpr Result kErrNotCurrentlyAvailable = static_cast<int32_t>(0x887A0022);
 
 inline bool succeeded(Result r) { return r >= 0; }

@@ -12,8 +12,8 @@ void failPresents(Result result, int count = 1);
 void failResizes(Result result, int count = 1);
 // Legacy swap chains created for exclusive full screen answer kStatusOccluded.
 void occludeLegacyFullscreen(bool on);
-// What SwapChain::getContainingOutput answers (kErrUnsupported by default); on success the
-// output of display `display`.
+// What SwapChain::getContainingOutput answers in place of the window's display; on success
+// the output of display `display`.
 void setContainingOutput(Result result, int display = 0);
 // The adapter lists no outputs (as one whose monitors are all detached).
 void hideOutputs(bool on);

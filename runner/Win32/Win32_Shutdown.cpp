@@ -1,9 +1,11 @@
 #include "Win32/Win32_Shutdown.h"
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -32,6 +34,7 @@ void ShutdownRunner() {
     Function_FreeAll();
     Run_FreeLiveRooms();
     Run_FreeCarriedInstances();
+    CViewCameraManager::FreeAll();
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();
@@ -45,6 +48,7 @@ void ShutdownRunner() {
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();
+    FreeAllBuffers();
     FreeAllDataStructures();
     GC_Finalise();
     GC_CollectAll();

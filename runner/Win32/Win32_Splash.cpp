@@ -3,18 +3,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <png.h>
 #include <string>
 #include <sys/stat.h>
 
-#include "Files/Debug/Debug_Console.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Paths.h"
 
 namespace {
 
 constexpr const char* kSplashFile = "splash.png";
-constexpr int kMaxSplashSide = 16384;
 
 std::string InGameFolder(const char* name) { return std::string(GetGameDirectory()) + name; }
 
@@ -76,39 +73,10 @@ SplashRect Splash_Fit(float W, float H, float w, float h) {
 }
 
 void Splash_FillQuad(const SplashRect& r, SplashVertex out[4]) {
-    out[0] = {r.left, r.top, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
-    out[1] = {r.right, r.top, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f};
-    out[2] = {r.right, r.bottom, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
-    out[3] = {r.left, r.bottom, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
-}
-
-bool Splash_DecodePng(const uint8_t* data, size_t size, uint32_t** pixels, int* width, int* height) {
-    *pixels = nullptr;
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSplashSide || image.height > kMaxSplashSide) {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    size_t bytes = size_t(PNG_IMAGE_SIZE(image));
-    auto* out = static_cast<uint32_t*>(MemoryManager_Alloc(bytes, "Win32/Win32_Splash", __LINE__, false));
-    if (!out) {
-        png_image_free(&image);
-        return false;
-    }
-    if (!png_image_finish_read(&image, nullptr, out, 0, nullptr)) {
-        MemoryManager_Free(out);
-        png_image_free(&image);
-        return false;
-    }
-    *pixels = out;
-    *width = int(image.width);
-    *height = int(image.height);
-    return true;
+    out[0] = {0.0f, 0.0f, 0xFFFFFFFFu, r.left, r.top, 1.0f};
+    out[1] = {1.0f, 0.0f, 0xFFFFFFFFu, r.right, r.top, 1.0f};
+    out[2] = {1.0f, 1.0f, 0xFFFFFFFFu, r.right, r.bottom, 1.0f};
+    out[3] = {0.0f, 1.0f, 0xFFFFFFFFu, r.left, r.bottom, 1.0f};
 }
 
 bool HasSplash() { return g_SplashServices.fileExists && g_SplashServices.fileExists(kSplashFile); }
@@ -116,11 +84,12 @@ bool HasSplash() { return g_SplashServices.fileExists && g_SplashServices.fileEx
 void ShowSplash(int frame) {
     SplashServices& s = g_SplashServices;
     if (frame < 0) {
+        // The texture holds on to the file's bytes: it goes first.
+        if (g_SplashTexture && s.freeTexture) s.freeTexture(g_SplashTexture);
+        g_SplashTexture = nullptr;
         if (g_SplashData) MemoryManager_Free(g_SplashData);
         g_SplashData = nullptr;
         g_SplashSize = 0;
-        if (g_SplashTexture && s.freeTexture) s.freeTexture(g_SplashTexture);
-        g_SplashTexture = nullptr;
         g_SplashFailed = false;
         g_SplashFrames = 0;
         return;
@@ -134,14 +103,8 @@ void ShowSplash(int frame) {
         }
     }
     if (!g_SplashTexture) {
-        uint32_t* pixels = nullptr;
-        if (!Splash_DecodePng(g_SplashData, g_SplashSize, &pixels, &g_SplashWidth, &g_SplashHeight)) {
-            g_DebugConsole.Output("splash.png could not be decoded; no splash\n");
-            g_SplashFailed = true;
-            return;
-        }
-        g_SplashTexture = s.createTexture ? s.createTexture(pixels, g_SplashWidth, g_SplashHeight) : nullptr;
-        MemoryManager_Free(pixels);
+        g_SplashTexture =
+            s.createTexture ? s.createTexture(g_SplashData, g_SplashSize, &g_SplashWidth, &g_SplashHeight) : nullptr;
         if (!g_SplashTexture) {
             g_SplashFailed = true;
             return;

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// In the order of the batch's 24-byte vertex.
 struct SplashVertex {
-    float x, y, z;
-    uint32_t colour;
     float u, v;
+    uint32_t colour;
+    float x, y, z;
 };
 static_assert(sizeof(SplashVertex) == 24);
 
@@ -20,17 +21,15 @@ SplashRect Splash_Fit(float windowWidth, float windowHeight, float imageWidth, f
 // The fan of four corners: depth 1, white, texture corners (0,0) (1,0) (1,1) (0,1).
 void Splash_FillQuad(const SplashRect& rect, SplashVertex out[4]);
 
-// Decodes a PNG into 32-bit pixels (B, G, R, A bytes: ARGB words). False for anything that is
-// not a whole, sane PNG; *pixels then stays null. Free the pixels with MemoryManager_Free.
-bool Splash_DecodePng(const uint8_t* data, size_t size, uint32_t** pixels, int* width, int* height);
-
 // What the splash needs of the bundle, the graphics device and the clock; filled by their
 // owners. The defaults read the file from the game's folder and sleep; without the graphics
 // entries nothing is drawn.
 struct SplashServices {
     bool (*fileExists)(const char* name);                 // FileExistsInBundle
     uint8_t* (*readFile)(const char* name, size_t* size); // ReadBundleFile (MemoryManager_Free)
-    void* (*createTexture)(const uint32_t* pixels, int width, int height);
+    // A texture from the file's bytes, which stay alive until it is freed; its size. Null
+    // when the bytes make none.
+    void* (*createTexture)(const uint8_t* data, size_t size, int* width, int* height);
     void (*freeTexture)(void* texture);
     void (*windowSize)(float* width, float* height);
     // Orthographic projection over width W and height -H, near 1, far 32000, with the record

@@ -20,6 +20,14 @@ namespace vxal_test {
 
 inline std::string MediaPath(const std::string& name) { return std::string(KW_VXAL_MEDIA_DIR) + "/" + name; }
 
+// The 16-bit samples of a generated WAV source (the fixed 44-byte header of the generator).
+inline std::vector<int16_t> SourceSamples(const std::string& name) {
+    const std::vector<uint8_t> wav = ReadFile(MediaPath(name + ".wav"));
+    std::vector<int16_t> samples((wav.size() - 44) / 2);
+    memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    return samples;
+}
+
 // A current context and an engine state whose pool and service exist; its decoder does not,
 // so that tests step tasks themselves.
 class EngineFixture : public ::testing::Test {

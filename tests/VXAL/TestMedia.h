@@ -39,7 +39,9 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-inline void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 // The interleaved PCM bytes of a wave: 8-bit unsigned or 16-bit signed little-endian.
 inline std::vector<uint8_t> WavePcm(Wave wave, int64_t frames, int channels, int rate, int bits) {
@@ -117,6 +119,15 @@ inline WavLayout WaveLayout(Wave wave, int64_t frames, int channels, int rate, i
     return w;
 }
 
+// The image form the group files hold: a 32-bit byte count, then the bytes.
+inline std::vector<uint8_t> GroupImage(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out(4 + bytes.size());
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    std::memcpy(out.data(), &n, 4);
+    std::memcpy(out.data() + 4, bytes.data(), bytes.size());
+    return out;
+}
+
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
@@ -151,6 +162,21 @@ inline double SnrDb(const int16_t* decoded, const int16_t* source, size_t count)
         noise += d * d;
     }
     return noise == 0 ? 200.0 : 10.0 * std::log10(signal / noise);
+}
+
+// The mix pans a centred stereo source onto a stereo device with equal power.
+constexpr double kCentreGain = 0.70710678;
+
+// Signal-to-noise ratio of rendered stereo float frames from `outFrame` against 16-bit
+// stereo source frames from `from`, the pan gain taken out; -1 when the output is too short.
+inline double RenderedSnr(const std::vector<float>& out, size_t outFrame, const std::vector<int16_t>& source,
+                          size_t from, size_t frames) {
+    if ((outFrame + frames) * 2 > out.size()) return -1.0;
+    std::vector<int16_t> rendered(frames * 2);
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        rendered[i] = static_cast<int16_t>(std::lround(out[outFrame * 2 + i] / kCentreGain * 32767.0));
+    }
+    return SnrDb(rendered.data(), source.data() + from * 2, frames * 2);
 }
 
 } // namespace vxal_test

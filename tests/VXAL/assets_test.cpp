@@ -18,15 +18,8 @@
 namespace {
 
 using vxal_test::TakeLog;
+constexpr auto Image = vxal_test::GroupImage;
 
-// The image form the group files hold: a 32-bit byte count, then the bytes.
-std::vector<uint8_t> Image(const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> out(4 + bytes.size());
-    const uint32_t n = static_cast<uint32_t>(bytes.size());
-    std::memcpy(out.data(), &n, 4);
-    std::memcpy(out.data() + 4, bytes.data(), bytes.size());
-    return out;
-}
 
 class Assets : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,10 +14,16 @@
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/AudioEngineState.h"
 #include "VXAL/src/Audio_Groups.h"
+#include "VXAL/src/Audio_Inputs.h"
 #include "VXAL/src/Audio_Main.h"
+#include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_Voices.h"
+#include "VXAL/src/Audio_SourceIds.h"
 #include "VXAL/src/SoundAsset.h"
+#include "VXAL/src/SyncGroup.h"
+#include "VXAL/src/VXOpenAL/ALCdevice.h"
 #include "VXAL/src/VXAL_Error.h"
 #include "VxalTestSupport.h"
 #include "host/audio/Audio.h"
@@ -186,6 +193,178 @@ TEST_F(Lifecycle, AGroupLoadsOnItsThreadAndUnloadsOnceItsSoundsStop) {
     EXPECT_EQ(freed, image.data());
     EXPECT_EQ(Audio_GetSoundAsset(sound)->deviceBuffer, -1);
     EXPECT_EQ(VXAL_GroupUnload(0), VXAL_ERR_NOT_ALLOWED);
+}
+
+// A group of two looping tracks, set up as a group's play leaves it.
+SyncGroup* PlayingGroup(const std::vector<int32_t>& instances) {
+    auto* group = new SyncGroup(true);
+    for (int32_t id : instances) {
+        AudioVoice* voice = Audio_FindVoiceByInstance(id);
+        group->tracks.push_back({voice->assetId, voice, id});
+        group->sourceIds.push_back(Audio_SourceIdOfSlot(voice->sourceIndex));
+        group->stoppedAtOnce.push_back(0);
+    }
+    group->state = SyncGroup::kPlaying;
+    (*GetAudioEngineState())->GetSyncGroups()->push_back(group);
+    return group;
+}
+
+// A source still waiting for its start counts too.
+bool IsPaused(int32_t instance) {
+    bool paused = false;
+    EXPECT_EQ(VXAL_SoundIsPaused(instance, &paused), VXAL_OK);
+    return paused;
+}
+
+TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTracksEnd) {
+    const int32_t sound = AddSound("stem");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    const int32_t a = Play(sound, true), b = Play(sound, true), other = Play(sound, true);
+    SyncGroup* group = PlayingGroup({a, b});
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kPlaying);
+
+    ASSERT_EQ(VXAL_SoundPauseAll(), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kPaused);
+    for (int32_t id : {a, b, other}) EXPECT_TRUE(IsPaused(id)) << id;
+    ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kPlaying);
+    for (int32_t id : {a, b, other}) EXPECT_FALSE(IsPaused(id)) << id;
+    // A group that plays already is left alone.
+    ASSERT_EQ(VXAL_SoundResumeAll(), VXAL_OK);
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
+
+    // The group plays while one track does; the tick after the last one stopped resets it.
+    Audio_StopSoundNoise(Audio_FindVoiceByInstance(a), true);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kPlaying);
+    Audio_StopSoundNoise(Audio_FindVoiceByInstance(b), true);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kStopped);
+    EXPECT_TRUE(group->sourceIds.empty());
+    EXPECT_EQ(group->tracks[0].voice, nullptr);
+    EXPECT_EQ(group->tracks[1].soundId, -1);
+    EXPECT_EQ(group->GetTrackCount(), 2u);
+}
+
+TEST_F(Lifecycle, AVoiceLimitChangeAndQuitStopPlayingSyncGroups) {
+    const int32_t sound = AddSound("stem");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    SyncGroup* group = PlayingGroup({Play(sound, true), Play(sound, true)});
+    // The voices the tracks held are gone: the group no longer names them.
+    ASSERT_EQ(VXAL_EngineSetNumVoices(16), VXAL_OK);
+    EXPECT_EQ(group->GetState(), SyncGroup::kStopped);
+    EXPECT_EQ(group->tracks[0].voice, nullptr);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+
+    const int32_t c = Play(sound, true), d = Play(sound, true);
+    PlayingGroup({c, d});
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    // Shutdown force-stops the group with the engine state.
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
+}
+
+// A capture device that counts what is done to it.
+struct CountingCapture : ALCdevice_struct {
+    explicit CountingCapture(std::vector<std::string>* calls) : calls(calls) {}
+    ~CountingCapture() override { calls->push_back("destroyed"); }
+    void StopInput() override { calls->push_back("stop"); }
+    void CloseInput() override { calls->push_back("close"); }
+    std::vector<std::string>* calls;
+};
+
+TEST_F(Lifecycle, QuitStopsActiveInputsAndEmptiesTheInputTable) {
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    AudioInputTable& table = Audio_Inputs();
+    std::vector<std::string> activeCalls, idleCalls;
+    for (bool active : {true, false}) {
+        auto input = std::make_unique<AudioInput>();
+        input->deviceName = active ? "mic" : "line";
+        input->captureDevice = new CountingCapture(active ? &activeCalls : &idleCalls);
+        input->active = active;
+        table.inputs.emplace(table.AcquireHandle(), std::move(input));
+    }
+    EXPECT_EQ(table.AcquireHandle(), 2);
+    table.ReleaseHandle(2);
+
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
+    EXPECT_EQ(activeCalls, (std::vector<std::string>{"stop", "close", "destroyed"}));
+    EXPECT_EQ(idleCalls, (std::vector<std::string>{"destroyed"}));
+    EXPECT_TRUE(table.inputs.empty());
+    // Handles start again from 0: the released ones are forgotten with the counter.
+    EXPECT_EQ(table.AcquireHandle(), 0);
+    EXPECT_EQ(table.AcquireHandle(), 1);
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
+    table.Shutdown();
+}
+
+// Streamed sounds of every storage decode on the workers' threads while the device mixes on
+// its own and the main thread ticks, plays and stops; each ends with one event.
+TEST_F(Lifecycle, StreamedVoicesDecodeOnTheWorkersWhileTheDeviceMixes) {
+    const std::string oggFile = std::string(KW_VXAL_MEDIA_DIR) + "/sine_mono.ogg";
+    const std::string wavFile = std::string(KW_VXAL_MEDIA_DIR) + "/sweep_mono.wav";
+    const std::vector<uint8_t> oggImage =
+        vxal_test::GroupImage(vxal_test::ReadFile(std::string(KW_VXAL_MEDIA_DIR) + "/sine_stereo.ogg"));
+    SoundAssetDesc desc;
+    desc.name = "file";
+    desc.kind = 100;
+    desc.fileName = oggFile.c_str();
+    desc.indexInGroup = 1;
+    int32_t fromFile = -1, perVoice = -1, wav = -1;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &fromFile), VXAL_OK);
+    desc = SoundAssetDesc{};
+    desc.name = "image";
+    desc.kind = 102;
+    desc.indexInGroup = 2;
+    ASSERT_EQ(VXAL_SoundAdd(&desc, &perVoice), VXAL_OK);
+    ASSERT_EQ(VXAL_AssetSetImage(0, 2, oggImage.data()), VXAL_OK);
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    ASSERT_EQ(VXAL_StreamCreate(wavFile.c_str(), 0, &wav), VXAL_OK);
+
+    std::vector<int32_t> played, stopped;
+    std::vector<EndOfPlaybackEvent> events;
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        for (int32_t sound : {fromFile, perVoice, wav}) {
+            SoundPlayParams params;
+            params.sound = sound;
+            params.loop = round == 5;
+            params.offset = round % 3 == 0 ? 0.25 : -1.0; // a start part-way in, through a seek
+            int32_t id = -1;
+            ASSERT_EQ(VXAL_SoundPlay(&params, &id), VXAL_OK);
+            ASSERT_GT(id, 0);
+            played.push_back(id);
+        }
+        if (round == 1 || round == 3) {
+            stopped.push_back(played[played.size() - 2]);
+            ASSERT_EQ(VXAL_SoundStop(stopped.back()), VXAL_OK);
+        }
+        std::this_thread::yield();
+    }
+    // The last round loops: those three still play when everything else has ended.
+    const auto start = std::chrono::steady_clock::now();
+    while (events.size() < played.size() - 3) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        EndOfPlaybackEvent event{};
+        while (VXAL_PopEndOfPlaybackEvent(&event) == VXAL_OK) events.push_back(event);
+        std::this_thread::yield();
+    }
+    for (const EndOfPlaybackEvent& event : events) {
+        const int32_t id = static_cast<int32_t>(event.soundId);
+        EXPECT_EQ(std::count(played.begin(), played.end() - 3, id), 1) << id;
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [&event](const EndOfPlaybackEvent& e) { return e.soundId == event.soundId; }),
+                  1)
+            << id;
+        const bool wasStopped = std::count(stopped.begin(), stopped.end(), id) > 0;
+        EXPECT_EQ(event.wasStopped, wasStopped ? 1 : 0) << id;
+    }
+    for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
+    // Shutdown with three streamed voices playing (the fixture's quit).
 }
 
 } // namespace

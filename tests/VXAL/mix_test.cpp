@@ -19,6 +19,7 @@
 #include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
 #include "VXAL/src/VXOpenAL/ALsource.h"
 #include "VXAL/src/VXOpenAL/DeviceChange.h"
+#include "Golden.h"
 #include "MixScene.h"
 #include "VxalTestSupport.h"
 
@@ -27,25 +28,7 @@ namespace {
 using vxal_test::As;
 using vxal_test::Scene;
 
-// Compares with the committed golden file, or writes it when KW_UPDATE_GOLDENS is set.
-::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = std::string(KW_VXAL_GOLDEN_DIR) + "/" + name + ".pcm";
-    if (std::getenv("KW_UPDATE_GOLDENS")) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return ::testing::AssertionSuccess();
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return ::testing::AssertionFailure() << "missing golden " << path;
-    const std::vector<uint8_t> want((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (want.size() != bytes.size()) {
-        return ::testing::AssertionFailure() << name << ": " << bytes.size() << " bytes, golden " << want.size();
-    }
-    for (size_t i = 0; i < want.size(); ++i) {
-        if (want[i] != bytes[i]) return ::testing::AssertionFailure() << name << ": first difference at byte " << i;
-    }
-    return ::testing::AssertionSuccess();
-}
+using vxal_test::MatchesGolden;
 
 std::vector<int16_t> Ramp16(int frames, int channels) {
     std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);

@@ -75,28 +75,6 @@ public:
     int32_t ids[1] = {0};
 };
 
-// The mix pans a centred stereo source onto a stereo device with equal power.
-constexpr double kCentreGain = 0.70710678;
-
-// Signal-to-noise ratio of rendered frames from `outFrame` against source frames from `from`,
-// the pan gain taken out.
-double RenderedSnr(const std::vector<float>& out, size_t outFrame, const std::vector<int16_t>& source, size_t from,
-                   size_t frames) {
-    if ((outFrame + frames) * 2 > out.size()) return -1.0;
-    std::vector<int16_t> rendered(frames * 2);
-    for (size_t i = 0; i < rendered.size(); ++i) {
-        rendered[i] = static_cast<int16_t>(std::lround(out[outFrame * 2 + i] / kCentreGain * 32767.0));
-    }
-    return vxal_test::SnrDb(rendered.data(), source.data() + from * 2, frames * 2);
-}
-
-std::vector<int16_t> SourceSamples() {
-    const std::vector<uint8_t> wav = vxal_test::ReadFile(MediaPath("sine_stereo.wav"));
-    std::vector<int16_t> samples((wav.size() - 44) / 2);
-    memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    return samples;
-}
-
 struct Storage {
     const char* what;
     bool streamed;
@@ -122,20 +100,20 @@ SoundAsset AssetFor(const Storage& storage, const std::vector<uint8_t>& image) {
 }
 
 TEST(StreamsMixTest, EachStoragePlaysItsSourceAndStopsAtTheEnd) {
-    const std::vector<int16_t> source = SourceSamples();
+    const std::vector<int16_t> source = vxal_test::SourceSamples("sine_stereo");
     for (const Storage& storage : kStorages) {
         SCOPED_TRACE(storage.what);
         const std::vector<uint8_t> image = vxal_test::ReadFile(MediaPath(storage.file));
         StreamPlayer player(AssetFor(storage, image), AudioVoice{});
         const std::vector<float> out = player.Render(kFrames / kPeriod + 4);
-        EXPECT_GT(RenderedSnr(out, 0, source, 0, kFrames), storage.floorDb);
+        EXPECT_GT(vxal_test::RenderedSnr(out, 0, source, 0, kFrames), storage.floorDb);
         EXPECT_EQ(player.State(), AL_STOPPED);
         for (size_t i = kFrames * 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
     }
 }
 
 TEST(StreamsMixTest, LoopPointsRepeatTheirRangeAndTheOffsetStaysInside) {
-    const std::vector<int16_t> source = SourceSamples();
+    const std::vector<int16_t> source = vxal_test::SourceSamples("sine_stereo");
     for (const Storage& storage : kStorages) {
         SCOPED_TRACE(storage.what);
         const std::vector<uint8_t> image = vxal_test::ReadFile(MediaPath(storage.file));
@@ -150,14 +128,14 @@ TEST(StreamsMixTest, LoopPointsRepeatTheirRangeAndTheOffsetStaysInside) {
         EXPECT_GE(offset, 4800);
         EXPECT_LT(offset, 9600);
         // Each pass after the first plays frames 4800 to 9600 again.
-        EXPECT_GT(RenderedSnr(out, 0, source, 0, 9600), storage.floorDb);
-        EXPECT_GT(RenderedSnr(out, 9600, source, 4800, 4800), storage.floorDb);
-        EXPECT_GT(RenderedSnr(out, 14400, source, 4800, 4800), storage.floorDb);
+        EXPECT_GT(vxal_test::RenderedSnr(out, 0, source, 0, 9600), storage.floorDb);
+        EXPECT_GT(vxal_test::RenderedSnr(out, 9600, source, 4800, 4800), storage.floorDb);
+        EXPECT_GT(vxal_test::RenderedSnr(out, 14400, source, 4800, 4800), storage.floorDb);
     }
 }
 
 TEST(StreamsMixTest, SeekResumesFromTheNewPosition) {
-    const std::vector<int16_t> source = SourceSamples();
+    const std::vector<int16_t> source = vxal_test::SourceSamples("sine_stereo");
     for (const Storage& storage : kStorages) {
         SCOPED_TRACE(storage.what);
         const std::vector<uint8_t> image = vxal_test::ReadFile(MediaPath(storage.file));
@@ -169,7 +147,7 @@ TEST(StreamsMixTest, SeekResumesFromTheNewPosition) {
         const std::vector<float> out = player.Render(10);
         // The source waits for the new data, then plays from frame 12000 on.
         double best = -1.0;
-        for (size_t first = 0; first < 4 * kPeriod; ++first) best = std::max(best, RenderedSnr(out, first, source, 12000, 2400));
+        for (size_t first = 0; first < 4 * kPeriod; ++first) best = std::max(best, vxal_test::RenderedSnr(out, first, source, 12000, 2400));
         EXPECT_GT(best, storage.floorDb);
         EXPECT_GE(player.PlaybackFrame(), 12000);
     }

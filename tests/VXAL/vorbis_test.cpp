@@ -44,13 +44,7 @@ Decoded DecodeAll(CompressedAudioStream& stream, int limit = 1000) {
     return out;
 }
 
-// The 16-bit samples of a generated WAV source (the fixed 44-byte header of the generator).
-std::vector<int16_t> SourceSamples(const std::string& name) {
-    const std::vector<uint8_t> wav = ReadFile(MediaPath(name + ".wav"));
-    std::vector<int16_t> samples((wav.size() - 44) / 2);
-    memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    return samples;
-}
+using vxal_test::SourceSamples;
 
 class VorbisTest : public vxal_test::EngineFixture {
 protected:

@@ -22,6 +22,7 @@ const char* resultText(Result r) {
     case kErrUnsupported: return "the operation is not supported";
     case kErrDeviceRemoved: return "the device was removed";
     case kErrWasStillDrawing: return "the device was still drawing";
+    case kErrFrameStatisticsDisjoint: return "no frame statistics yet";
     case kErrNotCurrentlyAvailable: return "the resource is not currently available";
     default: return nullptr;
   }

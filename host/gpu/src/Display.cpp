@@ -1,10 +1,13 @@
 // Factory, adapter, outputs and the swap chain. Outputs are SDL displays when SDL video
 // is running, else one headless display. Present copies the back buffer into the
-// window's surface; without a window it only finishes the queued drawing.
+// window's surface; without a window it only finishes the queued drawing. Vertical blanks
+// are ticks of the display clock, not of the real display: presents never wait for them.
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "Context.h"
 #include "TestHookState.h"
@@ -18,6 +21,25 @@ int g_headlessWidth = 1920, g_headlessHeight = 1080;
 
 bool videoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+int64_t machineNow(void*) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+void machineSleep(void*, int64_t microseconds) {
+  if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+DisplayClock g_clock{machineNow, machineSleep, nullptr};
+
+int64_t clockNow() { return g_clock.now(g_clock.context); }
+// Time of tick k; the ticks of 60 Hz fall on whole microseconds rounded down.
+int64_t tickTime(int64_t k) { return k * 1000000 / kDisplayRefreshRate; }
+// The first tick strictly after `t`.
+int64_t nextTick(int64_t t) {
+  int64_t k = t >= 0 ? t * kDisplayRefreshRate / 1000000 : 0;
+  while (tickTime(k) <= t) ++k;
+  return k;
+}
+
 class OutputImpl final : public Output {
  public:
   explicit OutputImpl(int index) : index_(index) {}
@@ -29,9 +51,15 @@ class OutputImpl final : public Output {
     SDL_Rect r{0, 0, g_headlessWidth, g_headlessHeight};
     if (videoUp()) SDL_GetDisplayBounds(index_, &r);
     out->desktop = {r.x, r.y, r.x + r.w, r.y + r.h};
+    out->refreshRate = kDisplayRefreshRate;
     return kOk;
   }
-  Result waitForVerticalBlank() override { return kErrUnsupported; }
+  Result waitForVerticalBlank() override {
+    int64_t now = clockNow();
+    int64_t wait = tickTime(nextTick(now)) - now;
+    g_clock.sleep(g_clock.context, wait);
+    return kOk;
+  }
   int index_;
 };
 
@@ -60,12 +88,14 @@ class SwapChainImpl final : public SwapChain {
       : device_(Ref<DeviceImpl>::share(device)), window_(window), desc_(d) {
     makeBuffer();
   }
-  Result present(uint32_t, uint32_t flags) override {
+  Result present(uint32_t syncInterval, uint32_t flags) override {
     device_->immediateContext()->flush();
     if (Result planned; g_testHooks.takePresent(&planned)) return planned;
     if (flags & kPresentTest) return kOk;
+    if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return kStatusOccluded;
+    ++presentCount_;
+    syncTime_ = tickTime(nextTick(clockNow()) + (syncInterval > 1 ? syncInterval - 1 : 0));
     if (!window_) return kOk;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return kStatusOccluded;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return kOk;  // nothing to show into; the frame is dropped
     const MipLevel& lv = buffer_->levels[0];
@@ -119,11 +149,21 @@ class SwapChainImpl final : public SwapChain {
   }
   Result getContainingOutput(Ref<Output>* out) override {
     if (out) *out = nullptr;
+    if (!g_testHooks.containingOutputPlanned) {
+      if (out) *out = Ref<Output>(new OutputImpl(displayIndex()));
+      return kOk;
+    }
     Result r = g_testHooks.containingOutputResult;
     if (succeeded(r) && out) *out = Ref<Output>(new OutputImpl(g_testHooks.containingOutputDisplay));
     return r;
   }
-  Result getFrameStatistics(uint32_t*, int64_t*) override { return kErrUnsupported; }
+  Result getFrameStatistics(uint32_t* presentCount, int64_t* syncTime) override {
+    if (!presentCount || !syncTime) return kErrInvalidArg;
+    if (presentCount_ == 0) return kErrFrameStatisticsDisjoint;
+    *presentCount = presentCount_;
+    *syncTime = syncTime_;
+    return kOk;
+  }
   Result getDesc(SwapChainDesc* out) override {
     if (!out) return kErrInvalidArg;
     *out = desc_;
@@ -150,6 +190,8 @@ class SwapChainImpl final : public SwapChain {
   SwapChainDesc desc_;
   Ref<TextureImpl> buffer_;
   bool fullscreen_ = false;
+  uint32_t presentCount_ = 0;
+  int64_t syncTime_ = 0;
 };
 
 class FactoryImpl final : public Factory {
@@ -218,6 +260,8 @@ Result createFactory(Ref<Factory>* out) {
   *out = Ref<Factory>(new FactoryImpl);
   return kOk;
 }
+
+void setDisplayClock(const DisplayClock* clock) { g_clock = clock ? *clock : DisplayClock{machineNow, machineSleep, nullptr}; }
 
 void setHeadlessDisplaySize(int width, int height) {
   g_headlessWidth = std::max(width, 1);

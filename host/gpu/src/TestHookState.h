@@ -10,7 +10,8 @@ struct TestHookState {
   int presentFailures = 0, resizeFailures = 0;
   bool occludeLegacyFullscreen = false;
   bool hideOutputs = false;
-  Result containingOutputResult = kErrUnsupported;
+  bool containingOutputPlanned = false;
+  Result containingOutputResult = kOk;
   int containingOutputDisplay = 0;
   FeatureLevel highestLevel = FeatureLevel::L11_0;
 

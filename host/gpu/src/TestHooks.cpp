@@ -16,6 +16,7 @@ void failResizes(Result result, int count) {
 }
 void occludeLegacyFullscreen(bool on) { g_testHooks.occludeLegacyFullscreen = on; }
 void setContainingOutput(Result result, int display) {
+  g_testHooks.containingOutputPlanned = true;
   g_testHooks.containingOutputResult = result;
   g_testHooks.containingOutputDisplay = display;
 }

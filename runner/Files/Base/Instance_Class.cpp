@@ -4,7 +4,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Debug/Debug_Console.h"

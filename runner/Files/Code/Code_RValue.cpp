@@ -6,7 +6,7 @@
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RefTypes.h"

@@ -4,7 +4,7 @@
 
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"

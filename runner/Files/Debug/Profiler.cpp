@@ -5,3 +5,5 @@ void Profiler_BeginFrame() {}
 void Profiler_EndFrame() {}
 void Profiler_Shutdown() {}
 int64_t Profiler_Overhead() { return 0; }
+void Profiler_EnterZone(const char*) {}
+void Profiler_LeaveZone() {}

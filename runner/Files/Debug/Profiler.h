@@ -8,3 +8,6 @@ void Profiler_EndFrame();
 void Profiler_Shutdown();
 // The profiler's own overhead in the last frame, in microseconds (0 when off).
 int64_t Profiler_Overhead();
+// An engine timing zone of the frame ("Start_Frame", "End_Frame") while the profiler runs.
+void Profiler_EnterZone(const char* zone);
+void Profiler_LeaveZone();

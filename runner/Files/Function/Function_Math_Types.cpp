@@ -9,7 +9,7 @@
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
@@ -255,7 +255,7 @@ bool Handle_Exists(int32_t tag, int32_t index) {
     case 0x4000002: return index < DbgRefCount;
     case 0x4000004: return index < ParticleSystem_GetSlotCount();
     case 0x4000010: return index < ParticleType_GetSlotCount();
-    case 0x8000001: return index < BufferTableSize;
+    case REFTAG_BUFFER: return index < g_BufferSlots.load(std::memory_order_acquire);
     case 0x8000002: return index < g_VertexBufferCount;
     case 0x8000003: return index < VertexFormatSerial;
     case 0x8000004: return index < SurfaceNextId;

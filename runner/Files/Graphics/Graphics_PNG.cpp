@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_ImageScale.h"
 #include "Files/Graphics/Graphics_Texture.h"

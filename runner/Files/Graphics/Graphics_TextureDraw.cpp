@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
-#include "Files/Room/Room_Camera.h"
 
 namespace {
 
@@ -316,8 +316,10 @@ bool GR_DrawPageItemTiled(TexturePageItem* item, float originX, float originY, f
     if (std::fabs(xscale) < 0.0001f || std::fabs(yscale) < 0.0001f) return true;
     GR_Texture* slot = ItemSlot(item);
     if (!slot) return false;
-    CViewCamera* camera = CViewCameraManager::GetActiveCamera();
-    if ((camera && !camera->IsOrthoProj()) || (!tileHorizontally && !tileVertically)) {
+    // A projection with perspective terms (its w column) shows no endless plane to tile.
+    const CViewCamera* camera = CViewCameraManager::GetActiveCamera();
+    bool perspective = camera && (camera->projMat[3] != 0 || camera->projMat[7] != 0 || camera->projMat[11] != 0);
+    if (perspective || (!tileHorizontally && !tileVertically)) {
         GR_DrawPageItem(item, originX, originY, x, y, xscale, yscale, 0, colour, alpha);
         return true;
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -165,8 +165,7 @@ bool TextureGroup_Delete(int32_t index) {
         int32_t id = group->textures ? group->textures[i] : -1;
         if (GR_Texture_Exists(id)) GR_Texture_Free(id);
         if (group->buffers && group->buffers[i]) {
-            if (--group->buffers[i]->m_refCount < 0)
-                g_DebugConsole.Output("Decrementing buffer ref count to less than zero\n");
+            group->buffers[i]->ReleaseRef();
             group->buffers[i] = nullptr;
         }
         if (group->fileNames) {

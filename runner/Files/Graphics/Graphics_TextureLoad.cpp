@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_PNG.h"

@@ -11,7 +11,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Room/Room_Camera.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -91,7 +91,7 @@ struct ViewGeometry {
         g.used = true;
         CViewCamera* camera = CViewCameraManager::GetCamera(view.cameraId);
         if (!camera) return g;
-        if (camera->IsViewDirty()) camera->RebuildMatrices();
+        if (camera->IsViewDirty()) camera->Rebuild();
         float m[16];
         camera->GetInvViewProjMat(m);
         static const float ndcX[4] = {-1, 1, 1, -1}, ndcY[4] = {1, 1, -1, -1};

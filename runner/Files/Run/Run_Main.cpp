@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
@@ -71,8 +72,7 @@ bool g_RollbackRunning = false;
 class FrameLock {
 public:
     FrameLock() {
-        if (!g_pBufferMutex) g_pBufferMutex = new Mutex("g_pBufferMutex");
-        g_pBufferMutex->Lock();
+        Buffers_FrameMutex()->Lock();
     }
     ~FrameLock() { g_pBufferMutex->Unlock(); }
     FrameLock(const FrameLock&) = delete;
@@ -125,8 +125,8 @@ int32_t FrameBody() {
     Profiler_EndFrame();
     Debug_Tick();
     int64_t now = GetTimeMicroseconds();
-    int64_t d = 0;
-    if (g_TimingMethod != 3 || !GR_GetMeasuredFrameTime(&d)) {
+    int64_t d = Display_GetVSyncFrameDelta();
+    if (d < 0) {
         int64_t last = g_LastFrameEndTime;
         if (last == -1) last = now - 1000000 / (g_TargetFPS > 0 ? g_TargetFPS : 60);
         d = now - last;

@@ -7,6 +7,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics/TexturePageItem.h"
@@ -466,6 +467,9 @@ bool LoadGameData() {
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
+    // The default camera takes the first slot, before the cameras of the rooms' views.
+    CViewCameraManager::FreeAll();
+    Camera_SetDefaultId();
     g_GlobalScripts.clear();
     g_GameEndScripts.clear();
     g_FeatureNames.clear();
@@ -520,6 +524,7 @@ bool LoadGameData() {
         }
         if (unknown) result = false;
     }
+    CViewCameraManager::MarkRoomCamerasLoaded();
     GR_SetFallbackTexture();
     // The signed-distance-field shaders are looked up here once the back end reads SHDR.
     BindCompiledCode_SecondPass();

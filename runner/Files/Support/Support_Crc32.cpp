@@ -26,8 +26,9 @@ uint32_t Crc32String(const char* text) {
     return crc;
 }
 
-uint32_t Crc32Block(const void* bytes, int32_t length) {
-    uint32_t crc = 0xFFFFFFFFu;
+uint32_t Crc32Block(const void* bytes, int32_t length) { return Crc32Update(0xFFFFFFFFu, bytes, length); }
+
+uint32_t Crc32Update(uint32_t crc, const void* bytes, int32_t length) {
     if (!bytes) return crc;
     const auto* p = static_cast<const unsigned char*>(bytes);
     for (int32_t i = 0; i < length; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);

@@ -8,3 +8,5 @@ void Crc32InitTable();
 uint32_t Crc32String(const char* text);
 // The same register over `length` bytes; 0xFFFFFFFF for a length of 0 or less.
 uint32_t Crc32Block(const void* bytes, int32_t length);
+// Carries a register on over more bytes, so that a range in pieces hashes as one block.
+uint32_t Crc32Update(uint32_t crc, const void* bytes, int32_t length);

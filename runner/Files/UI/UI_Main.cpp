@@ -6,3 +6,6 @@ void UILayer_ClearPending() {}
 void UILayer_Layout() {}
 void DebugOverlay_BeginTiming(const char*) {}
 void DebugOverlay_EndTiming(const char*) {}
+void DebugOverlay_BeginFrame() {}
+void DebugOverlay_Init() {}
+void DebugOverlay_Draw() {}

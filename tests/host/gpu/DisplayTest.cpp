@@ -21,8 +21,8 @@ TEST(GpuDisplay, HeadlessSwapChain) {
   ASSERT_EQ(out->getDesc(&od), kOk);
   EXPECT_EQ(od.desktop.right - od.desktop.left, 1280);
   EXPECT_EQ(od.desktop.bottom - od.desktop.top, 720);
+  EXPECT_EQ(od.refreshRate, 60);
   EXPECT_EQ(adapter->enumOutputs(1, &out), kErrNotFound);
-  EXPECT_EQ(out->waitForVerticalBlank(), kErrUnsupported);
   int32_t tearing = 1;
   EXPECT_TRUE(factory->hasTearingQuery());
   EXPECT_EQ(factory->checkTearingSupport(&tearing), kOk);
@@ -42,17 +42,18 @@ TEST(GpuDisplay, HeadlessSwapChain) {
   ASSERT_EQ(dev->createTargetView(back.get(), nullptr, &rtv), kOk);
   float c[4] = {1, 0, 0, 1};
   dev->immediateContext()->clearTarget(rtv.get(), c);
-  EXPECT_EQ(sc->present(1, kPresentRestart | kPresentDoNotWait), kOk);
-
-  // The containing output and frame statistics fail, but not with the code that forces
-  // the swap chain to be re-created.
-  Ref<Output> containing;
-  Result r = sc->getContainingOutput(&containing);
-  EXPECT_TRUE(failed(r));
-  EXPECT_NE(r, kErrNotCurrentlyAvailable);
   uint32_t count;
   int64_t t;
-  EXPECT_EQ(sc->getFrameStatistics(&count, &t), kErrUnsupported);
+  EXPECT_EQ(sc->getFrameStatistics(&count, &t), kErrFrameStatisticsDisjoint);
+  EXPECT_EQ(sc->present(1, kPresentRestart | kPresentDoNotWait), kOk);
+  EXPECT_EQ(sc->getFrameStatistics(&count, &t), kOk);
+  EXPECT_EQ(count, 1u);
+
+  // Without a window the containing output is the first display's.
+  Ref<Output> containing;
+  ASSERT_EQ(sc->getContainingOutput(&containing), kOk);
+  ASSERT_EQ(containing->getDesc(&od), kOk);
+  EXPECT_EQ(od.monitor, 0);
 
   // Resize while the buffer is still held elsewhere fails; after release it works.
   EXPECT_EQ(sc->resizeBuffers(2, 64, 48, Format::Bgra8Unorm, kSwapAllowModeSwitch), kErrInvalidCall);
@@ -78,4 +79,55 @@ TEST(GpuDisplay, HeadlessSwapChain) {
   EXPECT_EQ(factory->createSwapChain(dev.get(), legacy, &old), kOk);
   sd.samples = 4;
   EXPECT_EQ(factory->createSwapChainForWindow(dev.get(), nullptr, sd, nullptr, &old), kErrInvalidArg);
+}
+
+namespace {
+struct VirtualTime {
+  int64_t now = 0, slept = 0;
+};
+int64_t virtualNow(void* c) { return static_cast<VirtualTime*>(c)->now; }
+void virtualSleep(void* c, int64_t us) {
+  static_cast<VirtualTime*>(c)->now += us;
+  static_cast<VirtualTime*>(c)->slept += us;
+}
+}  // namespace
+
+// Vertical blanks tick at 60 Hz on the clock handed in; presents return at once and report
+// the tick they show at.
+TEST(GpuDisplay, VerticalBlanksAndFrameStatisticsFollowTheDisplayClock) {
+  VirtualTime time;
+  DisplayClock clock{virtualNow, virtualSleep, &time};
+  setDisplayClock(&clock);
+  Ref<Device> dev;
+  ASSERT_EQ(createDevice({}, nullptr, 0, &dev, nullptr), kOk);
+  Ref<Factory> factory;
+  ASSERT_EQ(createFactory(&factory), kOk);
+  SwapChainDesc sd;
+  sd.width = sd.height = 4;
+  Ref<SwapChain> sc;
+  ASSERT_EQ(factory->createSwapChainForWindow(dev.get(), nullptr, sd, nullptr, &sc), kOk);
+  Ref<Output> out;
+  ASSERT_EQ(sc->getContainingOutput(&out), kOk);
+
+  time.now = 1000;
+  EXPECT_EQ(out->waitForVerticalBlank(), kOk);
+  EXPECT_EQ(time.now, 16666);
+  EXPECT_EQ(out->waitForVerticalBlank(), kOk);  // on a tick: the whole next period
+  EXPECT_EQ(time.now, 33333);
+
+  time.slept = 0;
+  uint32_t count = 0;
+  int64_t sync = 0;
+  const struct {
+    uint32_t interval;
+    int64_t shows;
+  } cases[] = {{0, 50000}, {1, 50000}, {3, 83333}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sc->present(c.interval, kPresentDoNotWait), kOk);
+    EXPECT_EQ(sc->getFrameStatistics(&count, &sync), kOk);
+    EXPECT_EQ(sync, c.shows) << c.interval;
+  }
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(time.slept, 0) << "presents never wait";
+  setDisplayClock(nullptr);
 }

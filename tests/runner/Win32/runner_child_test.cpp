@@ -96,8 +96,9 @@ TEST_F(RunnerChildTest, AChildRunnerSignalsItsFirstPresentedFrameThroughTheBlock
     EXPECT_TRUE(SharedRunnerBlock_WaitForChildFrame(pid, remembered, 60000));
     // No room to enter: the game ends with status 1 after its splash.
     EXPECT_EQ(ExitCode(pid), 1) << ReadFile(dir / "stdout.txt") << ReadFile(dir / "stderr.txt");
-    // The splash step presents five frames; the game has no room, so none follow.
-    EXPECT_EQ(block->presentedFrames, remembered + 5);
+    // The splash step presents five frames, of which the first is counted; the game has no
+    // room, so none follow.
+    EXPECT_EQ(block->presentedFrames, remembered + 1);
     EXPECT_NE(block->windowHandle, 0u) << "the child made its window";
     EXPECT_EQ(block->clientWidth, 320) << "with the size its parent handed over";
     EXPECT_EQ(block->windowWidth, 320);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <png.h>
 #include <vector>
 
 #include "Platform/MemoryManager.h"
@@ -27,47 +26,6 @@ TEST(Splash, FitKeepsTheAspectWithBarsOnTheLongSide) {
     EXPECT_FLOAT_EQ(zero.right, 640);
 }
 
-std::vector<uint8_t> MakePng(int width, int height) {
-    std::vector<uint8_t> rgba(size_t(width * height * 4));
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 37);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
-TEST(Splash, DecodesAPngAndRefusesBrokenOnes) {
-    MemoryManager_Startup();
-    std::vector<uint8_t> png = MakePng(3, 2);
-    uint32_t* pixels = nullptr;
-    int w = 0, h = 0;
-    ASSERT_TRUE(Splash_DecodePng(png.data(), png.size(), &pixels, &w, &h));
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(h, 2);
-    // RGBA bytes (0, 37, 74, 111) become the word A R G B.
-    EXPECT_EQ(pixels[0], 0x6F00254Au);
-    MemoryManager_Free(pixels);
-
-    const std::vector<std::vector<uint8_t>> broken = {
-        {}, {1, 2, 3}, std::vector<uint8_t>(png.begin(), png.begin() + 30),  // cut inside the header
-        std::vector<uint8_t>(png.begin(), png.end() - 20)};                    // cut inside the data
-    for (const auto& bytes : broken) {
-        EXPECT_FALSE(Splash_DecodePng(bytes.data(), bytes.size(), &pixels, &w, &h)) << bytes.size();
-        EXPECT_EQ(pixels, nullptr);
-    }
-    std::vector<uint8_t> corrupt = png;
-    for (size_t i = 40; i < corrupt.size() - 12; ++i) corrupt[i] ^= 0x5A;
-    EXPECT_FALSE(Splash_DecodePng(corrupt.data(), corrupt.size(), &pixels, &w, &h));
-}
-
 struct FakeDevice {
     std::vector<uint8_t> file;
     int textures = 0, freed = 0, sleeps = 0, reads = 0;
@@ -83,8 +41,11 @@ void InstallFake() {
         *size = g_fake.file.size();
         return data;
     };
-    g_SplashServices.createTexture = [](const uint32_t*, int, int) -> void* {
+    // Bytes beginning "IMG" make a 1024 x 1024 texture; others none.
+    g_SplashServices.createTexture = [](const uint8_t* data, size_t size, int* w, int* h) -> void* {
+        if (size < 3 || std::memcmp(data, "IMG", 3) != 0) return nullptr;
         ++g_fake.textures;
+        *w = *h = 1024;
         return &g_fake;
     };
     g_SplashServices.freeTexture = [](void*) { ++g_fake.freed; };
@@ -98,7 +59,7 @@ TEST(Splash, ShowSplashMakesTheTextureOnceDrawsTheQuadAndReleases) {
     MemoryManager_Startup();
     SplashServices saved = g_SplashServices;
     g_fake = FakeDevice();
-    g_fake.file = MakePng(1024, 1024);
+    g_fake.file = {'I', 'M', 'G', 0};
     InstallFake();
     for (int frame = 0; frame < 5; ++frame) ShowSplash(frame);
     EXPECT_EQ(g_fake.textures, 1);
@@ -116,11 +77,11 @@ TEST(Splash, ShowSplashMakesTheTextureOnceDrawsTheQuadAndReleases) {
     g_SplashServices = saved;
 }
 
-TEST(Splash, AnImageThatDoesNotDecodeShowsNoSplashAndIsNotRetried) {
+TEST(Splash, AFileThatMakesNoTextureShowsNoSplashAndIsNotRetried) {
     MemoryManager_Startup();
     SplashServices saved = g_SplashServices;
     g_fake = FakeDevice();
-    g_fake.file = {0x89, 'P', 'N', 'G', 0, 0, 0, 0, 1, 2, 3};
+    g_fake.file = {0x89, 'P', 'N', 'G', 0, 0, 0, 0, 1, 2, 3};  // cut short
     InstallFake();
     for (int frame = 0; frame < 5; ++frame) ShowSplash(frame);
     EXPECT_EQ(g_fake.textures, 0);

@@ -25,6 +25,15 @@ namespace hw = host::window;
 
 namespace {
 
+// Presents one frame through a display made for the window, as the first frame of a run.
+void PresentFirstFrame() {
+    GR_ResetPresentState();
+    GR_D3D_InitDisplay(g_MainWindow, g_WindowWidth, g_WindowHeight, 0);
+    g_DisplayResetCountdown = 0;
+    Flip();
+    GR_D3D_Shutdown();
+}
+
 // Virtual-key codes of letters are their upper-case character codes.
 constexpr int kKeyA = 'A';
 constexpr int kKeyQ = 'Q';
@@ -119,7 +128,7 @@ TEST_F(WindowTest, CreationFillsTheBlockAndTheWindowShowsWithItsFirstFrame) {
 
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until the first frame";
     uint32_t before = block->presentedFrames;
-    Flip();
+    PresentFirstFrame();
     EXPECT_TRUE(g_MainWindow->IsVisible());
     EXPECT_EQ(block->presentedFrames, before + 1);
     End_Frame(false);

@@ -35,6 +35,15 @@ namespace hw = host::window;
 
 namespace {
 
+// Presents one frame through a display made for the window, as the first frame of a run.
+void PresentFirstFrame() {
+    GR_ResetPresentState();
+    GR_D3D_InitDisplay(g_MainWindow, g_WindowWidth, g_WindowHeight, 0);
+    g_DisplayResetCountdown = 0;
+    Flip();
+    GR_D3D_Shutdown();
+}
+
 // Virtual-key codes of letters are their upper-case character codes.
 constexpr int kKeyA = 'A';
 
@@ -114,7 +123,7 @@ VirtualDisplay* RunnerWindowX11Test::display_ = nullptr;
 TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
     EXPECT_FALSE(g_MainWindow->IsVisible()) << "cloaked until a frame is presented";
     g_SharedRunnerBlock->hasFocus = 0;
-    Flip();
+    PresentFirstFrame();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible() && g_SharedRunnerBlock->hasFocus == 1; }));
     EXPECT_EQ(g_MainWindow->ClientRect().Width(), 320);
@@ -152,7 +161,7 @@ TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
 }
 
 TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
-    Flip();
+    PresentFirstFrame();
     Window_SetFocus();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->HasFocus(); }));
 
@@ -176,7 +185,7 @@ TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {
 }
 
 TEST_F(RunnerWindowX11Test, AResizeAsksForADisplayResetOnlyOnceTheDeviceExists) {
-    Flip();
+    PresentFirstFrame();
     ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible(); }));
     g_DisplayResetCountdown = 0;
     g_RequestedCanvasSize[0] = g_RequestedCanvasSize[1] = 0;

@@ -6,6 +6,7 @@
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
@@ -15,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Support/Support_Timing.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Window.h"
@@ -407,6 +409,10 @@ void GR_D3D_SetDevice(host::gpu::Device* device) {
     GR_D3D_Device = device;
     GR_D3D_Context = device ? device->immediateContext() : nullptr;
     ++g_DeviceGeneration;
+    // Vertical blanks tick on the runner's clock, so a test's virtual clock drives them too.
+    static const DisplayClock kRunnerClock = {[](void*) { return GetTimeMicroseconds(); },
+                                              [](void*, int64_t us) { Timing_Sleep(us, true); }, nullptr};
+    if (device) setDisplayClock(&kRunnerClock);
 }
 
 uint32_t GR_D3D_FeatureLevel() { return GR_D3D_Device ? uint32_t(GR_D3D_Device->featureLevel()) : 0; }
@@ -485,6 +491,7 @@ int32_t GR_D3D_InitDisplay(host::window::Window* window, int32_t width, int32_t 
 }
 
 void GR_D3D_CreateSwapChain(host::window::Window* window, int32_t width, int32_t height, uint32_t screenFlags) {
+    GR_ResetFrameStatistics();
     g_SwapWindow = window;
     SetBackBufferSize(width, height);
     g_RequestedWidth = width;
@@ -561,6 +568,7 @@ bool GR_D3D_SwapChainNeedsRecreate(uint32_t screenFlags) {
 }
 
 void GraphicsResetM() {
+    g_PresentPacingForbidden = false;
     SharedRunnerBlock* block = Block();
     int32_t* R = g_RequestedCanvasSize;
     ActivationLog("GraphicsResetM called with %d %d\n", R[0], R[1]);
@@ -743,6 +751,10 @@ host::gpu::TargetView* GR_D3D_BackBufferView() { return g_BackBufferView; }
 int32_t GR_D3D_BackBufferWidth() { return g_DisplayWidth; }
 int32_t GR_D3D_BackBufferHeight() { return g_DisplayHeight; }
 bool GR_D3D_SwapChainIsLegacy() { return g_Legacy; }
+uint32_t GR_D3D_SwapChainFlags() { return g_FlagsUsed; }
+int32_t GR_D3D_RequestedWidth() { return g_RequestedWidth; }
+int32_t GR_D3D_RequestedHeight() { return g_RequestedHeight; }
+bool GR_D3D_PresentMayTear() { return g_AllowTearing && g_TearingSupported && !InFullscreenState(); }
 int32_t GR_D3D_MultisampleSupport() { return g_MultisampleSupport; }
 int32_t GR_D3D_AntialiasLevel() { return g_AntialiasLevel; }
 

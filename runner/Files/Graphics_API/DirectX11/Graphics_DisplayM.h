@@ -66,6 +66,13 @@ host::gpu::TargetView* GR_D3D_BackBufferView();
 int32_t GR_D3D_BackBufferWidth();
 int32_t GR_D3D_BackBufferHeight();
 bool GR_D3D_SwapChainIsLegacy();
+// The screen flags the swap chain was made with.
+uint32_t GR_D3D_SwapChainFlags();
+// The swap-chain size last asked for.
+int32_t GR_D3D_RequestedWidth();
+int32_t GR_D3D_RequestedHeight();
+// A present with sync interval 0 may tear: allowed, supported, and not exclusive full screen.
+bool GR_D3D_PresentMayTear();
 int32_t GR_D3D_MultisampleSupport();
 int32_t GR_D3D_AntialiasLevel();
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "runner/Files/Base/InstanceTestUtil.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/VM_Keys.h"
 #include "Files/Support/Support_Stream.h"

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "Files/Base/Instance_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Support/Support_Crc32.h"
 #include "runner/RuntimeFixture.h"

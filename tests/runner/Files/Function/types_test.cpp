@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Files/Base/VXObjectBase_Class.h"
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Method.h"
 #include "runner/Files/Function/MathFixture.h"
@@ -130,8 +130,8 @@ TEST_F(TypeTest, IsInstanceofFollowsThePrototypeChain) {
 }
 
 TEST_F(TypeTest, HandleParse) {
-    const int32_t savedBuffers = BufferTableSize;
-    BufferTableSize = 4;
+    const int32_t savedBuffers = g_BufferSlots.load();
+    g_BufferSlots = 4;
     struct Case {
         const char* text;
         const char* expected;  // the printed reference, or "undefined"
@@ -150,7 +150,7 @@ TEST_F(TypeTest, HandleParse) {
         Call("handle_parse", {&text.v});
         EXPECT_EQ(Text(result.v), c.expected) << c.text;
     }
-    BufferTableSize = 2;
+    g_BufferSlots = 2;
     Value text;
     String(&text.v, "ref buffer 3");
     Call("handle_parse", {&text.v});
@@ -158,7 +158,7 @@ TEST_F(TypeTest, HandleParse) {
     Value unset;
     Unset(&unset.v);
     EXPECT_EQ(ErrorFrom([&] { Call("handle_parse", {&unset.v}); }), "<no error>");
-    BufferTableSize = savedBuffers;
+    g_BufferSlots = savedBuffers;
 }
 
 }  // namespace

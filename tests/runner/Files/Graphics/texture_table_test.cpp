@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "TextureFixture.h"
 
@@ -281,7 +281,7 @@ TEST_F(TextureTest, AnAddedGroupReadsItsPagesFromBuffersAndFreesThemOnDelete) {
     std::vector<uint8_t> png = Png(4, 4, 0xFFFF0000u);
     IBuffer buffer(int32_t(png.size()), eBuffer_Fixed, 1);
     std::memcpy(buffer.m_pData, png.data(), png.size());
-    buffer.m_refCount = 1;
+    buffer.m_RefCount = 1;
     int32_t index = -1;
     TextureGroup* g = TextureGroup_Add(&index);
     g->loadType = TextureGroup_Added;
@@ -297,7 +297,7 @@ TEST_F(TextureTest, AnAddedGroupReadsItsPagesFromBuffersAndFreesThemOnDelete) {
     EXPECT_TRUE(Owns(GR_Texture_Exists(id)));
     EXPECT_EQ(GR_Texture_Exists(id)->width, 4);
     EXPECT_TRUE(TextureGroup_Delete(index));
-    EXPECT_EQ(buffer.m_refCount, 0);
+    EXPECT_EQ(buffer.m_RefCount, 0);
     EXPECT_EQ(GR_Texture_Exists(id)->texture, nullptr);
 }
 

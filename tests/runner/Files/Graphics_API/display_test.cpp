@@ -167,10 +167,10 @@ TEST_F(Display, TheRecreationTestAsksForTheContainingOutput) {
     setContainingOutput(kErrNotCurrentlyAvailable);
     std::string log = Captured([] { EXPECT_TRUE(GR_D3D_SwapChainNeedsRecreate(0)); });
     EXPECT_EQ(log, "Swap chain output not currently available (window spanning monitors?) - will recreate\n");
-    resetTestHooks();
+    setContainingOutput(kErrUnsupported);
     log = Captured([] { EXPECT_FALSE(GR_D3D_SwapChainNeedsRecreate(0)); });
     EXPECT_EQ(log, "Warning: GetContainingOutput failed with HRESULT 0x887A0004\n");
-    setContainingOutput(kOk, 0);
+    resetTestHooks();  // the window's own display
     EXPECT_FALSE(GR_D3D_SwapChainNeedsRecreate(0));
     // Moved onto another monitor: the output the swap chain was made for is no longer the window's.
     hw::AddNoWindowDisplay({1920, 0, 3840, 1080});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics/Graphics_ImageScale.h"
 #include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_QOI.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 

@@ -5,7 +5,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Room/Room_Camera.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -26,7 +26,7 @@ protected:
         g_Running = true;
         Run_GameInit(false);
         inst = InstanceMap_Find(100000);
-        camera = CViewCameraManager::CreateCamera();
+        camera = CViewCameraManager::CreateCamera()->GetId();
         sprite = Sprite_Define(1);
         g_CurrentRoom->viewsEnabled = true;
         g_CurrentRoom->views[0].visible = 1;
@@ -38,11 +38,19 @@ protected:
         Sprite_FreeAll();
         RunTest::TearDown();
     }
+    static void View(CViewCamera* c, float x, float y, float w, float h, float angle) {
+        c->SetViewX(x);
+        c->SetViewY(y);
+        c->SetViewWidth(w);
+        c->SetViewHeight(h);
+        c->SetAngle(angle);
+        c->dirty = true; // the pass rebuilds a dirty camera first
+    }
     void UseCamera(Cam kind) {
         CViewCamera* c = CViewCameraManager::GetCamera(camera);
         g_CurrentRoom->views[0].cameraId = kind == Cam::None ? -1 : camera;
-        if (kind == Cam::Axis) c->Build2DView(100, 100, 200, 100, 0);
-        if (kind == Cam::Rotated) c->Build2DView(100, 100, 200, 200, 45);
+        if (kind == Cam::Axis) View(c, 100, 100, 200, 100, 0);
+        if (kind == Cam::Rotated) View(c, 100, 100, 200, 200, 45);
         if (kind == Cam::Identity) {
             const float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
             c->SetViewMat(id);

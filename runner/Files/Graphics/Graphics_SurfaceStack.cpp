@@ -1,0 +1,3 @@
+#include "Files/Graphics/Graphics_SurfaceStack.h"
+
+void SurfaceStack_ForgetCamera(int32_t) {}
