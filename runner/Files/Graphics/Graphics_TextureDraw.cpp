@@ -61,6 +61,14 @@ void Submit(D3DTexture* texture, const Corners& k, float u0, float v0, float u1,
     if (v) WriteQuad(v, k, u0, v0, u1, v1, c);
 }
 
+// A quad showing the item's whole source rectangle.
+void SubmitItem(const GR_Texture* slot, const TexturePageItem* item, const Corners& k, const uint32_t c[4]) {
+    float sx = item->sourceX, sy = item->sourceY;
+    Submit(slot->texture, k, sx * slot->texelWidth, sy * slot->texelHeight,
+           (sx + float(item->sourceWidth)) * slot->texelWidth, (sy + float(item->sourceHeight)) * slot->texelHeight,
+           c);
+}
+
 // The slot of a texture id, as the texture family looks it up.
 GR_Texture* TextureSlot(int32_t id) {
     if (!GR_Texture_EnsureLoaded(id, false, false, false, true)) return nullptr;
@@ -161,10 +169,7 @@ bool GR_DrawPageItem(TexturePageItem* item, float originX, float originY, float 
                       top + float(item->targetHeight) * yscale, angle, kAxisAligned);
     uint32_t c[4];
     GR_MakeQuadColours(colour, alpha, c);
-    float sx = item->sourceX, sy = item->sourceY;
-    Submit(slot->texture, k, sx * slot->texelWidth, sy * slot->texelHeight,
-           (sx + float(item->sourceWidth)) * slot->texelWidth, (sy + float(item->sourceHeight)) * slot->texelHeight,
-           c);
+    SubmitItem(slot, item, k, c);
     return true;
 }
 
@@ -237,10 +242,7 @@ bool GR_DrawPageItemPos(TexturePageItem* item, float x1, float y1, float x2, flo
     const Corners k{{x1, x2, x3, x4}, {y1, y2, y3, y4}};
     uint32_t c[4];
     GR_MakeQuadColours(colour, alpha, c);
-    float sx = item->sourceX, sy = item->sourceY;
-    Submit(slot->texture, k, sx * slot->texelWidth, sy * slot->texelHeight,
-           (sx + float(item->sourceWidth)) * slot->texelWidth, (sy + float(item->sourceHeight)) * slot->texelHeight,
-           c);
+    SubmitItem(slot, item, k, c);
     return true;
 }
 
@@ -264,10 +266,7 @@ bool GR_DrawPageItemSimple(TexturePageItem* item, float x, float y) {
                       kAxisAligned);
     uint32_t c[4];
     GR_MakeQuadColours(0xFFFFFF, GR_GetDrawAlpha(), c);
-    float sx = item->sourceX, sy = item->sourceY;
-    Submit(slot->texture, k, sx * slot->texelWidth, sy * slot->texelHeight,
-           (sx + float(item->sourceWidth)) * slot->texelWidth, (sy + float(item->sourceHeight)) * slot->texelHeight,
-           c);
+    SubmitItem(slot, item, k, c);
     return true;
 }
 
