@@ -32,14 +32,17 @@ inline std::vector<Sprite> makeScene(int count) {
   std::mt19937 rng(20240611);
   for (int i = 0; i < count; ++i) {
     float x = float(rng() % (kWidth - kSprite)), y = float(rng() % (kHeight - kSprite));
-    sprites.push_back({x, y, rng() | 0x80808080u});
+    sprites.push_back({x, y, uint32_t(rng() | 0x80808080u)});
   }
   return sprites;
 }
 
 // The sprite's texels: a gradient with a checker of two alpha levels.
 inline std::vector<uint32_t> spriteTexels() {
-  std::vector<uint32_t> texels = spriteTexels();
+  std::vector<uint32_t> texels(kSprite * kSprite);
+  for (uint32_t y = 0; y < kSprite; ++y)
+    for (uint32_t x = 0; x < kSprite; ++x)
+      texels[y * kSprite + x] = (x * 8) | (y * 8) << 8 | 0x80u << 16 | uint32_t(((x ^ y) & 4) ? 255 : 160) << 24;
   return texels;
 }
 

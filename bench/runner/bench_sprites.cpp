@@ -10,6 +10,7 @@
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureDraw.h"
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
@@ -34,6 +35,9 @@ void UseDevice(int32_t threads) {
     if (!started) {
         MarkMainThread();
         MemoryManager_Startup();
+        // As at start-up: every texture lookup goes through the load manager.
+        g_TextureLoadManager = new TextureLoadManager();
+        g_TextureLoadManager->Init();
         GR_D3D_Init(int32_t(kWidth), int32_t(kHeight), 0);
         started = true;
     } else {

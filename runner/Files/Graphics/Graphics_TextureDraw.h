@@ -8,7 +8,8 @@
 class D3DTexture;
 struct TexturePageItem;
 
-// Two triangles 1-2-3 and 3-4-1 over the corners top-left, top-right, bottom-right, bottom-left.
+// Two triangles over the corners top-left (1), top-right (2), bottom-right (3), bottom-left (4):
+// 1-2-3 and 3-4-1, the second written from corner 1 (1-3-4).
 void GR_DrawQuad(D3DTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  float u0, float v0, float u1, float v1, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4);
 

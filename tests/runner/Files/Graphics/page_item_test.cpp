@@ -72,15 +72,15 @@ TEST_F(PageItemTest, TrimmedFramesArePlacedInsideTheirFrame) {
     for (const Case& c : cases) {
         ASSERT_TRUE(GR_DrawPageItem(&item, 16, 16, 100, 100, 1, 1, c.angle, 0xFFFFFF, 1));
         const Vertex* v = Last(6);
-        const int corner[4] = {0, 1, 2, 4};
+        const int corner[4] = {0, 1, 2, 5};
         for (int i = 0; i < 4; ++i) ExpectCorner(v[corner[i]], c.x[i], c.y[i], c.name);
         EXPECT_FLOAT_EQ(v[0].u, 4.0f / 32);
         EXPECT_FLOAT_EQ(v[2].v, 12.0f / 32);
     }
-    // Triangles 1-2-3 and 3-4-1.
+    // Triangles 1-2-3 and 1-3-4 (3-4-1 started at corner 1).
     const Vertex* v = Last(6);
-    EXPECT_EQ(std::memcmp(&v[3], &v[2], sizeof(Vertex)), 0);
-    EXPECT_EQ(std::memcmp(&v[5], &v[0], sizeof(Vertex)), 0);
+    EXPECT_EQ(std::memcmp(&v[3], &v[0], sizeof(Vertex)), 0);
+    EXPECT_EQ(std::memcmp(&v[4], &v[2], sizeof(Vertex)), 0);
 }
 
 TEST_F(PageItemTest, APartOfTheFrameIsCroppedToTheTrimmedImage) {
@@ -147,7 +147,7 @@ TEST_F(PageItemTest, CornerIdsAndAlphaBytes) {
     struct Corner {
         int vertex;
         uint32_t bits;
-    } corners[] = {{0, 0}, {1, 0x1}, {2, 0x10000}, {4, 0x10001}};
+    } corners[] = {{0, 0}, {1, 0x1}, {2, 0x10000}, {5, 0x10001}};
     for (const Corner& c : corners) EXPECT_EQ(v[c.vertex].colour & 0x10001u, c.bits) << c.vertex;
     g_ShaderCornerId = false;
     struct Case {
