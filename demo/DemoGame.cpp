@@ -1,6 +1,6 @@
 // The demo game's logic, written as compiled game code is: one function per object event,
 // bound to the objects of the data file by name. Movers start moving when created and bounce
-// off walls; the paddle reports the ball it meets.
+// off walls; the paddle reports the ball it meets; the patrol walks its path round and round.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
@@ -25,11 +25,22 @@ void kwl_Object_obj_paddle_Collision_obj_ball(CInstance* self, CInstance* other)
     g_OutputConsole.Output("paddle %d met ball %d\n", self->id, other->id);
 }
 
+void kwl_Object_obj_patrol_Create_0(CInstance* self, CInstance*) {
+    // path_start(pth_patrol, 3, path_action_restart, false)
+    self->StartPath(demo::PTH_PATROL, 3, 1, 0, true, 1);
+}
+
+void kwl_Object_obj_patrol_Other_8(CInstance* self, CInstance*) {
+    g_OutputConsole.Output("patrol %d finished a lap\n", self->id);
+}
+
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
     {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
     {"kwl_Object_obj_ball_Collision_obj_wall", {.event = kwl_Object_obj_ball_Collision_obj_wall}, nullptr},
     {"kwl_Object_obj_paddle_Collision_obj_ball", {.event = kwl_Object_obj_paddle_Collision_obj_ball}, nullptr},
+    {"kwl_Object_obj_patrol_Create_0", {.event = kwl_Object_obj_patrol_Create_0}, nullptr},
+    {"kwl_Object_obj_patrol_Other_8", {.event = kwl_Object_obj_patrol_Other_8}, nullptr},
 };
 
 } // namespace

@@ -7,7 +7,10 @@
 namespace demo {
 
 // Objects of the demo, by index in its OBJT chunk.
-enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, DEMO_OBJECT_COUNT };
+enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, OBJ_PATROL, DEMO_OBJECT_COUNT };
+
+// Paths of the demo, by index in its PATH chunk.
+enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
 
 // Rows of the compiled-function table.
 enum DemoRow : int32_t {
@@ -15,6 +18,8 @@ enum DemoRow : int32_t {
     ROW_MOVER_STEP,
     ROW_BALL_COLLISION_WALL,
     ROW_PADDLE_COLLISION_BALL,
+    ROW_PATROL_CREATE,
+    ROW_PATROL_END_OF_PATH,
     DEMO_ROW_COUNT
 };
 

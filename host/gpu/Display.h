@@ -100,7 +100,8 @@ class SwapChain : public Object {
  public:
   // Copies buffer 0 to the window (nothing without one) at once: it never waits for a
   // vertical blank and never reports "still drawing". The frame counts as shown at the n-th
-  // next tick for sync interval n, at the next for 0.
+  // next tick for sync interval n (and at least n ticks after the frame before), at the next
+  // for 0.
   virtual Result present(uint32_t syncInterval, uint32_t flags) = 0;
   virtual Result getBuffer(uint32_t index, Ref<Texture2D>* out) = 0;
   // Fails with kErrInvalidCall while a buffer obtained from getBuffer is still referenced

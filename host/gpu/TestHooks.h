@@ -19,6 +19,8 @@ void setContainingOutput(Result result, int display = 0);
 void hideOutputs(bool on);
 // New devices support no level above `highest`.
 void limitFeatureLevel(FeatureLevel highest);
+// The sync interval and flags of the last present that reached a swap chain.
+void lastPresent(uint32_t* syncInterval, uint32_t* flags);
 void resetTestHooks();
 
 }  // namespace host::gpu

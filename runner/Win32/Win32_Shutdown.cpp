@@ -14,7 +14,9 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
@@ -41,6 +43,8 @@ void ShutdownRunner() {
     VertexFormat_FreeAll();
     GR_Texture_FreeAll();
     TimeLine_FreeAll();
+    Path_FreeAll();
+    MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
     Audio_FreeHostTables();

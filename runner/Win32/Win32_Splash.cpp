@@ -84,10 +84,13 @@ bool HasSplash() { return g_SplashServices.fileExists && g_SplashServices.fileEx
 void ShowSplash(int frame) {
     SplashServices& s = g_SplashServices;
     if (frame < 0) {
-        // The texture holds on to the file's bytes: it goes first.
-        if (g_SplashTexture && s.freeTexture) s.freeTexture(g_SplashTexture);
+        // A texture owns the file's bytes and frees them with itself.
+        if (g_SplashTexture) {
+            if (s.freeTexture) s.freeTexture(g_SplashTexture);
+        } else if (g_SplashData) {
+            MemoryManager_Free(g_SplashData);
+        }
         g_SplashTexture = nullptr;
-        if (g_SplashData) MemoryManager_Free(g_SplashData);
         g_SplashData = nullptr;
         g_SplashSize = 0;
         g_SplashFailed = false;

@@ -27,8 +27,8 @@ void Splash_FillQuad(const SplashRect& rect, SplashVertex out[4]);
 struct SplashServices {
     bool (*fileExists)(const char* name);                 // FileExistsInBundle
     uint8_t* (*readFile)(const char* name, size_t* size); // ReadBundleFile (MemoryManager_Free)
-    // A texture from the file's bytes, which stay alive until it is freed; its size. Null
-    // when the bytes make none.
+    // A texture from the file's bytes, which it takes over and frees with itself; its size.
+    // Null when the bytes make none (they stay the caller's).
     void* (*createTexture)(const uint8_t* data, size_t size, int* width, int* height);
     void (*freeTexture)(void* texture);
     void (*windowSize)(float* width, float* height);

@@ -3,6 +3,8 @@
 // Threaded: runs in the ThreadSanitizer tree too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,16 +118,31 @@ TEST_F(DeviceTest, MixFormatsMapToDeviceFormats) {
     EXPECT_EQ(VXOpenAL_DeviceFormatOf(true, 32, 5), 0);
 }
 
+// What the host's output observer saw: the period's frames and the loudest sample.
+std::atomic<int> g_ObservedFrames{0};
+std::atomic<float> g_ObservedPeak{0.0f};
+void ObservePeriod(const void* samples, int frames, long long) {
+    g_ObservedFrames.store(frames);
+    float peak = g_ObservedPeak.load();
+    for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(static_cast<const float*>(samples)[i]));
+    g_ObservedPeak.store(peak);
+}
+
 TEST_F(DeviceTest, SdlDummyOutputAdvancesSourcesInRealTime) {
     if (!DriverIs("dummy")) GTEST_SKIP() << "runs under SDL_AUDIODRIVER=dummy";
     Open();
     ALCdevice_struct* device = context->GetDevice();
     ASSERT_NE(dynamic_cast<ALCdevice_render*>(device), nullptr);
     EXPECT_EQ(device->format, AL_FORMAT_STEREO_FLOAT32);
+    host::audio::ObserveOutput(ObservePeriod);
     const auto started = std::chrono::steady_clock::now();
     const int32_t id = Tone(0.3);
     ASSERT_TRUE(WaitFor([&] { return State(id) == AL_STOPPED; }));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+    host::audio::ObserveOutput(nullptr);
+    // The periods given to the device carried the tone.
+    EXPECT_GT(g_ObservedFrames.load(), 0);
+    EXPECT_NEAR(g_ObservedPeak.load(), 0.5f, 1e-3f);
 }
 
 TEST_F(DeviceTest, SdlDiskOutputHoldsThePlayedTone) {

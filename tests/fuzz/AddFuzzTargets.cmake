@@ -32,3 +32,6 @@ kw_fuzz_target(fuzz_wav VXAL)
 kw_fuzz_target(fuzz_shader_blob)
 # String built-ins on arbitrary texts and positions.
 kw_fuzz_target(fuzz_strings)
+# Buffer files loaded and inflated, and scripts of buffer operations.
+kw_fuzz_target(fuzz_buffer_inflate)
+kw_fuzz_target(fuzz_buffer_ops)

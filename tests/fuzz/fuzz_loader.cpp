@@ -15,8 +15,10 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_ResetLoadState();
     Object_FreeAll();
     Room_FreeAll();
+    Path_FreeAll();
+    TimeLine_FreeAll();
     GCObjectTable::FreeAll();
     GC_ResetState();
     return 0;

@@ -140,6 +140,49 @@ void Writer::Objects(const std::vector<ObjectEntry>& objects, int32_t eventTypes
     }
 }
 
+void Writer::Paths(const std::vector<PathEntry>& paths) {
+    ChunkBuilder& c = Chunk("PATH");
+    std::vector<Label> records;
+    c.U32(static_cast<uint32_t>(paths.size()));
+    for (const PathEntry& p : paths) {
+        records.push_back(NewLabel());
+        if (p.present) c.Ref(records.back());
+        else c.U32(0);
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const PathEntry& p = paths[i];
+        if (!p.present) continue;
+        c.Place(records[i]).String(p.name, true).I32(p.kind).U32(p.closed).I32(p.precision);
+        c.U32(static_cast<uint32_t>(p.points.size()));
+        for (const PathPoint& q : p.points) c.F32(q.x).F32(q.y).F32(q.speed);
+    }
+}
+
+void Writer::Timelines(const std::vector<TimelineEntry>& timelines) {
+    ChunkBuilder& c = Chunk("TMLN");
+    std::vector<Label> records;
+    c.U32(static_cast<uint32_t>(timelines.size()));
+    for (const TimelineEntry& t : timelines) {
+        records.push_back(NewLabel());
+        if (t.present) c.Ref(records.back());
+        else c.U32(0);
+    }
+    for (size_t i = 0; i < timelines.size(); ++i) {
+        const TimelineEntry& t = timelines[i];
+        if (!t.present) continue;
+        c.Place(records[i]).String(t.name, true).U32(static_cast<uint32_t>(t.moments.size()));
+        std::vector<Label> actions;
+        for (const TimelineMoment& m : t.moments) {
+            actions.push_back(NewLabel());
+            c.I32(m.step);
+            if (m.hasAction) c.Ref(actions.back());
+            else c.U32(0);
+        }
+        for (size_t k = 0; k < t.moments.size(); ++k)
+            if (t.moments[k].hasAction) c.Place(actions[k]).Zeros(32).I32(t.moments[k].codeId);
+    }
+}
+
 void Writer::PageItems(const std::vector<PageItemEntry>& items) {
     ChunkBuilder& c = Chunk("TPAG");
     c.U32(static_cast<uint32_t>(items.size()));

@@ -181,6 +181,35 @@ public:
     };
     void EmbeddedImages(const std::vector<EmbeddedImageEntry>& images, int32_t version = 1);
 
+    // PATH: {name, kind, closed, precision, n, n points {x, y, speed}}.
+    struct PathPoint {
+        float x = 0, y = 0, speed = 100;
+    };
+    struct PathEntry {
+        bool present = true; // false writes a record offset of 0
+        std::string name;
+        int32_t kind = 0; // 1 smooth
+        bool closed = false;
+        int32_t precision = 4;
+        std::vector<PathPoint> points;
+    };
+    void Paths(const std::vector<PathEntry>& paths);
+
+    // TMLN: {name, M, M moments {step, action-record offset}}, each action record 36 bytes with
+    // the code id at +32 as OBJT's are. The game names a moment's compiled function
+    // "kwl_Timeline_<timeline name>_<step>".
+    struct TimelineMoment {
+        int32_t step = 0;
+        int32_t codeId = -1;   // -1 no code
+        bool hasAction = true; // false writes an action offset of 0
+    };
+    struct TimelineEntry {
+        bool present = true;
+        std::string name;
+        std::vector<TimelineMoment> moments; // in file order
+    };
+    void Timelines(const std::vector<TimelineEntry>& timelines);
+
     // The whole file.
     std::vector<uint8_t> Build();
     bool WriteFile(const std::string& path);

@@ -31,10 +31,25 @@ std::vector<uint8_t> EncodeTileCells(const std::vector<uint32_t>& cells) {
 
 namespace {
 
-void Layer(ChunkBuilder& c, const RoomLayer& l) {
-    c.String(l.name, true).I32(l.id).I32(static_cast<int32_t>(l.kind)).I32(l.depth);
+// A pointer list at `at`: the count, an offset per item, then each item's record.
+template <typename T, typename Write>
+void PointerList(Writer& w, ChunkBuilder& c, Label at, const std::vector<T>& items, Write write) {
+    std::vector<Label> records(items.size());
+    c.Place(at).U32(static_cast<uint32_t>(items.size()));
+    for (Label& l : records) c.Ref(l = w.NewLabel());
+    for (size_t k = 0; k < items.size(); ++k) {
+        c.Place(records[k]);
+        write(items[k]);
+    }
+}
+
+void Layer(Writer& w, ChunkBuilder& c, const RoomLayer& l) {
+    int32_t type = l.rawType != 0 ? l.rawType : static_cast<int32_t>(l.kind);
+    c.String(l.name, true).I32(l.id).I32(type).I32(l.depth);
     c.F32(l.x).F32(l.y).F32(l.hspeed).F32(l.vspeed);
-    c.I32(l.visible).I32(l.effectEnabled).U32(0).I32(0); // no effect, no properties
+    c.I32(l.visible).I32(l.effectEnabled).String(l.effectType, true).I32(static_cast<int32_t>(l.effectEntries.size()));
+    for (const RoomLayerEffectEntry& e : l.effectEntries) c.I32(e.kind).String(e.name, true).String(e.value, true);
+    if (l.rawType != 0) return;
     switch (l.kind) {
     case LayerKind::Background: {
         const RoomLayerBackground& b = l.background;
@@ -46,9 +61,33 @@ void Layer(ChunkBuilder& c, const RoomLayer& l) {
         c.I32(static_cast<int32_t>(l.instances.size()));
         for (uint32_t id : l.instances) c.U32(id);
         break;
-    case LayerKind::Assets:
-        for (int k = 0; k < 5; ++k) c.U32(0);
+    case LayerKind::Assets: {
+        Label lists[5];
+        for (Label& x : lists) c.Ref(x = w.NewLabel());
+        PointerList(w, c, lists[0], l.tiles, [&](const RoomLayerTile& t) {
+            c.I32(t.x).I32(t.y).I32(t.source).I32(t.left).I32(t.top).I32(t.width).I32(t.height).I32(0).I32(0);
+            c.F32(t.xscale).F32(t.yscale).U32(t.colour);
+        });
+        PointerList(w, c, lists[1], l.sprites, [&](const RoomLayerSprite& t) {
+            c.String(t.name, true).I32(t.sprite).I32(t.x).I32(t.y).F32(t.xscale).F32(t.yscale).U32(t.colour);
+            c.F32(t.animationSpeed).I32(t.speedType).F32(t.frame).F32(t.rotation);
+        });
+        PointerList(w, c, lists[2], l.sequences, [&](const RoomLayerSequence& t) {
+            c.String(t.name, true).I32(t.sequence).I32(t.x).I32(t.y).F32(t.xscale).F32(t.yscale).U32(t.colour);
+            c.F32(t.speedScale).I32(t.speedType).F32(t.headPosition).F32(t.rotation);
+        });
+        PointerList(w, c, lists[3], l.particles, [&](const RoomLayerParticles& t) {
+            c.String(t.name, true).I32(t.systemId).I32(t.asset).I32(t.x).I32(t.y).F32(t.xscale).F32(t.yscale);
+            c.U32(t.colour).F32(t.rotation);
+        });
+        PointerList(w, c, lists[4], l.texts, [&](const RoomLayerText& t) {
+            c.String(t.name, true).I32(t.x).I32(t.y).I32(t.font).F32(t.xscale).F32(t.yscale).F32(t.rotation);
+            c.U32(t.colour).F32(t.xorigin).F32(t.yorigin).String(t.text, true).I32(t.alignment);
+            c.F32(t.charSpacing).F32(t.lineSpacing).F32(t.paragraphSpacing).F32(t.frameWidth).F32(t.frameHeight);
+            c.I32(t.wrap).I32(t.wrapMode).I32(t.origin);
+        });
         break;
+    }
     case LayerKind::Tilemap: {
         c.I32(l.tileSet).I32(l.widthCells).I32(l.heightCells);
         std::vector<uint8_t> rle = EncodeTileCells(l.cells);
@@ -57,18 +96,6 @@ void Layer(ChunkBuilder& c, const RoomLayer& l) {
     }
     case LayerKind::Effect:
         break;
-    }
-}
-
-// A pointer list at `at`: the count, an offset per item, then each item's record.
-template <typename T, typename Write>
-void PointerList(Writer& w, ChunkBuilder& c, Label at, const std::vector<T>& items, Write write) {
-    std::vector<Label> records(items.size());
-    c.Place(at).U32(static_cast<uint32_t>(items.size()));
-    for (Label& l : records) c.Ref(l = w.NewLabel());
-    for (size_t k = 0; k < items.size(); ++k) {
-        c.Place(records[k]);
-        write(items[k]);
     }
 }
 
@@ -110,7 +137,7 @@ void WriteRooms(Writer& w, const std::vector<RoomEntry>& rooms) {
         c.Place(tiles).U32(0);
         c.Place(order).U32(static_cast<uint32_t>(r.creationOrder.size()));
         for (uint32_t id : r.creationOrder) c.U32(id);
-        PointerList(w, c, layers, r.layers, [&](const RoomLayer& l) { Layer(c, l); });
+        PointerList(w, c, layers, r.layers, [&](const RoomLayer& l) { Layer(w, c, l); });
         c.Place(sequences).U32(static_cast<uint32_t>(r.sequences.size()));
         for (int32_t s : r.sequences) c.I32(s);
     }

@@ -41,6 +41,60 @@ struct RoomLayerBackground {
     int32_t speedType = 0;
 };
 
+// One entry of a layer's effect description: kind 0 number, 1 colour ("#AABBGGRR"), 2 sampler.
+struct RoomLayerEffectEntry {
+    int32_t kind = 0;
+    std::string name, value; // empty: offset 0
+};
+
+// 48 bytes.
+struct RoomLayerTile {
+    int32_t x = 0, y = 0, source = -1, left = 0, top = 0, width = 0, height = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+// 44 bytes.
+struct RoomLayerSprite {
+    std::string name;
+    int32_t sprite = -1, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float animationSpeed = 1;
+    int32_t speedType = 0;
+    float frame = 0, rotation = 0;
+};
+// 44 bytes.
+struct RoomLayerSequence {
+    std::string name;
+    int32_t sequence = -1, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float speedScale = 1;
+    int32_t speedType = 0;
+    float headPosition = 0, rotation = 0;
+};
+// 36 bytes.
+struct RoomLayerParticles {
+    std::string name;
+    int32_t systemId = -1, asset = -1, x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    float rotation = 0;
+};
+// 80 bytes.
+struct RoomLayerText {
+    std::string name;
+    int32_t x = 0, y = 0, font = -1;
+    float xscale = 1, yscale = 1, rotation = 0;
+    uint32_t colour = 0xFFFFFFFF;
+    float xorigin = 0, yorigin = 0;
+    std::string text; // empty: offset 0
+    int32_t alignment = 0;
+    float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0, frameWidth = -1, frameHeight = -1;
+    bool wrap = false;
+    int32_t wrapMode = 0, origin = 0;
+};
+
 struct RoomLayer {
     std::string name;
     int32_t id = 0;
@@ -49,6 +103,11 @@ struct RoomLayer {
     float x = 0, y = 0, hspeed = 0, vspeed = 0;
     bool visible = true;
     bool effectEnabled = true;
+    // Effect type (empty: offset 0) and its property entries, written whether or not there is a type.
+    std::string effectType;
+    std::vector<RoomLayerEffectEntry> effectEntries;
+    // Any other layer type number (written with no type data).
+    int32_t rawType = 0;
     // Instances: the placed ids on this layer.
     std::vector<uint32_t> instances;
     // Tilemap: tile set (below 0: no tilemap element), size in cells and the cells, written
@@ -58,6 +117,12 @@ struct RoomLayer {
     std::vector<uint32_t> cells;
     // Background.
     RoomLayerBackground background;
+    // Assets: the five record lists.
+    std::vector<RoomLayerTile> tiles;
+    std::vector<RoomLayerSprite> sprites;
+    std::vector<RoomLayerSequence> sequences;
+    std::vector<RoomLayerParticles> particles;
+    std::vector<RoomLayerText> texts;
 };
 
 struct RoomEntry {

@@ -90,11 +90,17 @@ class SwapChainImpl final : public SwapChain {
   }
   Result present(uint32_t syncInterval, uint32_t flags) override {
     device_->immediateContext()->flush();
+    g_testHooks.lastPresentInterval = syncInterval;
+    g_testHooks.lastPresentFlags = flags;
     if (Result planned; g_testHooks.takePresent(&planned)) return planned;
     if (flags & kPresentTest) return kOk;
     if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) return kStatusOccluded;
+    // A synced frame waits in the queue behind the last one for its vblanks.
+    int64_t tick = nextTick(clockNow());
+    if (syncInterval > 0) tick = std::max(tick + syncInterval - 1, shownTick_ + syncInterval);
+    shownTick_ = tick;
     ++presentCount_;
-    syncTime_ = tickTime(nextTick(clockNow()) + (syncInterval > 1 ? syncInterval - 1 : 0));
+    syncTime_ = tickTime(tick);
     if (!window_) return kOk;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return kOk;  // nothing to show into; the frame is dropped
@@ -191,7 +197,7 @@ class SwapChainImpl final : public SwapChain {
   Ref<TextureImpl> buffer_;
   bool fullscreen_ = false;
   uint32_t presentCount_ = 0;
-  int64_t syncTime_ = 0;
+  int64_t syncTime_ = 0, shownTick_ = 0;
 };
 
 class FactoryImpl final : public Factory {

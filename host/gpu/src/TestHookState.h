@@ -14,6 +14,7 @@ struct TestHookState {
   Result containingOutputResult = kOk;
   int containingOutputDisplay = 0;
   FeatureLevel highestLevel = FeatureLevel::L11_0;
+  uint32_t lastPresentInterval = 0, lastPresentFlags = 0;
 
   bool takePresent(Result* out);
   bool takeResize(Result* out);

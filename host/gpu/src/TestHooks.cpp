@@ -22,6 +22,10 @@ void setContainingOutput(Result result, int display) {
 }
 void hideOutputs(bool on) { g_testHooks.hideOutputs = on; }
 void limitFeatureLevel(FeatureLevel highest) { g_testHooks.highestLevel = highest; }
+void lastPresent(uint32_t* syncInterval, uint32_t* flags) {
+  if (syncInterval) *syncInterval = g_testHooks.lastPresentInterval;
+  if (flags) *flags = g_testHooks.lastPresentFlags;
+}
 void resetTestHooks() { g_testHooks = TestHookState{}; }
 
 // Takes one planned failure, if any.

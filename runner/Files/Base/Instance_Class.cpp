@@ -8,6 +8,8 @@
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Base/MemberValuePool.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_Method.h"
@@ -338,18 +340,8 @@ void CInstance::CopyFrom(CInstance* source, bool addToList) {
     objectDef = source->objectDef;
     if (addToList && objectDef) Object_AddInstance(objectDef, this);
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
-    if (source->m_members) {
-        // Plain value copies: arrays stay shared until written (copy on write).
-        GCContainerScope scope(this);
-        const MemberMap* map = source->m_members;
-        for (int32_t k = 0; k < map->capacity; ++k) {
-            const MemberMapEntry& e = map->entries[k];
-            if (e.hash <= 0) continue;
-            RValue* cell = GetOrAddOwnMember(e.key);
-            RValue_Assign(cell, e.value);
-            cell->flags = e.value->flags;
-        }
-    }
+    // Members one level deep: arrays, structs and methods of the source get copies of their own.
+    CopyObjectMembers(this, source, 1, MemberValuePool_Alloc);
     instanceFlags = source->instanceFlags;
     if (const InstancePathState* p = source->pathState) {
         SetPathIndex(p->pathIndex);

@@ -191,6 +191,13 @@ public:
     void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative, int32_t endAction);
     bool AdvancePath();
 
+    // Linear and potential-field stepping (Motion/Motion_Planning.cpp). A target of -3 means
+    // none given: then checkAll chooses between "no instance" and "no solid instance" as free.
+    bool MpLinearStep(float xg, float yg, float stepSize, int32_t target, bool checkAll);
+    bool MpLinearPath(int32_t path, float xg, float yg, float stepSize, int32_t target, bool checkAll);
+    bool MpPotentialStep(float xg, float yg, float stepSize, int32_t target, bool checkAll);
+    bool MpPotentialPath(int32_t path, float xg, float yg, float stepSize, float factor, int32_t target, bool checkAll);
+
     int64_t createdStep;
     CObjectDef* objectDef = nullptr;
     CPhysicsObject* physicsBody = nullptr;

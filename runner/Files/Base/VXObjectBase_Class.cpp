@@ -141,6 +141,27 @@ void MemberMap::Insert(int32_t key, RValue* value) {
     }
 }
 
+RValue* MemberMap::Remove(int32_t key) {
+    int32_t h = HashOf(key);
+    int32_t i = h & mask;
+    for (int32_t d = 0;; ++d) {
+        const MemberMapEntry& e = entries[i];
+        if (e.hash == h) break;
+        if (e.hash == 0 || d > DistanceOf(i, e.hash)) return nullptr;
+        i = (i + 1) & mask;
+    }
+    RValue* cell = entries[i].value;
+    // Backward shift: later entries of the run move one place towards their home index.
+    for (int32_t next = (i + 1) & mask; entries[next].hash != 0 && DistanceOf(next, entries[next].hash) > 0;
+         next = (next + 1) & mask) {
+        entries[i] = entries[next];
+        i = next;
+    }
+    entries[i] = MemberMapEntry{nullptr, 0, 0};
+    --used;
+    return cell;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 

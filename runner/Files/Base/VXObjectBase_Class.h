@@ -94,6 +94,9 @@ struct MemberMap {
     // Grows first when used > growThreshold, so a map of 8 takes 5 members and grows on the
     // 6th. An existing key gets the new value.
     void Insert(int32_t key, RValue* value);
+    // Takes the key's entry out (the following run shifts back one place) and hands back its
+    // cell, which the caller releases; null when the key is absent.
+    RValue* Remove(int32_t key);
 };
 
 // Property hooks (object, ...) giving script objects their property semantics.

@@ -386,48 +386,49 @@ KW_BUILTIN(F_buffer_get_address) {
     result.kind = VALUE_PTR;
 }
 
+// The buffer and surface arguments of the four surface copies; null after raising.
+IBuffer* SurfaceCall(RValue* args, int32_t* surface) {
+    IBuffer* buffer = BufferArg(args, 0);
+    if (!buffer) return nullptr;
+    *surface = SurfaceArg(args, 1);
+    return *surface < 0 ? nullptr : buffer;
+}
+
 KW_BUILTIN(F_buffer_get_surface) {
     (void)self, (void)other, (void)result;
     KW_ARGS(3);
-    IBuffer* buffer = BufferArg(args, 0);
-    if (!buffer) return;
-    int32_t surface = SurfaceArg(args, 1);
-    if (surface < 0) return;
-    buffer->Seek(0, Arg_GetInt32(args, 2));
-    buffer->GetSurface(surface);
+    int32_t surface = -1;
+    if (IBuffer* buffer = SurfaceCall(args, &surface)) {
+        buffer->Seek(0, Arg_GetInt32(args, 2));
+        buffer->GetSurface(surface);
+    }
 }
 
 KW_BUILTIN(F_buffer_get_surface_depth) {
     (void)self, (void)other;
     KW_ARGS(3);
     RValue_AssignBool(&result, false);
-    IBuffer* buffer = BufferArg(args, 0);
-    if (!buffer) return;
-    int32_t surface = SurfaceArg(args, 1);
-    if (surface < 0) return;
-    buffer->Seek(0, Arg_GetInt32(args, 2));
-    RValue_AssignBool(&result, buffer->GetSurfaceDepth(surface));
+    int32_t surface = -1;
+    if (IBuffer* buffer = SurfaceCall(args, &surface)) {
+        buffer->Seek(0, Arg_GetInt32(args, 2));
+        RValue_AssignBool(&result, buffer->GetSurfaceDepth(surface));
+    }
 }
 
 KW_BUILTIN(F_buffer_set_surface) {
     (void)self, (void)other, (void)result;
     KW_ARGS(3);
-    IBuffer* buffer = BufferArg(args, 0);
-    if (!buffer) return;
-    int32_t surface = SurfaceArg(args, 1);
-    if (surface < 0) return;
-    buffer->SetSurface(surface, Arg_GetInt32(args, 2));
+    int32_t surface = -1;
+    if (IBuffer* buffer = SurfaceCall(args, &surface)) buffer->SetSurface(surface, Arg_GetInt32(args, 2));
 }
 
 KW_BUILTIN(F_buffer_set_surface_depth) {
     (void)self, (void)other;
     KW_ARGS(3);
     RValue_AssignBool(&result, false);
-    IBuffer* buffer = BufferArg(args, 0);
-    if (!buffer) return;
-    int32_t surface = SurfaceArg(args, 1);
-    if (surface < 0) return;
-    RValue_AssignBool(&result, buffer->SetSurfaceDepth(surface, Arg_GetInt32(args, 2)));
+    int32_t surface = -1;
+    if (IBuffer* buffer = SurfaceCall(args, &surface))
+        RValue_AssignBool(&result, buffer->SetSurfaceDepth(surface, Arg_GetInt32(args, 2)));
 }
 
 KW_BUILTIN(F_buffer_set_used_size) {
@@ -506,17 +507,27 @@ void CreateFromVertices(RValue& result, const VertexSource& source, int64_t firs
                              false, false);
 }
 
+// The checks the two create forms share, up to the alignment. False after raising.
+bool CreateChecks(RValue* args, const char* prefix, VertexSource* source, int32_t* kind, int32_t* alignment) {
+    if (!CheckVertexBuffer(args, prefix, "Specified vertex buffer doesn't exist.", "create buffer from", source))
+        return false;
+    *kind = Arg_GetInt32(args, 1);
+    *alignment = Arg_GetInt32(args, 2);
+    if (*alignment < 1 || *alignment > 1024) {
+        RaiseRuntimeError("%sIllegal alignment size", prefix);
+        return false;
+    }
+    return true;
+}
+
 KW_BUILTIN(F_buffer_create_from_vertex_buffer) {
     (void)self, (void)other;
     KW_ARGS(3);
     SetBufferRef(result, -1);
     static const char kPrefix[] = "buffer_create_from_vertex_buffer: ";
     VertexSource source;
-    if (!CheckVertexBuffer(args, kPrefix, "Specified vertex buffer doesn't exist.", "create buffer from", &source))
-        return;
-    int32_t kind = Arg_GetInt32(args, 1);
-    int32_t alignment = Arg_GetInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) return RaiseRuntimeError("%sIllegal alignment size", kPrefix);
+    int32_t kind = 0, alignment = 1;
+    if (!CreateChecks(args, kPrefix, &source, &kind, &alignment)) return;
     // A format record that no longer exists fails like the _ext form, before any buffer is made.
     if (!VertexStride(kPrefix, &source)) return;
     CreateFromVertices(result, source, 0, source.view.vertexCount, kind, alignment);
@@ -528,11 +539,8 @@ KW_BUILTIN(F_buffer_create_from_vertex_buffer_ext) {
     SetBufferRef(result, -1);
     static const char kPrefix[] = "buffer_create_from_vertex_buffer_ext: ";
     VertexSource source;
-    if (!CheckVertexBuffer(args, kPrefix, "Specified vertex buffer doesn't exist.", "create buffer from", &source))
-        return;
-    int32_t kind = Arg_GetInt32(args, 1);
-    int32_t alignment = Arg_GetInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) return RaiseRuntimeError("%sIllegal alignment size", kPrefix);
+    int32_t kind = 0, alignment = 1;
+    if (!CreateChecks(args, kPrefix, &source, &kind, &alignment)) return;
     int32_t first = Arg_GetInt32(args, 3);
     int64_t count = 0;
     if (!CheckVertexRange(kPrefix, first, Arg_GetInt32(args, 4), source, &count)) return;

@@ -17,9 +17,10 @@ namespace {
 
 constexpr int64_t kMaxBufferSize = INT32_MAX;
 
-uint8_t* AllocBlock(int64_t bytes) {
+// Null on failure, without a report: a buffer that cannot get its block stays as it was.
+uint8_t* AllocBlock(int64_t bytes, bool clear) {
     if (bytes <= 0 || bytes > kMaxBufferSize + 1024) return nullptr;
-    return static_cast<uint8_t*>(MemoryManager_AllocRaw(static_cast<size_t>(bytes), __FILE__, __LINE__, true));
+    return static_cast<uint8_t*>(MemoryManager_AllocRaw(static_cast<size_t>(bytes), __FILE__, __LINE__, clear));
 }
 
 uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
@@ -42,64 +43,27 @@ struct Encoded {
     std::string owned;
 };
 
+template <typename T>
+bool Put(Encoded* e, T v) {
+    std::memcpy(e->bytes, &v, sizeof v);
+    e->width = sizeof v;
+    return true;
+}
+
 // False for a type outside 1..13 or a value that gives no text.
 bool Encode(int32_t type, RValue* value, Encoded* e) {
-    auto put = [e](const void* p, int32_t n) {
-        std::memcpy(e->bytes, p, static_cast<size_t>(n));
-        e->width = n;
-    };
     switch (type) {
     case eBuffer_U8:
-    case eBuffer_S8: {
-        uint8_t b = static_cast<uint8_t>(RValue_ToInt32(value));
-        put(&b, 1);
-        return true;
-    }
-    case eBuffer_U16: {
-        uint16_t u = static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value)));
-        put(&u, 2);
-        return true;
-    }
-    case eBuffer_S16: {
-        uint16_t u = static_cast<uint16_t>(RValue_ToInt32(value));
-        put(&u, 2);
-        return true;
-    }
-    case eBuffer_U32: {
-        uint32_t u = static_cast<uint32_t>(RValue_ToInt64(value));
-        put(&u, 4);
-        return true;
-    }
-    case eBuffer_S32: {
-        int32_t i = RValue_ToInt32(value);
-        put(&i, 4);
-        return true;
-    }
-    case eBuffer_F16: {
-        uint16_t h = FloatToHalf(RValue_ToReal(value));
-        put(&h, 2);
-        return true;
-    }
-    case eBuffer_F32: {
-        float f = static_cast<float>(RValue_ToReal(value));
-        put(&f, 4);
-        return true;
-    }
-    case eBuffer_F64: {
-        double d = RValue_ToReal(value);
-        put(&d, 8);
-        return true;
-    }
-    case eBuffer_Bool: {
-        uint8_t b = RValue_ToBool(value) ? 1 : 0;
-        put(&b, 1);
-        return true;
-    }
-    case eBuffer_U64: {
-        int64_t i = RValue_ToInt64(value);
-        put(&i, 8);
-        return true;
-    }
+    case eBuffer_S8: return Put(e, static_cast<uint8_t>(RValue_ToInt32(value)));
+    case eBuffer_U16: return Put(e, static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value))));
+    case eBuffer_S16: return Put(e, static_cast<uint16_t>(RValue_ToInt32(value)));
+    case eBuffer_U32: return Put(e, static_cast<uint32_t>(RValue_ToInt64(value)));
+    case eBuffer_S32: return Put(e, RValue_ToInt32(value));
+    case eBuffer_F16: return Put(e, FloatToHalf(RValue_ToReal(value)));
+    case eBuffer_F32: return Put(e, static_cast<float>(RValue_ToReal(value)));
+    case eBuffer_F64: return Put(e, RValue_ToReal(value));
+    case eBuffer_Bool: return Put(e, static_cast<uint8_t>(RValue_ToBool(value) ? 1 : 0));
+    case eBuffer_U64: return Put(e, RValue_ToInt64(value));
     case eBuffer_String:
     case eBuffer_Text: {
         // A string gives its own text; any other value its printed form.
@@ -125,60 +89,27 @@ bool Encode(int32_t type, RValue* value, Encoded* e) {
     }
 }
 
+template <typename T>
+T Take(const uint8_t* bytes) {
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
 // Types with a fixed width: the value the bytes stand for.
 void Decode(int32_t type, const uint8_t* b, RValue* out) {
     switch (type) {
     case eBuffer_U8: RValue_InitInt32(out, b[0]); return;
     case eBuffer_S8: RValue_InitInt32(out, static_cast<int8_t>(b[0])); return;
-    case eBuffer_U16: {
-        uint16_t u;
-        std::memcpy(&u, b, 2);
-        RValue_InitInt32(out, u);
-        return;
-    }
-    case eBuffer_S16: {
-        int16_t i;
-        std::memcpy(&i, b, 2);
-        RValue_InitInt32(out, i);
-        return;
-    }
-    case eBuffer_U32: {
-        uint32_t u;
-        std::memcpy(&u, b, 4);
-        RValue_InitInt64(out, u);
-        return;
-    }
-    case eBuffer_S32: {
-        int32_t i;
-        std::memcpy(&i, b, 4);
-        RValue_InitInt32(out, i);
-        return;
-    }
-    case eBuffer_F16: {
-        uint16_t h;
-        std::memcpy(&h, b, 2);
-        RValue_InitReal(out, HalfToFloat(h));
-        return;
-    }
-    case eBuffer_F32: {
-        float f;
-        std::memcpy(&f, b, 4);
-        RValue_InitReal(out, f);
-        return;
-    }
-    case eBuffer_F64: {
-        double d;
-        std::memcpy(&d, b, 8);
-        RValue_InitReal(out, d);
-        return;
-    }
+    case eBuffer_U16: RValue_InitInt32(out, Take<uint16_t>(b)); return;
+    case eBuffer_S16: RValue_InitInt32(out, Take<int16_t>(b)); return;
+    case eBuffer_U32: RValue_InitInt64(out, Take<uint32_t>(b)); return;
+    case eBuffer_S32: RValue_InitInt32(out, Take<int32_t>(b)); return;
+    case eBuffer_F16: RValue_InitReal(out, HalfToFloat(Take<uint16_t>(b))); return;
+    case eBuffer_F32: RValue_InitReal(out, Take<float>(b)); return;
+    case eBuffer_F64: RValue_InitReal(out, Take<double>(b)); return;
     case eBuffer_Bool: RValue_InitInt32(out, b[0]); return;
-    case eBuffer_U64: {
-        int64_t i;
-        std::memcpy(&i, b, 8);
-        RValue_InitInt64(out, i);
-        return;
-    }
+    case eBuffer_U64: RValue_InitInt64(out, Take<int64_t>(b)); return;
     default: RValue_InitReal(out, 0); return;
     }
 }
@@ -281,7 +212,7 @@ IBuffer::IBuffer(int32_t size, int32_t kind, int32_t alignment) {
     m_Type = kind;
     m_Alignment = BufferEffectiveAlignment(alignment);
     int64_t bytes = static_cast<int64_t>(std::max(size, 0)) + m_Alignment;
-    m_pRawData = AllocBlock(bytes);
+    m_pRawData = AllocBlock(bytes, true);
     if (m_pRawData) {
         m_AllocSize = static_cast<int32_t>(std::min<int64_t>(bytes, kMaxBufferSize));
         m_pData = AlignUp(m_pRawData, m_Alignment);
@@ -623,12 +554,13 @@ void IBuffer::ReleaseRef() {
 void IBuffer::Resize(int32_t newSize) {
     if (newSize < 0) return;
     int64_t bytes = static_cast<int64_t>(newSize) + m_Alignment;
-    uint8_t* raw = AllocBlock(bytes);
+    uint8_t* raw = AllocBlock(bytes, false);
     if (!raw) return;
     uint8_t* data = AlignUp(raw, m_Alignment);
+    // Each byte of the new data is written once: the kept bytes copied, the rest cleared.
     int32_t keep = std::min(m_Size, newSize);
     if (keep > 0) std::memcpy(data, m_pData, static_cast<size_t>(keep));
-    // The new block came zeroed.
+    std::memset(data + keep, 0, static_cast<size_t>(newSize - keep));
     FreeData();
     m_pRawData = raw;
     m_pData = data;
@@ -729,7 +661,8 @@ int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_
         d += piece;
         sourceOffset += piece;
         raise(d);
-        d %= destinationLength;
+        // Only a wrapping destination starts again at 0; a plain one ends at its last byte.
+        if (destinationWraps) d %= destinationLength;
         sourceOffset %= sourceLength;
     }
     return static_cast<int32_t>(d);

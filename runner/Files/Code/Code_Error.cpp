@@ -1,5 +1,6 @@
 #include "Files/Code/Code_Error.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,19 @@
 bool ErrorSuppressed = false;
 bool ErrorOccurred = false;
 bool ErrorOnWarning = false;
+bool BreakOnError = false;
+
+void BreakIntoDebugger() {
+    // A trap without a tracer would end the process: only break when one is attached.
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return;
+    char line[256];
+    long tracer = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "TracerPid:", 10) == 0) tracer = std::strtol(line + 10, nullptr, 10);
+    std::fclose(status);
+    if (tracer != 0) std::raise(SIGTRAP);
+}
 RValue UnhandledExceptionHandler = {{0}, 0, VALUE_UNDEFINED};
 
 namespace {

@@ -11,6 +11,10 @@ extern bool ErrorSuppressed;
 extern bool ErrorOccurred;
 // Set by debug_event("ErrorOnWarning"): warnings are raised as errors.
 extern bool ErrorOnWarning;
+// Set by debug_event("BreakOnError"): the error dialog first breaks into an attached debugger.
+extern bool BreakOnError;
+// A debugger break when a tracer is attached to the process; nothing otherwise.
+void BreakIntoDebugger();
 // Installed by exception_unhandled_handler: a method, or undefined.
 extern RValue UnhandledExceptionHandler;
 // The try machinery's flag that a thrown value is on its way to an interpreted handler.

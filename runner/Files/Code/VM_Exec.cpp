@@ -36,6 +36,7 @@ VXObjectBase* SavedElementOwner = nullptr;
 uint32_t VMBranchCount = 0;
 void* VMDebuggerConnection = nullptr;
 bool VMTolerateBadReferences = false;
+bool VMTraceEnabled = false;
 const uint8_t* const* VMStringTable = nullptr;
 int32_t VMStringTableCount = 0;
 const uint8_t* const* VMDebugStringTable = nullptr;

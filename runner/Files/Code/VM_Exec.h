@@ -135,6 +135,8 @@ extern uint32_t VMBranchCount;
 extern void* VMDebuggerConnection;
 // Bad references read as undefined (debugger evaluation).
 extern bool VMTolerateBadReferences;
+// Instruction tracing (debug_event "VMTraceOn" / "VMTraceOff").
+extern bool VMTraceEnabled;
 
 // String constants of push.s: entries point at a u32 length followed by the text. The game
 // data's STRG table and the debugger's table (push.ds).

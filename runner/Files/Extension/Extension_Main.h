@@ -24,3 +24,35 @@ bool Extension_Call(CInstance* self, CInstance* other, int32_t id, int32_t argc,
 // the next id, with `entry` called in the built-in shape. Extension_Clear forgets them all.
 int32_t Extension_AddFunction(const char* name, BuiltinFunction entry);
 void Extension_Clear();
+
+// Packages and their options. Until the EXTN reader lands, packages are added directly (the
+// texts are copied); Extension_Clear forgets them too.
+enum ExtensionOptionType : int32_t {
+    EXTENSION_OPTION_BOOL = 0,
+    EXTENSION_OPTION_NUMBER = 1,
+    EXTENSION_OPTION_TEXT = 2,
+    EXTENSION_OPTION_OTHER = 3,
+};
+struct ExtensionOptionSpec {
+    const char* name;
+    int32_t type;
+    const char* value; // the stored text
+};
+int32_t Extension_AddPackage(const char* name, const char* version, const ExtensionOptionSpec* options, int32_t count);
+// The package index of an exact name; -1 when none.
+int32_t Extension_Find(const char* name);
+// Each fills result (released first) from a package index; -1 gives undefined, an empty
+// struct, 0 or an empty array. Option values: a bool option is true when its text is exactly
+// "True", a number option is its text read in single precision, a text option a new string;
+// other types and unknown names give undefined.
+void Extension_GetVersion(int32_t index, RValue* result);
+void Extension_GetOptions(int32_t index, RValue* result);
+void Extension_GetOptionCount(int32_t index, RValue* result);
+void Extension_GetOptionNames(int32_t index, RValue* result);
+void Extension_GetOptionValue(int32_t index, const char* option, RValue* result);
+
+// Native libraries: no loader exists yet, so nothing can be defined (-1), called or freed.
+int32_t ExternalDefine(const char* library, const char* name, int32_t callType, int32_t count, const int32_t* types,
+                       bool resultIsString);
+void Extension_CallNative(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args, RValue* result);
+void ExternalFree(const char* library);

@@ -117,7 +117,3 @@ void Fast_ds_grid_set(int32_t grid, int32_t x, int32_t y, const RValue* value);
 // Swaps the checked and unchecked ds_grid_get / ds_grid_set (the checking switch calls it).
 void DsGrid_SelectAccessors(bool checks);
 
-// Motion-planning grids: fills motion grid `mpGrid` from ds grid `dsGrid` (ds_grid_to_mp_grid).
-// A weak stand-in raises "ds_grid_to_mp_grid :: Invalid source or destination grid" until the
-// motion-planning grids define it.
-void MpGrid_FromDsGrid(int32_t mpGrid, int32_t dsGrid, RValue* callable, CInstance* self, CInstance* other);

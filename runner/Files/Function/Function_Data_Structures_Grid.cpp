@@ -7,12 +7,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Data_Structures_Internal.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Win32/Win32_Utilities.h"
-
-__attribute__((weak)) void MpGrid_FromDsGrid(int32_t, int32_t, RValue*, CInstance*, CInstance*) {
-    RaiseRuntimeError("ds_grid_to_mp_grid :: Invalid source or destination grid");
-}
 
 namespace {
 

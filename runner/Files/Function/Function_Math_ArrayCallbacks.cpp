@@ -19,18 +19,6 @@
 
 namespace {
 
-// A value owned by a native frame: released when the frame unwinds, also by a script error.
-struct Temp {
-    RValue v;
-    Temp() {
-        v.flags = 0;
-        RValue_InitUndefined(&v);
-    }
-    ~Temp() { RValue_Release(&v); }
-    Temp(const Temp&) = delete;
-    Temp& operator=(const Temp&) = delete;
-};
-
 // Calls the function with (element copy, index) for element i of the array in args[0].
 void CallWithElement(CInstance* self, CInstance* other, const RValue* function, RValue* array, int32_t i,
                      RValue* out) {
@@ -103,7 +91,7 @@ public:
 
 int32_t CompareByScript(const RValue* a, const RValue* b) {
     const SortContextEntry& top = SortContext.back();
-    Temp x, y, out;
+    ScopedValue x, y, out;
     RValue_Copy(&x.v, a);
     RValue_Copy(&y.v, b);
     RValue* callArgs[] = {&x.v, &y.v};
@@ -155,7 +143,7 @@ bool Visit(const char* name, RValue& result, CInstance* self, CInstance* other, 
     (void)result;
     for (int32_t k = 0; k < r.count; ++k) {
         const int32_t i = r.start + k * r.step;
-        Temp out;
+        ScopedValue out;
         CallWithElement(self, other, function, &args[0], i, &out.v);
         if (!act(k, i, &out.v)) break;
     }
@@ -193,7 +181,7 @@ KW_BUILTIN(F_array_find_index) {
 }
 
 KW_BUILTIN(F_array_filter) {
-    Temp made;
+    ScopedValue made;
     if (!NewResultArray(&made.v)) return;
     RValue_Assign(&result, &made.v);
     int32_t kept = 0;
@@ -217,7 +205,7 @@ KW_BUILTIN(F_array_filter_ext) {
     Visit("array_filter_ext", result, self, other, argc, args, true, [&](int32_t k, int32_t i, RValue* out) {
         (void)k;
         if (RValue_ToBool(out)) {
-            Temp element;
+            ScopedValue element;
             RValue_Copy(&element.v, &args[0].arr->items[i]);
             RValueArray_GrowForIndex(&args[0], &element.v, nullptr, r.start + kept * r.step);
             ++kept;
@@ -232,7 +220,7 @@ KW_BUILTIN(F_array_map) {
         RaiseRuntimeError("array_map : requires at least 2 arguments");
         return;
     }
-    Temp made;
+    ScopedValue made;
     if (!NewResultArray(&made.v)) return;
     RValue_Assign(&result, &made.v);
     ArrayRange r{};
@@ -253,7 +241,7 @@ KW_BUILTIN(F_array_map_ext) {
     RValue_AssignReal(&result, visited);
 }
 KW_BUILTIN(F_array_copy_while) {
-    Temp made;
+    ScopedValue made;
     if (!NewResultArray(&made.v)) return;
     RValue_Assign(&result, &made.v);
     int32_t kept = 0;
@@ -277,7 +265,7 @@ KW_BUILTIN(F_array_reduce) {
     // The range rule over arguments 3 and 4; its own warning cannot fire (checked above).
     ArrayRange r{};
     const bool any = RangeArgs("array_reduce", argc, args, 3, n, &r, false);
-    Temp accumulator;
+    ScopedValue accumulator;
     int32_t k = 0;
     if (argc >= 3) {
         RValue_Copy(&accumulator.v, &args[2]);
@@ -296,7 +284,7 @@ KW_BUILTIN(F_array_reduce) {
         RValue_CopyInit(&callArgs[0], &accumulator.v);
         RValue_CopyInit(&callArgs[1], &args[0].arr->items[i]);
         RValue_InitReal(&callArgs[2], i);
-        Temp out;
+        ScopedValue out;
         try {
             Method_Call(self, other, &out.v, function, 3, callArgs);
         } catch (...) {
@@ -316,7 +304,7 @@ KW_BUILTIN(F_array_create_ext) {
     RValue* function = Arg_GetCallable(args, 1, self, other);
     if (!function) return;
     const int32_t size = Arg_GetInt32(args, 0);
-    Temp made;
+    ScopedValue made;
     if (!NewResultArray(&made.v)) return;
     RValue_Assign(&result, &made.v);
     if (size <= 0) return;
@@ -328,7 +316,7 @@ KW_BUILTIN(F_array_create_ext) {
         RValue index;
         index.flags = 0;
         RValue_InitReal(&index, i);
-        Temp out;
+        ScopedValue out;
         Method_Call(self, other, &out.v, function, 1, &index);
         RValueArray_GrowForIndex(&result, &out.v, nullptr, i);
     }

@@ -50,6 +50,18 @@ RValueArray* NewResultArray(RValue* result);
 // the capacity makes it exactly size with zero slots, growth within it exposes the old slots.
 void ArrayResize(RValueArray* record, int32_t size);
 
+// A value owned by a native frame: released when the frame unwinds, also by a script error.
+struct ScopedValue {
+    RValue v;
+    ScopedValue() {
+        v.flags = 0;
+        RValue_InitUndefined(&v);
+    }
+    ~ScopedValue() { RValue_Release(&v); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+};
+
 #define KW_ARGS(n)             \
     PaddedArgs<n> padded_args; \
     args = padded_args.Get(argc, args)

@@ -78,6 +78,7 @@ void ReportScriptError(const char* text) {
 
 void ShowErrorMessage(const char* text) {
     if (g_FatalErrorRaised) return;
+    if (BreakOnError) BreakIntoDebugger();
     // No error form exists yet: the error goes to the log only.
     g_LastErrorText = text ? text : "";
     if (!ErrorSuppressed) g_OutputConsole.Output("ERROR!!! :: %s\n", g_LastErrorText.c_str());

@@ -15,6 +15,11 @@ struct CEvent {
     CCode* code = nullptr;
     int32_t owner = -1;
 
+    CEvent() = default;
+    ~CEvent(); // deletes the code
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
     // The handler entry's action-record offset; 0 or a code id of -1 leaves it without code.
     bool LoadFromChunk(uint32_t actionOffset);
     void Execute(CInstance* self, CInstance* other);
@@ -76,6 +81,26 @@ public:
             if (slot.hash == hash && slot.key == key) return &slot.value;
             at = (at + 1) & mask;
         }
+    }
+
+    // Removes the key when present, shifting the entries that follow back; false when absent.
+    bool Remove(K key) {
+        V* found = Find(key);
+        if (!found) return false;
+        uint32_t mask = static_cast<uint32_t>(m_capacity) - 1;
+        uint32_t at = SlotHash(key) & mask;
+        while (&m_slots[at].value != found) at = (at + 1) & mask;
+        for (;;) {
+            uint32_t next = (at + 1) & mask;
+            if (m_slots[next].hash == 0 || Distance(m_slots[next].hash, next) == 0) {
+                m_slots[at] = Slot{};
+                break;
+            }
+            m_slots[at] = m_slots[next];
+            at = next;
+        }
+        --m_count;
+        return true;
     }
 
     // Every entry in slot order.

@@ -70,10 +70,8 @@ bool Damaged(int32_t index, const char* name, const char* field) {
 }
 
 float ReadF32(uint32_t offset) {
-    uint32_t bits = 0;
-    Image_ReadU32(offset, &bits);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
+    float v = 0;
+    Image_ReadF32(offset, &v);
     return v;
 }
 
@@ -103,10 +101,7 @@ CObjectDef::~CObjectDef() {
     delete[] shapePoints;
     instances.Clear();
     instancesWithDescendants.Clear();
-    for (int32_t i = 0; i < ownEventCount; ++i) {
-        delete ownEvents[i]->code;
-        delete ownEvents[i];
-    }
+    for (int32_t i = 0; i < ownEventCount; ++i) delete ownEvents[i];
     delete[] ownEvents;
 }
 
@@ -401,6 +396,8 @@ void Object_FreeAll() {
 }
 
 // ---- Events ----
+
+CEvent::~CEvent() { delete code; }
 
 bool CEvent::LoadFromChunk(uint32_t actionOffset) {
     code = nullptr;

@@ -1,34 +1,25 @@
 #pragma once
-// Stand-in for the path and timeline tables until the PATH and TMLN readers land: what the
-// frame, path following and the timeline pass need of them. Tests define paths and timelines
-// directly; a timeline moment is reported through the run trace as "moment <timeline> <moment>
-// <instance id>".
+// The path table: slots of paths by asset index with their names, filled from the PATH chunk
+// and grown by the scripts. Slots are never reused, so an index stays the same path (or stays
+// empty) for the whole game.
 #include <cstdint>
 #include <vector>
 
-class CInstance;
+#include "Files/Path/Path_Class.h"
 
-// Timelines: moment times ascending.
-struct CTimeLine {
-    std::vector<int32_t> moments;
-};
-int32_t TimeLine_Define(std::vector<int32_t> moments);
-CTimeLine* TimeLine_GetByIndex(int32_t index);
-void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
-void TimeLine_FreeAll();
-
-// Paths: a polyline through points with a speed factor (a percentage) at each.
-struct CPathPoint {
-    float x, y, speed;
-};
-struct CPathAsset {
-    std::vector<CPathPoint> points;
-    float GetLength() const;
-    // x, y and speed factor at relative position t in 0..1.
-    void GetPosition(float t, float* x, float* y, float* speed) const;
-    float GetX(float t) const;
-    float GetY(float t) const;
-};
-int32_t Path_Define(std::vector<CPathPoint> points);
+bool Path_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t* image);
+int32_t Path_Add();
+int32_t Path_Duplicate(int32_t index);
+bool Path_Assign(int32_t target, int32_t source);
+bool Path_Delete(int32_t index);
+bool Path_Exists(int32_t index);
 CPathAsset* Path_GetByIndex(int32_t index);
+// "<undefined>" when there is no such path.
+const char* Path_GetName(int32_t index);
+int32_t Path_Find(const char* name);
+int32_t Path_Count();
+int32_t Path_CountExisting();
+void Path_GetIds(std::vector<int32_t>* ids);
 void Path_FreeAll();
+void Path_FreeAll_Alt();
+void Path_ClearTable();

@@ -75,28 +75,6 @@ void Room_GetIds(std::vector<int32_t>* ids) {
         if (g_RoomTable[i].present) ids->push_back(static_cast<int32_t>(i));
 }
 
-CRoomLayer* Layer_FindById(CRoom* room, int32_t id) {
-    if (!room) return nullptr;
-    for (CRoomLayer& layer : room->layers)
-        if (layer.id == id && !layer.deleted) return &layer;
-    return nullptr;
-}
-
-CRoomLayer* Layer_FindByName(CRoom* room, const char* name) {
-    if (!room || !name) return nullptr;
-    for (CRoomLayer& layer : room->layers)
-        if (!layer.deleted && layer.name == name) return &layer;
-    return nullptr;
-}
-
-CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name) {
-    if (!room) return nullptr;
-    int32_t id = 0;
-    for (const CRoomLayer& layer : room->layers) id = std::max(id, layer.id + 1);
-    room->layers.push_back(CRoomLayer{id, name ? name : "", depth});
-    return &room->layers.back();
-}
-
 CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object) {
     if (!room) return nullptr;
     // The lowest free id from 100000, continuing after the last one made while it lives (so
@@ -106,11 +84,8 @@ CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer
     while (Instance_FindById(id)) ++id;
     lastMade = id;
     auto* instance = new CInstance(x, y, id, object, true);
-    if (layer) {
-        instance->layer = layer->id;
-        instance->instanceFlags |= INSTANCE_ON_LAYER;
-    }
     Room_AddActive(room, instance);
+    Layer_AddInstance(room, layer, instance, 0);
     g_InstanceMap.Add(instance);
     instance->InitCollision();
     return instance;
@@ -118,10 +93,8 @@ CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer
 
 CInstance* CRoom_CreateInstanceAtDepth(CRoom* room, float x, float y, int32_t depth, int32_t object) {
     if (!room) return nullptr;
-    CRoomLayer* layer = nullptr;
-    for (CRoomLayer& l : room->layers)
-        if (!l.deleted && l.depth == depth) layer = &l;
-    if (!layer) layer = Layer_CreateAtDepth(room, depth, "");
+    CRoomLayer* layer = Layer_FindByDepth(room, depth, true);
+    if (!layer) layer = Layer_CreateAtDepth(room, depth);
     CInstance* instance = CRoom_CreateInstanceOnLayer(room, x, y, layer, object);
     if (instance) instance->depth = static_cast<float>(depth);
     return instance;
@@ -219,6 +192,7 @@ static void ReleaseInstances(std::vector<CInstance*>& list) {
 
 void Room_Delete(CRoom* room) {
     if (!room) return;
+    Layer_ClearRoom(room);
     ReleaseInstances(room->active);
     ReleaseInstances(room->deactivated);
     if (g_CurrentRoom == room) g_CurrentRoom = nullptr;

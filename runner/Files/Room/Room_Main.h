@@ -62,15 +62,6 @@ struct RoomDefinition {
     float physicsPixToMeters = 0.1f;
 };
 
-// A layer of a room: instances sit on it by id.
-struct CRoomLayer {
-    int32_t id;
-    std::string name;
-    int32_t depth;
-    bool deleted = false;
-    int32_t uiKind = 0; // 2 and 4 are UI layers
-};
-
 class CRoom {
 public:
     int32_t index = -1;
@@ -83,7 +74,9 @@ public:
     std::vector<CInstance*> active;
     std::vector<CInstance*> deactivated;
     std::vector<int32_t> creationOrder;
-    std::vector<CRoomLayer> layers;
+    RoomLayers layers;
+    std::vector<int32_t> sequenceElementIds;
+    std::vector<int32_t> effectLayerIds;
     // Removals waiting for the dead-instance pass, and which list holds them.
     int32_t pendingRemovals = 0;
     bool activeHasRemoval = false;
@@ -114,10 +107,6 @@ int32_t Room_First();
 int32_t Room_Last();
 int32_t Room_Next(int32_t room);
 int32_t Room_Previous(int32_t room);
-// Layers of a room: null when missing or deleted. Layer_CreateAtDepth makes one with a new id.
-CRoomLayer* Layer_FindById(CRoom* room, int32_t id);
-CRoomLayer* Layer_FindByName(CRoom* room, const char* name);
-CRoomLayer* Layer_CreateAtDepth(CRoom* room, int32_t depth, const char* name);
 // A new instance of object with the next free instance id, bound to its object and linked into
 // the room's active list, the layer, the object's lists, the id maps and the collision trees.
 CInstance* CRoom_CreateInstanceOnLayer(CRoom* room, float x, float y, CRoomLayer* layer, int32_t object);

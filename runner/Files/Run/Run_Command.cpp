@@ -23,6 +23,7 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -309,6 +310,30 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
         ++g_CurrentRoom->pendingRemovals;
         if (i->instanceFlags & INSTANCE_DEACTIVATED) g_CurrentRoom->deactivatedHasRemoval = true;
         else g_CurrentRoom->activeHasRemoval = true;
+    }
+}
+
+void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool) {
+    std::vector<CInstance*> matched;
+    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
+        CInstance* one = target == SELECTOR_SELF ? self : other;
+        if (one) matched.push_back(one);
+    } else {
+        matched = Candidates(target);
+    }
+    for (CInstance* c : matched) {
+        if (c->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+        if (withEvents) {
+            Command_DestroyInstance(c, true);
+        } else if (!(c->instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            c->instanceFlags |= INSTANCE_DESTROY_STARTED;
+            PerformInstanceEvent(c, c, 12, 0);
+            c->instanceFlags |= INSTANCE_DESTROYED;
+            if (g_CurrentRoom) {
+                ++g_CurrentRoom->pendingRemovals;
+                g_CurrentRoom->activeHasRemoval = true;
+            }
+        }
     }
 }
 
@@ -702,13 +727,7 @@ void F_instance_destroy(RValue&, CInstance* self, CInstance* other, int32_t argc
         Command_DestroyInstance(self, events);
         return;
     }
-    int32_t target = I(args, 0);
-    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
-        Command_DestroyInstance(target == SELECTOR_SELF ? self : other, events);
-        return;
-    }
-    for (CInstance* c : Candidates(target))
-        if (Live(c)) Command_DestroyInstance(c, events);
+    DestroyMatchingInstances(self, other, I(args, 0), events, false);
 }
 void F_position_destroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Instance_DestroyAtPosition(F(args, 0), F(args, 1)); }
 void F_instance_number(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
@@ -837,6 +856,7 @@ void InitFunctions_Interaction() {
     Function_Add("move_bounce_all", F_move_bounce_all, 1, false);
     Function_Add("move_towards_point", F_move_towards_point, 3, false);
     Function_Add("move_snap", F_move_snap, 2, false);
+    Game_RegisterPathAndPlanningBuiltins();
 }
 
 void InitFunctions_Game() {

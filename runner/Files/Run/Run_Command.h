@@ -26,6 +26,9 @@ CInstance* Command_CreateInstanceLayerByName(int32_t object, float x, float y, c
 void Instance_ApplyVariableStruct(CInstance* instance, VXObjectBase* variables);
 // runEvents false (instance_destroy with its second argument false) skips Destroy and Clean Up.
 void Command_DestroyInstance(VXObjectBase* instance, bool runEvents = true);
+// Every live instance the target names (-1 self, -2 other, an object, an instance id) is
+// destroyed: with its Destroy and Clean Up events, or with Clean Up only.
+void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool force);
 void Instance_DestroyAtPosition(float x, float y);
 int32_t CountMatchingInstances(int32_t target);
 CInstance* Instance_FindNearest(float x, float y, int32_t target);

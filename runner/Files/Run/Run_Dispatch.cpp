@@ -171,51 +171,6 @@ void HandleAlarm() {
     }
 }
 
-void HandleTimelines() {
-    if (!g_CurrentRoom) return;
-    int64_t stamp = g_PassCounter++;
-    std::vector<CInstance*> list = g_CurrentRoom->active;
-    for (CInstance* i : list) {
-        if (!i->IsLive() || i->createdStep > stamp || !(i->instanceFlags & INSTANCE_TIMELINE_RUNNING)) continue;
-        InstancePathState* record = i->pathState;
-        if (!record) continue;
-        CTimeLine* timeline = TimeLine_GetByIndex(record->timelineIndex);
-        if (!timeline || timeline->moments.empty()) continue;
-        const std::vector<int32_t>& m = timeline->moments;
-        int32_t count = static_cast<int32_t>(m.size());
-        auto firstAtOrAfter = [&](double t) {
-            int32_t k = 0;
-            while (k < count && m[static_cast<size_t>(k)] < t) ++k;
-            return k;
-        };
-        auto lastAtOrBefore = [&](double t) {
-            int32_t k = count - 1;
-            while (k >= 0 && m[static_cast<size_t>(k)] > t) --k;
-            return k;
-        };
-        double pos = record->timelinePosition, speed = record->timelineSpeed, prev = record->timelinePrevPosition;
-        int32_t index = record->timelineIndex;
-        if (speed == 0) {
-            for (int32_t k = firstAtOrAfter(prev), e = firstAtOrAfter(pos); k < e; ++k)
-                TimeLine_PerformMoment(i, i, index, k);
-        } else if (speed > 0) {
-            for (int32_t k = firstAtOrAfter(pos), e = firstAtOrAfter(pos + speed); k < e; ++k)
-                TimeLine_PerformMoment(i, i, index, k);
-        } else {
-            for (int32_t k = lastAtOrBefore(pos); k >= 0 && m[static_cast<size_t>(k)] > pos + speed; --k)
-                TimeLine_PerformMoment(i, i, index, k);
-        }
-        record = i->GetPathState();
-        if (record->timelinePosition == static_cast<float>(pos)) record->timelinePosition = static_cast<float>(pos + speed);
-        record->timelinePrevPosition = static_cast<float>(pos);
-        if (i->instanceFlags & INSTANCE_TIMELINE_LOOP) {
-            double last = m.back();
-            if (speed >= 0 && record->timelinePosition > last) record->timelinePosition = 0;
-            if (speed < 0 && record->timelinePosition < 0) record->timelinePosition = static_cast<float>(last);
-        }
-    }
-}
-
 void HandleOther() {
     if (!g_CurrentRoom) return;
     CRoom* room = g_CurrentRoom;
@@ -306,6 +261,28 @@ void AsyncRequest_Add(AsyncRequest* request) {
     while (*tail) tail = &(*tail)->next;
     *tail = request;
     g_HttpMutex->Unlock();
+}
+
+namespace {
+struct EventRequest : AsyncRequest {
+    int32_t map = -1;
+    int32_t event = 0;
+};
+int32_t ProcessEventRequest(AsyncRequest* request, void*, int32_t* asyncMap) {
+    auto* r = static_cast<EventRequest*>(request);
+    *asyncMap = r->map;
+    return r->event;
+}
+}  // namespace
+
+void CreateAsyncEventRequest(int32_t map, int32_t eventNumber) {
+    auto* r = new EventRequest;
+    r->map = map;
+    r->event = eventNumber;
+    r->process = ProcessEventRequest;
+    r->status = 7;
+    r->ready = true;
+    AsyncRequest_Add(r);
 }
 
 int32_t AsyncRequest_Count() {

@@ -7,7 +7,6 @@ struct RValue;
 
 void HandleStep(int32_t number);
 void HandleAlarm();
-void HandleTimelines();
 void HandleOther();
 void HandleAsyncRequests();
 void PerformAsyncEvent(int32_t number);
@@ -29,6 +28,9 @@ struct AsyncRequest {
     int32_t contentLength = 0;
 };
 void AsyncRequest_Add(AsyncRequest* request);
+// Queues a finished request that raises asynchronous event `eventNumber` at the next pass with
+// the ds_map `map` as async_load (the pass destroys the map afterwards).
+void CreateAsyncEventRequest(int32_t map, int32_t eventNumber);
 int32_t AsyncRequest_Count();
 
 extern int32_t CurrentAsyncMap;

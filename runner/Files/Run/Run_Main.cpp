@@ -19,6 +19,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -299,7 +300,7 @@ void Run_Update() {
     if (phaseEnd()) return;
     Network_Process();
     if (phaseEnd()) return;
-    if (anyTimeline) HandleTimelines();
+    if (anyTimeline) HandleTimeLine();
     if (phaseEnd()) return;
     TimeSource_UpdateAll();
     if (phaseEnd()) return;

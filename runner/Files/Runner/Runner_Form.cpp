@@ -19,6 +19,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
@@ -375,6 +376,33 @@ bool Image_ReadU32(uint32_t offset, uint32_t* out) {
     return true;
 }
 
+bool Image_ReadF32(uint32_t offset, float* out) {
+    uint32_t bits = 0;
+    if (!Image_ReadU32(offset, &bits)) return false;
+    std::memcpy(out, &bits, sizeof *out);
+    return true;
+}
+
+bool Image_ReadRecordName(uint32_t record, const char** out) {
+    uint32_t name = 0;
+    *out = nullptr;
+    return Image_ReadU32(record, &name) && Image_ReadString(name, out);
+}
+
+int32_t Chunk_RecordCount(const uint8_t* payload, uint32_t length) {
+    if (length < 4) return -1;
+    int32_t count = 0;
+    std::memcpy(&count, payload, 4);
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > length - 4) return -1;
+    return count;
+}
+
+uint32_t Chunk_RecordOffset(const uint8_t* payload, int32_t i) {
+    uint32_t offset = 0;
+    std::memcpy(&offset, payload + 4 + 4 * static_cast<size_t>(i), 4);
+    return offset;
+}
+
 bool Image_ReadString(uint32_t offset, const char** out) {
     *out = nullptr;
     if (offset == 0) return true;
@@ -464,6 +492,7 @@ bool LoadGameData() {
     g_SilentConsole.Output("LoadGameData()\n");
     g_SilentConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(g_GameData), g_GameDataSize);
     // Asset tables start empty.
+    Path_FreeAll();
     TimeLine_FreeAll();
     Object_InitTable();
     Room_FreeAll();
@@ -545,6 +574,7 @@ bool PrepareGame() {
     g_OutputConsole.Output("Script_Prepare() \n");
     if (!Script_Prepare()) return false;
     g_OutputConsole.Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return false;
     g_OutputConsole.Output("Object_Prepare() \n");
     if (!Object_Prepare()) return false;
     g_OutputConsole.Output("Room_Prepare() \n");

@@ -79,6 +79,16 @@ bool Image_ReadU32(uint32_t offset, uint32_t* out);
 // The text at a string offset: true with null for 0, true with the text when it ends inside
 // the image, false otherwise.
 bool Image_ReadString(uint32_t offset, const char** out);
+bool Image_ReadF32(uint32_t offset, float* out);
+// The name of a record whose first word is its name's offset (null for offset 0); false when
+// the record or the text leaves the image.
+bool Image_ReadRecordName(uint32_t record, const char** out);
+
+// An asset chunk that starts with {count, count record offsets}: the count, or -1 when it is
+// negative or its offsets pass the end of the chunk.
+int32_t Chunk_RecordCount(const uint8_t* payload, uint32_t length);
+// Record offset i of such a chunk (0 for an empty slot); i must be below the count.
+uint32_t Chunk_RecordOffset(const uint8_t* payload, int32_t i);
 
 // Clears the load state (tests; also the start of every load).
 void GameData_ResetLoadState();

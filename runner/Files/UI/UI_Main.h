@@ -1,10 +1,21 @@
 #pragma once
 // Stand-in for the UI layers and the debug overlay until they land.
+#include <cstdint>
+
 void UILayer_CreateAll();
 void UILayer_DestroyAll();
 void UILayer_ClearPending();
 void UILayer_Layout();
 void DebugOverlay_BeginTiming(const char* zone);
+// The overlay's settings that show_debug_overlay and show_debug_log write and the overlay reads
+// each frame. The open-window mask is g_DebugOverlayMask (bit 30 shown, bit 1 FPS, bit 2 Log).
+extern uint32_t g_DebugOverlayCollapsedMask; // same bits: a set bit starts that window collapsed
+extern float g_DebugOverlayScale;            // 0.5 .. 4
+extern float g_DebugOverlayAlpha;            // 0 .. 1
+extern bool g_DebugOverlayGamepadInput;      // gamepads feed the overlay's interface
+extern int32_t g_DebugOverlayGamepadIndex;   // -1: all gamepads
+// Registers the flexpanel_* built-ins in their fixed order.
+void FlexPanel_RegisterFunctions();
 void DebugOverlay_EndTiming(const char* zone);
 // The overlay's part in the graphics frame: its frame budget and font at start-up, a fresh
 // frame profile at each frame start, its windows drawn before the frame's last flush.

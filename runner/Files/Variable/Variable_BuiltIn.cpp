@@ -14,6 +14,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Misc_Date.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -650,9 +651,8 @@ KW_GETTER(Get_current_time) { KW_UNUSED; SetReal(out, static_cast<double>(GetTim
 template <int Field>
 KW_GETTER(Get_date) {
     KW_UNUSED;
-    std::time_t now = std::time(nullptr);
     std::tm parts{};
-    localtime_r(&now, &parts);
+    GetCurrentDateTime(&parts);
     const int values[] = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
                           parts.tm_hour,        parts.tm_min,     parts.tm_sec};
     SetReal(out, values[Field]);

@@ -121,13 +121,13 @@ TEST(GpuDisplay, VerticalBlanksAndFrameStatisticsFollowTheDisplayClock) {
   const struct {
     uint32_t interval;
     int64_t shows;
-  } cases[] = {{0, 50000}, {1, 50000}, {3, 83333}};
+  } cases[] = {{0, 50000}, {1, 66666}, {3, 116666}, {0, 50000}};  // synced frames queue
   for (const auto& c : cases) {
     EXPECT_EQ(sc->present(c.interval, kPresentDoNotWait), kOk);
     EXPECT_EQ(sc->getFrameStatistics(&count, &sync), kOk);
     EXPECT_EQ(sync, c.shows) << c.interval;
   }
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(count, 4u);
   EXPECT_EQ(time.slept, 0) << "presents never wait";
   setDisplayClock(nullptr);
 }

@@ -29,6 +29,7 @@ TEST(Splash, FitKeepsTheAspectWithBarsOnTheLongSide) {
 struct FakeDevice {
     std::vector<uint8_t> file;
     int textures = 0, freed = 0, sleeps = 0, reads = 0;
+    const uint8_t* owned = nullptr;  // the bytes the texture took over
     SplashVertex quad[4];
 } g_fake;
 
@@ -45,10 +46,14 @@ void InstallFake() {
     g_SplashServices.createTexture = [](const uint8_t* data, size_t size, int* w, int* h) -> void* {
         if (size < 3 || std::memcmp(data, "IMG", 3) != 0) return nullptr;
         ++g_fake.textures;
+        g_fake.owned = data;
         *w = *h = 1024;
         return &g_fake;
     };
-    g_SplashServices.freeTexture = [](void*) { ++g_fake.freed; };
+    g_SplashServices.freeTexture = [](void*) {
+        ++g_fake.freed;
+        MemoryManager_Free(const_cast<uint8_t*>(g_fake.owned));
+    };
     g_SplashServices.windowSize = [](float* w, float* h) { *w = 1920, *h = 1080; };
     g_SplashServices.setOrthoProjection = [](float, float) {};
     g_SplashServices.reserveFan = [](void*, int count) { return count == 4 ? g_fake.quad : nullptr; };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/TestFiles.h"
+#include "FirstFrame.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
@@ -24,15 +25,6 @@
 namespace hw = host::window;
 
 namespace {
-
-// Presents one frame through a display made for the window, as the first frame of a run.
-void PresentFirstFrame() {
-    GR_ResetPresentState();
-    GR_D3D_InitDisplay(g_MainWindow, g_WindowWidth, g_WindowHeight, 0);
-    g_DisplayResetCountdown = 0;
-    Flip();
-    GR_D3D_Shutdown();
-}
 
 // Virtual-key codes of letters are their upper-case character codes.
 constexpr int kKeyA = 'A';

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "FirstFrame.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -34,15 +35,6 @@ extern char** environ;
 namespace hw = host::window;
 
 namespace {
-
-// Presents one frame through a display made for the window, as the first frame of a run.
-void PresentFirstFrame() {
-    GR_ResetPresentState();
-    GR_D3D_InitDisplay(g_MainWindow, g_WindowWidth, g_WindowHeight, 0);
-    g_DisplayResetCountdown = 0;
-    Flip();
-    GR_D3D_Shutdown();
-}
 
 // Virtual-key codes of letters are their upper-case character codes.
 constexpr int kKeyA = 'A';

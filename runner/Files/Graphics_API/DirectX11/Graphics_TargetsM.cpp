@@ -130,8 +130,8 @@ void GR_ApplyRenderTargets() {
         D3DTextureViews* views = prepare(level.depth);
         if (views) depth = views->depthView;
     }
-    // Without any target of its own the level draws into the back buffer (none yet).
-    (void)any;
+    // Without any target of its own the level draws into the back buffer.
+    if (!any) targets[0] = GR_D3D_BackBufferView();
     GR_D3D_Context->setRenderTargets(4, targets, depth);
 }
 

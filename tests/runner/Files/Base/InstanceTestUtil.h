@@ -11,6 +11,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "runner/Files/Path/TestPaths.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "runner/Files/Object/TestObjects.h"

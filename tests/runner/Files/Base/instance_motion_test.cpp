@@ -160,7 +160,7 @@ TEST_F(InstanceTest, SetPositionQueuesOnlyOnChange) {
 }
 
 TEST_F(InstanceTest, PathAdvancesByLengthSpeedAndScale) {
-    int32_t path = Path_Define({{0, 0, 100}, {100, 0, 100}});
+    int32_t path = MakePath({{0, 0, 100}, {100, 0, 100}});
     CInstance* i = NewInstance(100001, -1, 50, 50);
     i->StartPath(path, 4, 1, 0, false, 0);
     EXPECT_EQ(i->x, 0.0f) << "an absolute path moves the instance to its start";
@@ -183,7 +183,7 @@ TEST_F(InstanceTest, PathAdvancesByLengthSpeedAndScale) {
 }
 
 TEST_F(InstanceTest, PathEndActions) {
-    int32_t path = Path_Define({{0, 0, 100}, {100, 0, 100}});
+    int32_t path = MakePath({{0, 0, 100}, {100, 0, 100}});
     CInstance* i = NewInstance(100001, -1);
 
     // Reverse at the finish end with position exactly 1.
@@ -222,8 +222,8 @@ TEST_F(InstanceTest, PathEndActions) {
 }
 
 TEST_F(InstanceTest, PathStartRejectsBadPathsAndScales) {
-    int32_t path = Path_Define({{10, 10, 100}, {10, 110, 100}});
-    int32_t empty = Path_Define({{5, 5, 100}});
+    int32_t path = MakePath({{10, 10, 100}, {10, 110, 100}});
+    int32_t empty = MakePath({{5, 5, 100}});
     CInstance* i = NewInstance(100001, -1, 1, 2);
     i->StartPath(empty, 4, 1, 0, false, 0);
     EXPECT_EQ(i->pathState->pathIndex, -1);

@@ -14,7 +14,9 @@
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
-#include "Files/IO/LoadSaveFOpen.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Run/Run_Dispatch.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/JobManager.h"
 #include "Win32/Kilnworks.h"
@@ -22,6 +24,7 @@
 #include "common/TestFiles.h"
 #include "datafile/ImageEncoders.h"
 #include "runner/Files/Runner/LoadFixture.h"
+#include "runner/Files/Support/DsFixture.h"
 
 class TextureTest : public LoadTest {
 protected:
@@ -43,14 +46,14 @@ protected:
         setenv("XDG_DATA_HOME", (bundle / "save").c_str(), 1);
         Paths_ResetSavePrePend();
         Paths_SetGameHeader("kwtextures", 0);
-        AsyncEvent_ClearPosted();
+        ForgetPostedEvents();
     }
     void TearDown() override {
         // Every request has ended before the workers go: nothing calls back into a dead manager.
         EXPECT_TRUE(PumpUntil([&] { return Idle(); }));
         g_TextureLoadManager = nullptr;
         Sprite_FreeAll();
-        AsyncEvent_ClearPosted();
+        ForgetPostedEvents();
         LoadTest::TearDown();
         g_JobManager = nullptr;
         Paths_ResetSavePrePend();
@@ -102,4 +105,15 @@ protected:
         return done();
     }
     bool Idle() { return !manager.pageHead && !manager.groupHead && !manager.imageHead; }
+
+    // The newest ds_map holding key (the result map of the last event posted), -1 when none.
+    static int32_t NewestMapWith(const char* key) {
+        Str k(key);
+        for (int32_t i = g_DsMaps.count - 1; i >= 0; --i)
+            if (CDS_Map* m = g_DsMaps.Get(i); m && m->Find(&k.v)) return i;
+        return -1;
+    }
+    // Runs the asynchronous pass, which raises the posted events (no instance takes them here)
+    // and frees their maps.
+    static void ForgetPostedEvents() { HandleAsyncRequests(); }
 };

@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
-#include "Files/Function/Function_Data_Structures.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "host/gpu/Device.h"
 #include "TextureFixture.h"
-#include "runner/Files/Support/DsFixture.h"
 
 using datafile::Writer;
 
@@ -167,7 +164,7 @@ TEST_F(TextureLoadTest, ImageLoadsReportToTheGame) {
         {"the sprite cannot be built", false, 0, -6},
     };
     for (const Case& c : cases) {
-        AsyncEvent_ClearPosted();
+        ForgetPostedEvents();
         int32_t sprite = Sprite_Define(1);
         auto* request = new ImageLoadRequest;
         ImageLoadRequest_Init(request, "pic.png", sprite, c.frames, 0, 0, 0);
@@ -176,13 +173,12 @@ TEST_F(TextureLoadTest, ImageLoadsReportToTheGame) {
         request->state.store(6);
         if (c.deleteSprite) Sprite_Delete(sprite);
         ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
-        ASSERT_EQ(AsyncEvent_PostedCount(), 1) << c.name;
-        PostedAsyncEvent e = AsyncEvent_Posted(0);
-        EXPECT_EQ(e.event, 60);
-        EXPECT_EQ(MapReal(e.map, "status"), c.status) << c.name;
-        EXPECT_EQ(MapReal(e.map, "id"), sprite);
-        EXPECT_EQ(MapReal(e.map, "http_status"), 200);
-        DestroyDsMap(e.map, true);
+        ASSERT_EQ(AsyncRequest_Count(), 1) << c.name;
+        int32_t map = NewestMapWith("http_status");
+        EXPECT_EQ(MapReal(map, "status"), c.status) << c.name;
+        EXPECT_EQ(MapReal(map, "id"), sprite);
+        EXPECT_EQ(MapReal(map, "http_status"), 200);
+        ForgetPostedEvents();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "BackBuffer.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
@@ -90,26 +91,6 @@ protected:
     }
     std::string Reset() { return Captured([] { GraphicsResetM(); }); }
     static bool Has(const std::string& log, const char* text) { return log.find(text) != std::string::npos; }
-
-    // The back buffer's pixels, through a staging copy.
-    std::vector<uint32_t> ReadBackBuffer() {
-        Ref<Texture2D> buffer;
-        EXPECT_EQ(g_SwapChain->getBuffer(0, &buffer), kOk);
-        TextureDesc d = buffer->desc();
-        d.bind = 0;
-        d.usage = Usage::Staging;
-        d.cpuAccess = kCpuRead;
-        Ref<Texture2D> staging;
-        EXPECT_EQ(GR_D3D_Device->createTexture2D(d, nullptr, &staging), kOk);
-        GR_D3D_Context->copyResource(staging.get(), buffer.get());
-        MappedSubresource m;
-        EXPECT_EQ(GR_D3D_Context->map(staging.get(), 0, MapKind::Read, 0, &m), kOk);
-        std::vector<uint32_t> out(size_t(d.width) * d.height);
-        for (uint32_t y = 0; y < d.height; ++y)
-            std::memcpy(&out[size_t(y) * d.width], static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch, d.width * 4);
-        GR_D3D_Context->unmap(staging.get(), 0);
-        return out;
-    }
 };
 
 TEST_F(Display, InitialisationMakesTheSoftwareDeviceAndAWindowedSwapChain) {

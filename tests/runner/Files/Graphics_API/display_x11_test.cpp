@@ -1,5 +1,6 @@
-// With a display (Xvfb), presented frames reach the game window's SDL surface. Skipped when
-// Xvfb is not installed.
+// With a display (Xvfb), a frame drawn into the screen target reaches the game window's SDL
+// surface, and the window, kept off screen until then, shows with it. Skipped when Xvfb is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,6 +10,8 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Run/Run_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_SharedBlock.h"
@@ -38,10 +41,17 @@ TEST(DisplayOnXvfb, FramesReachTheWindow) {
     hw::Window* window = hw::Window::Create(params);
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->Native(), nullptr);
+    window->SetCloaked(true);
     window->Show();
+    g_MainWindow = window;
     ASSERT_EQ(GR_D3D_InitDisplay(window, 320, 240, 0), 1);
+    GR_ResetPresentState();
+    g_DisplayResetCountdown = 0;
+    EXPECT_FALSE(window->IsVisible());
+    ASSERT_TRUE(Start_Frame());
     GR_ClearTarget(0xFF2040C0u, 1.0f, 0, 1);
-    ASSERT_EQ(g_SwapChain->present(0, 0), host::gpu::kOk);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_TRUE(window->IsVisible());
     SDL_Surface* surface = SDL_GetWindowSurface(window->Native());
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(SDL_LockSurface(surface), 0);
@@ -53,6 +63,7 @@ TEST(DisplayOnXvfb, FramesReachTheWindow) {
     EXPECT_EQ(g, 0x40);
     EXPECT_EQ(b, 0x20);
     GR_D3D_Shutdown();
+    g_MainWindow = nullptr;
     window->Destroy();
     hw::Shutdown();
     g_SharedRunnerBlock = nullptr;

@@ -7,15 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "BackBuffer.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Graphics_API/Graphics_Light.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
+#include "host/gpu/Display.h"
 #include "host/gpu/GpuTestUtil.h"
 #include "tools/shaderasm/Assembler.h"
 
@@ -363,6 +366,51 @@ TEST_F(Golden, BuiltinShadersDrawEveryVertexKind) {
     Light_SetAmbient(0);
     EXPECT_TRUE(gputest::matchesGolden("builtin_shaders", Read(frame)));
     GR_Batch_FreeRing();
+}
+
+// A clear fills the target directly when the viewport covers it, and is drawn over the
+// viewport alone when it does not (depth and stencil too, leaving the drawn clear's states).
+TEST_F(Golden, TheClearFillsTheTargetOrIsDrawnOverTheViewport) {
+    GR_CreateBuiltinShaders();
+    D3DTexture* frame = Frame(32, 32, Rgba(0, 0, 0, 0));
+    View(32, 32);
+    GR_ClearTarget(Rgba(200, 40, 40), 1.0f, 0, 7);
+    GR_ApplyViewport(8, 4, 16, 12);
+    GR_ClearTarget(Rgba(40, 200, 90, 160), 0.5f, 3, 7);
+    GR_ApplyViewport(0, 0, 32, 32);
+    EXPECT_TRUE(gputest::matchesGolden("clear_target", Read(frame)));
+    GR_Batch_FreeRing();
+}
+
+// Flip's blit: the screen target stretched over the whole back buffer through the sampler of
+// stage 0, read back from the back buffer (B8G8R8A8, turned into RGBA bytes here).
+TEST_F(Golden, TheBlitCopiesTheScreenTargetOntoTheBackBuffer) {
+    GR_CreateBuiltinShaders();
+    GR_D3D_CreateSwapChain(nullptr, 48, 32, 0);
+    ASSERT_NE(g_SwapChain, nullptr);
+    GR_CreateScreenTarget();
+    ASSERT_NE(g_ScreenTarget, nullptr);
+    GR_SetRenderTarget(0, g_ScreenTarget, nullptr);
+    Clear(g_ScreenTarget, Rgba(20, 20, 60));
+    View(48, 32);
+    D3DTexture* ball = Texture(16, 16, Ball());
+    GR_SetInterpolation(false);
+    auto* c = static_cast<ColourVertex*>(GR_Batch_Reserve(PrimType_TriangleStrip, nullptr, 16, 4));
+    c[0] = {0, 0, 0, Rgba(255, 0, 0)}, c[1] = {24, 0, 0, Rgba(0, 255, 0)}, c[2] = {0, 32, 0, Rgba(0, 0, 255)},
+    c[3] = {24, 32, 0, Rgba(255, 255, 255)};
+    BatchQuad(ball, 24, 8, 40, 24, Rgba(255, 255, 255));
+    GR_Batch_Flush();
+    GR_SetRenderTarget(0, nullptr, nullptr);
+    GR_BlitScreenTarget();
+
+    gputest::Image image;
+    std::vector<uint32_t> pixels = ReadBackBuffer(&image.width, &image.height);
+    for (uint32_t p : pixels)
+        image.rgba.insert(image.rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    EXPECT_TRUE(gputest::matchesGolden("flip_blit", image));
+    // Lets go of the swap chain and the built-in objects, then takes the fixture's device back.
+    GR_D3D_Shutdown();
+    GR_D3D_SetDevice(m_device.get());
 }
 
 namespace {

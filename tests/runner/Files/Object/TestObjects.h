@@ -4,6 +4,8 @@
 // name. Each handler here is a small compiled function that reports
 // "event <type> <number> <instance id>" through the run trace and then calls the test's code.
 // Every definition reloads the whole table, so define objects before making instances.
+// Timelines are made the same way (a TMLN chunk): each moment is a compiled function that
+// reports "moment <timeline> <step> <instance id>" and then calls the test's code.
 #include <array>
 #include <cstring>
 #include <functional>
@@ -16,12 +18,18 @@
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "datafile/DataFileWriter.h"
 
 using TestEventCode = std::function<void(CInstance* self, CInstance* other)>;
 
 struct TestHandler {
     int32_t type, number;
+    TestEventCode code;
+};
+
+struct TestMoment {
+    int32_t step;
     TestEventCode code;
 };
 
@@ -59,6 +67,7 @@ namespace test_objects {
 constexpr size_t kSlots = 512;
 
 struct Slot {
+    bool moment = false; // type is then the timeline index and number the step
     int32_t type = 0, number = 0;
     TestEventCode code;
     std::string name;
@@ -66,6 +75,14 @@ struct Slot {
 
 inline std::vector<TestObject>& Definitions() {
     static std::vector<TestObject> d;
+    return d;
+}
+struct TestTimeline {
+    std::string name;
+    std::vector<TestMoment> moments;
+};
+inline std::vector<TestTimeline>& TimelineDefinitions() {
+    static std::vector<TestTimeline> d;
     return d;
 }
 inline std::array<Slot, kSlots>& Slots() {
@@ -84,7 +101,7 @@ inline std::vector<uint8_t>& Image() {
 template <size_t N>
 void Handler(CInstance* self, CInstance* other) {
     Slot& slot = Slots()[N];
-    RunTrace("event %d %d %d", slot.type, slot.number, self ? static_cast<int>(self->id) : -1);
+    RunTrace("%s %d %d %d", slot.moment ? "moment" : "event", slot.type, slot.number, self ? static_cast<int>(self->id) : -1);
     if (slot.code) slot.code(self, other);
 }
 
@@ -95,8 +112,8 @@ void FillTable(std::index_sequence<N...>) {
     for (size_t k = 0; k < sizeof...(N); ++k) Table()[k].event = handlers[k];
 }
 
-// Loads an OBJT chunk from a whole file image the way the loader does (offsets from the
-// file start), with the header's format version.
+// Loads the OBJT and TMLN chunks from a whole file image the way the loader does (offsets
+// from the file start), with the header's format version.
 inline bool LoadObjects(std::vector<uint8_t>& image, uint8_t version) {
     uint8_t* before = g_GameData;
     uint32_t beforeSize = g_GameDataSize;
@@ -104,14 +121,14 @@ inline bool LoadObjects(std::vector<uint8_t>& image, uint8_t version) {
     GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
     g_FormatVersion = version;
     Object_InitTable();
+    TimeLine_ResetTable();
     bool ok = false;
     for (size_t at = 8; at + 8 <= image.size();) {
         uint32_t length = 0;
         std::memcpy(&length, &image[at + 4], 4);
-        if (std::memcmp(&image[at], "OBJT", 4) == 0) {
-            ok = Object_LoadChunk(&image[at + 8], length, image.data());
-            break;
-        }
+        if (std::memcmp(&image[at], "OBJT", 4) == 0) ok = Object_LoadChunk(&image[at + 8], length, image.data());
+        if (std::memcmp(&image[at], "TMLN", 4) == 0)
+            ok = ok && TimeLine_LoadChunk(&image[at + 8], length, image.data());
         at += 8 + length;
     }
     GameData_SetImage(before, beforeSize);
@@ -137,6 +154,7 @@ inline void Reload() {
         e.managed = d.managed;
         for (const TestHandler& h : d.handlers) {
             Slot& slot = Slots()[used];
+            slot.moment = false;
             slot.type = h.type;
             slot.number = h.number;
             slot.code = h.code;
@@ -147,9 +165,28 @@ inline void Reload() {
         }
         entries.push_back(std::move(e));
     }
+    std::vector<datafile::Writer::TimelineEntry> timelines;
+    for (size_t t = 0; t < TimelineDefinitions().size(); ++t) {
+        const TestTimeline& d = TimelineDefinitions()[t];
+        datafile::Writer::TimelineEntry e;
+        e.name = d.name;
+        for (const TestMoment& m : d.moments) {
+            Slot& slot = Slots()[used];
+            slot.moment = true;
+            slot.type = static_cast<int32_t>(t);
+            slot.number = m.step;
+            slot.code = m.code;
+            slot.name = "kwl_Timeline_" + d.name + "_" + std::to_string(m.step);
+            Table()[used].name = slot.name.c_str();
+            e.moments.push_back({m.step, static_cast<int32_t>(used), true});
+            ++used;
+        }
+        timelines.push_back(std::move(e));
+    }
     Code_RegisterCompiledFunctions(Table().data(), static_cast<int32_t>(used));
     datafile::Writer w;
     w.Objects(entries);
+    if (!timelines.empty()) w.Timelines(timelines);
     Image() = w.Build();
     LoadObjects(Image(), w.header.version);
     for (size_t i = 0; i < defs.size(); ++i)
@@ -167,6 +204,8 @@ inline void SetCode(int32_t object, int32_t type, int32_t number, TestEventCode 
 // Forgets the definitions (and frees the table).
 inline void Reset() {
     Definitions().clear();
+    TimelineDefinitions().clear();
+    TimeLine_FreeAll();
     Object_FreeAll();
     for (Slot& s : Slots()) s = Slot{};
 }
@@ -185,4 +224,11 @@ inline int32_t Object_Define(const char* name, std::vector<TestHandler> handlers
     o.handlers = std::move(handlers);
     o.persistent = persistent;
     return Object_Define(std::move(o));
+}
+
+// Adds a timeline (moments in the order given, as the file lists them) and reloads; its index.
+inline int32_t Timeline_Define(const char* name, std::vector<TestMoment> moments) {
+    test_objects::TimelineDefinitions().push_back({name, std::move(moments)});
+    test_objects::Reload();
+    return static_cast<int32_t>(test_objects::TimelineDefinitions().size()) - 1;
 }

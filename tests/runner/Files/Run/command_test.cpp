@@ -23,7 +23,7 @@ TEST_F(CommandTest, CreatingRunsPreCreateThenCreate) {
     EXPECT_EQ(Instance_FindById(made->id), made);
     EXPECT_EQ(CountMatchingInstances(object), 1);
 
-    CRoomLayer* layer = Layer_CreateAtDepth(g_CurrentRoom, 100, "Walls");
+    CRoomLayer* layer = Layer_Create(g_CurrentRoom, 100, "Walls", LAYER_KIND_ROOM);
     CInstance* onLayer = Command_CreateInstanceLayerByName(object, 0, 0, "Walls", nullptr, nullptr);
     ASSERT_NE(onLayer, nullptr);
     EXPECT_EQ(onLayer->layer, layer->id);

@@ -62,35 +62,6 @@ TEST_F(DispatchTest, OutsideRoomFiresOncePerCrossing) {
     EXPECT_EQ(Count("event 7 0 100000"), 2);
 }
 
-TEST_F(DispatchTest, TimelineMomentsForwardBackwardAndJumped) {
-    CInstance* i = Start({});
-    i->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
-    i->GetPathState()->timelineIndex = TimeLine_Define({0, 10, 20});
-    auto moments = [&] {
-        std::vector<std::string> m;
-        for (const std::string& t : trace)
-            if (t.rfind("moment", 0) == 0) m.push_back(t);
-        trace.clear();
-        return m;
-    };
-    // Forward, speed 1: moment 0 in the first step, moment 10 in the eleventh.
-    for (int step = 0; step < 11; ++step) HandleTimelines();
-    EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 0 100000", "moment 0 1 100000"}));
-    // Backwards from 20: 20, then 10, then 0.
-    i->GetPathState()->timelinePosition = 20;
-    i->GetPathState()->timelineSpeed = -1;
-    for (int step = 0; step < 21; ++step) HandleTimelines();
-    EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 2 100000", "moment 0 1 100000", "moment 0 0 100000"}));
-    // Speed 0, position moved from 0 to 15 by a script: moments in [0, 15).
-    i->GetPathState()->timelineSpeed = 0;
-    i->GetPathState()->timelinePosition = 0;
-    HandleTimelines();
-    trace.clear();
-    i->GetPathState()->timelinePosition = 15;
-    HandleTimelines();
-    EXPECT_EQ(moments(), (std::vector<std::string>{"moment 0 0 100000", "moment 0 1 100000"}));
-}
-
 TEST_F(DispatchTest, OnlyAsynchronousEventNumbersAreRaised) {
     Start({{7, 65, {}}, {7, 77, {}}, {7, 62, {}}});
     PerformAsyncEvent(65);

@@ -46,6 +46,7 @@ protected:
 
     // One room with one instance whose object handles an event of every phase.
     void BuildGame() {
+        int32_t timeline = Timeline_Define("tl_first", {{0, {}}});
         int32_t obj = Object_Define("obj_all", {{3, 1, {}}, {2, 0, {}}, {3, 0, {}}, {7, 0, {}}, {7, 63, {}}, {3, 2, {}}});
         DefineRooms({{{100000, obj, 320, 240}}, {}});
         g_Running = true;
@@ -55,7 +56,7 @@ protected:
         instance->alarm[0] = 1;
         instance->x = -50; // outside the room
         instance->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
-        instance->GetPathState()->timelineIndex = TimeLine_Define({0});
+        instance->GetPathState()->timelineIndex = timeline;
         instance->GetPathState()->timelinePosition = 0;
         auto* request = new FinishedRequest();
         request->ready = true;
@@ -208,7 +209,7 @@ TEST_F(FrameTimingTest, PresentIntervalPacesWhenTheDisplayAllowsIt) {
     g_WorkBeginTime = clock.now;
     Run_Frame();
     EXPECT_EQ(clock.slept, 100000);
-    // Without a window the present cannot pace: the frame sleeps itself.
+    // With the vsync-timing fallback the present does not pace: the frame sleeps itself.
     g_PresentPacingForbidden = true;
     GameSpeed_SetFPS(30);
     g_WorkBeginTime = clock.now;
