@@ -1,8 +1,9 @@
 // Typed buffer traffic against plain memory: 10 million u32 values written with
 // IBuffer::Write then read back with IBuffer::Read (the work of buffer_write and
 // buffer_read), in grow and fixed buffers of alignment 1 and 4, and a memcpy loop over the
-// same 40 MB. Bytes per second are of the 40 MB written plus the 40 MB read; the ratio is the
-// memcpy row's rate over a buffer row's.
+// same 40 MB. Every row gets a fresh zeroed block each iteration, as a new buffer does, so the
+// first touch of its pages counts alike. Bytes per second are of the 40 MB written plus the
+// 40 MB read; the ratio is the memcpy row's rate over a buffer row's.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -56,8 +57,8 @@ BENCHMARK(BM_BufferWriteRead)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyWriteRead(benchmark::State& state) {
-    std::vector<uint8_t> block(kValues * 4);
     for (auto _ : state) {
+        std::vector<uint8_t> block(kValues * 4);
         for (int64_t i = 0; i < kValues; ++i) {
             uint32_t v = uint32_t(i);
             std::memcpy(block.data() + i * 4, &v, 4);

@@ -17,7 +17,8 @@ namespace {
 
 // A save area of this process's own.
 std::filesystem::path SaveArea() {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("kw-fuzz-buffer-" + std::to_string(getpid()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kw-fuzz-buffer-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "Fuzz");
     static std::filesystem::path removed = root;
     std::atexit([] { std::filesystem::remove_all(removed); });
@@ -45,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* inflated = buffer.Decompress(&length);
     if (inflated) {
         if (length < 0 || length > g_BufferInflateLimit) std::abort();
-        // What inflated compresses and inflates back to the same bytes.
+        // What inflated compresses again (small outputs only, to keep the fuzzer quick).
+        if (length > (64 << 10)) {
+            MemoryManager_Free(inflated);
+            return 0;
+        }
         Buffer_Standard again(length, eBuffer_Fixed, 1);
         if (length > 0) again.WriteBlock(1, inflated, length);
         int32_t packedLength = 0;

@@ -15,7 +15,7 @@
 namespace {
 
 class Script {
-public:
+  public:
     Script(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool More() const { return m_at < m_size; }
     uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
@@ -23,20 +23,25 @@ public:
     int32_t Int() {
         uint8_t b = Byte();
         switch (b >> 5) {
-        case 0: return INT32_MAX - (b & 31);
-        case 1: return INT32_MIN + (b & 31);
-        case 2: return -int32_t(b & 31);
-        default: return int32_t(b & 127) | (int32_t(Byte()) << 7);
+        case 0:
+            return INT32_MAX - (b & 31);
+        case 1:
+            return INT32_MIN + (b & 31);
+        case 2:
+            return -int32_t(b & 31);
+        default:
+            return int32_t(b & 127) | (int32_t(Byte()) << 7);
         }
     }
     std::string Text() {
         size_t n = Byte() % 24;
         std::string s;
-        for (size_t i = 0; i < n; ++i) s += char(Byte() | 1);
+        for (size_t i = 0; i < n; ++i)
+            s += char(Byte() | 1);
         return s;
     }
 
-private:
+  private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
@@ -54,7 +59,9 @@ std::unique_ptr<IBuffer> Make(Script& s) {
 // A grow buffer asked to grow out to an offset near 2^31 does so, as it should; the script
 // keeps such requests to a size the fuzzer can afford.
 constexpr int64_t kGrowLimit = 1 << 20;
-bool TooFar(const IBuffer& b, int64_t offset) { return b.m_Type == eBuffer_Grow && offset > kGrowLimit; }
+bool TooFar(const IBuffer& b, int64_t offset) {
+    return b.m_Type == eBuffer_Grow && offset > kGrowLimit;
+}
 
 void Check(const IBuffer& b, bool typedWrap) {
     bool ok = b.m_Size >= 0 && b.m_UsedSize >= 0 && b.m_UsedSize <= b.m_Size && b.m_Position >= 0 &&
@@ -83,16 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t type = s.Byte() % 15;
         bool typed = false;
         RValue_Release(&value);
-        if (type == eBuffer_String || type == eBuffer_Text) RValue_InitString(&value, s.Text().c_str());
-        else RValue_InitReal(&value, double(s.Int()) * ((op & 2) ? 0.37 : 1.0));
+        if (type == eBuffer_String || type == eBuffer_Text)
+            RValue_InitString(&value, s.Text().c_str());
+        else
+            RValue_InitReal(&value, double(s.Int()) * ((op & 2) ? 0.37 : 1.0));
         switch ((op >> 2) % 16) {
         case 0:
             if (!TooFar(b, b.m_Position)) typed = b.Write(type, &value) == 0;
             break;
-        case 1: typed = b.Read(type, &value) == 0; break;
-        case 2: b.Seek(s.Byte() % 4, s.Int()); break;
-        case 3: b.Peek(s.Int(), type, &value); break;
-        case 4: b.Poke(s.Int(), type, &value); break;
+        case 1:
+            typed = b.Read(type, &value) == 0;
+            break;
+        case 2:
+            b.Seek(s.Byte() % 4, s.Int());
+            break;
+        case 3:
+            b.Peek(s.Int(), type, &value);
+            break;
+        case 4:
+            b.Poke(s.Int(), type, &value);
+            break;
         case 5: {
             int32_t offset = s.Int(), length = s.Int();
             b.Fill(offset, length % 4096, type, &value, s.Int() % 16, s.Byte() & 1);
@@ -104,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(other, false);
             break;
         }
-        case 7: b.Resize(s.Byte() % 100); break;
+        case 7:
+            b.Resize(s.Byte() % 100);
+            break;
         case 8: {
             std::string text = s.Text();
             int32_t offset = s.Int();
@@ -150,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
             uint8_t bytes[32];
             int32_t room = s.Byte() % 32;
-            CopyBytesWrapped(bytes, room, b.m_pData, b.m_Size, s.Int(), s.Int() % 64, s.Int() % 64, s.Byte() & 1,
-                             s.Byte() & 1);
+            CopyBytesWrapped(bytes, room, b.m_pData, b.m_Size, s.Int(), s.Int() % 64, s.Int() % 64,
+                             s.Byte() & 1, s.Byte() & 1);
             break;
         }
         }

@@ -17,7 +17,8 @@ namespace {
 
 struct BufferTable {
     explicit BufferTable(int32_t n) : count(n), slots(new std::atomic<IBuffer*>[static_cast<size_t>(n)]) {
-        for (int32_t i = 0; i < n; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+        for (int32_t i = 0; i < n; ++i)
+            slots[i].store(nullptr, std::memory_order_relaxed);
     }
     int32_t count;
     std::unique_ptr<std::atomic<IBuffer*>[]> slots;
@@ -58,19 +59,25 @@ void FillSlot(int32_t id, IBuffer* buffer) {
     g_Buffers.load(std::memory_order_acquire)->slots[id].store(buffer, std::memory_order_release);
 }
 
-bool ValidKind(int32_t kind) { return kind >= eBuffer_Fixed && kind <= eBuffer_VBuffer; }
+bool ValidKind(int32_t kind) {
+    return kind >= eBuffer_Fixed && kind <= eBuffer_VBuffer;
+}
 
 void RaiseUnknownKind() {
-    RaiseRuntimeError(
-        "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+    RaiseRuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
+                      "buffer_fast, buffer_vbuffer");
 }
 
 } // namespace
 
 std::atomic<int32_t> g_BufferSlots{0};
 
-BufferAllocLock::BufferAllocLock() { g_BufferAlloc.Lock(); }
-BufferAllocLock::~BufferAllocLock() { g_BufferAlloc.Unlock(); }
+BufferAllocLock::BufferAllocLock() {
+    g_BufferAlloc.Lock();
+}
+BufferAllocLock::~BufferAllocLock() {
+    g_BufferAlloc.Unlock();
+}
 
 int32_t CreateBuffer(int32_t size, int32_t kind, int32_t alignment) {
     if (!ValidKind(kind)) {
@@ -143,7 +150,8 @@ void FreeAllBuffers() {
         IBuffer* buffer = table->slots[i].exchange(nullptr, std::memory_order_acq_rel);
         if (buffer && buffer != kPlaceholder) delete buffer;
     }
-    for (BufferTable* old : g_RetiredTables) delete old;
+    for (BufferTable* old : g_RetiredTables)
+        delete old;
     g_RetiredTables.clear();
 }
 

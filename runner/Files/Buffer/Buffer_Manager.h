@@ -39,7 +39,7 @@ int Fast_buffer_write(int32_t id, int32_t type, RValue* value);
 
 // Holds "Buffer_Alloc" for its scope, also when an error is raised inside it (re-entrant).
 class BufferAllocLock {
-public:
+  public:
     BufferAllocLock();
     ~BufferAllocLock();
     BufferAllocLock(const BufferAllocLock&) = delete;

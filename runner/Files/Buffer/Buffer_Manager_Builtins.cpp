@@ -50,13 +50,17 @@ bool IdKind(const RValue* v) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL:
-    case VALUE_REF: return true;
-    default: return false;
+    case VALUE_REF:
+        return true;
+    default:
+        return false;
     }
 }
 
 // A plain id from a number or a buffer reference, no range check (-1 for another reference).
-int32_t PlainId(RValue* args, int i) { return static_cast<int32_t>(Arg_GetRefOrIndex(args, i, REFTAG_BUFFER, true)); }
+int32_t PlainId(RValue* args, int i) {
+    return static_cast<int32_t>(Arg_GetRefOrIndex(args, i, REFTAG_BUFFER, true));
+}
 
 // A surface argument that must name a surface: its id, or -1 after raising.
 int32_t SurfaceArg(RValue* args, int i) {
@@ -76,7 +80,8 @@ KW_BUILTIN(F_buffer_create) {
     int32_t kind = Arg_GetInt32(args, 1);
     int32_t alignment = Arg_GetInt32(args, 2);
     if (size < 0) return RaiseRuntimeError("buffer_create: Illegal size %d", size);
-    if (alignment < 1 || alignment > 1024) return RaiseRuntimeError("buffer_create: Illegal alignment size %d", alignment);
+    if (alignment < 1 || alignment > 1024)
+        return RaiseRuntimeError("buffer_create: Illegal alignment size %d", alignment);
     SetBufferRef(result, CreateBuffer(size, kind, alignment));
 }
 
@@ -97,8 +102,8 @@ KW_BUILTIN(F_buffer_write) {
     KW_ARGS(3);
     RValue_AssignReal(&result, -1);
     if (RValue_Kind(&args[2]) == VALUE_UNDEFINED)
-        return RaiseRuntimeError("%s: argument 3 incorrect type (%s) expecting a Number (VXGR)", "buffer_write",
-                                 RValue_KindName(&args[2]));
+        return RaiseRuntimeError("%s: argument 3 incorrect type (%s) expecting a Number (VXGR)",
+                                 "buffer_write", RValue_KindName(&args[2]));
     IBuffer* buffer = BufferArg(args, 0);
     if (!buffer) return;
     int32_t type = Arg_GetInt32(args, 1);
@@ -209,7 +214,9 @@ KW_BUILTIN(F_buffer_async_request) {
     (void)self, (void)other, (void)argc, (void)args;
     RValue_AssignReal(&result, -1);
 }
-KW_BUILTIN(F_buffer_async_nothing) { (void)self, (void)other, (void)argc, (void)args, (void)result; }
+KW_BUILTIN(F_buffer_async_nothing) {
+    (void)self, (void)other, (void)argc, (void)args, (void)result;
+}
 
 KW_BUILTIN(F_buffer_copy) {
     (void)self, (void)other;
@@ -223,7 +230,8 @@ KW_BUILTIN(F_buffer_copy) {
     IBuffer* destination = GetBufferByIndex(destinationId);
     if (destinationId < 0) return;
     if (!destination) return RaiseRuntimeError("Illegal Destination Buffer Index %d", destinationId);
-    if (sourceId == destinationId) return RaiseRuntimeError("Source and Destination buffers can't be the same");
+    if (sourceId == destinationId)
+        return RaiseRuntimeError("Source and Destination buffers can't be the same");
     int32_t sourceOffset = Arg_GetInt32(args, 1);
     int32_t size = Arg_GetInt32(args, 2);
     source->Copy(sourceOffset, size, destination, Arg_GetInt32(args, 4), true);
@@ -237,7 +245,9 @@ KW_BUILTIN(F_buffer_copy_stride) {
     IBuffer* source = GetBufferByIndex(sourceId);
     if (!source) return RaiseRuntimeError("Illegal Source Buffer Index %d", sourceId);
     int64_t sourceOffset = Arg_GetInt32(args, 1);
-    if (sourceOffset < 0) sourceOffset = source->m_Size > 0 ? (sourceOffset % source->m_Size + source->m_Size) % source->m_Size : 0;
+    if (sourceOffset < 0)
+        sourceOffset =
+            source->m_Size > 0 ? (sourceOffset % source->m_Size + source->m_Size) % source->m_Size : 0;
     int64_t size = Arg_GetInt32(args, 2);
     int64_t sourceStride = Arg_GetInt32(args, 3);
     int64_t count = Arg_GetInt32(args, 4);
@@ -246,17 +256,21 @@ KW_BUILTIN(F_buffer_copy_stride) {
     int32_t destinationId = PlainId(args, 5);
     IBuffer* destination = GetBufferByIndex(destinationId);
     if (!destination) return RaiseRuntimeError("Illegal Destination Buffer Index %d", destinationId);
-    if (sourceId == destinationId) return RaiseRuntimeError("Source and Destination buffers can't be the same");
+    if (sourceId == destinationId)
+        return RaiseRuntimeError("Source and Destination buffers can't be the same");
     if (size == 0 || count == 0) return;
     int64_t destinationOffset = Arg_GetInt32(args, 6);
     int64_t destinationStride = Arg_GetInt32(args, 7);
     if (destinationOffset < 0)
-        destinationOffset = destination->m_Size > 0
-                                ? (destinationOffset % destination->m_Size + destination->m_Size) % destination->m_Size
-                                : 0;
+        destinationOffset =
+            destination->m_Size > 0
+                ? (destinationOffset % destination->m_Size + destination->m_Size) % destination->m_Size
+                : 0;
     if (destination->m_Type == eBuffer_Grow) {
-        int64_t needed = std::max(destinationOffset, destinationOffset + (count - 1) * destinationStride) + size;
-        if (needed > destination->m_Size && needed <= INT32_MAX) destination->Resize(static_cast<int32_t>(needed));
+        int64_t needed =
+            std::max(destinationOffset, destinationOffset + (count - 1) * destinationStride) + size;
+        if (needed > destination->m_Size && needed <= INT32_MAX)
+            destination->Resize(static_cast<int32_t>(needed));
     }
     const bool sourceWraps = source->m_Type == eBuffer_Wrap;
     const bool destinationWraps = destination->m_Type == eBuffer_Wrap;
@@ -318,8 +332,7 @@ KW_BUILTIN(F_buffer_fill) {
 }
 
 // The getters of one field: -1 for a bad id.
-template <int32_t IBuffer::*Field>
-KW_BUILTIN(F_buffer_field) {
+template <int32_t IBuffer::*Field> KW_BUILTIN(F_buffer_field) {
     (void)self, (void)other;
     KW_ARGS(1);
     RValue_AssignReal(&result, -1);
@@ -335,8 +348,7 @@ KW_BUILTIN(F_buffer_resize) {
 }
 
 // The digests and the encoding: (buf, offset, size) into the result.
-template <void (IBuffer::*Operation)(RValue*, int32_t, int32_t)>
-KW_BUILTIN(F_buffer_range) {
+template <void (IBuffer::*Operation)(RValue*, int32_t, int32_t)> KW_BUILTIN(F_buffer_range) {
     (void)self, (void)other;
     KW_ARGS(3);
     IBuffer* buffer = BufferArg(args, 0);
@@ -450,7 +462,8 @@ struct VertexSource {
     int64_t bytesPerVertex;
 };
 
-bool CheckVertexBuffer(RValue* args, const char* prefix, const char* missing, const char* verb, VertexSource* out) {
+bool CheckVertexBuffer(RValue* args, const char* prefix, const char* missing, const char* verb,
+                       VertexSource* out) {
     int32_t index = static_cast<int32_t>(Arg_GetRefOrIndex(args, 0, kVertexBufferTag, false));
     if (!VertexBuffer_GetView(index, &out->view)) {
         RaiseRuntimeError("%s%s", prefix, missing);
@@ -468,7 +481,8 @@ bool CheckVertexBuffer(RValue* args, const char* prefix, const char* missing, co
 }
 
 // The vertex range of the _ext and copy forms: the count cut to what remains. False after raising.
-bool CheckVertexRange(const char* prefix, int32_t first, int32_t count, const VertexSource& source, int64_t* cut) {
+bool CheckVertexRange(const char* prefix, int32_t first, int32_t count, const VertexSource& source,
+                      int64_t* cut) {
     if (count <= 0) {
         RaiseRuntimeError("%sSpecified number of verts invalid.", prefix);
         return false;
@@ -492,8 +506,8 @@ bool VertexStride(const char* prefix, VertexSource* source) {
 }
 
 // A new buffer holding count vertices from first; result stays the reference -1 on failure.
-void CreateFromVertices(RValue& result, const VertexSource& source, int64_t first, int64_t count, int32_t kind,
-                        int32_t alignment) {
+void CreateFromVertices(RValue& result, const VertexSource& source, int64_t first, int64_t count,
+                        int32_t kind, int32_t alignment) {
     const int64_t bytes = count * source.bytesPerVertex;
     if (bytes > INT32_MAX) return;
     int32_t id = CreateBuffer(static_cast<int32_t>(bytes), kind, alignment);
@@ -503,13 +517,14 @@ void CreateFromVertices(RValue& result, const VertexSource& source, int64_t firs
     const int64_t total = static_cast<int64_t>(source.view.vertexCount) * source.bytesPerVertex;
     if (bytes > 0 && total <= INT32_MAX)
         BufferCopyFromMemory(buffer, source.view.data, static_cast<int32_t>(total),
-                             static_cast<int32_t>(first * source.bytesPerVertex), static_cast<int32_t>(bytes), 0, false,
-                             false, false);
+                             static_cast<int32_t>(first * source.bytesPerVertex), static_cast<int32_t>(bytes),
+                             0, false, false, false);
 }
 
 // The checks the two create forms share, up to the alignment. False after raising.
 bool CreateChecks(RValue* args, const char* prefix, VertexSource* source, int32_t* kind, int32_t* alignment) {
-    if (!CheckVertexBuffer(args, prefix, "Specified vertex buffer doesn't exist.", "create buffer from", source))
+    if (!CheckVertexBuffer(args, prefix, "Specified vertex buffer doesn't exist.", "create buffer from",
+                           source))
         return false;
     *kind = Arg_GetInt32(args, 1);
     *alignment = Arg_GetInt32(args, 2);
@@ -565,7 +580,8 @@ KW_BUILTIN(F_buffer_copy_from_vertex_buffer) {
     if (total > INT32_MAX) return;
     BufferCopyFromMemory(destination, source.view.data, static_cast<int32_t>(total),
                          static_cast<int32_t>(first * source.bytesPerVertex), static_cast<int32_t>(bytes),
-                         Arg_GetInt32(args, 4), destination->m_Type == eBuffer_Grow || destination->m_Size == 0,
+                         Arg_GetInt32(args, 4),
+                         destination->m_Type == eBuffer_Grow || destination->m_Size == 0,
                          destination->m_Type == eBuffer_Wrap, false);
 }
 

@@ -20,7 +20,8 @@ constexpr int64_t kMaxBufferSize = INT32_MAX;
 // Null on failure, without a report: a buffer that cannot get its block stays as it was.
 uint8_t* AllocBlock(int64_t bytes, bool clear) {
     if (bytes <= 0 || bytes > kMaxBufferSize + 1024) return nullptr;
-    return static_cast<uint8_t*>(MemoryManager_AllocRaw(static_cast<size_t>(bytes), __FILE__, __LINE__, clear));
+    return static_cast<uint8_t*>(
+        MemoryManager_AllocRaw(static_cast<size_t>(bytes), __FILE__, __LINE__, clear));
 }
 
 uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
@@ -28,7 +29,9 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
     return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
 
-int32_t ToPosition(int64_t p) { return static_cast<int32_t>(std::clamp<int64_t>(p, 0, kMaxBufferSize)); }
+int32_t ToPosition(int64_t p) {
+    return static_cast<int32_t>(std::clamp<int64_t>(p, 0, kMaxBufferSize));
+}
 
 int64_t Modulo(int64_t a, int64_t n) {
     int64_t r = a % n;
@@ -43,8 +46,7 @@ struct Encoded {
     std::string owned;
 };
 
-template <typename T>
-bool Put(Encoded* e, T v) {
+template <typename T> bool Put(Encoded* e, T v) {
     std::memcpy(e->bytes, &v, sizeof v);
     e->width = sizeof v;
     return true;
@@ -54,16 +56,26 @@ bool Put(Encoded* e, T v) {
 bool Encode(int32_t type, RValue* value, Encoded* e) {
     switch (type) {
     case eBuffer_U8:
-    case eBuffer_S8: return Put(e, static_cast<uint8_t>(RValue_ToInt32(value)));
-    case eBuffer_U16: return Put(e, static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value))));
-    case eBuffer_S16: return Put(e, static_cast<uint16_t>(RValue_ToInt32(value)));
-    case eBuffer_U32: return Put(e, static_cast<uint32_t>(RValue_ToInt64(value)));
-    case eBuffer_S32: return Put(e, RValue_ToInt32(value));
-    case eBuffer_F16: return Put(e, FloatToHalf(RValue_ToReal(value)));
-    case eBuffer_F32: return Put(e, static_cast<float>(RValue_ToReal(value)));
-    case eBuffer_F64: return Put(e, RValue_ToReal(value));
-    case eBuffer_Bool: return Put(e, static_cast<uint8_t>(RValue_ToBool(value) ? 1 : 0));
-    case eBuffer_U64: return Put(e, RValue_ToInt64(value));
+    case eBuffer_S8:
+        return Put(e, static_cast<uint8_t>(RValue_ToInt32(value)));
+    case eBuffer_U16:
+        return Put(e, static_cast<uint16_t>(static_cast<uint32_t>(RValue_ToInt64(value))));
+    case eBuffer_S16:
+        return Put(e, static_cast<uint16_t>(RValue_ToInt32(value)));
+    case eBuffer_U32:
+        return Put(e, static_cast<uint32_t>(RValue_ToInt64(value)));
+    case eBuffer_S32:
+        return Put(e, RValue_ToInt32(value));
+    case eBuffer_F16:
+        return Put(e, FloatToHalf(RValue_ToReal(value)));
+    case eBuffer_F32:
+        return Put(e, static_cast<float>(RValue_ToReal(value)));
+    case eBuffer_F64:
+        return Put(e, RValue_ToReal(value));
+    case eBuffer_Bool:
+        return Put(e, static_cast<uint8_t>(RValue_ToBool(value) ? 1 : 0));
+    case eBuffer_U64:
+        return Put(e, RValue_ToInt64(value));
     case eBuffer_String:
     case eBuffer_Text: {
         // A string gives its own text; any other value its printed form.
@@ -89,8 +101,7 @@ bool Encode(int32_t type, RValue* value, Encoded* e) {
     }
 }
 
-template <typename T>
-T Take(const uint8_t* bytes) {
+template <typename T> T Take(const uint8_t* bytes) {
     T v;
     std::memcpy(&v, bytes, sizeof v);
     return v;
@@ -99,18 +110,42 @@ T Take(const uint8_t* bytes) {
 // Types with a fixed width: the value the bytes stand for.
 void Decode(int32_t type, const uint8_t* b, RValue* out) {
     switch (type) {
-    case eBuffer_U8: RValue_InitInt32(out, b[0]); return;
-    case eBuffer_S8: RValue_InitInt32(out, static_cast<int8_t>(b[0])); return;
-    case eBuffer_U16: RValue_InitInt32(out, Take<uint16_t>(b)); return;
-    case eBuffer_S16: RValue_InitInt32(out, Take<int16_t>(b)); return;
-    case eBuffer_U32: RValue_InitInt64(out, Take<uint32_t>(b)); return;
-    case eBuffer_S32: RValue_InitInt32(out, Take<int32_t>(b)); return;
-    case eBuffer_F16: RValue_InitReal(out, HalfToFloat(Take<uint16_t>(b))); return;
-    case eBuffer_F32: RValue_InitReal(out, Take<float>(b)); return;
-    case eBuffer_F64: RValue_InitReal(out, Take<double>(b)); return;
-    case eBuffer_Bool: RValue_InitInt32(out, b[0]); return;
-    case eBuffer_U64: RValue_InitInt64(out, Take<int64_t>(b)); return;
-    default: RValue_InitReal(out, 0); return;
+    case eBuffer_U8:
+        RValue_InitInt32(out, b[0]);
+        return;
+    case eBuffer_S8:
+        RValue_InitInt32(out, static_cast<int8_t>(b[0]));
+        return;
+    case eBuffer_U16:
+        RValue_InitInt32(out, Take<uint16_t>(b));
+        return;
+    case eBuffer_S16:
+        RValue_InitInt32(out, Take<int16_t>(b));
+        return;
+    case eBuffer_U32:
+        RValue_InitInt64(out, Take<uint32_t>(b));
+        return;
+    case eBuffer_S32:
+        RValue_InitInt32(out, Take<int32_t>(b));
+        return;
+    case eBuffer_F16:
+        RValue_InitReal(out, HalfToFloat(Take<uint16_t>(b)));
+        return;
+    case eBuffer_F32:
+        RValue_InitReal(out, Take<float>(b));
+        return;
+    case eBuffer_F64:
+        RValue_InitReal(out, Take<double>(b));
+        return;
+    case eBuffer_Bool:
+        RValue_InitInt32(out, b[0]);
+        return;
+    case eBuffer_U64:
+        RValue_InitInt64(out, Take<int64_t>(b));
+        return;
+    default:
+        RValue_InitReal(out, 0);
+        return;
     }
 }
 
@@ -121,7 +156,8 @@ int32_t TextLength(const uint8_t* data, int32_t size, int32_t offset) {
 }
 
 void InitText(RValue* out, const uint8_t* bytes, int32_t n) {
-    std::string text = n > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
+    std::string text =
+        n > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
     RValue_InitString(out, text.c_str());
 }
 
@@ -132,7 +168,8 @@ int64_t g_BufferInflateLimit = INT32_MAX;
 int32_t BufferEffectiveAlignment(int32_t requested) {
     int32_t low = requested & 511;
     int32_t a = 1;
-    while (a < low) a <<= 1;
+    while (a < low)
+        a <<= 1;
     // 512 itself stays: only a request whose low bits are 0 (512, 1024) falls back to 1.
     return a;
 }
@@ -141,16 +178,21 @@ int32_t BufferDataTypeSize(int32_t type) {
     switch (type) {
     case eBuffer_U8:
     case eBuffer_S8:
-    case eBuffer_Bool: return 1;
+    case eBuffer_Bool:
+        return 1;
     case eBuffer_U16:
     case eBuffer_S16:
-    case eBuffer_F16: return 2;
+    case eBuffer_F16:
+        return 2;
     case eBuffer_U32:
     case eBuffer_S32:
-    case eBuffer_F32: return 4;
+    case eBuffer_F32:
+        return 4;
     case eBuffer_F64:
-    case eBuffer_U64: return 8;
-    default: return 0;
+    case eBuffer_U64:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -248,7 +290,8 @@ void IBuffer::InitFromMemory(void* data, int32_t size, int32_t kind, int32_t ali
     m_Size = data ? std::max(size, 0) : 0;
     m_Type = kind;
     m_Alignment = BufferEffectiveAlignment(alignment);
-    m_AllocSize = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_Size) + m_Alignment, kMaxBufferSize));
+    m_AllocSize =
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_Size) + m_Alignment, kMaxBufferSize));
     m_OwnsData = owns;
     m_Position = m_UsedSize = m_WrapPhase = 0;
 }
@@ -275,7 +318,8 @@ void IBuffer::WrapPosition() {
     // The repeated step (phase += size, position -= size) done at once.
     int64_t turns = m_Position / m_Size;
     m_Position = static_cast<int32_t>(m_Position - turns * m_Size);
-    m_WrapPhase = static_cast<int32_t>((m_WrapPhase + (turns % m_Alignment) * (m_Size % m_Alignment)) % m_Alignment);
+    m_WrapPhase =
+        static_cast<int32_t>((m_WrapPhase + (turns % m_Alignment) * (m_Size % m_Alignment)) % m_Alignment);
 }
 
 void IBuffer::RaiseUsed(int64_t end) {
@@ -310,7 +354,8 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
         m_WrapPhase = 0;
         m_Position = m_Size - std::min(std::max(offset, 0), m_Size);
         break;
-    default: break;
+    default:
+        break;
     }
     return m_Position;
 }
@@ -336,7 +381,8 @@ int IBuffer::Write(int32_t type, RValue* value) {
         if (m_Type == eBuffer_Grow) {
             if (end > kMaxBufferSize) return -1;
             int64_t grown = m_Size > 0 ? m_Size : 4;
-            while (grown < end) grown *= 2;
+            while (grown < end)
+                grown *= 2;
             Resize(static_cast<int32_t>(std::min(grown, kMaxBufferSize)));
             if (end > m_Size) return -1;
         } else if (!wraps) {
@@ -418,7 +464,8 @@ void IBuffer::Peek(int32_t offset, int32_t type, RValue* out) {
     uint8_t bytes[8];
     if (static_cast<int64_t>(offset) + width > m_Size) {
         if (!wraps) return;
-        for (int32_t i = 0; i < width; ++i) bytes[i] = m_pData[(offset + i) % m_Size];
+        for (int32_t i = 0; i < width; ++i)
+            bytes[i] = m_pData[(offset + i) % m_Size];
     } else {
         std::memcpy(bytes, m_pData + offset, static_cast<size_t>(width));
     }
@@ -437,7 +484,8 @@ void IBuffer::Poke(int32_t offset, int32_t type, RValue* value) {
         if (e.width > 0) std::memcpy(m_pData + offset, e.data, static_cast<size_t>(e.width));
     } else {
         if (!wraps) return;
-        for (int32_t i = 0; i < e.width; ++i) m_pData[(static_cast<int64_t>(offset) + i) % m_Size] = e.data[i];
+        for (int32_t i = 0; i < e.width; ++i)
+            m_pData[(static_cast<int64_t>(offset) + i) % m_Size] = e.data[i];
     }
     RaiseUsed(end);
 }
@@ -450,7 +498,8 @@ int IBuffer::WriteBlock(int32_t mode, const void* bytes, int32_t count) {
     int64_t end = static_cast<int64_t>(m_Position) + count;
     if (end > m_Size) {
         if (m_Type != eBuffer_Grow || end > kMaxBufferSize) return -2;
-        Resize(static_cast<int32_t>(std::min(std::max(2 * static_cast<int64_t>(m_Size), end), kMaxBufferSize)));
+        Resize(
+            static_cast<int32_t>(std::min(std::max(2 * static_cast<int64_t>(m_Size), end), kMaxBufferSize)));
         if (end > m_Size) return -2;
     }
     if (count > 0) std::memcpy(m_pData + m_Position, bytes, static_cast<size_t>(count));
@@ -459,23 +508,30 @@ int IBuffer::WriteBlock(int32_t mode, const void* bytes, int32_t count) {
     return 0;
 }
 
+template <typename Move> int32_t IBuffer::WrapPieces(int64_t n, Move move) {
+    // Raw copies of a wrap buffer start at the position brought into the data (phase untouched)
+    // and go on from offset 0; the position is left after the last piece.
+    n = std::min(n, kMaxBufferSize);
+    m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
+    int64_t done = 0;
+    while (done < n) {
+        int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+        move(done, piece);
+        done += piece;
+        m_Position = static_cast<int32_t>(m_Position + piece);
+        if (m_Position >= m_Size && done < n) m_Position = 0;
+    }
+    return static_cast<int32_t>(done);
+}
+
 int32_t IBuffer::ReadData(void* destination, int32_t elementSize, int32_t count) {
     int64_t n = static_cast<int64_t>(elementSize) * count;
     if (!destination || n <= 0 || m_Size <= 0) return 0;
     uint8_t* out = static_cast<uint8_t*>(destination);
-    if (m_Type == eBuffer_Wrap) {
-        n = std::min(n, kMaxBufferSize);
-        m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
-        int64_t done = 0;
-        while (done < n) {
-            int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+    if (m_Type == eBuffer_Wrap)
+        return WrapPieces(n, [&](int64_t done, int64_t piece) {
             std::memcpy(out + done, m_pData + m_Position, static_cast<size_t>(piece));
-            done += piece;
-            m_Position = static_cast<int32_t>(m_Position + piece);
-            if (m_Position >= m_Size && done < n) m_Position = 0;
-        }
-        return static_cast<int32_t>(done);
-    }
+        });
     if (m_Position < 0) m_Position = 0;
     if (m_Position >= m_Size) return 0;
     int32_t take = static_cast<int32_t>(std::min<int64_t>(n, m_Size - m_Position));
@@ -503,20 +559,11 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
         return static_cast<int32_t>(n);
     }
     if (m_Size <= 0) return 0;
-    if (m_Type == eBuffer_Wrap) {
-        n = std::min(n, kMaxBufferSize);
-        m_Position = static_cast<int32_t>(Modulo(m_Position, m_Size));
-        int64_t done = 0;
-        while (done < n) {
-            int64_t piece = std::min<int64_t>(n - done, m_Size - m_Position);
+    if (m_Type == eBuffer_Wrap)
+        return WrapPieces(n, [&](int64_t done, int64_t piece) {
             std::memcpy(m_pData + m_Position, in + done, static_cast<size_t>(piece));
-            done += piece;
-            m_Position = static_cast<int32_t>(m_Position + piece);
-            RaiseUsed(m_Position);
-            if (m_Position >= m_Size && done < n) m_Position = 0;
-        }
-        return static_cast<int32_t>(done);
-    }
+            RaiseUsed(m_Position + piece);
+        });
     if (m_Position < 0 || m_Position >= m_Size) return 0;
     int32_t put = static_cast<int32_t>(std::min<int64_t>(n, m_Size - m_Position));
     std::memcpy(m_pData + m_Position, in, static_cast<size_t>(put));
@@ -571,7 +618,8 @@ void IBuffer::Resize(int32_t newSize) {
     m_UsedSize = std::min(std::max(m_UsedSize, m_Position), newSize);
 }
 
-void IBuffer::Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t stride, bool clearGaps) {
+void IBuffer::Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t stride,
+                   bool clearGaps) {
     if (m_Size <= 0 || type < 1 || type > 13) return;
     Encoded e;
     if (!Encode(type, value, &e) || e.width <= 0) return;
@@ -594,12 +642,15 @@ void IBuffer::Fill(int32_t offset, int32_t size, int32_t type, RValue* value, in
         if (n <= 0) return;
         int64_t at = wraps ? p % m_Size : p;
         if (at + n <= m_Size) {
-            if (zero) std::memset(m_pData + at, 0, static_cast<size_t>(n));
-            else std::memcpy(m_pData + at, bytes, static_cast<size_t>(n));
+            if (zero)
+                std::memset(m_pData + at, 0, static_cast<size_t>(n));
+            else
+                std::memcpy(m_pData + at, bytes, static_cast<size_t>(n));
             RaiseUsed(at + n);
             return;
         }
-        for (int64_t i = 0; i < n; ++i) m_pData[(at + i) % m_Size] = zero ? 0 : bytes[i];
+        for (int64_t i = 0; i < n; ++i)
+            m_pData[(at + i) % m_Size] = zero ? 0 : bytes[i];
         RaiseUsed(m_Size);
     };
     auto gap = [&](int64_t p, int64_t n) {
@@ -647,12 +698,21 @@ namespace {
 // The clamping and wrapping rules shared by the two copies. The destination block is given
 // after any growth; raise (may be null) is told the end of each piece.
 template <typename Raise>
-int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_t* source, int64_t sourceLength,
-                   int64_t sourceOffset, int64_t n, int64_t d, bool destinationWraps, bool sourceWraps, Raise raise) {
+int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_t* source,
+                   int64_t sourceLength, int64_t sourceOffset, int64_t n, int64_t d, bool destinationWraps,
+                   bool sourceWraps, Raise raise) {
     if (!destinationWraps && !sourceWraps) {
         if (n > 0) std::memmove(destination + d, source + sourceOffset, static_cast<size_t>(n));
         raise(d + n);
         return static_cast<int32_t>(d + n);
+    }
+    if (destinationWraps && n > destinationLength) {
+        // Only the last round of the destination survives: start there. The rounds skipped
+        // would have raised the used size to the end, as the round that remains does.
+        int64_t skip = n - destinationLength;
+        d = (d + skip) % destinationLength;
+        sourceOffset = (sourceOffset + skip) % sourceLength;
+        n = destinationLength;
     }
     while (n > 0) {
         int64_t piece = std::min({n, destinationLength - d, sourceLength - sourceOffset});
@@ -669,8 +729,8 @@ int32_t CopyPieces(uint8_t* destination, int64_t destinationLength, const uint8_
 }
 
 // Steps 1 to 3: the source range. False for a copy that cannot start.
-bool SourceRange(const void* source, int32_t sourceLength, int32_t sourceOffset, int32_t size, bool sourceWraps,
-                 int64_t* offset, int64_t* n) {
+bool SourceRange(const void* source, int32_t sourceLength, int32_t sourceOffset, int32_t size,
+                 bool sourceWraps, int64_t* offset, int64_t* n) {
     if (!source || sourceLength <= 0 || sourceOffset >= sourceLength) return false;
     *n = size < 0 ? sourceLength : size;
     if (sourceWraps) {
@@ -684,11 +744,12 @@ bool SourceRange(const void* source, int32_t sourceLength, int32_t sourceOffset,
 
 } // namespace
 
-int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t sourceLength, int32_t sourceOffset,
-                             int32_t size, int32_t destinationOffset, bool allowGrowth, bool destinationWraps,
-                             bool sourceWraps) {
+int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t sourceLength,
+                             int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool allowGrowth,
+                             bool destinationWraps, bool sourceWraps) {
     int64_t offset = 0, n = 0;
-    if (!destination || !SourceRange(source, sourceLength, sourceOffset, size, sourceWraps, &offset, &n)) return -1;
+    if (!destination || !SourceRange(source, sourceLength, sourceOffset, size, sourceWraps, &offset, &n))
+        return -1;
     int64_t d = std::max(destinationOffset, 0);
     bool wraps = false;
     if (allowGrowth && destination->m_Type == eBuffer_Grow) {
@@ -706,19 +767,21 @@ int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t s
         if (d >= destination->m_Size) return -1;
         n = std::min<int64_t>(n, destination->m_Size - d);
     }
-    return CopyPieces(destination->m_pData, destination->m_Size, static_cast<const uint8_t*>(source), sourceLength,
-                      offset, n, d, wraps, sourceWraps && offset + n > sourceLength,
+    return CopyPieces(destination->m_pData, destination->m_Size, static_cast<const uint8_t*>(source),
+                      sourceLength, offset, n, d, wraps, sourceWraps && offset + n > sourceLength,
                       [destination](int64_t end) {
                           int64_t capped = std::min<int64_t>(end, destination->m_Size);
-                          if (capped > destination->m_UsedSize) destination->m_UsedSize = static_cast<int32_t>(capped);
+                          if (capped > destination->m_UsedSize)
+                              destination->m_UsedSize = static_cast<int32_t>(capped);
                       });
 }
 
-int32_t CopyBytesWrapped(void* destination, int32_t destinationLength, const void* source, int32_t sourceLength,
-                         int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool destinationWraps,
-                         bool sourceWraps) {
+int32_t CopyBytesWrapped(void* destination, int32_t destinationLength, const void* source,
+                         int32_t sourceLength, int32_t sourceOffset, int32_t size, int32_t destinationOffset,
+                         bool destinationWraps, bool sourceWraps) {
     int64_t offset = 0, n = 0;
-    if (!destination || !SourceRange(source, sourceLength, sourceOffset, size, sourceWraps, &offset, &n)) return -1;
+    if (!destination || !SourceRange(source, sourceLength, sourceOffset, size, sourceWraps, &offset, &n))
+        return -1;
     if (destinationLength <= 0) return -1;
     int64_t d = std::max(destinationOffset, 0);
     bool wraps = false;
@@ -729,8 +792,9 @@ int32_t CopyBytesWrapped(void* destination, int32_t destinationLength, const voi
         if (d >= destinationLength) return -1;
         n = std::min<int64_t>(n, destinationLength - d);
     }
-    return CopyPieces(static_cast<uint8_t*>(destination), destinationLength, static_cast<const uint8_t*>(source),
-                      sourceLength, offset, n, d, wraps, sourceWraps && offset + n > sourceLength, [](int64_t) {});
+    return CopyPieces(static_cast<uint8_t*>(destination), destinationLength,
+                      static_cast<const uint8_t*>(source), sourceLength, offset, n, d, wraps,
+                      sourceWraps && offset + n > sourceLength, [](int64_t) {});
 }
 
 // ---- Fast buffers ---------------------------------------------------------------------------

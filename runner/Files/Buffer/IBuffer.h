@@ -7,7 +7,13 @@
 
 #include "Files/Code/Code_RValue.h"
 
-enum BufferKind : int32_t { eBuffer_Fixed = 0, eBuffer_Grow = 1, eBuffer_Wrap = 2, eBuffer_Fast = 3, eBuffer_VBuffer = 4 };
+enum BufferKind : int32_t {
+    eBuffer_Fixed = 0,
+    eBuffer_Grow = 1,
+    eBuffer_Wrap = 2,
+    eBuffer_Fast = 3,
+    eBuffer_VBuffer = 4
+};
 
 enum BufferDataType : int32_t {
     eBuffer_U8 = 1,
@@ -29,7 +35,7 @@ enum BufferDataType : int32_t {
 constexpr double kBufferReadOutside = -3.0;
 
 class IBuffer {
-public:
+  public:
     // size + effective alignment zeroed bytes; an allocation failure leaves size 0 and no data.
     IBuffer(int32_t size, int32_t kind, int32_t alignment);
     // The empty state of InitEmpty.
@@ -54,7 +60,8 @@ public:
     virtual void Peek(int32_t offset, int32_t type, RValue* out);
     virtual void Poke(int32_t offset, int32_t type, RValue* value);
     virtual bool Save(const char* fileName, int32_t offset, int32_t size);
-    virtual bool Load(const char* fileName, int32_t sourceOffset, int32_t sourceSize, int32_t destinationOffset);
+    virtual bool Load(const char* fileName, int32_t sourceOffset, int32_t sourceSize,
+                      int32_t destinationOffset);
     virtual void Base64Encode(RValue* out, int32_t offset, int32_t size);
     virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t size);
     virtual void MD5(RValue* out, int32_t offset, int32_t size);
@@ -63,7 +70,8 @@ public:
     virtual void Resize(int32_t newSize);
     virtual void Copy(int32_t sourceOffset, int32_t size, IBuffer* destination, int32_t destinationOffset,
                       bool onlyIfUsed);
-    virtual void Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t stride, bool clearGaps);
+    virtual void Fill(int32_t offset, int32_t size, int32_t type, RValue* value, int32_t stride,
+                      bool clearGaps);
     virtual void GetSurface(int32_t surface);
     virtual bool GetSurfaceDepth(int32_t surface);
     virtual void SetSurface(int32_t surface, int32_t offset);
@@ -96,7 +104,7 @@ public:
     bool m_OwnsData = true;
     int32_t m_RefCount = 0;
 
-protected:
+  protected:
     void FreeData();
     // Step (A): the position moves to the next multiple of the alignment, counted from the start
     // of the stream.
@@ -104,18 +112,20 @@ protected:
     // Step (W): brings the position of a wrap buffer below the size, keeping the phase.
     void WrapPosition();
     void RaiseUsed(int64_t end);
+    // The pieces of a raw copy of n bytes at the position of a wrap buffer; the bytes moved.
+    template <typename Move> int32_t WrapPieces(int64_t n, Move move);
 };
 
 // Kinds 0, 1, 2 and 4.
 class Buffer_Standard : public IBuffer {
-public:
+  public:
     using IBuffer::IBuffer;
     ~Buffer_Standard() override;
 };
 
 // Fixed size, unsigned bytes only, no alignment: for byte-at-a-time access.
 class Buffer_Fast : public IBuffer {
-public:
+  public:
     using IBuffer::IBuffer;
     int Write(int32_t type, RValue* value) override;
     int Read(int32_t type, RValue* out) override;
@@ -135,13 +145,13 @@ int32_t BufferEffectiveAlignment(int32_t requested);
 // Copies size bytes (all when negative) from source + sourceOffset to the destination at
 // destinationOffset, with the clamping, growth and wrapping the flags ask for; raises the
 // destination's used size. The destination offset after the copy, or -1.
-int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t sourceLength, int32_t sourceOffset,
-                             int32_t size, int32_t destinationOffset, bool allowGrowth, bool destinationWraps,
-                             bool sourceWraps);
+int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t sourceLength,
+                             int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool allowGrowth,
+                             bool destinationWraps, bool sourceWraps);
 // The same rules between two plain blocks.
-int32_t CopyBytesWrapped(void* destination, int32_t destinationLength, const void* source, int32_t sourceLength,
-                         int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool destinationWraps,
-                         bool sourceWraps);
+int32_t CopyBytesWrapped(void* destination, int32_t destinationLength, const void* source,
+                         int32_t sourceLength, int32_t sourceOffset, int32_t size, int32_t destinationOffset,
+                         bool destinationWraps, bool sourceWraps);
 
 // The most bytes Decompress produces before it gives up on a block; tests and the fuzzer lower it.
 extern int64_t g_BufferInflateLimit;

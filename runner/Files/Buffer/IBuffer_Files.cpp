@@ -31,8 +31,7 @@ bool UsedRange(const IBuffer* b, int32_t offset, int32_t size, int64_t* start, i
 
 // The whole-data range, handed to visit piece by piece: a wrap buffer starts anywhere and goes
 // round as often as the size asks, other kinds clamp into the data. False for a buffer of size 0.
-template <typename Visit>
-bool VisitWholeRange(const IBuffer* b, int32_t offset, int32_t size, Visit visit) {
+template <typename Visit> bool VisitWholeRange(const IBuffer* b, int32_t offset, int32_t size, Visit visit) {
     if (b->m_Size <= 0 || !b->m_pData) return false;
     int64_t n = size < 0 ? b->m_Size : size;
     int64_t at;
@@ -54,13 +53,16 @@ bool VisitWholeRange(const IBuffer* b, int32_t offset, int32_t size, Visit visit
 
 void SetHexText(RValue* out, const uint8_t* bytes, int count) {
     char text[2 * 64 + 1];
-    for (int i = 0; i < count; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+    for (int i = 0; i < count; ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
     text[2 * count] = 0;
     RValue_Release(out);
     RValue_InitString(out, text);
 }
 
-bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 } // namespace
 
@@ -73,13 +75,16 @@ bool IBuffer::Save(const char* fileName, int32_t offset, int32_t size) {
     return WriteSaveFile(fileName, m_pData + start, static_cast<size_t>(n));
 }
 
-bool IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t sourceSize, int32_t destinationOffset) {
+bool IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t sourceSize,
+                   int32_t destinationOffset) {
     // A web address is never opened as a file.
     if (!fileName || StartsWith(fileName, "http://") || StartsWith(fileName, "https://")) return false;
     uint32_t length = 0;
     uint8_t* data = nullptr;
-    if (FileExistsInSaveArea(fileName)) data = ReadSaveFile(fileName, &length);
-    else if (FileExistsInBundle(fileName)) data = ReadBundleFile(fileName, &length);
+    if (FileExistsInSaveArea(fileName))
+        data = ReadSaveFile(fileName, &length);
+    else if (FileExistsInBundle(fileName))
+        data = ReadBundleFile(fileName, &length);
     if (!data) return false;
     // Sizes are 32-bit: a larger file fails instead of wrapping round.
     if (length > static_cast<uint32_t>(INT32_MAX)) {
@@ -91,9 +96,9 @@ bool IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t sourceSiz
         int64_t from = std::clamp<int64_t>(sourceOffset, 0, fileLength - 1);
         int64_t count = std::min<int64_t>(sourceSize < 0 ? fileLength : sourceSize, fileLength - from);
         if (count > 0)
-            BufferCopyFromMemory(this, data + from, static_cast<int32_t>(count), 0, static_cast<int32_t>(count),
-                                 std::max(destinationOffset, 0), m_Type == eBuffer_Grow, m_Type == eBuffer_Wrap,
-                                 false);
+            BufferCopyFromMemory(this, data + from, static_cast<int32_t>(count), 0,
+                                 static_cast<int32_t>(count), std::max(destinationOffset, 0),
+                                 m_Type == eBuffer_Grow, m_Type == eBuffer_Wrap, false);
     }
     MemoryManager_Free(data);
     return true;
@@ -146,7 +151,8 @@ void IBuffer::MD5(RValue* out, int32_t offset, int32_t size) {
 
 void IBuffer::SHA1(RValue* out, int32_t offset, int32_t size) {
     SHA1Context context;
-    if (!VisitWholeRange(this, offset, size, [&](const uint8_t* p, uint32_t n) { context.Update(p, n); })) return;
+    if (!VisitWholeRange(this, offset, size, [&](const uint8_t* p, uint32_t n) { context.Update(p, n); }))
+        return;
     uint8_t digest[20];
     context.Final();
     context.Digest(digest);
@@ -194,9 +200,10 @@ uint8_t* IBuffer::Decompress(int32_t* outSize) {
         return nullptr;
     }
     const int64_t limit = std::min<int64_t>(g_BufferInflateLimit, INT32_MAX);
-    const int64_t step = std::min<int64_t>(std::max<int64_t>(2 * static_cast<int64_t>(m_UsedSize), 8192), limit);
-    int64_t capacity = step;
-    uint8_t* block = static_cast<uint8_t*>(MemoryManager_AllocRaw(static_cast<size_t>(capacity), __FILE__, __LINE__, false));
+    int64_t capacity =
+        std::min<int64_t>(std::max<int64_t>(2 * static_cast<int64_t>(m_UsedSize), 8192), limit);
+    auto* block = static_cast<uint8_t*>(
+        MemoryManager_AllocRaw(static_cast<size_t>(capacity), __FILE__, __LINE__, false));
     const char* failure = nullptr;
     char limitText[64];
     if (!block) {
@@ -207,7 +214,9 @@ uint8_t* IBuffer::Decompress(int32_t* outSize) {
     stream.avail_out = static_cast<uInt>(capacity);
     while (block) {
         if (stream.avail_out == 0) {
-            int64_t grown = std::min(capacity + step, limit);
+            // The block doubles, so a stream that inflates far costs time in proportion to its
+            // output rather than to its square.
+            int64_t grown = std::min(capacity * 2, limit);
             if (grown == capacity) {
                 // At the limit: only the end of the stream may still come, without output.
                 uint8_t spare;
@@ -221,13 +230,17 @@ uint8_t* IBuffer::Decompress(int32_t* outSize) {
                 failure = limitText;
                 break;
             }
-            void* bigger = MemoryManager_Realloc(block, static_cast<size_t>(grown), __FILE__, __LINE__, false);
+            // Moved by hand, so that a refused block ends the inflation here instead of raising.
+            auto* bigger = static_cast<uint8_t*>(
+                MemoryManager_AllocRaw(static_cast<size_t>(grown), __FILE__, __LINE__, false));
             if (!bigger) {
                 code = Z_MEM_ERROR;
                 failure = "out of memory";
                 break;
             }
-            block = static_cast<uint8_t*>(bigger);
+            std::memcpy(bigger, block, static_cast<size_t>(capacity));
+            MemoryManager_Free(block);
+            block = bigger;
             stream.next_out = block + capacity;
             stream.avail_out = static_cast<uInt>(grown - capacity);
             capacity = grown;
@@ -271,17 +284,26 @@ bool WriteSurfaceFrom(IBuffer* b, int32_t surface, int32_t offset, bool depth) {
     int32_t rowBytes = 0, rows = 0;
     if (offset < 0 || !Surface_Exists(surface) || !BufferSurface_GetLayout(surface, depth, &rowBytes, &rows))
         return false;
-    if (static_cast<int64_t>(b->m_Size) < static_cast<int64_t>(offset) + static_cast<int64_t>(rowBytes) * rows)
+    if (static_cast<int64_t>(b->m_Size) <
+        static_cast<int64_t>(offset) + static_cast<int64_t>(rowBytes) * rows)
         return false;
     return BufferSurface_WritePixels(surface, depth, b->m_pData + offset);
 }
 
 } // namespace
 
-void IBuffer::GetSurface(int32_t surface) { ReadSurfaceInto(this, surface, false); }
+void IBuffer::GetSurface(int32_t surface) {
+    ReadSurfaceInto(this, surface, false);
+}
 
-bool IBuffer::GetSurfaceDepth(int32_t surface) { return ReadSurfaceInto(this, surface, true); }
+bool IBuffer::GetSurfaceDepth(int32_t surface) {
+    return ReadSurfaceInto(this, surface, true);
+}
 
-void IBuffer::SetSurface(int32_t surface, int32_t offset) { WriteSurfaceFrom(this, surface, offset, false); }
+void IBuffer::SetSurface(int32_t surface, int32_t offset) {
+    WriteSurfaceFrom(this, surface, offset, false);
+}
 
-bool IBuffer::SetSurfaceDepth(int32_t surface, int32_t offset) { return WriteSurfaceFrom(this, surface, offset, true); }
+bool IBuffer::SetSurfaceDepth(int32_t surface, int32_t offset) {
+    return WriteSurfaceFrom(this, surface, offset, true);
+}

@@ -12,6 +12,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -23,13 +24,17 @@
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/UI/UI_Main.h"
 #include "Platform/MemoryManager.h"
@@ -107,8 +112,9 @@ struct TableCount {
 // Kinds whose tables have not landed yet count as empty.
 TableCount NotBuiltYet() { return {}; }
 
+// A table whose counter answers the live count and fills the highest index and slot count.
 template <int32_t (*Live)(int32_t*, int32_t*)>
-TableCount DsCount() {
+TableCount LiveTable() {
     TableCount c;
     int32_t maxIndex = -1, slots = 0;
     c.count = Live(&maxIndex, &slots);
@@ -134,6 +140,8 @@ TableCount ParticleTypes() {
 }
 TableCount TimeSources() { return {TimeSource_Count(), -1, 0}; }
 TableCount Rooms() { return {Room_Count(), -1, 0}; }
+TableCount Paths() { return {Path_CountExisting(), -1, 0}; }
+TableCount Timelines() { return {TimeLine_CountExisting(), -1, 0}; }
 
 struct ResourceRow {
     const char* prefix;  // member names: prefix + "Count", "MaxIndex", "ArrayAllocatedSize"
@@ -143,14 +151,14 @@ struct ResourceRow {
 };
 
 const ResourceRow kResourceRows[] = {
-    {"list", "DS Lists: %d (Max Index %d Allocated Size %d)\n", DsCount<DsList_CountLive>, true},
-    {"map", "DS Maps: %d (Max Index %d Allocated Size %d)\n", DsCount<DsMap_CountLive>, true},
-    {"queue", "DS Queues: %d (Max Index %d Allocated Size %d)\n", DsCount<DsQueue_CountLive>, true},
-    {"grid", "DS Grids: %d (Max Index %d Allocated Size %d)\n", DsCount<DsGrid_CountLive>, true},
-    {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", DsCount<DsPriority_CountLive>, true},
-    {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", DsCount<DsStack_CountLive>, true},
-    {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
-    {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
+    {"list", "DS Lists: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsList_CountLive>, true},
+    {"map", "DS Maps: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsMap_CountLive>, true},
+    {"queue", "DS Queues: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsQueue_CountLive>, true},
+    {"grid", "DS Grids: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsGrid_CountLive>, true},
+    {"priority", "DS Priority: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsPriority_CountLive>, true},
+    {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsStack_CountLive>, true},
+    {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", LiveTable<MotionGrid_Count>, true},
+    {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", LiveTable<Buffer_CountLive>, true},
     {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
     {"surface", "Surfaces: %d\n", NotBuiltYet, false},
     {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", AudioEmitters, true},
@@ -159,10 +167,10 @@ const ResourceRow kResourceRows[] = {
     {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleTypes, true},
     {"timeSource", "Time Sources: %d\n", TimeSources, false},
     {"sprite", "Sprites: %d\n", NotBuiltYet, false},
-    {"path", "Paths: %d\n", NotBuiltYet, false},
+    {"path", "Paths: %d\n", Paths, false},
     {"font", "Fonts: %d\n", NotBuiltYet, false},
     {"room", "Rooms: %d\n", Rooms, false},
-    {"timeline", "Timelines: %d\n", NotBuiltYet, false},
+    {"timeline", "Timelines: %d\n", Timelines, false},
 };
 
 void ResourceCounts(VXObjectBase* out, bool quiet) {

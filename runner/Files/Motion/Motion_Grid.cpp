@@ -159,37 +159,40 @@ bool CGrid::FindPath(CPathAsset* path, int32_t xs, int32_t ys, int32_t xg, int32
     }
 
     if (found) {
-        path->Clear();
-        path->SetKind(0);
-        path->SetClosed(false);
-        path->AddPoint(static_cast<float>(xg), static_cast<float>(yg), 100);
+        // Walked back from the goal, then reversed; the path gets the list in one piece.
+        std::vector<PathPoint> walk{{static_cast<float>(xg), static_cast<float>(yg), 100}};
         int32_t c = static_cast<int32_t>(gc), r = static_cast<int32_t>(gr);
         auto holds = [&](int32_t cc, int32_t rr, int32_t value) {
             return Inside(cc, rr) && cells[cc * vcells + rr] == value;
         };
         auto blocked = [&](int32_t cc, int32_t rr) { return Inside(cc, rr) && cells[cc * vcells + rr] == -1; };
+        const int32_t moves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+        const int32_t tried = diag ? 8 : 4;
         while (c * vcells + r != start) {
             int32_t want = cells[c * vcells + r] - 1;
-            const int32_t steps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
             int32_t k = 0;
-            for (; k < (diag ? 8 : 4); ++k) {
-                int32_t nc = c + steps[k][0], nr = r + steps[k][1];
+            for (; k < tried; ++k) {
+                int32_t nc = c + moves[k][0], nr = r + moves[k][1];
                 if (!holds(nc, nr, want)) continue;
                 if (k >= 4 && (blocked(nc, r) || blocked(c, nr))) continue;
                 break;
             }
-            if (k == (diag ? 8 : 4)) break; // cannot happen: every reached cell has a parent
-            c += steps[k][0];
-            r += steps[k][1];
+            if (k == tried) break; // cannot happen: every reached cell has a neighbour one nearer
+            c += moves[k][0];
+            r += moves[k][1];
             if (c * vcells + r != start)
-                path->AddPoint(static_cast<float>(static_cast<int64_t>(left) + static_cast<int64_t>(c) * cellWidth +
-                                                  cellWidth / 2),
-                               static_cast<float>(static_cast<int64_t>(top) + static_cast<int64_t>(r) * cellHeight +
-                                                  cellHeight / 2),
-                               100);
+                walk.push_back({static_cast<float>(static_cast<int64_t>(left) + static_cast<int64_t>(c) * cellWidth +
+                                                   cellWidth / 2),
+                                static_cast<float>(static_cast<int64_t>(top) + static_cast<int64_t>(r) * cellHeight +
+                                                   cellHeight / 2),
+                                100});
         }
-        path->AddPoint(static_cast<float>(xs), static_cast<float>(ys), 100);
-        path->Reverse();
+        walk.push_back({static_cast<float>(xs), static_cast<float>(ys), 100});
+        std::reverse(walk.begin(), walk.end());
+        path->Clear();
+        path->SetKind(0);
+        path->SetClosed(false);
+        path->SetPoints(walk.data(), static_cast<int32_t>(walk.size()));
     }
     for (int32_t i = 0; i < cellCount; ++i)
         if (cells[i] > 0) cells[i] = 0;

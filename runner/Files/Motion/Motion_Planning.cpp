@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Function/Function_Math.h"
@@ -103,12 +104,27 @@ struct Saved {
     }
 };
 
-void StartRecord(CPathAsset* path, const CInstance* self) {
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint(self->x, self->y, 100);
-}
+// The positions a path form visits, given to the path in one piece when the walk ends (adding
+// them one by one would rebuild the path per point). The length is summed as the path sums it.
+struct Record {
+    CPathAsset* path;
+    std::vector<PathPoint> points;
+    float length = 0;
+    Record(CPathAsset* p, const CInstance* self) : path(p) { Add(self->x, self->y); }
+    ~Record() {
+        path->Clear();
+        path->SetKind(0);
+        path->SetClosed(false);
+        path->SetPoints(points.data(), static_cast<int32_t>(points.size()));
+    }
+    void Add(float x, float y) {
+        if (!points.empty()) {
+            float dx = x - points.back().x, dy = y - points.back().y;
+            length += std::sqrt(dx * dx + dy * dy);
+        }
+        points.push_back({x, y, 100});
+    }
+};
 
 } // namespace
 
@@ -124,21 +140,21 @@ bool CInstance::MpLinearPath(int32_t pathIndex, float xg, float yg, float stepSi
     CPathAsset* path = Path_GetByIndex(pathIndex);
     if (!path || stepSize <= 0) return false;
     Saved saved(this);
-    StartRecord(path, this);
+    Record record(path, this);
     for (;;) {
         if (x == xg && y == yg) {
-            path->AddPoint(xg, yg, 100);
+            record.Add(xg, yg);
             return true;
         }
         float tx, ty, fromX = x, fromY = y;
         bool reached = LinearTarget(this, xg, yg, stepSize, &tx, &ty);
         MoveTo(this, tx, ty, target, checkAll);
         if (reached) {
-            path->AddPoint(xg, yg, 100);
+            record.Add(xg, yg);
             return true;
         }
         if (x == fromX && y == fromY) return false;
-        path->AddPoint(x, y, 100);
+        record.Add(x, y);
     }
 }
 
@@ -158,22 +174,22 @@ bool CInstance::MpPotentialPath(int32_t pathIndex, float xg, float yg, float ste
     if (!path || factor < 1 || stepSize <= 0) return false;
     float maxLength = Distance(x, y, xg, yg) * factor;
     Saved saved(this);
-    StartRecord(path, this);
+    Record record(path, this);
     float previousLength = 0;
     int32_t stalls = 0;
     for (;;) {
         if (x == xg && y == yg) {
-            path->AddPoint(xg, yg, 100);
+            record.Add(xg, yg);
             return true;
         }
         if (Distance(x, y, xg, yg) <= stepSize) {
             MoveTo(this, xg, yg, target, checkAll);
-            path->AddPoint(xg, yg, 100);
+            record.Add(xg, yg);
             return true;
         }
         PotentialMove(this, xg, yg, stepSize, target, checkAll);
-        path->AddPoint(x, y, 100);
-        float length = path->GetLength();
+        record.Add(x, y);
+        float length = record.length;
         if (length > maxLength) return false;
         if (length != previousLength) {
             stalls = 0;

@@ -201,6 +201,18 @@ void CPathAsset::Assign(const CPathAsset* source) {
     Recompute();
 }
 
+void CPathAsset::SetPoints(const PathPoint* source, int32_t count) {
+    delete[] points;
+    points = nullptr;
+    pointCount = pointCapacity = 0;
+    if (count > 0) {
+        points = new PathPoint[static_cast<size_t>(count)];
+        std::memcpy(points, source, sizeof(PathPoint) * static_cast<size_t>(count));
+        pointCount = pointCapacity = count;
+    }
+    Recompute();
+}
+
 void CPathAsset::SetKind(int32_t k) {
     kind = k == 1 ? 1 : 0;
     Recompute();

@@ -50,6 +50,9 @@ public:
     void Clear();
     void Append(const CPathAsset* other);
     void Assign(const CPathAsset* source);
+    // Replaces the points with `count` given ones (kind, closed flag and precision stay); one
+    // rebuild for a whole list, where adding the points one by one would rebuild per point.
+    void SetPoints(const PathPoint* source, int32_t count);
     void SetKind(int32_t k);
     void SetClosed(bool c);
     void SetPrecision(int32_t p);

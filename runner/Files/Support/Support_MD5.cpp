@@ -4,16 +4,19 @@
 
 namespace {
 
-inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rotate(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t LoadLE(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 // Per-round shift amounts and the sine-derived constants of the RFC.
-constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-                            14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                            4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                            5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                            4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                            6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -26,7 +29,8 @@ constexpr uint32_t kSine[64] = {
 
 void Transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = LoadLE(block + 4 * i);
+    for (int i = 0; i < 16; ++i)
+        m[i] = LoadLE(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
@@ -86,7 +90,8 @@ void MD5Update(MD5Context* context, const void* bytes, uint32_t length) {
         in += room;
         length -= room;
     }
-    for (; length >= 64; in += 64, length -= 64) Transform(context->state, in);
+    for (; length >= 64; in += 64, length -= 64)
+        Transform(context->state, in);
     if (length) std::memcpy(context->block, in, length);
 }
 
@@ -101,5 +106,6 @@ void MD5Final(MD5Context* context) {
     MD5Update(context, kPadding, filled < 56 ? 56 - filled : 120 - filled);
     MD5Update(context, count, 8);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) context->digest[4 * i + j] = uint8_t(context->state[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j)
+            context->digest[4 * i + j] = uint8_t(context->state[i] >> (8 * j));
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct MD5Context {
-    uint32_t bits[2];    // bit count of the input so far, low word first
-    uint32_t state[4];   // A, B, C, D
+    uint32_t bits[2];  // bit count of the input so far, low word first
+    uint32_t state[4]; // A, B, C, D
     uint8_t block[64];
-    uint8_t digest[16];  // filled by MD5Final
+    uint8_t digest[16]; // filled by MD5Final
 };
 
 void MD5Init(MD5Context* context);

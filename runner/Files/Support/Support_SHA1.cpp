@@ -3,8 +3,10 @@
 #include <cstring>
 
 namespace {
-inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t Rotate(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
 }
+} // namespace
 
 void SHA1Context::Reset() {
     m_Hash[0] = 0x67452301;
@@ -41,10 +43,12 @@ bool SHA1Context::Final() {
     if (m_Computed) return true;
     m_Block[m_BlockFill++] = 0x80;
     if (m_BlockFill > 56) {
-        while (m_BlockFill < 64) m_Block[m_BlockFill++] = 0;
+        while (m_BlockFill < 64)
+            m_Block[m_BlockFill++] = 0;
         ProcessBlock();
     }
-    while (m_BlockFill < 56) m_Block[m_BlockFill++] = 0;
+    while (m_BlockFill < 56)
+        m_Block[m_BlockFill++] = 0;
     for (int i = 0; i < 4; ++i) {
         m_Block[56 + i] = uint8_t(m_LengthHigh >> (24 - 8 * i));
         m_Block[60 + i] = uint8_t(m_LengthLow >> (24 - 8 * i));
@@ -56,7 +60,8 @@ bool SHA1Context::Final() {
 }
 
 void SHA1Context::Digest(uint8_t out[20]) const {
-    for (int i = 0; i < 20; ++i) out[i] = uint8_t(m_Hash[i / 4] >> (24 - 8 * (i % 4)));
+    for (int i = 0; i < 20; ++i)
+        out[i] = uint8_t(m_Hash[i / 4] >> (24 - 8 * (i % 4)));
 }
 
 void SHA1Context::ProcessBlock() {
@@ -64,7 +69,8 @@ void SHA1Context::ProcessBlock() {
     for (int t = 0; t < 16; ++t)
         w[t] = (uint32_t(m_Block[4 * t]) << 24) | (uint32_t(m_Block[4 * t + 1]) << 16) |
                (uint32_t(m_Block[4 * t + 2]) << 8) | uint32_t(m_Block[4 * t + 3]);
-    for (int t = 16; t < 80; ++t) w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    for (int t = 16; t < 80; ++t)
+        w[t] = Rotate(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = m_Hash[0], b = m_Hash[1], c = m_Hash[2], d = m_Hash[3], e = m_Hash[4];
     for (int t = 0; t < 80; ++t) {
         uint32_t f, k;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 class SHA1Context {
-public:
+  public:
     SHA1Context() { Reset(); }
     void Reset();
     // Nothing for a count of 0; after Final, or once corrupted, it only marks the context
@@ -22,6 +22,6 @@ public:
     bool m_Computed;
     bool m_Corrupted;
 
-private:
+  private:
     void ProcessBlock();
 };

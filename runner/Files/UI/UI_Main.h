@@ -7,6 +7,12 @@ void UILayer_DestroyAll();
 void UILayer_ClearPending();
 void UILayer_Layout();
 void DebugOverlay_BeginTiming(const char* zone);
+void DebugOverlay_EndTiming(const char* zone);
+// The overlay's part in the graphics frame: its frame budget and font at start-up, a fresh
+// frame profile at each frame start, its windows drawn before the frame's last flush.
+void DebugOverlay_BeginFrame();
+void DebugOverlay_Init();
+void DebugOverlay_Draw();
 // The overlay's settings that show_debug_overlay and show_debug_log write and the overlay reads
 // each frame. The open-window mask is g_DebugOverlayMask (bit 30 shown, bit 1 FPS, bit 2 Log).
 extern uint32_t g_DebugOverlayCollapsedMask; // same bits: a set bit starts that window collapsed
@@ -16,9 +22,3 @@ extern bool g_DebugOverlayGamepadInput;      // gamepads feed the overlay's inte
 extern int32_t g_DebugOverlayGamepadIndex;   // -1: all gamepads
 // Registers the flexpanel_* built-ins in their fixed order.
 void FlexPanel_RegisterFunctions();
-void DebugOverlay_EndTiming(const char* zone);
-// The overlay's part in the graphics frame: its frame budget and font at start-up, a fresh
-// frame profile at each frame start, its windows drawn before the frame's last flush.
-void DebugOverlay_BeginFrame();
-void DebugOverlay_Init();
-void DebugOverlay_Draw();

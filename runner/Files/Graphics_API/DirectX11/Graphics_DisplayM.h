@@ -31,9 +31,6 @@ extern int32_t g_ActualDisplayWidth, g_ActualDisplayHeight;
 // Setting "WinAllowTearingOn/Off"; a change also forces the next swap chain to be re-made.
 extern bool g_AllowTearing;
 extern bool g_ForceSwapChainRecreate;
-// Settings "WinPresentRestartOn/Off" and "WinPresentDoNotWaitOn/Off", read by the present.
-extern bool g_PresentRestart;
-extern bool g_PresentDoNotWait;
 // Rasteriser threads of the CPU device made next (including the caller); 0 = one per core.
 extern int32_t g_DeviceThreads;
 

@@ -38,15 +38,19 @@ inline double Get(IBuffer& b, int32_t type, int* code = nullptr) {
     return d;
 }
 
-inline std::vector<uint8_t> Bytes(const IBuffer& b) { return std::vector<uint8_t>(b.m_pData, b.m_pData + b.m_Size); }
+inline std::vector<uint8_t> Bytes(const IBuffer& b) {
+    return std::vector<uint8_t>(b.m_pData, b.m_pData + b.m_Size);
+}
 
 inline void SetBytes(IBuffer& b, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size() && i < size_t(b.m_Size); ++i) b.m_pData[i] = uint8_t(bytes[i]);
-    if (int32_t(bytes.size()) > b.m_UsedSize) b.m_UsedSize = std::min<int32_t>(int32_t(bytes.size()), b.m_Size);
+    for (size_t i = 0; i < bytes.size() && i < size_t(b.m_Size); ++i)
+        b.m_pData[i] = uint8_t(bytes[i]);
+    if (int32_t(bytes.size()) > b.m_UsedSize)
+        b.m_UsedSize = std::min<int32_t>(int32_t(bytes.size()), b.m_Size);
 }
 
 class BufferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MemoryManager_Startup(); }
 };
 
@@ -64,7 +68,7 @@ namespace buffertest {
 
 // A game folder (the bundle) and a save area of their own for each test, and the console lines.
 class FileArea {
-public:
+  public:
     std::filesystem::path root, game, save;
     std::string log;
 

@@ -18,7 +18,8 @@ using namespace buffertest;
 std::string Hex(const uint8_t* bytes, int n) {
     static const char digits[] = "0123456789abcdef";
     std::string s;
-    for (int i = 0; i < n; ++i) s += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+    for (int i = 0; i < n; ++i)
+        s += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
     return s;
 }
 
@@ -42,7 +43,7 @@ struct Holding : Buffer_Standard {
         (this->*op)(&out, offset, size);
         std::string s = RValue_Kind(&out) == VALUE_STRING ? RValue_StringOrEmpty(&out)
                         : RValue_Kind(&out) == VALUE_REAL ? std::to_string(uint64_t(out.real))
-                                                           : "unset";
+                                                          : "unset";
         RValue_Release(&out);
         return s;
     }
@@ -59,7 +60,8 @@ TEST_F(BufferTest, Md5AndSha1GiveThePublishedDigests) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -72,7 +74,8 @@ TEST_F(BufferTest, Md5AndSha1GiveThePublishedDigests) {
     std::string block(64, 'x');
     MD5Context single;
     MD5Init(&single);
-    for (char ch : block) MD5Update(&single, &ch, 1);
+    for (char ch : block)
+        MD5Update(&single, &ch, 1);
     MD5Final(&single);
     EXPECT_EQ(Hex(single.digest, 16), Md5Of(block));
 
@@ -80,7 +83,8 @@ TEST_F(BufferTest, Md5AndSha1GiveThePublishedDigests) {
         std::string text, sha1;
     } fips[] = {
         {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {kMillionA, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
     for (const Sha& c : fips) {
@@ -101,7 +105,8 @@ TEST_F(BufferTest, DigestsCoverTheWholeDataRange) {
     EXPECT_EQ(Holding("123456789").Text(&IBuffer::CRC32, 0, -1), "873187033");
     EXPECT_EQ(Holding("abc").Text(&IBuffer::CRC32, 0, -1), "3403398717");
     EXPECT_EQ(Holding("abc").Text(&IBuffer::CRC32, 1, 0), "4294967295") << "no bytes";
-    EXPECT_EQ(Holding("abc").Text(&IBuffer::CRC32, -5, 2), std::to_string(Crc32Block("ab", 2))) << "clamped offset";
+    EXPECT_EQ(Holding("abc").Text(&IBuffer::CRC32, -5, 2), std::to_string(Crc32Block("ab", 2)))
+        << "clamped offset";
     EXPECT_EQ(Holding("abc").Text(&IBuffer::CRC32, 2, 9), std::to_string(Crc32Block("c", 1))) << "cut size";
     // Wrap buffers go round, from an offset brought into the data.
     Holding wrap("abc", eBuffer_Wrap);
@@ -121,8 +126,13 @@ TEST_F(BufferTest, DigestsCoverTheWholeDataRange) {
 TEST_F(BufferTest, Base64BothWays) {
     struct Case {
         std::string bytes, text;
-    } rfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},      {"foo", "Zm9v"},
-                   {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } rfc4648[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
+                   {"foobar", "Zm9vYmFy"}};
     for (const Case& c : rfc4648) {
         Holding b(c.bytes + "tail");
         b.m_UsedSize = int32_t(c.bytes.size());
@@ -148,7 +158,7 @@ TEST_F(BufferTest, Base64BothWays) {
 }
 
 class ZlibTest : public BufferTest {
-protected:
+  protected:
     FileArea area;
     void SetUp() override {
         BufferTest::SetUp();
@@ -162,8 +172,8 @@ protected:
     static std::string Deflated(const std::string& bytes, int level) {
         uLongf n = compressBound(uLong(bytes.size()));
         std::string out(n, '\0');
-        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(bytes.data()),
-                            uLong(bytes.size()), level),
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &n,
+                            reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()), level),
                   Z_OK);
         out.resize(n);
         return out;
@@ -182,7 +192,8 @@ protected:
 
 TEST_F(ZlibTest, CompressAndInflateRoundTrip) {
     std::string data;
-    for (int i = 0; i < 50000; ++i) data += char('a' + (i * 7919) % 23);
+    for (int i = 0; i < 50000; ++i)
+        data += char('a' + (i * 7919) % 23);
     EXPECT_EQ(Inflated(Deflated(data, 1)), data);
     EXPECT_EQ(Inflated(Deflated(data, 9)), data);
     EXPECT_EQ(Inflated(Deflated(data, 9) + "trailing bytes"), data) << "bytes after the stream are ignored";
@@ -206,7 +217,7 @@ TEST_F(ZlibTest, CompressAndInflateRoundTrip) {
 TEST_F(ZlibTest, DamagedBlocksFailWithOneLine) {
     const std::string good = Deflated(std::string(20000, 'z'), 6);
     std::string flipped = good;
-    flipped[good.size() - 1] ^= 0x10;  // the check value no longer matches
+    flipped[good.size() - 1] ^= 0x10; // the check value no longer matches
     struct Case {
         const char* name;
         std::string block;
@@ -236,7 +247,8 @@ class FilesTest : public ZlibTest {};
 
 TEST_F(FilesTest, LoadClampsIntoEveryKind) {
     std::string hundred;
-    for (int i = 0; i < 100; ++i) hundred += char(i);
+    for (int i = 0; i < 100; ++i)
+        hundred += char(i);
     FileArea::Write(area.save / "hundred.bin", hundred);
 
     Buffer_Standard fixed(8, eBuffer_Fixed, 1);
@@ -274,9 +286,9 @@ TEST_F(FilesTest, LoadLooksInTheSaveAreaThenTheBundle) {
         const char* name;
         bool ok;
         std::string bytes;
-    } cases[] = {{"both.txt", true, "save"},     {"only.txt", true, "bundle only"}, {"empty.txt", true, ""},
-                 {"missing.txt", false, ""},     {"https://example.com/x", false, ""},
-                 {"http://localhost/x", false, ""}};
+    } cases[] = {
+        {"both.txt", true, "save"}, {"only.txt", true, "bundle only"},    {"empty.txt", true, ""},
+        {"missing.txt", false, ""}, {"https://example.com/x", false, ""}, {"http://localhost/x", false, ""}};
     for (const Case& c : cases) {
         Buffer_Standard b;
         b.InitEmpty();

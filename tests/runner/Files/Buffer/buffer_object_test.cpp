@@ -66,7 +66,8 @@ TEST_F(BufferTest, AlignmentAndTheWrapPhase) {
     struct Case {
         int32_t requested, effective;
     } cases[] = {{1, 1}, {0, 1}, {2, 2}, {3, 4}, {100, 128}, {200, 256}, {511, 512}, {512, 1}, {1024, 1}};
-    for (const Case& c : cases) EXPECT_EQ(BufferEffectiveAlignment(c.requested), c.effective) << c.requested;
+    for (const Case& c : cases)
+        EXPECT_EQ(BufferEffectiveAlignment(c.requested), c.effective) << c.requested;
 
     Buffer_Standard aligned(16, eBuffer_Fixed, 4);
     std::memset(aligned.m_pData, 0xAA, 16);
@@ -140,11 +141,14 @@ TEST_F(BufferTest, ReadsGiveTheKindOfTheirType) {
         int32_t type;
         double value;
         uint32_t kind;
-    } cases[] = {{eBuffer_U8, 200, VALUE_INT32},    {eBuffer_S8, -100, VALUE_INT32},  {eBuffer_U16, 65535, VALUE_INT32},
-                 {eBuffer_S16, -2, VALUE_INT32},    {eBuffer_U32, 4294967295.0, VALUE_INT64},
-                 {eBuffer_S32, -7, VALUE_INT32},    {eBuffer_F16, 0.5, VALUE_REAL},   {eBuffer_F32, 1.25, VALUE_REAL},
-                 {eBuffer_F64, 1e300, VALUE_REAL},  {eBuffer_Bool, 1, VALUE_INT32},   {eBuffer_U64, 1e15, VALUE_INT64}};
-    for (const Case& c : cases) ASSERT_EQ(Put(b, c.type, c.value), 0) << c.type;
+    } cases[] = {{eBuffer_U8, 200, VALUE_INT32},           {eBuffer_S8, -100, VALUE_INT32},
+                 {eBuffer_U16, 65535, VALUE_INT32},        {eBuffer_S16, -2, VALUE_INT32},
+                 {eBuffer_U32, 4294967295.0, VALUE_INT64}, {eBuffer_S32, -7, VALUE_INT32},
+                 {eBuffer_F16, 0.5, VALUE_REAL},           {eBuffer_F32, 1.25, VALUE_REAL},
+                 {eBuffer_F64, 1e300, VALUE_REAL},         {eBuffer_Bool, 1, VALUE_INT32},
+                 {eBuffer_U64, 1e15, VALUE_INT64}};
+    for (const Case& c : cases)
+        ASSERT_EQ(Put(b, c.type, c.value), 0) << c.type;
     b.Seek(0, 0);
     for (const Case& c : cases) {
         RValue v{};
@@ -194,21 +198,29 @@ TEST_F(BufferTest, SeeksOfEveryBase) {
     struct Case {
         int32_t kind, size, start, base, offset, expected;
     } cases[] = {
-        {eBuffer_Fixed, 10, 0, 2, 3, 7},     {eBuffer_Fixed, 10, 0, 2, 30, 0},   {eBuffer_Fixed, 10, 0, 2, -3, 10},
-        {eBuffer_Fixed, 10, 4, 0, -5, 0},    {eBuffer_Fixed, 10, 4, 0, 500, 500}, {eBuffer_Fixed, 10, 4, 1, -20, 0},
-        {eBuffer_Fixed, 10, 4, 1, INT32_MAX, INT32_MAX}, {eBuffer_Wrap, 10, 4, 1, -20, 4},
-        {eBuffer_Wrap, 10, 4, 1, 27, 1},     {eBuffer_Wrap, 1, 0, 1, INT32_MIN, 0},  {eBuffer_Fixed, 10, 4, 7, 1, 4},
+        {eBuffer_Fixed, 10, 0, 2, 3, 7},
+        {eBuffer_Fixed, 10, 0, 2, 30, 0},
+        {eBuffer_Fixed, 10, 0, 2, -3, 10},
+        {eBuffer_Fixed, 10, 4, 0, -5, 0},
+        {eBuffer_Fixed, 10, 4, 0, 500, 500},
+        {eBuffer_Fixed, 10, 4, 1, -20, 0},
+        {eBuffer_Fixed, 10, 4, 1, INT32_MAX, INT32_MAX},
+        {eBuffer_Wrap, 10, 4, 1, -20, 4},
+        {eBuffer_Wrap, 10, 4, 1, 27, 1},
+        {eBuffer_Wrap, 1, 0, 1, INT32_MIN, 0},
+        {eBuffer_Fixed, 10, 4, 7, 1, 4},
     };
     for (const Case& c : cases) {
         Buffer_Standard b(c.size, c.kind, 1);
         b.Seek(0, c.start);
-        EXPECT_EQ(b.Seek(c.base, c.offset), c.expected) << c.kind << " base " << c.base << " offset " << c.offset;
+        EXPECT_EQ(b.Seek(c.base, c.offset), c.expected)
+            << c.kind << " base " << c.base << " offset " << c.offset;
     }
     // A backward seek over the start of a wrap buffer keeps the phase of the stream.
     Buffer_Standard wrap(10, eBuffer_Wrap, 4);
     wrap.Seek(0, 8);
-    Put(wrap, eBuffer_U32, 1);  // phase 2, position 2
-    wrap.Seek(1, -4);           // back over the start: position 8, phase 0
+    Put(wrap, eBuffer_U32, 1); // phase 2, position 2
+    wrap.Seek(1, -4);          // back over the start: position 8, phase 0
     EXPECT_EQ(wrap.m_Position, 8);
     EXPECT_EQ(wrap.m_WrapPhase, 0);
 }
@@ -334,13 +346,28 @@ TEST_F(BufferTest, CopiesClampGrowAndWrap) {
         std::string bytes;
         int32_t used;
     } cases[] = {
-        {"plain", eBuffer_Fixed, 6, 2, 3, 1, false, false, false, 4, std::string("\0" "234\0\0", 6), 4},
-        {"cut at the destination end", eBuffer_Fixed, 4, 0, -1, 2, false, false, false, 4, std::string("\0\0" "01", 4), 4},
-        {"destination offset past the end", eBuffer_Fixed, 4, 0, 2, 4, false, false, false, -1, std::string(4, '\0'), 0},
-        {"source offset past the end", eBuffer_Fixed, 4, 10, 2, 0, false, false, false, -1, std::string(4, '\0'), 0},
-        {"grow to exactly", eBuffer_Grow, 2, 8, -1, 3, true, false, false, 5, std::string("\0\0\0" "89", 5), 5},
+        {"plain", eBuffer_Fixed, 6, 2, 3, 1, false, false, false, 4,
+         std::string("\0"
+                     "234\0\0",
+                     6),
+         4},
+        {"cut at the destination end", eBuffer_Fixed, 4, 0, -1, 2, false, false, false, 4,
+         std::string("\0\0"
+                     "01",
+                     4),
+         4},
+        {"destination offset past the end", eBuffer_Fixed, 4, 0, 2, 4, false, false, false, -1,
+         std::string(4, '\0'), 0},
+        {"source offset past the end", eBuffer_Fixed, 4, 10, 2, 0, false, false, false, -1,
+         std::string(4, '\0'), 0},
+        {"grow to exactly", eBuffer_Grow, 2, 8, -1, 3, true, false, false, 5,
+         std::string("\0\0\0"
+                     "89",
+                     5),
+         5},
         {"wrapping destination", eBuffer_Wrap, 4, 0, 6, -1, false, true, false, 1, "5234", 4},
         {"wrapping source", eBuffer_Fixed, 4, -2, 4, 0, false, false, true, 4, "8901", 4},
+        {"both wrapping, round many times", eBuffer_Wrap, 4, 0, 1000003, 0, false, true, true, 3, "0129", 4},
     };
     for (const Case& c : cases) {
         Buffer_Standard d(c.size, c.kind, 1);
@@ -371,15 +398,24 @@ TEST_F(BufferTest, HalfFloats) {
         double value;
         uint16_t half;
     } cases[] = {
-        {1.0, 0x3C00},      {-2.0, 0xC000},         {65504, 0x7BFF},  {65520, 0x7C00},
-        {1e6, 0x7C00},      {1e-30, 0x0000},        {-1e-30, 0x8000}, {0.0, 0x0000},
-        {1.0 + 1.0 / 2048, 0x3C01},  // a tie goes away from zero
+        {1.0, 0x3C00},
+        {-2.0, 0xC000},
+        {65504, 0x7BFF},
+        {65520, 0x7C00},
+        {1e6, 0x7C00},
+        {1e-30, 0x0000},
+        {-1e-30, 0x8000},
+        {0.0, 0x0000},
+        {1.0 + 1.0 / 2048, 0x3C01}, // a tie goes away from zero
         {1.0 + 1.0 / 4096, 0x3C00},
-        {std::ldexp(1.9, -24), 0x0001},  // subnormals are truncated
+        {std::ldexp(1.9, -24), 0x0001}, // subnormals are truncated
         {std::ldexp(1.0, -14), 0x0400},
-        {INFINITY, 0x7C00}, {-INFINITY, 0xFC00}, {NAN, 0x7E00},
+        {INFINITY, 0x7C00},
+        {-INFINITY, 0xFC00},
+        {NAN, 0x7E00},
     };
-    for (const Case& c : cases) EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToHalf(c.value), c.half) << c.value;
     EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0f, -24));
     EXPECT_EQ(HalfToFloat(0x3C00), 1.0f);
     EXPECT_EQ(HalfToFloat(0xFC00), -INFINITY);
@@ -388,8 +424,10 @@ TEST_F(BufferTest, HalfFloats) {
 
     struct Width {
         int32_t type, size;
-    } widths[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {6, 4}, {7, 2}, {8, 4}, {9, 8}, {10, 1}, {11, 0}, {12, 8}, {13, 0}, {0, 0}, {14, 0}};
-    for (const Width& w : widths) EXPECT_EQ(BufferDataTypeSize(w.type), w.size) << w.type;
+    } widths[] = {{1, 1}, {2, 1},  {3, 2},  {4, 2},  {5, 4},  {6, 4}, {7, 2}, {8, 4},
+                  {9, 8}, {10, 1}, {11, 0}, {12, 8}, {13, 0}, {0, 0}, {14, 0}};
+    for (const Width& w : widths)
+        EXPECT_EQ(BufferDataTypeSize(w.type), w.size) << w.type;
 }
 
 } // namespace
@@ -399,7 +437,9 @@ namespace {
 using namespace buffertest;
 
 // Heap requests of a megabyte or more fail while the hook is set.
-bool RefuseLarge(size_t size) { return size >= (1u << 20); }
+bool RefuseLarge(size_t size) {
+    return size >= (1u << 20);
+}
 
 TEST_F(BufferTest, AFailedAllocationLeavesTheBufferAsItWas) {
     MemoryManager_SetHeapFailHook(RefuseLarge);

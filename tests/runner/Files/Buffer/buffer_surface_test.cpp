@@ -16,7 +16,7 @@ constexpr int32_t kRows = 2;
 struct FakeTexture {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(kRowBytes * kRows);
     bool loaded = true;
-    bool undefined = true;  // the texture flag 0x800
+    bool undefined = true; // the texture flag 0x800
     bool refuses = false;
 };
 FakeTexture g_Colour, g_Depth;
@@ -29,7 +29,9 @@ FakeTexture* Texture(int32_t id, bool depth) {
 
 } // namespace
 
-bool Surface_Exists(int32_t id) { return id == kSurface; }
+bool Surface_Exists(int32_t id) {
+    return id == kSurface;
+}
 
 bool BufferSurface_GetLayout(int32_t id, bool depth, int32_t* rowBytes, int32_t* rows) {
     if (!Texture(id, depth)) return false;
@@ -59,12 +61,13 @@ namespace {
 using namespace buffertest;
 
 class SurfaceTest : public BufferTest {
-protected:
+  protected:
     void SetUp() override {
         BufferTest::SetUp();
         g_Colour = FakeTexture{};
         g_Depth = FakeTexture{};
-        for (size_t i = 0; i < g_Colour.pixels.size(); ++i) g_Colour.pixels[i] = uint8_t(i + 1);
+        for (size_t i = 0; i < g_Colour.pixels.size(); ++i)
+            g_Colour.pixels[i] = uint8_t(i + 1);
     }
 };
 
@@ -76,7 +79,8 @@ TEST_F(SurfaceTest, GetThenSetRoundTrips) {
     EXPECT_EQ(grow.m_pData[4], 1);
     EXPECT_EQ(grow.m_pData[4 + kRowBytes], kRowBytes + 1) << "the second row follows the first";
 
-    for (int32_t i = 0; i < kRowBytes * kRows; ++i) grow.m_pData[4 + i] ^= 0xFF;
+    for (int32_t i = 0; i < kRowBytes * kRows; ++i)
+        grow.m_pData[4 + i] ^= 0xFF;
     grow.SetSurface(kSurface, 4);
     EXPECT_EQ(g_Colour.pixels[0], 0xFE);
     EXPECT_FALSE(g_Colour.undefined) << "the next bind as a target keeps the pixels";
@@ -102,7 +106,7 @@ TEST_F(SurfaceTest, DepthReportsWhetherItWorked) {
     EXPECT_TRUE(b.GetSurfaceDepth(kSurface));
     EXPECT_TRUE(b.SetSurfaceDepth(kSurface, 0));
     EXPECT_FALSE(g_Depth.undefined);
-    g_Depth.refuses = true;  // a multisampled texture, or a device below the feature level
+    g_Depth.refuses = true; // a multisampled texture, or a device below the feature level
     EXPECT_FALSE(b.SetSurfaceDepth(kSurface, 0));
     g_Depth.loaded = false;
     EXPECT_FALSE(b.GetSurfaceDepth(kSurface));

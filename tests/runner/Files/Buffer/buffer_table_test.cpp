@@ -16,7 +16,7 @@ namespace {
 using namespace buffertest;
 
 class BufferTableTest : public DsTest {
-protected:
+  protected:
     FileArea area;
     void SetUp() override {
         DsTest::SetUp();
@@ -61,31 +61,66 @@ struct Ref : Value {
 };
 
 TEST_F(BufferTableTest, RegistersTheFamilyInOrder) {
-    const char* names[] = {"buffer_create", "buffer_delete", "buffer_write", "buffer_read", "buffer_poke",
-                           "buffer_peek", "buffer_seek", "buffer_save", "buffer_save_ext", "buffer_load",
-                           "buffer_load_ext", "buffer_load_partial", "buffer_save_async", "buffer_load_async",
-                           "buffer_async_group_begin", "buffer_async_group_end", "buffer_async_group_option",
-                           "buffer_copy", "buffer_copy_stride", "buffer_exists", "buffer_get_type",
-                           "buffer_get_alignment", "buffer_fill", "buffer_get_size", "buffer_tell", "buffer_resize",
-                           "buffer_md5", "buffer_sha1", "buffer_crc32", "buffer_base64_encode",
-                           "buffer_base64_decode", "buffer_base64_decode_ext", "buffer_sizeof",
-                           "buffer_get_address", "buffer_get_surface", "buffer_get_surface_depth",
-                           "buffer_set_surface", "buffer_set_surface_depth", "buffer_get_used_size",
-                           "buffer_set_used_size", "buffer_create_from_vertex_buffer",
-                           "buffer_create_from_vertex_buffer_ext", "buffer_copy_from_vertex_buffer",
-                           "buffer_compress", "buffer_decompress"};
+    const char* names[] = {"buffer_create",
+                           "buffer_delete",
+                           "buffer_write",
+                           "buffer_read",
+                           "buffer_poke",
+                           "buffer_peek",
+                           "buffer_seek",
+                           "buffer_save",
+                           "buffer_save_ext",
+                           "buffer_load",
+                           "buffer_load_ext",
+                           "buffer_load_partial",
+                           "buffer_save_async",
+                           "buffer_load_async",
+                           "buffer_async_group_begin",
+                           "buffer_async_group_end",
+                           "buffer_async_group_option",
+                           "buffer_copy",
+                           "buffer_copy_stride",
+                           "buffer_exists",
+                           "buffer_get_type",
+                           "buffer_get_alignment",
+                           "buffer_fill",
+                           "buffer_get_size",
+                           "buffer_tell",
+                           "buffer_resize",
+                           "buffer_md5",
+                           "buffer_sha1",
+                           "buffer_crc32",
+                           "buffer_base64_encode",
+                           "buffer_base64_decode",
+                           "buffer_base64_decode_ext",
+                           "buffer_sizeof",
+                           "buffer_get_address",
+                           "buffer_get_surface",
+                           "buffer_get_surface_depth",
+                           "buffer_set_surface",
+                           "buffer_set_surface_depth",
+                           "buffer_get_used_size",
+                           "buffer_set_used_size",
+                           "buffer_create_from_vertex_buffer",
+                           "buffer_create_from_vertex_buffer_ext",
+                           "buffer_copy_from_vertex_buffer",
+                           "buffer_compress",
+                           "buffer_decompress"};
     static_assert(sizeof names / sizeof names[0] == 45);
     int32_t first = -1;
     ASSERT_TRUE(Function_Find("buffer_create", &first));
-    for (int i = 0; i < 45; ++i) EXPECT_STREQ(g_BuiltinFunctions[first + i].name, names[i]) << i;
+    for (int i = 0; i < 45; ++i)
+        EXPECT_STREQ(g_BuiltinFunctions[first + i].name, names[i]) << i;
     EXPECT_EQ(g_BuiltinFunctions[first + 18].argumentCount, 8);
 }
 
 TEST_F(BufferTableTest, CreateChecksItsArgumentsAndReusesIds) {
     Real minus(-1), zero(0), one(1), grow(1), nine(9), big(1025), top(1024);
     EXPECT_EQ(ErrorOf("buffer_create", {&minus.v, &grow.v, &one.v}), "buffer_create: Illegal size -1");
-    EXPECT_EQ(ErrorOf("buffer_create", {&zero.v, &grow.v, &zero.v}), "buffer_create: Illegal alignment size 0");
-    EXPECT_EQ(ErrorOf("buffer_create", {&zero.v, &grow.v, &big.v}), "buffer_create: Illegal alignment size 1025");
+    EXPECT_EQ(ErrorOf("buffer_create", {&zero.v, &grow.v, &zero.v}),
+              "buffer_create: Illegal alignment size 0");
+    EXPECT_EQ(ErrorOf("buffer_create", {&zero.v, &grow.v, &big.v}),
+              "buffer_create: Illegal alignment size 1025");
     EXPECT_EQ(ErrorOf("buffer_create", {&zero.v, &nine.v, &one.v}),
               "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
               "buffer_vbuffer");
@@ -101,9 +136,10 @@ TEST_F(BufferTableTest, CreateChecksItsArgumentsAndReusesIds) {
     Ref ra(a);
     Value out;
     Ds("buffer_delete", out, {&ra.v});
-    Ds("buffer_delete", out, {&ra.v});  // an empty slot is no error
+    Ds("buffer_delete", out, {&ra.v}); // an empty slot is no error
     EXPECT_EQ(Create(8, eBuffer_Fixed), 0);
-    for (int i = 2; i <= slotsBefore; ++i) Create(1, eBuffer_Fixed);
+    for (int i = 2; i <= slotsBefore; ++i)
+        Create(1, eBuffer_Fixed);
     EXPECT_EQ(g_BufferSlots.load(), 2 * slotsBefore) << "the table doubles when full";
     int32_t highest = 0, slots = 0;
     EXPECT_EQ(Buffer_CountLive(&highest, &slots), slotsBefore + 1);
@@ -156,7 +192,8 @@ TEST_F(BufferTableTest, HandlesAndExistence) {
         EXPECT_FALSE(exists(v));
     EXPECT_NE(ErrorOf("buffer_exists", {&word.v}), "<no error>") << "a text that is no number";
 
-    EXPECT_EQ(ErrorOf("buffer_get_size", {&list.v}), "buffer_get_size argument 1 incorrect type (ds_list) expecting a buffer");
+    EXPECT_EQ(ErrorOf("buffer_get_size", {&list.v}),
+              "buffer_get_size argument 1 incorrect type (ds_list) expecting a buffer");
     EXPECT_EQ(ErrorOf("buffer_get_size", {&undefined.v}),
               "buffer_get_size argument 1 incorrect type (undefined) expecting a buffer");
     EXPECT_EQ(ErrorOf("buffer_get_size", {&far.v}),
@@ -187,7 +224,8 @@ TEST_F(BufferTableTest, WriteReadAndTheUsedSize) {
     Ds("buffer_seek", out, {&b.v, &seek.v, &at.v});
     EXPECT_EQ(RealOf("buffer_write", {&b.v, &s32.v, &ten.v}), 0);
     EXPECT_EQ(RealOf("buffer_write", {&b.v, &s32.v, &ten.v}), -2);
-    EXPECT_EQ(ErrorOf("buffer_read", {&b.v, &s32.v}), "Attempting to read from outside the buffer, returning 0");
+    EXPECT_EQ(ErrorOf("buffer_read", {&b.v, &s32.v}),
+              "Attempting to read from outside the buffer, returning 0");
     EXPECT_EQ(RealOf("buffer_tell", {&b.v}), 64);
 
     GetBufferByIndex(id)->m_UsedSize = 10;
@@ -195,7 +233,8 @@ TEST_F(BufferTableTest, WriteReadAndTheUsedSize) {
     EXPECT_EQ(RealOf("buffer_get_used_size", {&b.v}), 10);
     Ds("buffer_set_used_size", out, {&b.v, &thousand.v});
     EXPECT_EQ(RealOf("buffer_get_used_size", {&b.v}), 64);
-    EXPECT_EQ(ErrorOf("buffer_set_used_size", {&b.v, &minus.v}), "Illegal size passed to buffer_set_used_size -1");
+    EXPECT_EQ(ErrorOf("buffer_set_used_size", {&b.v, &minus.v}),
+              "Illegal size passed to buffer_set_used_size -1");
 
     Real offset(4), type(eBuffer_U16), value(0x1234);
     Ds("buffer_poke", out, {&b.v, &offset.v, &type.v, &value.v});
@@ -215,7 +254,8 @@ TEST_F(BufferTableTest, CompressKeepsTheKindOfItsSource) {
     int32_t grow = Create(4000, eBuffer_Grow, 4);
     for (int32_t id : {fast, grow}) {
         IBuffer* b = GetBufferByIndex(id);
-        for (int32_t i = 0; i < 4000; ++i) b->m_pData[i] = uint8_t(i % 7);
+        for (int32_t i = 0; i < 4000; ++i)
+            b->m_pData[i] = uint8_t(i % 7);
         b->m_UsedSize = 4000;
     }
     Ref rf(fast), rg(grow);
@@ -242,8 +282,10 @@ TEST_F(BufferTableTest, CompressKeepsTheKindOfItsSource) {
     EXPECT_EQ(restored->m_pData[3999], 3999 % 7);
 
     Real missing(40);
-    EXPECT_EQ(ErrorOf("buffer_compress", {&missing.v, &zero.v, &all.v}), "Error in buffer_compress(): Illegal Buffer Index");
-    EXPECT_EQ(ErrorOf("buffer_decompress", {&missing.v}), "Error in buffer_decompress(): Illegal Buffer Index");
+    EXPECT_EQ(ErrorOf("buffer_compress", {&missing.v, &zero.v, &all.v}),
+              "Error in buffer_compress(): Illegal Buffer Index");
+    EXPECT_EQ(ErrorOf("buffer_decompress", {&missing.v}),
+              "Error in buffer_decompress(): Illegal Buffer Index");
     Value failed;
     Ds("buffer_decompress", failed, {&rf.v});
     EXPECT_EQ(failed.v.kind, VALUE_REF);
@@ -252,7 +294,8 @@ TEST_F(BufferTableTest, CompressKeepsTheKindOfItsSource) {
 
 TEST_F(BufferTableTest, LoadMakesABufferOfTheWholeFile) {
     std::string mebibyte(1 << 20, '\0');
-    for (size_t i = 0; i < mebibyte.size(); ++i) mebibyte[i] = char((i * 2654435761u) >> 13);
+    for (size_t i = 0; i < mebibyte.size(); ++i)
+        mebibyte[i] = char((i * 2654435761u) >> 13);
     FileArea::Write(area.save / "big.bin", mebibyte);
     FileArea::Write(area.save / "empty.bin", "");
     Str big("big.bin"), empty("empty.bin"), missing("missing.bin");
@@ -294,8 +337,10 @@ TEST_F(BufferTableTest, CopiesCheckTheirBuffers) {
     SetBytes(*source, "abcdefgh");
     Ref ra(a), rb(b), empty(5);
     Real zero(0), two(2), all(-1);
-    EXPECT_EQ(ErrorOf("buffer_copy", {&empty.v, &zero.v, &all.v, &rb.v, &zero.v}), "Illegal Source Buffer Index 5");
-    EXPECT_EQ(ErrorOf("buffer_copy", {&ra.v, &zero.v, &all.v, &empty.v, &zero.v}), "Illegal Destination Buffer Index 5");
+    EXPECT_EQ(ErrorOf("buffer_copy", {&empty.v, &zero.v, &all.v, &rb.v, &zero.v}),
+              "Illegal Source Buffer Index 5");
+    EXPECT_EQ(ErrorOf("buffer_copy", {&ra.v, &zero.v, &all.v, &empty.v, &zero.v}),
+              "Illegal Destination Buffer Index 5");
     EXPECT_EQ(ErrorOf("buffer_copy", {&ra.v, &zero.v, &all.v, &ra.v, &zero.v}),
               "Source and Destination buffers can't be the same");
     EXPECT_EQ(RealOf("buffer_copy", {&ra.v, &two.v, &all.v, &rb.v, &zero.v}), 0);
@@ -308,11 +353,14 @@ TEST_F(BufferTableTest, CopiesCheckTheirBuffers) {
     Real size(2), stride(3), count(4), destinationStride(2), negative(-1);
     Value out;
     Real one(1);
-    Ds("buffer_copy_stride", out, {&ra.v, &zero.v, &size.v, &stride.v, &count.v, &rb.v, &one.v, &destinationStride.v});
+    Ds("buffer_copy_stride", out,
+       {&ra.v, &zero.v, &size.v, &stride.v, &count.v, &rb.v, &one.v, &destinationStride.v});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(d->m_pData), 6), ".abdeg");
-    EXPECT_EQ(ErrorOf("buffer_copy_stride", {&ra.v, &zero.v, &negative.v, &stride.v, &count.v, &rb.v, &zero.v, &two.v}),
+    EXPECT_EQ(ErrorOf("buffer_copy_stride",
+                      {&ra.v, &zero.v, &negative.v, &stride.v, &count.v, &rb.v, &zero.v, &two.v}),
               "Size cannot be a negative number");
-    EXPECT_EQ(ErrorOf("buffer_copy_stride", {&ra.v, &zero.v, &size.v, &stride.v, &negative.v, &rb.v, &zero.v, &two.v}),
+    EXPECT_EQ(ErrorOf("buffer_copy_stride",
+                      {&ra.v, &zero.v, &size.v, &stride.v, &negative.v, &rb.v, &zero.v, &two.v}),
               "Count cannot be a negative number");
 }
 

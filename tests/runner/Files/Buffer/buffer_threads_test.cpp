@@ -18,7 +18,8 @@ TEST(BufferThreadsTest, LookupsSeeLiveBuffersWhileTheTableGrows) {
     std::atomic<bool> done{false};
     std::thread creator([&] {
         // Enough buffers to double the table several times.
-        for (int i = 0; i < 600; ++i) CreateBuffer(1, eBuffer_Grow, 1);
+        for (int i = 0; i < 600; ++i)
+            CreateBuffer(1, eBuffer_Grow, 1);
         done = true;
     });
     int64_t lookups = 0;

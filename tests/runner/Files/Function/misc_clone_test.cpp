@@ -170,7 +170,11 @@ TEST_F(MiscCloneTest, InstanceCopiesGetTheirOwnMembers) {
     Call("struct_set", {R(100020), S("data"), s});
     Call("struct_set", {R(100020), S("act"), Method(source)});
     Call("struct_set", {R(100020), S("n"), R(4)});
+    Call("struct_set", {R(100021), S("n"), R(9)});
+    RValue* replaced = target->FindOwnMember(Variable_FindSlot("n"));
     target->CopyFrom(source, false);
+    EXPECT_EQ(target->FindOwnMember(Variable_FindSlot("n")), replaced)
+        << "the replaced member's cell went back to the pool, which hands out the last cell freed first";
     RValue targetValue;
     targetValue.flags = 0;
     RValue_InitObject(&targetValue, target);

@@ -5,6 +5,7 @@
 #include "Files/Code/VM_Exec.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/UI/UI_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
@@ -159,6 +160,7 @@ TEST_F(MiscDebugTest, CommandWordsMatchTheirPrefixes) {
         EXPECT_EQ(RValue_Kind(&result.v), VALUE_OBJECT);
     }
     ErrorOnWarning = false;
+    BreakIntoDebugger();  // no tracer is attached: nothing happens
     bool tearing = g_AllowTearing;
     g_ForceSwapChainRecreate = false;
     Call("debug_event", {S(tearing ? "WinAllowTearingOff" : "WinAllowTearingOn")});

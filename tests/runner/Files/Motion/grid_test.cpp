@@ -3,6 +3,7 @@
 #include <queue>
 #include <random>
 
+#include "Files/Code/Code_Method.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -191,6 +192,36 @@ TEST_F(GridTest, ConversionsWithDsGrids) {
               "ds_grid_to_mp_grid :: Invalid source or destination grid");
     EXPECT_EQ(ErrorFrom([&] { MpGrid_FromDsGrid(small, ds, nullptr, nullptr, nullptr); }),
               "ds_grid_to_mp_grid :: Error, grid sizes do not match");
+}
+
+namespace {
+int32_t g_CalledGrid = -1;
+int g_Calls = 0;
+// ds_grid_to_mp_grid's function: blocks every cell, and destroys the grid at its second call.
+RValue& BlockAndDestroy(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    if (++g_Calls == 2) MpGrid_Destroy(g_CalledGrid);
+    RValue_Release(&result);
+    RValue_InitReal(&result, 1);
+    return result;
+}
+} // namespace
+
+TEST_F(GridTest, FromDsGridStopsWhenTheFunctionDestroysTheGrid) {
+    g_CalledGrid = MpGrid_Create(0, 0, 2, 2, 10, 10);
+    RValue handle;
+    handle.flags = 0;
+    RValue_InitUndefined(&handle);
+    Fast_ds_grid_create(&handle, 2, 2);
+    int32_t ds = static_cast<int32_t>(handle.v64 & 0xFFFFFFFF);
+    RValue method;
+    method.flags = 0;
+    RValue_InitUndefined(&method);
+    RValue_SetMethod(&method, BlockAndDestroy, nullptr);
+    g_Calls = 0;
+    MpGrid_FromDsGrid(g_CalledGrid, ds, &method, nullptr, nullptr);
+    EXPECT_EQ(g_Calls, 2) << "no call after the grid is gone";
+    EXPECT_EQ(MpGrid_Get(g_CalledGrid), nullptr);
+    RValue_Release(&method);
 }
 
 // The search against a plain breadth-first search of its own on random grids: the same number
