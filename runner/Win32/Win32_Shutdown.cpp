@@ -6,6 +6,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"

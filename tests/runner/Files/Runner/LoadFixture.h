@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Run/RunFixture.h"
@@ -50,6 +51,7 @@ protected:
     }
     void TearDown() override {
         ConsoleRouting_SetOverlaySink(nullptr);
+        GR_Texture_ForgetGameData();
         GameData_SetImage(nullptr, 0);
         GameData_ResetLoadState();
         Code_ClearCompiledGame();
