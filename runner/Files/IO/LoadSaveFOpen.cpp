@@ -58,6 +58,18 @@ LoadSaveFile* LoadSaveFile::Open(const char* path, const char* mode) {
     return file;
 }
 
+LoadSaveFile* LoadSaveFile::FromMemory(const void* data, int32_t size) {
+    if (size < 0 || (size > 0 && !data)) return nullptr;
+    LoadSaveFile* file = new LoadSaveFile();
+    file->m_Text = true;
+    if (size > 0 && file->m_Buffer.WriteData(data, 1, size) != size) {
+        delete file;
+        return nullptr;
+    }
+    file->m_Buffer.m_Position = 0;
+    return file;
+}
+
 bool LoadSaveFile::Close() {
     bool saved = false;
     if (m_Write == 1 && !m_Name.empty()) saved = m_Buffer.Save(m_Name.c_str(), 0, m_Buffer.m_UsedSize);
@@ -104,7 +116,6 @@ int LoadSaveFile::ReadNumber(double* out) {
     const int32_t end = b.m_UsedSize;
     int32_t at = std::max(b.m_Position, 0);
     while (at < end && IsSpace(b.m_pData[at])) ++at;
-    b.m_Position = std::max(b.m_Position, at);
     int32_t runEnd = at;
     while (runEnd < end && IsNumberChar(b.m_pData[runEnd])) ++runEnd;
     if (runEnd == at) return 0;

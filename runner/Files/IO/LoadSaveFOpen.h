@@ -15,6 +15,8 @@ public:
     // leading UTF-8 byte-order mark. Null when a reading-only mode finds no file, or when the
     // file is too large for a 32-bit size (so that a writing mode never truncates it).
     static LoadSaveFile* Open(const char* path, const char* mode);
+    // A reading-only text object over a copy of the bytes (no mark skipped, never written).
+    static LoadSaveFile* FromMemory(const void* data, int32_t size);
 
     // Writes the bytes back when the mode writes (the result of that write; false otherwise)
     // and frees the object: it must not be used afterwards.
@@ -28,7 +30,8 @@ public:
     int32_t Read(void* destination, int32_t size, int32_t count);
     int32_t Write(const void* source, int32_t size, int32_t count);
     // Skips white space, then reads a number as standard number conversion does, never past the
-    // used size; the number's character count (0 and out 0 when there is none).
+    // used size; the number's character count (0, out 0 and the position kept when there is
+    // none).
     int ReadNumber(double* out);
     // Base 0 start, 1 position, 2 end (the offset counts back, kept within the data); another
     // base leaves the position. The position.

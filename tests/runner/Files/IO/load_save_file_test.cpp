@@ -1,63 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/Win32/LoadSave.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
-#include "Win32/Kilnworks.h"
-#include "Win32/Win32_Paths.h"
 #include "common/TestFiles.h"
+#include "runner/Files/IO/GameFolderFixture.h"
 
 namespace fs = std::filesystem;
 
+using gamefolder::WriteBytes;
+
 namespace {
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-// <root>/game/data.win is the game file (its folder the bundle); <root>/data/Game the save area.
-class LoadSaveFileTest : public ::testing::Test {
+class LoadSaveFileTest : public gamefolder::GameFolderTest<::testing::Test> {
 protected:
-    static std::string root;
-    fs::path bundle, save;
-
-    static void SetUpTestSuite() {
-        MemoryManager_Startup();
-        char pattern[] = "/tmp/kw-lsfile-XXXXXX";
-        root = fs::canonical(mkdtemp(pattern)).string();
-        WriteBytes(root + "/game/data.win", "x");
-        Runner_SetGameFileName((root + "/game/data.win").c_str());
-        Paths_ResetGameDirectory();
-        GetWorkingDirectory((root + "/game/data.win").c_str());
-    }
-    static void TearDownTestSuite() { fs::remove_all(root); }
-
-    void SetUp() override {
-        bundle = root + "/game";
-        save = root + "/data/Game";
-        fs::remove_all(save);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        Paths_ResetSavePrePend();
-        Paths_SetGameHeader("Game", 0);
-    }
-    void TearDown() override {
-        for (const char* name : {"bom.txt", "both.txt", "bundled.txt"}) fs::remove(bundle / name);
-        Paths_ResetSavePrePend();
-        unsetenv("XDG_DATA_HOME");
-    }
     std::string Saved(const char* name) { return testsupport::ReadFile(save / name); }
 };
-std::string LoadSaveFileTest::root;
 
 std::string ReadAll(LoadSaveFile* f) {
     std::string s;
@@ -71,7 +32,7 @@ TEST_F(LoadSaveFileTest, ReadingModesFindTheFileOrGiveNone) {
     EXPECT_EQ(LoadSaveFile::Open(nullptr, "rb"), nullptr);
 
     // The bundle is read before the save area.
-    WriteBytes(bundle / "both.txt", "bundle");
+    WriteBundle("both.txt", "bundle");
     WriteBytes(save / "both.txt", "save");
     LoadSaveFile* f = LoadSaveFile::Open("both.txt", "rb");
     ASSERT_NE(f, nullptr);
@@ -87,7 +48,7 @@ TEST_F(LoadSaveFileTest, ReadingModesFindTheFileOrGiveNone) {
 }
 
 TEST_F(LoadSaveFileTest, TheByteOrderMarkIsSkippedForTextOnly) {
-    WriteBytes(bundle / "bom.txt", "\xEF\xBB\xBFhi");
+    WriteBundle("bom.txt", "\xEF\xBB\xBFhi");
     LoadSaveFile* t = LoadSaveFile::Open("bom.txt", "rt");
     LoadSaveFile* b = LoadSaveFile::Open("bom.txt", "rb");
     ASSERT_TRUE(t && b);
@@ -100,11 +61,11 @@ TEST_F(LoadSaveFileTest, TheByteOrderMarkIsSkippedForTextOnly) {
     b->Close();
 
     // A lone mark (three bytes, nothing after) is still skipped; two of its bytes are data.
-    WriteBytes(bundle / "bom.txt", "\xEF\xBB\xBF");
+    WriteBundle("bom.txt", "\xEF\xBB\xBF");
     t = LoadSaveFile::Open("bom.txt", "rt");
     EXPECT_TRUE(t->AtEnd());
     t->Close();
-    WriteBytes(bundle / "bom.txt", "\xEF\xBB");
+    WriteBundle("bom.txt", "\xEF\xBB");
     t = LoadSaveFile::Open("bom.txt", "rt");
     EXPECT_EQ(t->Tell(), 0);
     t->Close();
@@ -142,7 +103,7 @@ TEST_F(LoadSaveFileTest, WritingModesStartEmptyAppendOrOverwrite) {
 }
 
 TEST_F(LoadSaveFileTest, AppendingToABundleFileWritesIntoTheSaveArea) {
-    WriteBytes(bundle / "bundled.txt", "base");
+    WriteBundle("bundled.txt", "base");
     LoadSaveFile* f = LoadSaveFile::Open("bundled.txt", "a+");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Tell(), 4);
@@ -189,7 +150,7 @@ TEST_F(LoadSaveFileTest, ReadNumberStopsAtTheFirstCharacterItCannotUse) {
         {"\t\r\n\v\f-3e2 ", -300, 4, 9},
         {"0x1A;", 26, 4, 4},
         {"abc", 0, 0, 0},
-        {"   ", 0, 0, 3},     // white space is consumed even when no number follows
+        {"  x", 0, 0, 0},     // nothing readable keeps the position
         {"7", 7, 1, 1},       // runs to the last byte: no terminator is read
         {"", 0, 0, 0},
     };
