@@ -11,6 +11,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_File_Internal.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/IO/LoadSaveFOpen.h"
@@ -430,17 +431,17 @@ const Row kRows[] = {
     {"parameter_string", FileStandIn, 1},
     {"environment_get_variable", FileStandIn, 1},
     // INI files.
-    {"ini_open_from_string", FileStandIn, 1},
-    {"ini_open", FileStandIn, 1},
-    {"ini_close", FileStandIn, 0},
-    {"ini_read_string", FileStandIn, 3},
-    {"ini_read_real", FileStandIn, 3},
-    {"ini_write_string", FileStandIn, 3},
-    {"ini_write_real", FileStandIn, 3},
-    {"ini_key_exists", FileStandIn, 2},
-    {"ini_section_exists", FileStandIn, 1},
-    {"ini_key_delete", FileStandIn, 2},
-    {"ini_section_delete", FileStandIn, 1},
+    {"ini_open_from_string", F_ini_open_from_string, 1},
+    {"ini_open", F_ini_open, 1},
+    {"ini_close", F_ini_close, 0},
+    {"ini_read_string", F_ini_read_string, 3},
+    {"ini_read_real", F_ini_read_real, 3},
+    {"ini_write_string", F_ini_write_string, 3},
+    {"ini_write_real", F_ini_write_real, 3},
+    {"ini_key_exists", F_ini_key_exists, 2},
+    {"ini_section_exists", F_ini_section_exists, 1},
+    {"ini_key_delete", F_ini_key_delete, 2},
+    {"ini_section_delete", F_ini_section_delete, 1},
     // HTTP.
     {"http_post_string", FileStandIn, 2},
     {"http_get", FileStandIn, 1},

@@ -22,11 +22,15 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
     std::fclose(f);
 }
 
-// Once per program: a fresh root under /tmp with the game file in it.
+// Once per program (later calls give the same root): a fresh root under /tmp with the game file
+// in it, removed when the program ends.
 inline std::string MakeGameFolder() {
+    static std::string root;
+    if (!root.empty()) return root;
     MemoryManager_Startup();
     char pattern[] = "/tmp/kw-gamefolder-XXXXXX";
-    std::string root = std::filesystem::canonical(mkdtemp(pattern)).string();
+    root = std::filesystem::canonical(mkdtemp(pattern)).string();
+    std::atexit([] { std::filesystem::remove_all(root); });
     WriteBytes(root + "/game/data.win", "x");
     Runner_SetGameFileName((root + "/game/data.win").c_str());
     Paths_ResetGameDirectory();
@@ -57,7 +61,6 @@ protected:
     std::vector<std::string> bundleFiles;
 
     static void SetUpTestSuite() { root = MakeGameFolder(); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(root); }
 
     void SetUp() override {
         Base::SetUp();
