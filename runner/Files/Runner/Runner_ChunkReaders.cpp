@@ -25,7 +25,6 @@ KW_SKIP_READER(Extension_LoadChunk)
 __attribute__((weak)) void InitFunctions_Game() {}
 __attribute__((weak)) void InitFunctions_Math() {}
 __attribute__((weak)) void InitFunctions_Graphic() {}
-__attribute__((weak)) void InitFunctions_File() {}
 __attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_Interaction() {}
 __attribute__((weak)) void InitFunctions_3D() {}
