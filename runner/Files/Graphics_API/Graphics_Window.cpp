@@ -64,3 +64,10 @@ void Window_SetSize(int32_t width, int32_t height) {
 }
 
 void Window_EnsureOnDisplay() {}
+
+void Window_MouseSet(int32_t x, int32_t y) {
+    host::window::Window* window = g_MainWindow;
+    if (!window || !window->HasFocus()) return;
+    window->ClientToScreen(&x, &y);
+    host::window::SetCursorPos(x, y);
+}

@@ -19,6 +19,8 @@ int32_t Window_GetWidth();
 int32_t Window_GetHeight();
 // Records the requested client size and marks the resize as the game's own.
 void Window_SetSize(int32_t width, int32_t height);
+// Moves the system cursor to a client point, only while the window has the focus.
+void Window_MouseSet(int32_t x, int32_t y);
 
 // Window bookkeeping shared with the display reset: the default windowed client size, the
 // requested outer position (-1, -1: none), whether the next reset centres the window, and
