@@ -355,6 +355,33 @@ TEST_F(WindowTest, PointersTakeFreeSlotsAndLosingFocusFreesThoseDown) {
     EXPECT_EQ(g_SharedRunnerBlock->hasFocus, 0);
 }
 
+TEST_F(WindowTest, CursorConstantsAndTheMouseLock) {
+    Window_SetCursor(-3);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]);
+    EXPECT_NE(g_CurrentCursor, nullptr);
+    EXPECT_EQ(hw::CurrentCursor(), g_CursorTable[2]);
+    Window_SetCursor(-20);  // no shape of its own: the cross stays
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]);
+    EXPECT_EQ(Window_GetCursor(), -20);
+    Window_SetCursor(-1);
+    EXPECT_EQ(g_CurrentCursor, nullptr);
+    Window_SetCursor(-21);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[10]);
+
+    Window_MouseSetLocked(true);
+    EXPECT_TRUE(Window_MouseGetLocked());
+    EXPECT_EQ(g_CurrentCursor, nullptr) << "a locked mouse shows no cursor";
+    Window_SetCursor(-3);
+    EXPECT_EQ(g_CurrentCursor, nullptr);
+    g_FrameInput.lockSkipSteps = 3;
+    Window_MouseSetLocked(true);
+    EXPECT_EQ(g_FrameInput.lockSkipSteps, 3) << "an unchanged lock changes nothing";
+    Window_MouseSetLocked(false);
+    EXPECT_EQ(g_FrameInput.lockSkipSteps, 10);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]) << "unlocking brings the stored shape back";
+    Window_SetCursor(0);
+}
+
 TEST_F(WindowTest, FocusAndActivationFollowTheWindowLayer) {
     g_ActivationLogging = true;
     Key('Q', true);
