@@ -20,6 +20,13 @@ bool g_WindowNotYetShown = true;
 namespace {
 std::string g_Caption;
 int32_t g_CursorConstant = 0;
+uint32_t g_WindowColour = 0xFF000000u;
+
+// The client area's top-left corner in screen coordinates (0, 0 without a window).
+void ClientOrigin(int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (g_MainWindow) g_MainWindow->ClientToScreen(x, y);
+}
 
 // The cursor table's entry for a constant; -1 for one without a shape of its own.
 int32_t CursorEntry(int32_t constant) {
@@ -114,6 +121,21 @@ void Window_MouseSet(int32_t x, int32_t y) {
     window->ClientToScreen(&x, &y);
     host::window::SetCursorPos(x, y);
 }
+
+int32_t Window_GetX() {
+    int32_t x, y;
+    ClientOrigin(&x, &y);
+    return x;
+}
+
+int32_t Window_GetY() {
+    int32_t x, y;
+    ClientOrigin(&x, &y);
+    return y;
+}
+
+void Window_SetColour(uint32_t colour) { g_WindowColour = colour | 0xFF000000u; }
+uint32_t Window_GetColour() { return g_WindowColour & 0xFFFFFFu; }
 
 void Window_SetCursor(int32_t constant) {
     g_CursorConstant = constant;

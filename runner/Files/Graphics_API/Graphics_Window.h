@@ -19,6 +19,12 @@ int32_t Window_GetWidth();
 int32_t Window_GetHeight();
 // Records the requested client size and marks the resize as the game's own.
 void Window_SetSize(int32_t width, int32_t height);
+// The client area's top-left corner on the screen.
+int32_t Window_GetX();
+int32_t Window_GetY();
+// The colour outside the drawn picture, 0xBBGGRR; stored opaque.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
 // Moves the system cursor to a client point, only while the window has the focus.
 void Window_MouseSet(int32_t x, int32_t y);
 // The cursor constant (0 arrow, -1 none, -3 cross ...); one without a shape is stored only.

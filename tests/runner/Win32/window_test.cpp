@@ -355,6 +355,16 @@ TEST_F(WindowTest, PointersTakeFreeSlotsAndLosingFocusFreesThoseDown) {
     EXPECT_EQ(g_SharedRunnerBlock->hasFocus, 0);
 }
 
+TEST_F(WindowTest, ClientPositionAndWindowColour) {
+    int32_t x = 0, y = 0;
+    g_MainWindow->ClientToScreen(&x, &y);
+    EXPECT_EQ(Window_GetX(), x);
+    EXPECT_EQ(Window_GetY(), y);
+    Window_SetColour(0x12345678u);
+    EXPECT_EQ(Window_GetColour(), 0x345678u);
+    Window_SetColour(0);
+}
+
 TEST_F(WindowTest, CursorConstantsAndTheMouseLock) {
     Window_SetCursor(-3);
     EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]);
