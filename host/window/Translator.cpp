@@ -108,7 +108,8 @@ void TranslateKey(const InputEvent& e) {
     case kVkTab: ch = control ? 0 : 0x09; break;
     case kVkReturn: ch = control ? 0x0A : 0x0D; break;
     case kVkEscape: ch = 0x1B; break;
-    default: break;
+    // Control with a letter gives the letter's control character, 1 to 26.
+    default: ch = control && vk >= 'A' && vk <= 'Z' ? vk - 'A' + 1 : 0; break;
   }
   if (ch) Push(e.window, kMsgChar, ch, lParam);
 }

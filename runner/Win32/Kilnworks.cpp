@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/IO_Main.h"
@@ -275,6 +276,10 @@ void StartGame() {
         if (!g_JobManager) {
             g_JobManager = new JobManager();
             g_JobManager->Init();
+        }
+        if (!g_TextureLoadManager) {
+            g_TextureLoadManager = new TextureLoadManager();
+            g_TextureLoadManager->Init();
         }
         MemoryManager_CreateMutex();
         RunnerLoadGame();

@@ -5,7 +5,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
@@ -47,6 +49,7 @@ void ShutdownRunner() {
     Particle_FreeAll();
     VertexFormat_FreeAll();
     GR_Texture_FreeAll();
+    CloseAllOpenFiles();
     TimeLine_FreeAll();
     Path_FreeAll();
     MotionGrid_FreeAll();

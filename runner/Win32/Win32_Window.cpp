@@ -29,6 +29,7 @@ MonitorRect g_MonitorRects[16] = {};
 int32_t g_MonitorCount = 0;
 int32_t g_PrimaryMonitor = 0;
 bool g_OptionShowCursor = true;
+bool g_OptionSystemCursorPosition = false;
 bool g_OptionAllowFullscreenKey = true;
 
 namespace {
@@ -53,14 +54,6 @@ intptr_t DefaultProc(uint64_t window, uint32_t message, uint64_t wParam, int64_t
 intptr_t ProcedureAdapter(void*, const hw::Message& m) { return MainWindowProc(m.window, m.message, m.wParam, m.lParam); }
 
 uint32_t LowWord(uint64_t value) { return uint32_t(value & 0xFFFF); }
-
-int32_t Modifiers() {
-    int32_t mask = 0;
-    if (hw::IsKeyDown(hw::kVkShift)) mask |= KEYMOD_SHIFT;
-    if (hw::IsKeyDown(hw::kVkMenu)) mask |= KEYMOD_ALT;
-    if (hw::IsKeyDown(hw::kVkControl)) mask |= KEYMOD_CONTROL;
-    return mask;
-}
 
 void KeyDown(uint64_t wParam, int64_t lParam) {
     uint32_t key = uint32_t(wParam);
@@ -109,37 +102,37 @@ bool PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     int32_t x = hw::PointX(lParam), y = hw::PointY(lParam);
     if (g_MainWindow) g_MainWindow->ScreenToClient(&x, &y);
     int slot = -1;
-    for (int i = 0; i < kTouchPointers && slot < 0; ++i) {
-        const TouchPointer& p = g_TouchPointers[i];
-        if (message == hw::kMsgPointerDown ? p.state >= 0 : p.id == id) slot = i;
+    for (int i = 0; i < kPointerSlots && slot < 0; ++i) {
+        const PointerSlot& p = g_InputStateBlock[i];
+        if (message == hw::kMsgPointerDown ? p.state >= 0 : p.pointerId == id) slot = i;
     }
     if (slot < 0) return false;
-    TouchPointer& p = g_TouchPointers[slot];
+    PointerSlot& p = g_InputStateBlock[slot];
     p.x = x;
     p.y = y;
     bool down = true;
     if (message == hw::kMsgPointerDown) {
-        p.id = id;
-        p.state = kTouchJustPressed;
+        p.pointerId = id;
+        p.state = kPointerPressed;
     } else if (message == hw::kMsgPointerUpdate) {
-        p.state = kTouchMoved;
+        p.state = kPointerMoved;
     } else {
-        p.id = -1;
+        p.pointerId = -1;
         p.state = 0;
         down = false;
     }
     if (slot < kMouseDevices) {
-        g_MousePosX[slot] = x;
-        g_MousePosY[slot] = y;
-        g_MouseButtonDown[slot][0] = down ? 1 : 0;
+        g_FrameInput.deviceX[slot] = x;
+        g_FrameInput.deviceY[slot] = y;
+        g_PendingInput.touchMask[slot] = down ? kTouchDown : 0;
     }
     return true;
 }
 
 void FreeDownPointers() {
-    for (TouchPointer& p : g_TouchPointers) {
+    for (PointerSlot& p : g_InputStateBlock) {
         if (p.state & 2) {
-            p.id = -1;
+            p.pointerId = -1;
             p.state = 0;
         }
     }
@@ -505,16 +498,16 @@ void Window_HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
         IO_OnChar(uint32_t(wParam));
         break;
     case hw::kMsgMouseMove:
-        g_WindowMouseX = hw::PointX(lParam);
-        g_WindowMouseY = hw::PointY(lParam);
+        g_PendingInput.moveX = hw::PointX(lParam);
+        g_PendingInput.moveY = hw::PointY(lParam);
         break;
     case hw::kMsgMouseWheel: {
         int32_t delta = int16_t(uint16_t(wParam >> 16));
-        g_MouseWheelH = 0.0f;
-        g_MouseWheelV = float(delta) / 120.0f;
+        g_PendingInput.wheelDeltaX = 0.0f;
+        g_PendingInput.wheelDeltaY = float(delta) / 120.0f;
         bool handled = false;
-        if (delta > 0) IO_OnMouseWheelUp(Modifiers(), hw::PointX(lParam), hw::PointY(lParam), &handled);
-        if (delta < 0) IO_OnMouseWheelDown(Modifiers(), hw::PointX(lParam), hw::PointY(lParam), &handled);
+        if (delta > 0) IO_OnMouseWheelUp(&handled);
+        if (delta < 0) IO_OnMouseWheelDown(&handled);
         break;
     }
     case hw::kMsgDeviceChange:
@@ -529,9 +522,9 @@ void Window_HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     }
 }
 
-void Window_OnKeyDown(uint32_t virtualKey, bool repeat) { IO_OnKeyDown(virtualKey, Modifiers(), repeat); }
+void Window_OnKeyDown(uint32_t virtualKey, bool repeat) { IO_OnKeyDown(virtualKey, repeat); }
 
-void Window_OnKeyUp(uint32_t virtualKey) { IO_OnKeyUp(virtualKey, Modifiers()); }
+void Window_OnKeyUp(uint32_t virtualKey) { IO_OnKeyUp(virtualKey); }
 
 void Window_BringToFront() {
     if (!g_MainWindow) return;

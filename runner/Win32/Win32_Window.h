@@ -51,6 +51,8 @@ extern int32_t g_PrimaryMonitor;
 // Options of the data file that the window reads (the options chunk fills them).
 extern bool g_OptionShowCursor;
 extern bool g_OptionAllowFullscreenKey;
+// The step reads the system's cursor position in place of the last mouse-move message.
+extern bool g_OptionSystemCursorPosition;
 
 // The size steps of window creation: a width wider than the screen becomes the screen width
 // (the height following with keepAspect), then a height above the available height becomes

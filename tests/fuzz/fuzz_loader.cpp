@@ -13,6 +13,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Rooms and tile sets point into the image: they go before it.
     Room_FreeAll();
     Background_DeleteAll();
+    GR_Texture_ForgetGameData();
     GameData_SetImage(nullptr, 0);
     GameData_ResetLoadState();
     Object_FreeAll();

@@ -183,6 +183,68 @@ void Writer::Timelines(const std::vector<TimelineEntry>& timelines) {
     }
 }
 
+void Writer::PageItems(const std::vector<PageItemEntry>& items) {
+    ChunkBuilder& c = Chunk("TPAG");
+    c.U32(static_cast<uint32_t>(items.size()));
+    for (const PageItemEntry& i : items) c.Ref(i.label);
+    for (const PageItemEntry& i : items) {
+        c.Place(i.label).U16(i.sourceX).U16(i.sourceY).U16(i.sourceWidth).U16(i.sourceHeight);
+        c.U16(static_cast<uint16_t>(i.targetX)).U16(static_cast<uint16_t>(i.targetY));
+        c.U16(static_cast<uint16_t>(i.targetWidth)).U16(static_cast<uint16_t>(i.targetHeight));
+        c.U16(i.boundingWidth).U16(i.boundingHeight).U16(static_cast<uint16_t>(i.texture));
+    }
+}
+
+void Writer::Textures(const std::vector<TextureEntry>& pages) {
+    ChunkBuilder& c = Chunk("TXTR");
+    std::vector<Label> entries, blocks;
+    c.U32(static_cast<uint32_t>(pages.size()));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        entries.push_back(NewLabel());
+        blocks.push_back(NewLabel());
+        c.Ref(entries.back());
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const TextureEntry& p = pages[i];
+        c.Place(entries[i]).U32(p.flags).I32(p.mipLevels).U32(static_cast<uint32_t>(p.image.size()));
+        c.I32(p.width).I32(p.height).I32(p.fileIndex);
+        if (p.image.empty()) c.U32(0);
+        else c.Ref(blocks[i]);
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i].image.empty()) continue;
+        c.Zeros((4 - c.Size() % 4) % 4);
+        c.Place(blocks[i]).Bytes(pages[i].image.data(), pages[i].image.size());
+    }
+}
+
+void Writer::TextureGroups(const std::vector<TextureGroupEntry>& groups, int32_t version) {
+    ChunkBuilder& c = Chunk("TGIN");
+    std::vector<Label> entries;
+    c.I32(version).U32(static_cast<uint32_t>(groups.size()));
+    for (size_t i = 0; i < groups.size(); ++i) {
+        entries.push_back(NewLabel());
+        c.Ref(entries.back());
+    }
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const TextureGroupEntry& g = groups[i];
+        Label lists[4] = {NewLabel(), NewLabel(), NewLabel(), NewLabel()};
+        c.Place(entries[i]).String(g.name).String(g.directory, true).String(g.extension, true).I32(g.loadType);
+        for (Label l : lists) c.Ref(l);
+        const std::vector<int32_t>* values[4] = {&g.textures, &g.sprites, &g.fonts, &g.tilesets};
+        for (int l = 0; l < 4; ++l) {
+            c.Place(lists[l]).U32(static_cast<uint32_t>(values[l]->size()));
+            for (int32_t v : *values[l]) c.I32(v);
+        }
+    }
+}
+
+void Writer::EmbeddedImages(const std::vector<EmbeddedImageEntry>& images, int32_t version) {
+    ChunkBuilder& c = Chunk("EMBI");
+    c.I32(version).U32(static_cast<uint32_t>(images.size()));
+    for (const EmbeddedImageEntry& e : images) c.String(e.name).Ref(e.item);
+}
+
 void Writer::Features(const std::vector<std::string>& names) {
     ChunkBuilder& c = Chunk("FEAT");
     c.U32(static_cast<uint32_t>(names.size()));

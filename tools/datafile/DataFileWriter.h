@@ -145,6 +145,41 @@ public:
         std::vector<ObjectEvent> events;
     };
     void Objects(const std::vector<ObjectEntry>& objects, int32_t eventTypes = 15);
+    // TPAG: 22-byte texture page items, each placed at its label (for EMBI, SPRT, BGND to
+    // reference); texture is a TXTR entry index. Write TPAG before TXTR.
+    struct PageItemEntry {
+        uint16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+        int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
+        uint16_t boundingWidth = 0, boundingHeight = 0;
+        int16_t texture = 0;
+        Label label;
+    };
+    void PageItems(const std::vector<PageItemEntry>& items);
+    // TXTR: one entry per page {flags (bit 0 scalable), mip levels, byte count, width, height,
+    // file index, image offset}; an empty image is a page in an external file (offset 0).
+    struct TextureEntry {
+        uint32_t flags = 0;
+        int32_t mipLevels = 0;
+        std::vector<uint8_t> image;
+        int32_t width = 0, height = 0;
+        int32_t fileIndex = 0;
+    };
+    void Textures(const std::vector<TextureEntry>& pages);
+    // TGIN: texture groups with all four lists (textures as TXTR entry indices). Write before TXTR.
+    struct TextureGroupEntry {
+        std::string name;
+        std::string directory; // empty: none
+        std::string extension; // empty: none
+        int32_t loadType = 0;
+        std::vector<int32_t> textures, sprites, fonts, tilesets;
+    };
+    void TextureGroups(const std::vector<TextureGroupEntry>& groups, int32_t version = 1);
+    // EMBI: named images; each item must be a TPAG item's label so the TXTR fix-up rewrites it.
+    struct EmbeddedImageEntry {
+        std::string name;
+        Label item;
+    };
+    void EmbeddedImages(const std::vector<EmbeddedImageEntry>& images, int32_t version = 1);
 
     // PATH: {name, kind, closed, precision, n, n points {x, y, speed}}.
     struct PathPoint {

@@ -1,10 +1,10 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 
-#include <vector>
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
@@ -137,7 +137,6 @@ bool End_Frame(bool present) {
 }
 
 void Display_Flip() { GR_ApplyRequestedWindowSize(); }
-void TextureLoadManager_Update() {}
 void Video_Update() {}
 
 bool Draw_GetPixelExt(int32_t x, int32_t y, RValue* result) {
@@ -165,44 +164,3 @@ void GR_ReleaseAll() {
 }
 
 void Draw_Clear(uint32_t colour) { GR_ClearTarget(colour, 1.0f, 0, 7); }
-
-// ---- The texture table's stand-in --------------------------------------------------------------
-
-namespace {
-std::vector<GR_Texture> g_TextureSlots;
-} // namespace
-
-void GR_Texture_FreeAll() {
-    for (int32_t id = 0; id < int32_t(g_TextureSlots.size()); ++id) GR_Texture_Free(id);
-    g_TextureSlots.clear();
-}
-
-int32_t GR_Texture_AddPage(const uint8_t*, uint32_t, uint32_t, uint32_t width, uint32_t height) {
-    g_TextureSlots.push_back(GR_Texture{nullptr, int32_t(width), int32_t(height), true});
-    return int32_t(g_TextureSlots.size()) - 1;
-}
-
-int32_t GR_Texture_Count() { return int32_t(g_TextureSlots.size()); }
-
-void GR_Texture_ResetTable() { g_TextureSlots.clear(); }
-
-int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, int32_t byteCount, int32_t format,
-                                    uint32_t creationFlags) {
-    TextureImageInfo info{};
-    D3DTexture* texture = D3DTexture_Create(data, byteCount, width, height, &info, format, creationFlags);
-    if (!texture) return -1;
-    g_TextureSlots.push_back(GR_Texture{texture, width, height, true});
-    return int32_t(g_TextureSlots.size()) - 1;
-}
-
-GR_Texture* GR_Texture_Get(int32_t id, bool, bool, bool, bool) {
-    if (id < 0 || id >= int32_t(g_TextureSlots.size()) || !g_TextureSlots[size_t(id)].inUse) return nullptr;
-    return &g_TextureSlots[size_t(id)];
-}
-
-void GR_Texture_Free(int32_t id) {
-    if (id < 0 || id >= int32_t(g_TextureSlots.size())) return;
-    GR_Texture& slot = g_TextureSlots[size_t(id)];
-    if (slot.texture) D3DTexture_Free(slot.texture);
-    slot.texture = nullptr;
-}

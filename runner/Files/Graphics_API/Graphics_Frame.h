@@ -40,7 +40,6 @@ void GR_BeginFrame();
 void GR_EndFrame();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
-void TextureLoadManager_Update();
 void Video_Update();
 // Reads the pixel (x, y) of the screen target into `result` (0xAABBGGRR for 8-bit RGBA); false,
 // with the number 0, when it cannot be read.
@@ -50,21 +49,3 @@ void GR_ReleaseAll();
 // Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0. A stand-in
 // over GR_ClearTarget until the drawing built-ins land.
 void Draw_Clear(uint32_t colour);
-
-// The texture table, as a stand-in until it lands: a list of slots holding only their texture
-// object; page slots are counted and hold none.
-struct GR_Texture {
-    D3DTexture* texture = nullptr;
-    int32_t width = 0, height = 0;
-    bool inUse = false;
-};
-void GR_Texture_FreeAll();
-// A texture slot for a TXTR entry; the id it gets.
-int32_t GR_Texture_AddPage(const uint8_t* image, uint32_t length, uint32_t flags, uint32_t width, uint32_t height);
-int32_t GR_Texture_Count();
-void GR_Texture_ResetTable();
-// A run-time texture from raw pixels (byteCount = width x height x bytes per pixel); its id or -1.
-int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, int32_t byteCount, int32_t format,
-                                    uint32_t creationFlags);
-GR_Texture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchronous, bool wholeGroup);
-void GR_Texture_Free(int32_t id);

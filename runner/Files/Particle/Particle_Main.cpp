@@ -5,6 +5,7 @@
 void Particle_ClearAll() {}
 void Particle_FreeAll() {}
 void Particle_CreateShapeTextures() {}
+void Particle_FindShapeImages() {}
 void Particle_UpdateAll() { RunTrace("Particle_UpdateAll"); }
 void Particle_RecordLayers() {}
 void Particle_RestoreLayers() {}

@@ -4,6 +4,8 @@
 void Particle_ClearAll();
 void Particle_FreeAll();
 void Particle_CreateShapeTextures();
+// Finds the particle shape images among the embedded images (after EMBI is read).
+void Particle_FindShapeImages();
 void Particle_UpdateAll();
 void Particle_RecordLayers();
 void Particle_RestoreLayers();

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -248,7 +249,7 @@ void Run_IOStep() {
 void Run_Draw() {
     if (RoomChangePending()) return;
     DebugOverlay_BeginTiming("Draw");
-    TextureLoadManager_Update();
+    if (g_TextureLoadManager) g_TextureLoadManager->Update();
     if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(false);
     if (g_AutomaticDrawing) {
         DrawRoom();

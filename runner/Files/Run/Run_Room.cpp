@@ -309,7 +309,7 @@ void Run_FreeCarriedInstances() {
 
 void Run_StartRoom(int32_t index, bool first) {
     g_NewRoomRequest = ROOM_REQUEST_NONE;
-    if (first) IO_Clear();
+    if (first) IO_ClearInputState();
     Particle_ClearLegacyEffects();
     if (g_LiveRooms.size() < static_cast<size_t>(index) + 1) g_LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
     g_CurrentRoomIndex = index;

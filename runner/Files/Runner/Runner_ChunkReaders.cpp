@@ -4,12 +4,10 @@
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(Audio_RegisterGroups)
 KW_SKIP_READER(Audio_AttachGroupImages)
-KW_SKIP_READER(EmbeddedImage_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
 KW_SKIP_READER(Font_LoadChunk)
 KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(Option_Load)
-KW_SKIP_READER(Path_LoadChunk)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Script_LoadChunk)
@@ -18,15 +16,12 @@ KW_SKIP_READER(Shader_LoadChunk)
 KW_SKIP_READER(Audio_RegisterSounds)
 KW_SKIP_READER(Sprite_LoadChunk)
 KW_SKIP_READER(AssetTags_LoadChunk)
-KW_SKIP_READER(TextureGroupInfo_LoadChunk)
-KW_SKIP_READER(TimeLine_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 KW_SKIP_READER(Extension_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_Game() {}
 __attribute__((weak)) void InitFunctions_Math() {}
 __attribute__((weak)) void InitFunctions_Graphic() {}
-__attribute__((weak)) void InitFunctions_File() {}
 __attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_Interaction() {}
 __attribute__((weak)) void InitFunctions_3D() {}

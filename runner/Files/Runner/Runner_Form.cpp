@@ -8,11 +8,16 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -241,21 +246,41 @@ bool ReadTextures(const Payload& p) {
         if (!Image_InRange(at, 28)) return false;
         const uint8_t* e = g_GameData + at;
         uint32_t flags = LoadU32(e), length = LoadU32(e + 8), width = LoadU32(e + 12), height = LoadU32(e + 16);
+        int32_t mipLevels = static_cast<int32_t>(LoadU32(e + 4)), fileIndex = static_cast<int32_t>(LoadU32(e + 20));
         uint32_t imageAt = LoadU32(e + 24);
         const uint8_t* image = nullptr;
         if (imageAt != 0) {
             if (!Image_InRange(imageAt, length)) return false;
             image = g_GameData + imageAt;
         }
-        g_TextureIds[i] = GR_Texture_AddPage(image, image ? length : 0, flags & 1, width, height);
+        int32_t id = GR_Texture_AddPage(image, image ? length : 0, (flags & 1) != 0);
+        g_TextureIds[i] = id;
+        GR_Texture* slot = GR_Texture_Exists(id);
+        slot->pageIndex = static_cast<int32_t>(i);
+        slot->fileIndex = fileIndex;
+        slot->mipLevels = mipLevels;
+        if (!image) {
+            // The page's file is read later: until then the slot measures in the listed size.
+            int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+            slot->width = slot->gpuWidth = static_cast<int16_t>(w);
+            slot->height = slot->gpuHeight = static_cast<int16_t>(h);
+            slot->texelWidth = w > 0 ? 1.0f / static_cast<float>(w) : 1.0f;
+            slot->texelHeight = h > 0 ? 1.0f / static_cast<float>(h) : 1.0f;
+        } else if (mipLevels > 0 && slot->texture) {
+            slot->texture->flags |= kTexMarkedForMips;
+            slot->texture->mipCount = mipLevels;
+        }
     }
     // Texture page items name a TXTR entry; they now get that entry's texture id.
     if (g_TexturePageChunk) {
         Payload tpag{g_TexturePageChunk, g_TexturePageLength, 0};
         std::vector<uint32_t> items;
         if (!ReadCountedList(tpag, &items)) return false;
+        std::vector<TexturePageItem*> known;
+        known.reserve(items.size());
         for (uint32_t at : items) {
-            if (!Image_InRange(at, 22)) return false;
+            if (!Image_InRange(at, sizeof(TexturePageItem))) return false;
+            known.push_back(reinterpret_cast<TexturePageItem*>(g_GameData + at));
             uint8_t* field = g_GameData + at + 20;
             int32_t index = static_cast<int16_t>(field[0] | field[1] << 8);
             if (index < 0 || index >= static_cast<int32_t>(g_TextureIds.size())) {
@@ -266,8 +291,18 @@ bool ReadTextures(const Payload& p) {
             field[0] = static_cast<uint8_t>(id & 0xFF);
             field[1] = static_cast<uint8_t>(id >> 8);
         }
+        TexturePageItem_AddDataItems(known.data(), static_cast<uint32_t>(known.size()));
     }
+    TextureGroup_RemapPages();
+    TextureGroup_AssignTextures();
     return true;
+}
+
+// A chunk whose version its reader refuses leaves that reader's table empty: the load goes on.
+bool RefusedVersion(const uint8_t* payload, uint32_t length, int32_t highest, bool exact) {
+    if (length < 4) return false;
+    int32_t version = static_cast<int32_t>(LoadU32(payload));
+    return exact ? version != highest : version > highest;
 }
 
 // One chunk of the dispatcher; false fails the load (a malformed runner chunk).
@@ -283,7 +318,10 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     case Tag("DAFL"): case Tag("EXTN"): case Tag("HELP"): case Tag("PSPS"):
     case Tag("RASP"): case Tag("STAT"): case Tag("STRG"): case Tag("VARI"):
         return true;
-    case Tag("EMBI"): return EmbeddedImage_LoadChunk(payload, length, image);
+    case Tag("EMBI"):
+        if (!EmbeddedImage_LoadChunk(payload, length, image)) return RefusedVersion(payload, length, 1, true);
+        Particle_FindShapeImages();
+        return true;
     case Tag("FEAT"): return ReadFeatures(p);
     case Tag("FEDS"): return FilterEffects_LoadChunk(payload, length, image);
     case Tag("FONT"): return Font_LoadChunk(payload, length, image);
@@ -305,7 +343,7 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     case Tag("SOND"): return Audio_RegisterSounds(payload, length, nullptr);
     case Tag("SPRT"): return Sprite_LoadChunk(payload, length, image);
     case Tag("TAGS"): return AssetTags_LoadChunk(payload, length, image);
-    case Tag("TGIN"): return TextureGroupInfo_LoadChunk(payload, length, image);
+    case Tag("TGIN"): return TextureGroupInfo_LoadChunk(payload, length, image) || RefusedVersion(payload, length, 1, false);
     case Tag("TMLN"): return TimeLine_LoadChunk(payload, length, image);
     case Tag("TPAG"):
         g_TexturePageChunk = payload;
@@ -468,6 +506,9 @@ bool LoadGameData() {
     g_FeatureNames.clear();
     g_TextureIds.clear();
     g_TexturePageChunk = nullptr;
+    TexturePageItem_ForgetDataItems();
+    EmbeddedImage_Reset();
+    TextureGroup_FreeAll();
 
     int32_t globals = g_CompiledCodeInfo && g_CompiledCodeInfo->globalVariableCount > 0 ? g_CompiledCodeInfo->globalVariableCount : 0;
     int32_t instances = g_CompiledCodeInfo && g_CompiledCodeInfo->instanceVariableCount > 0 ? g_CompiledCodeInfo->instanceVariableCount : 0;
@@ -515,8 +556,8 @@ bool LoadGameData() {
         if (unknown) result = false;
     }
     CViewCameraManager::MarkRoomCamerasLoaded();
-    // The fallback texture and the signed-distance-field shaders are looked up here once the
-    // graphics back end reads EMBI and SHDR.
+    GR_SetFallbackTexture();
+    // The signed-distance-field shaders are looked up here once the back end reads SHDR.
     BindCompiledCode_SecondPass();
     GC_SetCurrentAllocGeneration(0);
     return result;

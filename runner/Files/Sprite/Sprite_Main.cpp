@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "Files/Graphics/Graphics_TextureLoad.h"
+
 namespace {
 std::vector<std::unique_ptr<CSprite>> g_Sprites;
 
@@ -189,3 +191,19 @@ int32_t Sprite_GetFrameCount(int32_t index) {
 }
 
 void Sprite_FreeAll() { g_Sprites.clear(); }
+
+void Sprite_Delete(int32_t index) {
+    if (!Sprite_Exists(index)) return;
+    if (g_TextureLoadManager) g_TextureLoadManager->MarkSpriteDeleted(index);
+    g_Sprites[static_cast<size_t>(index)].reset();
+}
+
+bool Sprite_BuildFromRequest(int32_t index, ImageLoadRequest* request) {
+    CSprite* sprite = Sprite_GetByIndex(index);
+    if (!sprite || !request || request->frameCount <= 0) return false;
+    sprite->frameCount = request->frameCount;
+    return true;
+}
+
+int32_t Sprite_DataCount() { return 0; }
+void Sprite_RestoreOriginal(int32_t) {}

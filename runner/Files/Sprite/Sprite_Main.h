@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+struct TexturePageItem;
+struct ImageLoadRequest;
+
 // An axis-aligned box in room space (single precision, like the instance's bbox).
 struct CollisionBox {
     float left, top, right, bottom;
@@ -31,6 +34,10 @@ public:
     // width * height bytes per frame (non-zero = solid); empty = no mask data. A mask of one
     // frame serves every frame.
     std::vector<uint8_t> masks;
+    // The first frame's page item, or for a sprite that keeps texture ids, its first texture id
+    // (the texture table lends it as the placeholder of pages still loading).
+    const TexturePageItem* firstFrameItem = nullptr;
+    int32_t firstFrameTexture = -1;
 
     // Mask box of a nine-slice sprite at these scales, relative to the origin: the stretched
     // sprite's whole rectangle.
@@ -78,3 +85,12 @@ CSprite* Sprite_GetByIndex(int32_t index);
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_GetFrameCount(int32_t index);
 void Sprite_FreeAll();
+// Deletes a run-time sprite: marks its image loads so they report the deletion, then frees it.
+void Sprite_Delete(int32_t index);
+// Builds the sprite from a finished image load. The sprite side is not here yet: it takes the
+// frame count only, and fails for a request with no frames.
+bool Sprite_BuildFromRequest(int32_t index, ImageLoadRequest* request);
+// Sprites the data file defines; below that count a deleted group's sprite is put back.
+int32_t Sprite_DataCount();
+// Puts the data file's own sprite back into its slot (the stand-in keeps no originals).
+void Sprite_RestoreOriginal(int32_t index);

@@ -120,6 +120,21 @@ TEST_F(NoWindowTest, KeysCarryRepeatExtendedAndReleaseBitsAndMakeTheMissingChara
                  window_->Handle());
 }
 
+TEST_F(NoWindowTest, ControlWithALetterGivesItsControlCharacter) {
+  constexpr uint32_t kZ = 29;
+  Key(kLCtrl, true);
+  Key(kA, true);
+  Key(kZ, true);
+  Key(kLCtrl, false);
+  Key(kA, true, true);  // without Control: the text event brings the character
+  std::vector<Message> chars;
+  for (const Message& m : Drain())
+    if (m.message == kMsgChar) chars.push_back(m);
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].wParam, 1u);
+  EXPECT_EQ(chars[1].wParam, 26u);
+}
+
 TEST_F(NoWindowTest, ControlAndAltReportTheGenericKeyWithTheSideInTheExtendedBit) {
   Key(kLCtrl, true);
   Key(kBackspace, true);  // Control+Backspace is DEL

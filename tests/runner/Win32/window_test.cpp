@@ -40,7 +40,8 @@ protected:
         unsetenv(kRunnerBlockVariable);
         hw::Initialise(hw::Backend::NoWindow);
         SharedRunnerBlock_Init();
-        IO_Clear();
+        IO_Init();
+        IO_LatchPending();  // the first step's latch, after which messages accumulate
         g_WindowWidth = 800;
         g_WindowHeight = 600;
         g_WindowFlags = kHeaderSizeable | kHeaderShowCursor;
@@ -181,38 +182,38 @@ TEST_F(WindowTest, ModifierKeysReportTheGenericAndTheSideKey) {
     e.down = true;
     hw::PostInput(e);
     Pump();
-    EXPECT_TRUE(g_Keyboard.held[0x12]);
-    EXPECT_TRUE(g_Keyboard.held[0xA5]);
-    EXPECT_FALSE(g_Keyboard.held[0xA4]);
+    EXPECT_TRUE(g_PendingInput.keyDown[0x12]);
+    EXPECT_TRUE(g_PendingInput.keyDown[0xA5]);
+    EXPECT_FALSE(g_PendingInput.keyDown[0xA4]);
     e.down = false;
     hw::PostInput(e);
     Pump();
-    EXPECT_FALSE(g_Keyboard.held[0x12]);
-    EXPECT_FALSE(g_Keyboard.held[0xA5]);
+    EXPECT_FALSE(g_PendingInput.keyDown[0x12]);
+    EXPECT_FALSE(g_PendingInput.keyDown[0xA5]);
 
     Key(hw::kVkLControl, true);
-    EXPECT_TRUE(g_Keyboard.held[0x11]);
-    EXPECT_TRUE(g_Keyboard.held[0xA2]);
-    EXPECT_FALSE(g_Keyboard.held[0xA3]);
+    EXPECT_TRUE(g_PendingInput.keyDown[0x11]);
+    EXPECT_TRUE(g_PendingInput.keyDown[0xA2]);
+    EXPECT_FALSE(g_PendingInput.keyDown[0xA3]);
     Key(hw::kVkLControl, false);
 
     Key(hw::kVkLShift, true);
-    EXPECT_TRUE(g_Keyboard.held[0x10]);
-    EXPECT_FALSE(g_Keyboard.held[0xA0]) << "shift is not split";
+    EXPECT_TRUE(g_PendingInput.keyDown[0x10]);
+    EXPECT_FALSE(g_PendingInput.keyDown[0xA0]) << "shift is not split";
     Key(hw::kVkLShift, false);
 }
 
 TEST_F(WindowTest, KeysCharactersAndRepeats) {
     Key('A', true);
-    EXPECT_TRUE(g_Keyboard.held[kKeyA]);
-    EXPECT_TRUE(g_Keyboard.pressed[kKeyA]);
-    EXPECT_EQ(g_Keyboard.lastKey, 'A');
-    g_Keyboard.pressed[kKeyA] = false;
+    EXPECT_TRUE(g_PendingInput.keyDown[kKeyA]);
+    EXPECT_TRUE(g_PendingInput.keyPressed[kKeyA]);
+    EXPECT_EQ(g_PendingInput.lastKey, 'A');
+    g_PendingInput.keyPressed[kKeyA] = false;
     Key('A', true, true);
-    EXPECT_FALSE(g_Keyboard.pressed[kKeyA]) << "an auto-repeat is no new press";
+    EXPECT_FALSE(g_PendingInput.keyPressed[kKeyA]) << "an auto-repeat is no new press";
     Key('A', false);
-    EXPECT_FALSE(g_Keyboard.held[kKeyA]);
-    EXPECT_TRUE(g_Keyboard.released[kKeyA]);
+    EXPECT_FALSE(g_PendingInput.keyDown[kKeyA]);
+    EXPECT_TRUE(g_PendingInput.keyReleased[kKeyA]);
 
     // The translator makes Backspace's and Return's characters from the key-downs.
     hw::InputEvent text;
@@ -223,16 +224,17 @@ TEST_F(WindowTest, KeysCharactersAndRepeats) {
     Pump();
     Key(hw::kVkBack, true);
     Key(hw::kVkBack, false);
+    IO_LatchPending();
     EXPECT_STREQ(IO_KeyboardString(), "h\xC3\xA9");
-    EXPECT_EQ(g_Keyboard.lastChar, 8u);
+    EXPECT_EQ(g_PendingInput.lastChar, 8);
 
     // The input method's process key is dropped on the way down, passed on the way up.
-    g_Keyboard.held[hw::kVkProcessKey] = false;
+    g_PendingInput.keyDown[hw::kVkProcessKey] = false;
     EXPECT_EQ(Send(hw::kMsgKeyDown, hw::kVkProcessKey, 1), 0);
-    EXPECT_FALSE(g_Keyboard.held[hw::kVkProcessKey]);
-    g_Keyboard.held[hw::kVkProcessKey] = true;
+    EXPECT_FALSE(g_PendingInput.keyDown[hw::kVkProcessKey]);
+    g_PendingInput.keyDown[hw::kVkProcessKey] = true;
     Send(hw::kMsgKeyUp, hw::kVkProcessKey, 1);
-    EXPECT_FALSE(g_Keyboard.held[hw::kVkProcessKey]);
+    EXPECT_FALSE(g_PendingInput.keyDown[hw::kVkProcessKey]);
 }
 
 TEST_F(WindowTest, AltF4ClosesAndCloseLogsGameEndAndQuits) {
@@ -247,7 +249,7 @@ TEST_F(WindowTest, AltF4ClosesAndCloseLogsGameEndAndQuits) {
         EXPECT_TRUE(Pump());
     });
     EXPECT_NE(out.find("###game_end###254\n"), std::string::npos) << out;
-    EXPECT_FALSE(g_Keyboard.held[hw::kVkF4]) << "Alt+F4 goes to the default procedure";
+    EXPECT_FALSE(g_PendingInput.keyDown[hw::kVkF4]) << "Alt+F4 goes to the default procedure";
     Key(hw::kVkMenu, false);
     EXPECT_EQ(Captured([&] { EXPECT_EQ(Send(hw::kMsgClose, 0, 0), 0); }), "###game_end###254\n");
     EXPECT_TRUE(Pump());
@@ -279,14 +281,14 @@ TEST_F(WindowTest, ButtonsCaptureTheMouseUntilTheLastIsReleased) {
     Button(2, true);  // the layer numbers the middle button 2
     EXPECT_EQ(g_MouseCaptureCount, 2);
     EXPECT_TRUE(g_MainWindow->HasCapture());
-    EXPECT_TRUE(g_Mouse.held[0][0]);
-    EXPECT_TRUE(g_Mouse.held[0][2]) << "the middle button is button 3";
-    EXPECT_EQ(g_TouchPointers[0].state, kTouchJustPressed) << "the left button is touch slot 0";
-    EXPECT_EQ(g_TouchPointers[0].x, 30);
+    EXPECT_TRUE(g_PendingInput.mouseDown[0]);
+    EXPECT_TRUE(g_PendingInput.mouseDown[2]) << "the middle button is button 3";
+    EXPECT_EQ(g_InputStateBlock[0].state, kPointerPressed) << "the left button is touch slot 0";
+    EXPECT_EQ(g_InputStateBlock[0].x, 30);
     Button(1, false);
     EXPECT_EQ(g_MouseCaptureCount, 1);
     EXPECT_TRUE(g_MainWindow->HasCapture());
-    EXPECT_EQ(g_TouchPointers[0].state, 0);
+    EXPECT_EQ(g_InputStateBlock[0].state, 0);
     Send(hw::kMsgCaptureChanged, 0, int64_t(g_MainWindow->Handle()));
     EXPECT_EQ(g_MouseCaptureCount, 1) << "the capture went to this window";
     Send(hw::kMsgCaptureChanged, 0, 0x999);
@@ -295,23 +297,23 @@ TEST_F(WindowTest, ButtonsCaptureTheMouseUntilTheLastIsReleased) {
     EXPECT_EQ(g_MouseCaptureCount, 0);
 
     Button(5, true);
-    EXPECT_TRUE(g_Mouse.held[0][4]) << "X button 2";
+    EXPECT_TRUE(g_PendingInput.mouseDown[4]) << "X button 2";
     Button(5, false);
 
     // y is taken signed, x unsigned.
     Send(hw::kMsgRButtonDown, 0, hw::PackPoint(-2, -3));
-    EXPECT_EQ(g_Mouse.lastButton[0], 2);
+    EXPECT_EQ(g_PendingInput.mouseLastButton, 2);
 }
 
 TEST_F(WindowTest, WheelMovesAndAZeroDeltaChangesNothing) {
     EXPECT_EQ(Send(hw::kMsgMouseWheel, 0, hw::PackPoint(5, 5)), 1);
-    EXPECT_FALSE(g_Mouse.wheelUp || g_Mouse.wheelDown);
+    EXPECT_FALSE(g_PendingInput.wheelUp || g_PendingInput.wheelDown);
     EXPECT_EQ(Send(hw::kMsgMouseWheel, uint64_t(240) << 16, hw::PackPoint(5, 5)), 0);
-    EXPECT_TRUE(g_Mouse.wheelUp);
-    EXPECT_FLOAT_EQ(g_MouseWheelV, 2.0f);
+    EXPECT_TRUE(g_PendingInput.wheelUp);
+    EXPECT_FLOAT_EQ(g_PendingInput.wheelDeltaY, 2.0f);
     Send(hw::kMsgMouseWheel, uint64_t(uint16_t(-120)) << 16, 0);
-    EXPECT_TRUE(g_Mouse.wheelDown);
-    EXPECT_FLOAT_EQ(g_MouseWheelV, -1.0f);
+    EXPECT_TRUE(g_PendingInput.wheelDown);
+    EXPECT_FLOAT_EQ(g_PendingInput.wheelDeltaY, -1.0f);
 
     hw::InputEvent move;
     move.kind = hw::InputEvent::MouseMove;
@@ -320,8 +322,8 @@ TEST_F(WindowTest, WheelMovesAndAZeroDeltaChangesNothing) {
     move.y = 45;
     hw::PostInput(move);
     Pump();
-    EXPECT_EQ(g_WindowMouseX, 123);
-    EXPECT_EQ(g_WindowMouseY, 45);
+    EXPECT_EQ(g_PendingInput.moveX, 123);
+    EXPECT_EQ(g_PendingInput.moveY, 45);
 }
 
 TEST_F(WindowTest, PointersTakeFreeSlotsAndLosingFocusFreesThoseDown) {
@@ -329,28 +331,65 @@ TEST_F(WindowTest, PointersTakeFreeSlotsAndLosingFocusFreesThoseDown) {
     g_MainWindow->ClientToScreen(&sx, &sy);
     auto point = [&](int x, int y) { return hw::PackPoint(sx + x, sy + y); };
     EXPECT_EQ(Send(hw::kMsgPointerDown, 7, point(10, 11)), 0);
-    EXPECT_EQ(g_TouchPointers[0].id, 7);
-    EXPECT_EQ(g_TouchPointers[0].x, 10) << "client coordinates";
-    EXPECT_EQ(g_TouchPointers[0].state, kTouchJustPressed);
-    EXPECT_EQ(g_MouseButtonDown[0][0], 1);
+    EXPECT_EQ(g_InputStateBlock[0].pointerId, 7);
+    EXPECT_EQ(g_InputStateBlock[0].x, 10) << "client coordinates";
+    EXPECT_EQ(g_InputStateBlock[0].state, kPointerPressed);
+    EXPECT_EQ(g_PendingInput.touchMask[0], 1u);
     Send(hw::kMsgPointerDown, 8, point(1, 1));
     Send(hw::kMsgPointerUpdate, 8, point(2, 3));
-    EXPECT_EQ(g_TouchPointers[1].state, kTouchMoved);
-    EXPECT_EQ(g_MousePosY[1], 3);
+    EXPECT_EQ(g_InputStateBlock[1].state, kPointerMoved);
+    EXPECT_EQ(g_FrameInput.deviceY[1], 3);
     Send(hw::kMsgPointerUp, 8, point(4, 4));
-    EXPECT_EQ(g_TouchPointers[1].id, -1);
-    EXPECT_EQ(g_TouchPointers[1].state, 0);
-    EXPECT_EQ(g_MouseButtonDown[1][0], 0);
+    EXPECT_EQ(g_InputStateBlock[1].pointerId, -1);
+    EXPECT_EQ(g_InputStateBlock[1].state, 0);
+    EXPECT_EQ(g_PendingInput.touchMask[1], 0u);
 
-    TouchPointer before[3];
-    std::memcpy(before, g_TouchPointers, sizeof before);
+    PointerSlot before[3];
+    std::memcpy(before, g_InputStateBlock, sizeof before);
     Send(hw::kMsgPointerUp, 99, point(0, 0));
-    EXPECT_EQ(std::memcmp(before, g_TouchPointers, sizeof before), 0) << "an unknown id changes no slot";
+    EXPECT_EQ(std::memcmp(before, g_InputStateBlock, sizeof before), 0) << "an unknown id changes no slot";
 
     Send(hw::kMsgKillFocus, 0, 0);
-    EXPECT_EQ(g_TouchPointers[0].id, -1);
-    EXPECT_EQ(g_TouchPointers[0].state, 0);
+    EXPECT_EQ(g_InputStateBlock[0].pointerId, -1);
+    EXPECT_EQ(g_InputStateBlock[0].state, 0);
     EXPECT_EQ(g_SharedRunnerBlock->hasFocus, 0);
+}
+
+TEST_F(WindowTest, ClientPositionAndWindowColour) {
+    int32_t x = 0, y = 0;
+    g_MainWindow->ClientToScreen(&x, &y);
+    EXPECT_EQ(Window_GetX(), x);
+    EXPECT_EQ(Window_GetY(), y);
+    Window_SetColour(0x12345678u);
+    EXPECT_EQ(Window_GetColour(), 0x345678u);
+    Window_SetColour(0);
+}
+
+TEST_F(WindowTest, CursorConstantsAndTheMouseLock) {
+    Window_SetCursor(-3);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]);
+    EXPECT_NE(g_CurrentCursor, nullptr);
+    EXPECT_EQ(hw::CurrentCursor(), g_CursorTable[2]);
+    Window_SetCursor(-20);  // no shape of its own: the cross stays
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]);
+    EXPECT_EQ(Window_GetCursor(), -20);
+    Window_SetCursor(-1);
+    EXPECT_EQ(g_CurrentCursor, nullptr);
+    Window_SetCursor(-21);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[10]);
+
+    Window_MouseSetLocked(true);
+    EXPECT_TRUE(Window_MouseGetLocked());
+    EXPECT_EQ(g_CurrentCursor, nullptr) << "a locked mouse shows no cursor";
+    Window_SetCursor(-3);
+    EXPECT_EQ(g_CurrentCursor, nullptr);
+    g_FrameInput.lockSkipSteps = 3;
+    Window_MouseSetLocked(true);
+    EXPECT_EQ(g_FrameInput.lockSkipSteps, 3) << "an unchanged lock changes nothing";
+    Window_MouseSetLocked(false);
+    EXPECT_EQ(g_FrameInput.lockSkipSteps, 10);
+    EXPECT_EQ(g_CurrentCursor, g_CursorTable[2]) << "unlocking brings the stored shape back";
+    Window_SetCursor(0);
 }
 
 TEST_F(WindowTest, FocusAndActivationFollowTheWindowLayer) {
@@ -364,7 +403,7 @@ TEST_F(WindowTest, FocusAndActivationFollowTheWindowLayer) {
     EXPECT_EQ(g_SharedRunnerBlock->hasFocus, 1);
     EXPECT_NE(log.find("WM_SETFOCUS setting focus to true\n"), std::string::npos) << log;
     EXPECT_NE(log.find("WM_ACTIVATEAPP when we don't have focus, setting it to 1\n"), std::string::npos) << log;
-    EXPECT_FALSE(g_Keyboard.held[kKeyQ]) << "activating the application clears the keys";
+    EXPECT_FALSE(g_PendingInput.keyDown[kKeyQ]) << "activating the application clears the keys";
 
     g_PauseEventRequested = false;
     log = Captured([&] {

@@ -66,7 +66,8 @@ protected:
         unsetenv(kRunnerBlockVariable);
         ASSERT_EQ(hw::Initialise(hw::Backend::Auto), hw::Backend::Sdl);
         SharedRunnerBlock_Init();
-        IO_Clear();
+        IO_Init();
+        IO_LatchPending();  // the first step's latch, after which messages accumulate
         g_WindowWidth = 320;
         g_WindowHeight = 240;
         g_WindowFlags = kHeaderSizeable | kHeaderShowCursor;
@@ -122,34 +123,37 @@ TEST_F(RunnerWindowX11Test, TheWindowAppearsWithItsFirstFrameAndTakesInput) {
     EXPECT_STREQ(g_MainWindow->Caption(), "Made with Kilnworks");
 
     Key(XK_a, true);
-    ASSERT_TRUE(PumpUntil([] { return g_Keyboard.held[kKeyA]; }));
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.keyDown[kKeyA]; }));
     Key(XK_a, false);
-    ASSERT_TRUE(PumpUntil([] { return !g_Keyboard.held[kKeyA]; }));
-    EXPECT_TRUE(g_Keyboard.released[kKeyA]);
+    ASSERT_TRUE(PumpUntil([] { return !g_PendingInput.keyDown[kKeyA]; }));
+    EXPECT_TRUE(g_PendingInput.keyReleased[kKeyA]);
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.keyboardString[0] == 'a'; }));
+    IO_StartStep();
+    EXPECT_TRUE(IO_KeyPressed(kKeyA) && IO_KeyReleased(kKeyA));
     EXPECT_STREQ(IO_KeyboardString(), "a");
     Key(XK_Control_R, true);
-    ASSERT_TRUE(PumpUntil([] { return g_Keyboard.held[0xA3]; }));
-    EXPECT_TRUE(g_Keyboard.held[0x11]);
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.keyDown[0xA3]; }));
+    EXPECT_TRUE(g_PendingInput.keyDown[0x11]);
     Key(XK_Control_R, false);
-    ASSERT_TRUE(PumpUntil([] { return !g_Keyboard.held[0xA3]; }));
+    ASSERT_TRUE(PumpUntil([] { return !g_PendingInput.keyDown[0xA3]; }));
 
     int32_t sx = 20, sy = 30;
     g_MainWindow->ClientToScreen(&sx, &sy);
     XTestFakeMotionEvent(x_, -1, sx, sy, CurrentTime);
     XFlush(x_);
-    ASSERT_TRUE(PumpUntil([] { return g_WindowMouseX == 20 && g_WindowMouseY == 30; }));
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.moveX == 20 && g_PendingInput.moveY == 30; }));
     XTestFakeButtonEvent(x_, 1, True, CurrentTime);
     XFlush(x_);
-    ASSERT_TRUE(PumpUntil([] { return g_Mouse.held[0][0]; }));
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.mouseDown[0]; }));
     EXPECT_EQ(g_MouseCaptureCount, 1);
     XTestFakeButtonEvent(x_, 1, False, CurrentTime);
     XFlush(x_);
-    ASSERT_TRUE(PumpUntil([] { return !g_Mouse.held[0][0]; }));
+    ASSERT_TRUE(PumpUntil([] { return !g_PendingInput.mouseDown[0]; }));
     EXPECT_EQ(g_MouseCaptureCount, 0);
     XTestFakeButtonEvent(x_, 4, True, CurrentTime);
     XTestFakeButtonEvent(x_, 4, False, CurrentTime);
     XFlush(x_);
-    ASSERT_TRUE(PumpUntil([] { return g_Mouse.wheelUp; }));
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.wheelUp; }));
 }
 
 TEST_F(RunnerWindowX11Test, LosingTheFocusPausesAndAltF4Quits) {

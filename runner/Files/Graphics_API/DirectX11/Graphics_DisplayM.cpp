@@ -37,6 +37,7 @@ bool g_Sync = true;
 int32_t g_ActualDisplayWidth = 0, g_ActualDisplayHeight = 0;
 bool g_AllowTearing = true;
 bool g_ForceSwapChainRecreate = false;
+int32_t g_DeviceThreads = 0;
 
 namespace {
 
@@ -427,6 +428,7 @@ void GR_D3D_CreateDevice() {
     for (int driver = 0; driver < 2 && failed(result); ++driver) {
         if (driver == 0) continue;
         DeviceOptions options;
+        options.threads = g_DeviceThreads;
         result = createDevice(options, kLevels, 7, &device, nullptr);
         if (result == kErrInvalidArg) result = createDevice(options, kLevels + 1, 6, &device, nullptr);
     }

@@ -31,6 +31,8 @@ extern int32_t g_ActualDisplayWidth, g_ActualDisplayHeight;
 // Setting "WinAllowTearingOn/Off"; a change also forces the next swap chain to be re-made.
 extern bool g_AllowTearing;
 extern bool g_ForceSwapChainRecreate;
+// Rasteriser threads of the CPU device made next (including the caller); 0 = one per core.
+extern int32_t g_DeviceThreads;
 
 // Screen flags of the data file header read here.
 constexpr uint32_t kScreenStartFullscreen = 0x1;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
-#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
@@ -357,12 +357,11 @@ void D3DTexture_CopyRect(D3DTexture* destination, int32_t x, int32_t y, D3DTextu
     float saved[3][16];
     for (int32_t m = 0; m < 3; ++m) std::memcpy(saved[m], GR_GetMatrixPointer(m), sizeof saved[m]);
     GR_SetView2D(0, 0, float(destination->width), float(destination->height), 0.0f);
-    const float xs[4] = {float(x), float(x + w), float(x + w), float(x)};
-    const float ys[4] = {float(y), float(y), float(y + h), float(y + h)};
-    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const float x0 = float(x), y0 = float(y), x1 = float(x + w), y1 = float(y + h);
+    const uint32_t white = 0xFFFFFFFFu;
     float sw = float(source->width), sh = float(source->height);
-    GR_DrawQuad(source, xs, ys, float(sourceX) / sw, float(sourceY) / sh, float(sourceX + w) / sw,
-                float(sourceY + h) / sh, white);
+    GR_DrawQuad(source, x0, y0, x1, y0, x1, y1, x0, y1, float(sourceX) / sw, float(sourceY) / sh,
+                float(sourceX + w) / sw, float(sourceY + h) / sh, white, white, white, white);
     GR_Batch_Flush();
     for (int32_t m = 0; m < 3; ++m) GR_SetMatrix(m, saved[m]);
     GR_ApplyViewport(g_ViewportX, g_ViewportY, g_ViewportW, g_ViewportH);

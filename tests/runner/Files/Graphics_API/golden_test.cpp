@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "BackBuffer.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureDraw.h"
+#include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
@@ -409,3 +412,42 @@ TEST_F(Golden, TheBlitCopiesTheScreenTargetOntoTheBackBuffer) {
     GR_D3D_Shutdown();
     GR_D3D_SetDevice(m_device.get());
 }
+
+namespace {
+
+// Page items through the texture table and the batcher: a trimmed frame, the same turned, a part
+// cropped to its trimmed image, four corner colours, and a tiling over the cull rectangle.
+TEST_F(Golden, PageItemsTrimmedRotatedCroppedFourColourTiled) {
+    GR_CreateBuiltinShaders();
+    D3DTexture* frame = Frame(128, 64, Rgba(30, 30, 30));
+    View(128, 64);
+    GR_SetInterpolation(false);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_SetBlendMode(0);
+    // A 32 x 16 page: the ball on the left, a checker on the right.
+    std::vector<uint32_t> page(32 * 16);
+    std::vector<uint32_t> ball = Ball(), checker = Checker(16, 16, Rgba(250, 250, 250), Rgba(90, 90, 200), 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            page[size_t(y * 32 + x)] = ball[size_t(y * 16 + x)];
+            page[size_t(y * 32 + 16 + x)] = checker[size_t(y * 16 + x)];
+        }
+    int32_t id = GR_Texture_CreateFromPixels(32, 16, page.data(), int32_t(page.size() * 4), eSurfaceFormat_RGBA8, 0);
+    // The ball trimmed to its middle 10 x 10 inside a 16 x 16 frame; the checker whole.
+    TexturePageItem ballItem{3, 3, 10, 10, 3, 3, 10, 10, 16, 16, int16_t(id)};
+    TexturePageItem checkerItem{16, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(id)};
+    EXPECT_TRUE(GR_DrawPageItem(&ballItem, 8, 8, 12, 12, 1.5f, 1.5f, 0, 0xFFFFFF, 1));
+    EXPECT_TRUE(GR_DrawPageItem(&ballItem, 8, 8, 36, 12, 1.5f, 1.5f, 0.6f, 0x80FFFF, 1));
+    EXPECT_TRUE(GR_DrawPageItemPart(&ballItem, 0, 0, 8, 16, 52, 2, 2, 1.25f, 0, 0xFFFFFF, 1));
+    EXPECT_TRUE(GR_DrawPageItemGeneral(&checkerItem, 0, 0, 16, 16, 72, 2, 1.25f, 1.25f, 0, 0x0000FF, 0x00FF00,
+                                       0xFF0000, 0xFFFFFF, 0.8f));
+    GR_SetCullRect(0, 32, 128, 32, 0);
+    EXPECT_TRUE(GR_DrawPageItemTiled(&checkerItem, 0, 0, 5, 40, 1, 1, true, true, 0xC0C0C0, 0.75f));
+    GR_Batch_Flush();
+    EXPECT_TRUE(gputest::matchesGolden("page_items", Read(frame)));
+    GR_Texture_FreeAll();
+    GR_Batch_FreeRing();
+}
+
+} // namespace
+

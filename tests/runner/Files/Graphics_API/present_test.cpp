@@ -9,6 +9,7 @@
 
 #include "BackBuffer.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"

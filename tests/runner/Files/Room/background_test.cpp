@@ -6,6 +6,7 @@
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Graphics/TexturePageItem.h"
 #include "Files/Runner/Runner_Form.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
@@ -126,7 +127,11 @@ TEST_F(TileSetLoad, FormatsOneAndTwoEmptyEntriesAndLookups) {
     Tileset_InitTextures();
     EXPECT_EQ(Background_GetByIndex(0)->textureId, -1) << "a data-file tile set keeps its page item";
     EXPECT_TRUE(GameData_Contains(Background_GetByIndex(0)->pageItem));
-    EXPECT_EQ(Background_GetByIndex(3)->pageItem, nullptr) << "no page item and no bitmap: none made";
+    // Without a page item of the file the record gets its own, covering its (empty) bitmap.
+    const CBackground* unnamed = Background_GetByIndex(3);
+    ASSERT_NE(unnamed->pageItem, nullptr);
+    EXPECT_TRUE(unnamed->ownsPageItem);
+    EXPECT_EQ(unnamed->pageItem->boundingWidth, 0);
 
     EXPECT_TRUE(Background_Delete(2));
     EXPECT_FALSE(Background_Delete(2));

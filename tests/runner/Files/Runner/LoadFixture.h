@@ -7,6 +7,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Run/RunFixture.h"
@@ -55,6 +56,7 @@ protected:
         Run_FreeLiveRooms();
         Room_FreeAll();
         Background_DeleteAll();
+        GR_Texture_ForgetGameData();
         GameData_SetImage(nullptr, 0);
         GameData_ResetLoadState();
         Code_ClearCompiledGame();

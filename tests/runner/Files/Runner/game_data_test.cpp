@@ -1,5 +1,5 @@
 // The pre-scan, the header, the chunk dispatcher and malformed data files.
-#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
