@@ -183,8 +183,11 @@ TEST_F(CameraTest, DestroyingForgetsTheActiveDefaultAndViewCameras) {
     EXPECT_EQ(CViewCameraManager::GetViewCamera(3), nullptr);
     CViewCamera* d = CViewCameraManager::GetDefaultCamera();
     EXPECT_EQ(CViewCameraManager::GetDefaultCamera(), d);
+    d->angle = 45; // marks the old camera: a new one may be allocated at the same address
     CViewCameraManager::DestroyCamera(d->id);
-    EXPECT_NE(CViewCameraManager::GetDefaultCamera(), d) << "a destroyed default camera is made again";
+    CViewCamera* remade = CViewCameraManager::GetDefaultCamera();
+    ASSERT_NE(remade, nullptr) << "a destroyed default camera is made again";
+    EXPECT_EQ(remade->angle, 0) << "a destroyed default camera is made again";
 }
 
 TEST_F(CameraTest, RoomEndKeepsTheLoadedAndKeptCamerasAndClonesCopyTheirSource) {
