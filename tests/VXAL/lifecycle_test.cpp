@@ -365,7 +365,9 @@ TEST_F(Lifecycle, StreamedVoicesDecodeOnTheWorkersWhileTheDeviceMixes) {
         EXPECT_EQ(event.wasStopped, wasStopped ? 1 : 0) << id;
     }
     for (const auto& line : vxal_test::TakeLog()) EXPECT_NE(line.level, 2) << line.text;
-    // Shutdown with three streamed voices playing (the fixture's quit).
+    // Shutdown with three streamed voices playing, while the group image they decode from is
+    // still alive (the workers read it until the quit has stopped them).
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
 }
 
 // A looping group of a streamed and a static track mixes on the device's thread while this

@@ -10,7 +10,6 @@ KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(Option_Load)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
-KW_SKIP_READER(Script_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(Shader_LoadChunk)
 KW_SKIP_READER(Audio_RegisterSounds)
@@ -19,21 +18,12 @@ KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 KW_SKIP_READER(Extension_LoadChunk)
 
-__attribute__((weak)) void InitFunctions_Game() {}
-__attribute__((weak)) void InitFunctions_Math() {}
 __attribute__((weak)) void InitFunctions_Graphic() {}
 __attribute__((weak)) void InitFunctions_Resource() {}
-__attribute__((weak)) void InitFunctions_Interaction() {}
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
-__attribute__((weak)) void InitFunctions_Misc() {}
-__attribute__((weak)) void InitFunctions_Time() {}
-__attribute__((weak)) void InitFunctions_DS() {}
 __attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
 __attribute__((weak)) void InitFunctions_Gamepad() {}
-__attribute__((weak)) void InitFunctions_Buffers() {}
 __attribute__((weak)) void InitFunctions_Networking() {}
-__attribute__((weak)) void InitFunctions_Shaders() {}
-__attribute__((weak)) void InitFunctions_Vexa() {}
 __attribute__((weak)) void InitFunctions_Multiplayer() {}
