@@ -22,6 +22,7 @@
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Object/TestObjects.h"
+#include "BenchWorld.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ bool g_Check = false;
 int32_t g_Wall = -1;
 int32_t g_Sprite = -1;
 
-void Start() {
-    static bool started = [] {
-        MarkMainThread();
-        MemoryManager_Startup();
-        GCEnabled = true;
-        GC_CreateGlobalObject(16);
-        CSprite sprite;
-        sprite.width = sprite.height = 16;
-        sprite.maskRight = sprite.maskBottom = 15;
-        g_Sprite = Sprite_Add(sprite);
-        return true;
-    }();
-    (void)started;
-}
+void Start() { g_Sprite = BenchWorld_Start(); }
 
 void FreeWorld() {
     delete g_CurrentRoom;

@@ -13,6 +13,7 @@
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Object/TestObjects.h"
+#include "BenchWorld.h"
 
 namespace {
 
@@ -20,16 +21,9 @@ constexpr int kInstances = 10000;
 
 int32_t Start() {
     static int32_t object = [] {
-        MarkMainThread();
-        MemoryManager_Startup();
-        GCEnabled = true;
-        GC_CreateGlobalObject(16);
-        CSprite sprite;
-        sprite.width = sprite.height = 16;
-        sprite.maskRight = sprite.maskBottom = 15;
         TestObject spec;
         spec.name = "o_crowd";
-        spec.sprite = Sprite_Add(sprite);
+        spec.sprite = BenchWorld_Start();
         int32_t index = Object_Define(spec);
         ObjectLists_Build();
         Room_SetLastInstanceId(99999);

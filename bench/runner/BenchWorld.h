@@ -1,0 +1,24 @@
+#pragma once
+// The runtime set up once for the benchmarks that run instances: main thread, memory manager,
+// collector on, the global object, and one 16 x 16 sprite with a full mask.
+#include <cstdint>
+
+#include "Files/Base/GC_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MainThread.h"
+#include "Platform/MemoryManager.h"
+
+// The sprite's index; the set-up runs at the first call only.
+inline int32_t BenchWorld_Start() {
+    static const int32_t sprite = [] {
+        MarkMainThread();
+        MemoryManager_Startup();
+        GCEnabled = true;
+        GC_CreateGlobalObject(16);
+        CSprite s;
+        s.width = s.height = 16;
+        s.maskRight = s.maskBottom = 15;
+        return Sprite_Add(s);
+    }();
+    return sprite;
+}
