@@ -277,8 +277,7 @@ void Run_Update() {
     } zone;
     bool anyTimeline = false, anyPath = false;
     if (g_CurrentRoom) {
-        std::vector<CInstance*> list = g_CurrentRoom->active;
-        for (CInstance* instance : list) {
+        for (CInstance* instance : g_CurrentRoom->active) {
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             CInstance_AdvanceAnimation(instance);
@@ -343,10 +342,9 @@ void Run_Update() {
 
 void Run_MotionPhase() {
     int64_t stamp = g_PassCounter++;
-    auto& list = g_CurrentRoom->active;
-    // By position: an End Of Path handler may add instances (they wait for the next step).
-    for (size_t k = 0, n = list.size(); k < n && k < list.size(); ++k) {
-        CInstance* instance = list[k];
+    // An End Of Path handler may add instances: they move too, but get no End Of Path event
+    // before the next step.
+    for (CInstance* instance : g_CurrentRoom->active) {
         instance->ApplyFriction();
         if (instance->AdvancePath() && instance->createdStep <= stamp) PerformInstanceEvent(instance, instance, 7, 8);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);

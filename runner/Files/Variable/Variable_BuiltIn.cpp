@@ -581,14 +581,13 @@ KW_GETTER(Get_program_directory) {
 
 KW_GETTER(Get_instance_count) {
     KW_UNUSED;
-    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.size()) : -1.0);
+    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.count) : -1.0);
     return true;
 }
 KW_GETTER(Get_instance_id) {
     (void)self;
     int32_t id = -4;
-    if (g_CurrentRoom && index >= 0 && index < static_cast<int32_t>(g_CurrentRoom->active.size()))
-        id = g_CurrentRoom->active[static_cast<size_t>(index)]->id;
+    if (CInstance* instance = g_CurrentRoom ? g_CurrentRoom->active.At(index) : nullptr) id = instance->id;
     SetRef(out, REFTAG_INSTANCE, id);
     return true;
 }
