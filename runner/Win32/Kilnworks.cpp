@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
@@ -256,6 +257,7 @@ bool InitRunner() {
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();
+        Camera_RegisterBuiltins();
         std::setlocale(LC_CTYPE, "C.UTF-8");
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
