@@ -35,6 +35,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -299,6 +300,7 @@ void StartGame() {
         g_SilentConsole.Output("Tileset_InitTextures()\n");
         Tileset_InitTextures();
         g_SilentConsole.Output("Sprite_InitTextures()\n");
+        Sprite_InitTextures();
         g_SilentConsole.Output("IO Init\n");
         IO_Init();
         g_SilentConsole.Output("Process Messages\n");

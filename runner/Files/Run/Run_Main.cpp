@@ -355,11 +355,11 @@ void CInstance_AdvanceAnimation(CInstance* instance) {
     // Sprites whose frames a sequence drives arrive with the sequences; the stand-in sprites
     // have none.
     if (const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index)) {
-        if (sprite->speedType == 1) {
-            instance->image_index += instance->image_speed * sprite->speed;
+        if (sprite->playbackSpeedType == 1) {
+            instance->image_index += instance->image_speed * sprite->playbackSpeed;
         } else {
             double fps = GameSpeed_GetFPS();
-            if (fps != 0) instance->image_index += static_cast<float>(sprite->speed / fps) * instance->image_speed;
+            if (fps != 0) instance->image_index += static_cast<float>(sprite->playbackSpeed / fps) * instance->image_speed;
         }
     } else {
         instance->image_index += instance->image_speed;
