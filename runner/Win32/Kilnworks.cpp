@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Files.h"
@@ -260,6 +261,7 @@ bool InitRunner() {
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
         Particle_ClearAll();
+        Draw_InitCircleTable();
         Runner_ResetGameState();
         TimeSource_Init();
         ProcessMessages();
