@@ -1,8 +1,26 @@
-// The primitive drawing built-ins. Stand-in rows until primitive drawing lands: each keeps its
-// name at its index and answers undefined.
+// The primitive drawing built-ins. draw_path is built (the path draws itself); the other rows are
+// stand-ins until primitive drawing lands: each keeps its name at its index and answers undefined.
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Function/Function_Math_Internal.h"
+#include "Files/Path/Path_Main.h"
 
 namespace {
+
+constexpr int32_t kPathTag = 0x1000004;
+
+KW_BUILTIN(F_draw_path) {
+    (void)result, (void)self, (void)other;
+    KW_ARGS(4);
+    int64_t index = Arg_GetRefOrIndex(args, 0, kPathTag, false);
+    CPathAsset* path = index >= 0 && index <= INT32_MAX ? Path_GetByIndex(int32_t(index)) : nullptr;
+    if (!path) {
+        RaiseRuntimeErrorText("Trying to drawn non-existing path.");
+        return;
+    }
+    path->Draw(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetBool(args, 3));
+}
 
 using graphicsfn::NotBuiltYet;
 using graphicsfn::Row;
@@ -38,7 +56,7 @@ const Row kPrimitive[] = {
     {"draw_triangle_color", NotBuiltYet, 10},
     {"draw_button", NotBuiltYet, 5},
     {"draw_healthbar", NotBuiltYet, 11},
-    {"draw_path", NotBuiltYet, 4},
+    {"draw_path", F_draw_path, 4},
     {"draw_primitive_begin", NotBuiltYet, 1},
     {"draw_primitive_begin_texture", NotBuiltYet, 2},
     {"draw_primitive_end", NotBuiltYet, 0},

@@ -16,12 +16,14 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "runner/Files/Code/ValueMakers.h"
+#include "runner/RuntimeFixture.h"
 
 namespace {
 
-class GraphicsBuiltinsTest : public ::testing::Test {
+class GraphicsBuiltinsTest : public RuntimeTest {
 protected:
     void SetUp() override {
+        RuntimeTest::SetUp();
         Function_FreeAll();
         Graphics_RegisterBuiltins();
         Draw_ResetTextState();
@@ -33,6 +35,7 @@ protected:
         g_ShaderCornerId = false;
         g_DrawEventEnabled = true;
         g_SvgAALevel = g_SwfAALevel = 1.0f;
+        RuntimeTest::TearDown();
     }
 
     const BuiltinFunctionEntry& Entry(const char* name) {
@@ -193,6 +196,11 @@ TEST_F(GraphicsBuiltinsTest, Switches) {
     Call("draw_enable_skeleton_blendmodes", {1});
     EXPECT_TRUE(g_SkeletonBlendModes);
     Call("draw_enable_skeleton_blendmodes", {0});
+}
+
+TEST_F(GraphicsBuiltinsTest, DrawPathOfNoPath) {
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_path", {5, 0, 0, 1}); }), "Trying to drawn non-existing path.");
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_path", {-1, 0, 0, 1}); }), "Trying to drawn non-existing path.");
 }
 
 TEST_F(GraphicsBuiltinsTest, ColourBuiltins) {
