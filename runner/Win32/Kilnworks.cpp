@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -263,6 +264,7 @@ bool InitRunner() {
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
         Particle_ClearAll();
+        Draw_InitCircleTable();
         Runner_ResetGameState();
         TimeSource_Init();
         ProcessMessages();

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
@@ -120,7 +121,7 @@ int32_t FrameBody() {
     Start_Frame();
     Run_DoFrame();
     IO_DrawVirtualKeys();
-    End_Frame(g_NewRoomRequest < 0 && g_AutomaticDrawing);
+    End_Frame(g_NewRoomRequest < 0 && g_DrawEventEnabled);
     g_FrameWorkTime = g_PresentTimeStamp - g_WorkBeginTime;
     if (Run_HandleRoomRequest()) return 60;
     Profiler_EndFrame();
@@ -251,7 +252,7 @@ void Run_Draw() {
     DebugOverlay_BeginTiming("Draw");
     if (g_TextureLoadManager) g_TextureLoadManager->Update();
     if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(false);
-    if (g_AutomaticDrawing) {
+    if (g_DrawEventEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }

@@ -7,6 +7,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -568,6 +569,7 @@ bool LoadGameData() {
 void Game_Prepare() {
     if (g_HeaderFPS > 0) GameSpeed_SetFPS(g_HeaderFPS);
     g_DrawnFrameCount = 0;
+    g_DrawColour = g_InitialDrawColour;
 }
 
 bool PrepareGame() {
