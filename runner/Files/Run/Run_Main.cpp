@@ -114,8 +114,10 @@ int32_t FrameBody() {
         --g_DisplayResetCountdown;
         Display_Flip();
     } else if (g_DisplayResetCountdown == 1) {
-        GR_ResetGraphics();
+        // Cleared first: window operations of the reset itself move the window at once, and a
+        // request made during it waits for the next frame.
         g_DisplayResetCountdown = 0;
+        GR_ResetGraphics();
     }
     Start_Frame();
     Run_DoFrame();

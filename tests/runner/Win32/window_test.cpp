@@ -258,7 +258,7 @@ TEST_F(WindowTest, AltF4ClosesAndCloseLogsGameEndAndQuits) {
 TEST_F(WindowTest, AltEnterTogglesFullscreenOnlyWhenAllowedAndNeverBeeps) {
     EXPECT_EQ(Send(hw::kMsgSysCommand, hw::kSysCommandKeyMenu, 13), 0);
     EXPECT_TRUE(Window_GetFullscreen());
-    EXPECT_EQ(g_MainWindow->Fullscreen(), hw::FullscreenMode::Desktop);
+    EXPECT_EQ(g_DisplayResetCountdown, 1) << "the reset makes the exclusive full screen";
     EXPECT_EQ(g_SharedRunnerBlock->windowedWidth, 800);
     EXPECT_EQ(Send(hw::kMsgSysCommand, hw::kSysCommandKeyMenu, 13), 0);
     EXPECT_FALSE(Window_GetFullscreen());
