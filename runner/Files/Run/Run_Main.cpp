@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
@@ -308,11 +309,11 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleAlarm();
     if (phaseEnd()) return;
-    IO_KeyboardEvents();
+    HandleKeyboard();
     if (phaseEnd()) return;
-    IO_JoystickEvents();
+    Joystick_HandleEvents();
     if (phaseEnd()) return;
-    IO_MouseEvents();
+    HandleMouse();
     if (phaseEnd()) return;
     EffectsManager_Step();
     Sequence_UpdateInstances();
