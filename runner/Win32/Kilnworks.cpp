@@ -27,6 +27,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -263,6 +264,7 @@ bool InitRunner() {
         std::setlocale(LC_CTYPE, "C.UTF-8");
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
+        Port_InitAll();
         Particle_ClearAll();
         Draw_InitCircleTable();
         Runner_ResetGameState();

@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
@@ -115,8 +116,10 @@ int32_t FrameBody() {
         --g_DisplayResetCountdown;
         Display_Flip();
     } else if (g_DisplayResetCountdown == 1) {
-        GR_ResetGraphics();
+        // Cleared first: window operations of the reset itself move the window at once, and a
+        // request made during it waits for the next frame.
         g_DisplayResetCountdown = 0;
+        GR_ResetGraphics();
     }
     Start_Frame();
     Run_DoFrame();
@@ -306,11 +309,11 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleAlarm();
     if (phaseEnd()) return;
-    IO_KeyboardEvents();
+    HandleKeyboard();
     if (phaseEnd()) return;
-    IO_JoystickEvents();
+    Joystick_HandleEvents();
     if (phaseEnd()) return;
-    IO_MouseEvents();
+    HandleMouse();
     if (phaseEnd()) return;
     EffectsManager_Step();
     Sequence_UpdateInstances();

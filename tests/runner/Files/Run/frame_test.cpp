@@ -23,7 +23,7 @@ const std::vector<std::string> kPhases = {
     "moment 0 0",        // timelines
     "time source",       // time sources
     "event 2 0",         // alarms
-    "IO_KeyboardEvents", "IO_JoystickEvents", "IO_MouseEvents",
+    "HandleKeyboard", "Joystick_HandleEvents", "HandleMouse",
     "event 3 0",         // Step
     "Motion",            // motion
     "event 7 0",         // Other: outside room
