@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Files/Function/Function_Utf8.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Trace.h"
 #include "Win32/Win32_Window.h"
@@ -174,7 +175,7 @@ void IO_Init() {
     IO_KeyboardUnsetMap();
 }
 
-void IO_Shutdown() {}
+void IO_Shutdown() { Gamepad_Shutdown(); }
 
 void IO_Clear() {
     std::memset(g_InputStateBlock, 0, sizeof g_InputStateBlock);
@@ -250,7 +251,6 @@ void IO_JoystickEvents() { RunTrace("IO_JoystickEvents"); }
 void IO_MouseEvents() { RunTrace("IO_MouseEvents"); }
 void IO_DrawVirtualKeys() {}
 void IO_FreeVirtualKeys() {}
-void IO_PostGamepadDiscovery() {}
 void Gesture_FreeAll() {}
 
 // ---- Window-message handlers ----------------------------------------------------------------
@@ -461,11 +461,7 @@ void IO_ClearInputState() {
 
 void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
 
-void Gamepad_CreateDInputSlots() {}
-void Gamepad_Update() {}
 void Joystick_PollLegacy() { ++g_DeviceChangePolls; }
-void XInput_PollDevices() { ++g_DeviceChangePolls; }
-void DInput_PollDevices() { ++g_DeviceChangePolls; }
 void IO_UpdateVirtualKeys() {}
 
 void RequestPauseEvent() { g_PauseEventRequested = true; }

@@ -81,7 +81,6 @@ void IO_JoystickEvents();
 void IO_MouseEvents();
 void IO_DrawVirtualKeys();
 void IO_FreeVirtualKeys();
-void IO_PostGamepadDiscovery();
 void Gesture_FreeAll();
 
 // ---- Window-message handlers ----------------------------------------------------------------
@@ -127,13 +126,9 @@ void IO_MouseResetDevice(int32_t device);
 void IO_ClearInputState();
 void IO_ResetKeyboard();
 
-// Gamepads: none until the devices land; the polls only count.
+// The legacy joystick: none until it lands; the poll only counts.
 extern int32_t g_DeviceChangePolls;
-void Gamepad_CreateDInputSlots();
-void Gamepad_Update();
 void Joystick_PollLegacy();
-void XInput_PollDevices();
-void DInput_PollDevices();
 // Virtual keys: none until they land.
 void IO_UpdateVirtualKeys();
 

@@ -474,10 +474,10 @@ TEST_F(WindowTest, DeviceChangesPollThePadsAndDestroyPostsTheQuit) {
     int32_t before = g_DeviceChangePolls;
     g_NoDirectInput = true;
     Send(hw::kMsgDeviceChange, hw::kDeviceNodesChanged, 0);
-    EXPECT_EQ(g_DeviceChangePolls, before + 2);
+    EXPECT_EQ(g_DeviceChangePolls, before + 1);
     g_NoDirectInput = false;
     Send(hw::kMsgDeviceChange, hw::kDeviceNodesChanged, 0);
-    EXPECT_EQ(g_DeviceChangePolls, before + 5);
+    EXPECT_EQ(g_DeviceChangePolls, before + 2);
 
     Window_Destroy();
     EXPECT_FALSE(Window_Exists());
