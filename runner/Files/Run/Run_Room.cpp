@@ -288,9 +288,9 @@ void Run_PlaceCarriedInstances() {
         if (!(carried->instanceFlags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried->objectDef, carried);
         carried->instanceFlags |= INSTANCE_BBOX_DIRTY;
         if ((carried->instanceFlags & INSTANCE_UI_SPACE) && (carried->instanceFlags & INSTANCE_DEACTIVATED))
-            room->deactivated.push_back(carried);
+            room->deactivated.Append(carried);
         else
-            room->active.push_back(carried);
+            room->active.Append(carried);
         GC_AddToKeepAlive(carried);
         carried->instanceFlags &= ~INSTANCE_ON_LAYER;
         carried->layer = -1;

@@ -21,6 +21,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -499,6 +500,7 @@ bool LoadGameData() {
     Object_InitTable();
     Room_FreeAll();
     Background_DeleteAll();
+    Sprite_FreeTable();
     // The default camera takes the first slot, before the cameras of the rooms' views.
     CViewCameraManager::FreeAll();
     Camera_SetDefaultId();
