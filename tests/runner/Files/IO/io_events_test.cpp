@@ -12,6 +12,7 @@
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "tests/common/TestSprites.h"
 
 namespace hw = host::window;
 
