@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/IO/LoadSaveFOpen.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -499,5 +500,5 @@ void CloseAllOpenFiles() {
         if (slot.state != eText_Free) CloseSlotFile(slot);
         slot.state = eText_Free;
     }
-    // The pending asynchronous request list is forgotten here once it exists.
+    AsyncRequests_Forget();
 }
