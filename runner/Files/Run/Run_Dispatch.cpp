@@ -12,6 +12,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
+#include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
@@ -250,6 +251,7 @@ void HandleOther() {
 }
 
 void HandleAsyncRequests() {
+    Http_ProcessThreads();
     HttpMutexLock lock;
     while (CallbackNode* node = g_QueueHead) {
         g_QueueHead = node->next;
