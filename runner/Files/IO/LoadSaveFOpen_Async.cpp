@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -16,14 +17,6 @@ namespace {
 
 std::atomic<Mutex*> g_HttpMutex{nullptr};
 uint32_t g_StepsBegun = 0; // under "HttpMutex"
-
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t length = std::strlen(text);
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 struct AsyncEventRecord {
     int32_t map;
@@ -103,7 +96,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t size, AsyncProcessFu
     m_pProcess = process;
     m_pFinish = finish;
     m_pUser = user;
-    m_pURL = CopyText(url);
+    m_pURL = String_Duplicate(url);
     m_ID = g_AsyncRequestCounter.fetch_add(1);
     m_StepBorn = g_StepsBegun;
     // One hold over finding the slot and filling it, so that no other thread takes the same one.

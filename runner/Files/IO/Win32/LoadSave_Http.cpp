@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -34,14 +35,6 @@ struct HttpThreadEntry {
 };
 HttpThreadEntry g_HttpThreads[kHttpMaxThreads];
 int32_t g_HttpThreadCount = 0; // main thread only
-
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t length = std::strlen(text);
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 std::string MessageText(int32_t code) {
     if (code == kErrorTooLarge)
@@ -187,8 +180,8 @@ void HttpRequest(const char* url, const char* method, const char* headers, const
                  int32_t bodyLength, bool noCookies) {
     if (!OpenSession()) return;
     auto* r = new HTTP_REQ_CONTEXT_FULL(url, process, finish, user);
-    r->m_pMethod = CopyText(method ? method : "GET");
-    r->m_pHeaders = CopyText(headers ? headers : "");
+    r->m_pMethod = String_Duplicate(method ? method : "GET");
+    r->m_pHeaders = String_Duplicate(headers ? headers : "");
     r->m_NoCookies = noCookies;
     if (body && bodyLength < 0) bodyLength = static_cast<int32_t>(std::strlen(static_cast<const char*>(body)));
     StoreBody(r, body, bodyLength);
