@@ -7,7 +7,6 @@
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "tests/common/TestSprites.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
