@@ -17,7 +17,6 @@
 #include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
 
-bool g_AutomaticDrawing = true;
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 bool g_AppSurfaceEnabled = true, g_AppSurfaceActive = true;

@@ -11,7 +11,6 @@
 struct RValue;
 struct GR_Texture;
 
-extern bool g_AutomaticDrawing;   // on at load
 // The application surface's id (none yet: 0xfeeedead) and its cached size (-1 unknown).
 constexpr int32_t kNoApplicationSurface = int32_t(0xfeeedeadu);
 extern int32_t g_ApplicationSurface;
