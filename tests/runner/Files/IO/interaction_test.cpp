@@ -125,6 +125,18 @@ TEST_F(InteractionTest, MouseClearOfAllClearsEveryButtonOfTheMouse) {
     EXPECT_EQ(Call("mouse_check_button_released", {-1}), 0);
 }
 
+TEST_F(InteractionTest, IoClearForgetsKeysAndTheMouse) {
+    Press(kKeyA);
+    IO_OnMouseButtonDown(1, 0, 0);
+    IO_StartStep();
+    Call("io_clear");
+    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0);
+    EXPECT_EQ(Call("keyboard_check", {0}), 1);
+    EXPECT_EQ(Call("mouse_check_button", {1}), 0);
+    IO_StartStep();
+    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0) << "the cleared key stays up until pressed again";
+}
+
 TEST_F(InteractionTest, WheelOnlyInTheStepAfterItMoved) {
     bool handled = false;
     IO_OnMouseWheelUp(&handled);
