@@ -245,13 +245,13 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-void IO_KeyboardEvents() { RunTrace("IO_KeyboardEvents"); }
-void IO_JoystickEvents() { RunTrace("IO_JoystickEvents"); }
-void IO_MouseEvents() { RunTrace("IO_MouseEvents"); }
 void IO_DrawVirtualKeys() {}
 void IO_FreeVirtualKeys() {}
 void IO_PostGamepadDiscovery() {}
 void Gesture_FreeAll() {}
+void Gesture_Process() {}
+float TransformMouseX(float x, float) { return x; }
+float TransformMouseY(float, float y) { return y; }
 
 // ---- Window-message handlers ----------------------------------------------------------------
 
@@ -463,7 +463,6 @@ void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
 
 void Gamepad_CreateDInputSlots() {}
 void Gamepad_Update() {}
-void Joystick_PollLegacy() { ++g_DeviceChangePolls; }
 void XInput_PollDevices() { ++g_DeviceChangePolls; }
 void DInput_PollDevices() { ++g_DeviceChangePolls; }
 void IO_UpdateVirtualKeys() {}

@@ -287,7 +287,7 @@ void HandleCollision() {
         UnlinkNode(node);
         if (i->instanceFlags & INSTANCE_PRECISE_BOX) {
             int32_t mask = i->mask_index >= 0 ? i->mask_index : i->sprite_index;
-            if (Sprite_Exists(mask) && Sprite_GetFrameCount(mask) > 1) g_Kept.push_back(i);
+            if (Sprite_Exists(mask) && Sprite_GetByIndex(mask)->frameCount > 1) g_Kept.push_back(i);
         }
         i->collisionStamp = g_CollisionPassCounter;
         node = next;

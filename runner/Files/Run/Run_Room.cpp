@@ -9,6 +9,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -398,6 +399,7 @@ void Run_EndGame() {
     Run_EndRoom(true);
     Run_FreeLiveRooms();
     g_CurrentRoomIndex = -1;
+    Draw_ResetTextState();
     if (Extension_Finalize()) {
         Audio_StopAll();
         g_RenderStateManager.RestoreStates(false);
