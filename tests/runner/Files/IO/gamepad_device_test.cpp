@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "GameFolderFixture.h"
 #include "GamepadFixture.h"
 
 namespace {
@@ -217,11 +218,30 @@ TEST_F(GamepadMappingTest, LaterSourcesHideEarlierOnesOfTheSameGuid) {
     EXPECT_EQ(GamepadMapping_LoadText(text, int32_t(sizeof text - 1)), 1);
     EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "From File") << "GUIDs compare ignoring case";
 
+    // The save area's file, else the bundle's, then the environment line; before the save
+    // area is known the last two wait.
+    std::string root = gamefolder::MakeGameFolder();
+    gamefolder::WriteBytes(root + "/game/gamecontrollerdb.txt", "03000000c82d00005106000000000000,Bundle,a:b1\n");
+    GamepadMapping_ClearDatabase();
+    Paths_ResetSavePrePend();
+    GamepadMapping_LoadDatabase();
+    EXPECT_STRNE(GamepadMapping_FindByGuid(guid)->name, "Bundle");
+    gamefolder::UseEmptySaveArea(root);
+    GamepadMapping_LoadPending();
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "Bundle");
+    gamefolder::WriteBytes(root + "/data/Game/gamecontrollerdb.txt", "03000000c82d00005106000000000000,Saved,a:b1\n");
     GamepadMapping_ClearDatabase();
     setenv("SDL_GAMECONTROLLERCONFIG", "03000000c82d00005106000000000000,From Environment,a:b6", 1);
     GamepadMapping_LoadDatabase();
     unsetenv("SDL_GAMECONTROLLERCONFIG");
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->next->name, "Saved");
     EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "From Environment");
+    Str file("gamecontrollerdb.txt");
+    Value added;
+    Ds("gamepad_add_hardware_mapping_from_file", added, {&file.v});
+    EXPECT_EQ(RValue_ToReal(&added.v), 1);
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "Saved") << "a file loaded later hides the rest";
+    gamefolder::LeaveSaveArea();
 
     Str line("03000000c82d00005106000000000000,From Script,a:b7");
     Value out;
