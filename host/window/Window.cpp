@@ -19,6 +19,7 @@ bool g_videoOwned = false;  // we initialised SDL video
 std::vector<Window*> g_windows;
 WindowHandle g_nextNoWindowHandle = 0x10000;
 Rect g_borders;                // measured frame of a bordered window
+Rect g_noWindowBorders;        // the no-window form's frame of a bordered window
 struct NoWindowDisplay {
   int width = 1920, height = 1080, refresh = 60;
   float dpi = 96.0f;
@@ -227,14 +228,17 @@ void Shutdown() {
   if (g_videoOwned) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_videoOwned = false;
   g_backend = Backend::Auto;
+  g_noWindowBorders = {};
   Queue().clear();
   ResetTranslator();
 }
 
 Rect FrameExtents(uint32_t style) {
-  if (!Real() || !Bordered(style)) return {};
-  return g_borders;
+  if (!Bordered(style)) return {};
+  return Real() ? g_borders : g_noWindowBorders;
 }
+
+void SetNoWindowFrameExtents(const Rect& frame) { g_noWindowBorders = frame; }
 
 // ---- Displays -------------------------------------------------------------------------------
 

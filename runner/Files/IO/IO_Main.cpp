@@ -18,7 +18,6 @@ static_assert(sizeof g_InputStateBlock == kInputStateBytes);
 FrameInput g_FrameInput;
 PendingInput g_PendingInput;
 int32_t g_KeyMap[kKeyCount];
-int32_t g_DeviceChangePolls = 0;
 bool g_PauseEventRequested = false;
 
 namespace {
@@ -246,12 +245,12 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-void IO_KeyboardEvents() { RunTrace("IO_KeyboardEvents"); }
-void IO_JoystickEvents() { RunTrace("IO_JoystickEvents"); }
-void IO_MouseEvents() { RunTrace("IO_MouseEvents"); }
 void IO_DrawVirtualKeys() {}
 void IO_FreeVirtualKeys() {}
 void Gesture_FreeAll() {}
+void Gesture_Process() {}
+float TransformMouseX(float x, float) { return x; }
+float TransformMouseY(float, float y) { return y; }
 
 // ---- Window-message handlers ----------------------------------------------------------------
 
@@ -461,7 +460,6 @@ void IO_ClearInputState() {
 
 void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
 
-void Joystick_PollLegacy() { ++g_DeviceChangePolls; }
 void IO_UpdateVirtualKeys() {}
 
 void RequestPauseEvent() { g_PauseEventRequested = true; }

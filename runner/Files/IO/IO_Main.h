@@ -76,12 +76,15 @@ void IO_Clear();
 void IO_StartStep();
 void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
-void IO_KeyboardEvents();
-void IO_JoystickEvents();
-void IO_MouseEvents();
 void IO_DrawVirtualKeys();
 void IO_FreeVirtualKeys();
 void Gesture_FreeAll();
+// The gesture step of the mouse phase: stand-in until the gestures land.
+void Gesture_Process();
+// A window position through the global 2-D mouse transform: stand-in (no transform) until the
+// platform services land.
+float TransformMouseX(float x, float y);
+float TransformMouseY(float x, float y);
 
 // ---- Window-message handlers ----------------------------------------------------------------
 void IO_OnKeyDown(uint32_t virtualKey, bool repeat);
@@ -126,9 +129,6 @@ void IO_MouseResetDevice(int32_t device);
 void IO_ClearInputState();
 void IO_ResetKeyboard();
 
-// The legacy joystick: none until it lands; the poll only counts.
-extern int32_t g_DeviceChangePolls;
-void Joystick_PollLegacy();
 // Virtual keys: none until they land.
 void IO_UpdateVirtualKeys();
 
