@@ -470,9 +470,9 @@ TEST_F(WindowTest, SizeLimitsOfTheBlockBecomeTrackingLimits) {
     EXPECT_EQ(Send(hw::kMsgSizing, 0, 0), 0);
 }
 
-TEST_F(WindowTest, DeviceChangesAreHandledAndDestroyPostsTheQuit) {
-    // Without pads started the polls have nothing to look at; the gamepad tests follow a device
-    // change through them.
+// Device changes poll the pads (their own tests cover what a poll finds), with and without
+// DirectInput; destroying the window posts the quit.
+TEST_F(WindowTest, DeviceChangesPollThePadsAndDestroyPostsTheQuit) {
     g_NoDirectInput = true;
     Send(hw::kMsgDeviceChange, hw::kDeviceNodesChanged, 0);
     g_NoDirectInput = false;
