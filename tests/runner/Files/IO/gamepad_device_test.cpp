@@ -267,3 +267,32 @@ TEST_F(GamepadMappingTest, SdlsLinesTakeTheRunnersGuidsAndLoseTheirPlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GamepadCodes, ButtonAndAxisCodesTranslatePerSlotKind) {
+    // Pads 0..3 (XInput order), then pads 4 and up (the standard layout).
+    const int32_t xinput[16] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
+    for (int32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(TranslateGamepadButton(0, 32769 + i), xinput[i]) << i;
+        EXPECT_EQ(TranslateGamepadButton(4, 32769 + i), i) << i;
+    }
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(TranslateGamepadButton(3, 32799 + i), -1) << i;
+        EXPECT_EQ(TranslateGamepadButton(11, 32799 + i), 16 + i) << i;
+    }
+    EXPECT_EQ(TranslateGamepadButton(0, 32785), -1);
+    EXPECT_EQ(TranslateGamepadButton(4, 32785), 32785);
+    EXPECT_EQ(TranslateGamepadButton(0, 0x1003), 0x1003) << "device codes pass unchanged";
+
+    const int32_t xinputAxes[4] = {0, 0x8001, 2, 0x8003};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Gamepad_AxisIndex(1, 32785 + i), xinputAxes[i]) << i;
+        EXPECT_EQ(Gamepad_AxisIndex(5, 32785 + i), i) << i;
+    }
+    EXPECT_EQ(Gamepad_AxisIndex(2, 32769), 0);
+    EXPECT_EQ(Gamepad_AxisIndex(6, 32769), 32769);
+    EXPECT_EQ(Gamepad_AxisIndex(2, 7), 7);
+}
+
+}  // namespace

@@ -107,6 +107,12 @@ TEST_F(GamepadPadsTest, AnXInputPadIsFoundReadAndVibrated) {
     EXPECT_EQ(Number("gamepad_button_value", {0, kLeftTrigger}), 1);
     EXPECT_EQ(Number("gamepad_button_check", {0, kGuide}), 0) << "no such button on an XInput pad";
     EXPECT_EQ(Number("gamepad_axis_value", {0, kLeftStickV}), -1) << "up reads negative";
+    int leftX = SDL_GameControllerGetBindForAxis(c, SDL_CONTROLLER_AXIS_LEFTX).value.axis;
+    for (auto [raw, expected] : {std::pair{-32768, -1.0}, std::pair{32767, 1.0}}) {
+        pad.Axis(leftX, int16_t(raw));
+        Step();
+        EXPECT_EQ(Number("gamepad_axis_value", {0, kLeftStickV - 1}), expected) << raw;
+    }
     EXPECT_EQ(pad.rumbleLow, 32767);
     EXPECT_EQ(pad.rumbleHigh, 65535);
     Do("gamepad_set_vibration", {0, 0.25, 0});
