@@ -5,6 +5,8 @@
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -17,7 +19,32 @@ void kwl_Object_obj_mover_Create_0(CInstance* self, CInstance*) {
     self->SetDirection(45);
 }
 
+// The left stick of every connected pad pushes the movers along, four pixels a step at full
+// deflection: x += gamepad_axis_value(pad, gp_axislh) * 4, likewise y with gp_axislv.
+void PushWithPads(CInstance* self) {
+    static BuiltinReference count{"gamepad_get_device_count", -1}, connected{"gamepad_is_connected", -1},
+        axis{"gamepad_axis_value", -1};
+    for (BuiltinReference* ref : {&count, &connected, &axis})
+        if (ref->index < 0) Function_Find(ref->name, &ref->index);
+    RValue result = {}, pad = {}, code = {};
+    CallBuiltin(count, self, self, &result, {});
+    int32_t pads = RValue_AsInt32(&result);
+    for (int32_t i = 0; i < pads; ++i) {
+        RValue_InitReal(&pad, i);
+        CallBuiltin(connected, self, self, &result, {&pad});
+        if (RValue_ToReal(&result) == 0) continue;
+        RValue_InitReal(&code, 32785);  // gp_axislh
+        CallBuiltin(axis, self, self, &result, {&pad, &code});
+        float dx = float(4.0 * RValue_ToReal(&result));
+        RValue_InitReal(&code, 32786);  // gp_axislv
+        CallBuiltin(axis, self, self, &result, {&pad, &code});
+        float dy = float(4.0 * RValue_ToReal(&result));
+        self->SetPosition(self->x + dx, self->y + dy);
+    }
+}
+
 void kwl_Object_obj_mover_Step_0(CInstance* self, CInstance*) {
+    PushWithPads(self);
     if (self->x < 0 || self->x > 640) self->SetHSpeed(-self->hspeed);
     if (self->y < 0 || self->y > 480) self->SetVSpeed(-self->vspeed);
 }

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     w.header.windowHeight = 480;
     w.header.roomOrder = {demo::ROOM_FIELD, demo::ROOM_YARD};
     w.header.fps = 60.0f;
+    w.header.featureMask = 4;  // XInput pads
     w.Features({"demo"});
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
