@@ -18,6 +18,7 @@ struct Pad {
     SDL_Joystick* joystick = nullptr;
     SDL_GameController* controller = nullptr;  // XInput-family pads only
     int user = -1;                             // XInput user index, -1 outside them
+    int32_t family = 0;                        // SdlFamily
     uint64_t connection = 0;                   // numbers the instance GUID
     uint32_t packet = 0;
 };
@@ -78,6 +79,7 @@ void Sync() {
         if (std::any_of(g_pads.begin(), g_pads.end(), [id](const Pad& p) { return p.instanceId == id; })) continue;
         Pad pad;
         pad.instanceId = id;
+        pad.family = SdlFamily(i);
         int user = IsXInputFamily(i) ? FreeUser() : -1;
         if (user >= 0) {
             pad.controller = SDL_GameControllerOpen(i);
@@ -254,6 +256,7 @@ bool EnumerateDevices(std::vector<DeviceInstance>* out) {
         DeviceInstance d;
         d.instanceGuid = InstanceGuid(pad);
         d.productGuid = ProductGuid(SDL_JoystickGetVendor(pad.joystick), SDL_JoystickGetProduct(pad.joystick));
+        d.familyType = pad.family;
         const char* name = SDL_JoystickName(pad.joystick);
         d.instanceName = d.productName = name ? name : "";
         out->push_back(std::move(d));

@@ -75,6 +75,7 @@ struct DeviceInstance {
     Guid instanceGuid;  // one per connection
     Guid productGuid;   // PIDVID form: vendor in bytes 0..1, product in 2..3, "PIDVID" in 10..15
     uint32_t deviceType = kDeviceTypeHid;
+    int32_t familyType = 0;  // SDL's answer: 31 Xbox 360, 32 Xbox One, 0 other
     std::string instanceName, productName;
 };
 

@@ -75,10 +75,12 @@ bool Bordered(uint32_t style) { return !(style & kStylePopup) && (style & kStyle
 
 // SDL events into input events.
 void PumpSdl() {
-  if (!Real()) return;
+  // Without a window, SDL still reports pads coming and going once its joystick side runs.
+  if (!Real() && SDL_WasInit(SDL_INIT_JOYSTICK) == 0) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent in;
+    if (!Real() && e.type != SDL_JOYDEVICEADDED && e.type != SDL_JOYDEVICEREMOVED) continue;
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:

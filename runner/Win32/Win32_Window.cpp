@@ -7,6 +7,8 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Events.h"
+#include "Files/IO/Gamepad_DInput.h"
+#include "Files/IO/Gamepad_XInput.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"

@@ -78,7 +78,6 @@ void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
 void IO_DrawVirtualKeys();
 void IO_FreeVirtualKeys();
-void IO_PostGamepadDiscovery();
 void Gesture_FreeAll();
 // The gesture step of the mouse phase: stand-in until the gestures land.
 void Gesture_Process();
@@ -130,12 +129,6 @@ void IO_MouseResetDevice(int32_t device);
 void IO_ClearInputState();
 void IO_ResetKeyboard();
 
-// Gamepads: none until the devices land; the polls only count.
-extern int32_t g_DeviceChangePolls;
-void Gamepad_CreateDInputSlots();
-void Gamepad_Update();
-void XInput_PollDevices();
-void DInput_PollDevices();
 // Virtual keys: none until they land.
 void IO_UpdateVirtualKeys();
 

@@ -11,6 +11,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
@@ -187,7 +188,7 @@ bool Run_HandleRoomRequest() {
     if (request == ROOM_REQUEST_RESTART) {
         RunTrace("restart");
         Run_EndGame();
-        IO_PostGamepadDiscovery();
+        Gamepad_PostDiscoveryEvents();
         Debug_ArmBreakpoints();
         g_NewRoomRequest = ROOM_REQUEST_RESTART;
         Run_GameInit(true);

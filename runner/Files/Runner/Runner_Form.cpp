@@ -14,6 +14,7 @@
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Gamepad_XInput.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
@@ -575,6 +576,7 @@ void Game_Prepare() {
 bool PrepareGame() {
     g_OutputConsole.Output("Audio_Init()\n");
     Audio_Init();
+    XInput_Load();
     g_OutputConsole.Output("Game_Prepare()\n");
     Game_Prepare();
     g_OutputConsole.Output("Script_Prepare() \n");

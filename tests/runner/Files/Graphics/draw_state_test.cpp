@@ -6,6 +6,7 @@
 
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Text.h"
+#include "Files/Runner/Runner_Form.h"
 
 namespace {
 
@@ -54,6 +55,15 @@ TEST_F(DrawStateTest, GameEndRestoresTheInitialColourAndTextState) {
     EXPECT_EQ(Text_GetHAlign(), 0);
     EXPECT_EQ(Text_GetVAlign(), 0);
     EXPECT_EQ(Font_GetCurrent(), -1);
+}
+
+TEST_F(DrawStateTest, GamePreparationTakesTheInitialColourWhole) {
+    g_InitialDrawColour = 0x80123456;
+    GR_SetDrawAlpha(0.5f);
+    GR_SetDrawColour(0x0000FF);
+    Game_Prepare();
+    EXPECT_EQ(g_DrawColour, 0x80123456u);
+    EXPECT_EQ(g_DrawAlpha, 127u) << "the draw alpha is kept";
 }
 
 TEST_F(DrawStateTest, AlignmentsKeepOnlyTheirThreeKinds) {

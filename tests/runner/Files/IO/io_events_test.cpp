@@ -11,6 +11,7 @@
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "tests/common/TestSprites.h"
 
 namespace hw = host::window;
 
@@ -58,9 +59,9 @@ protected:
     }
     // One instance (100000) at (100, 100) of an object with these handlers and a 32 x 32 box.
     CInstance* Start(std::vector<TestHandler> handlers) {
-        CSprite sprite;
+        TestSprite sprite;
         sprite.width = sprite.height = 32;
-        sprite.maskRight = sprite.maskBottom = 31;
+        sprite.bboxRight = sprite.bboxBottom = 31;
         int32_t obj = Object_Define("obj", std::move(handlers));
         DefineRooms({{{100000, obj, 100, 100}}});
         g_Running = true;
