@@ -9,6 +9,7 @@
 #include "Files/IO/Gamepad_DInput.h"
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/IO/Gamepad_XInput.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"

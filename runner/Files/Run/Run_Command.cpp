@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_RValue.h"
@@ -819,6 +820,7 @@ static bool AlreadyRegistered(const char* name) {
 
 void InitFunctions_Interaction() {
     if (AlreadyRegistered("instance_change")) return;
+    Interaction_RegisterBuiltins();
     Function_Add("instance_change", F_instance_change, 2, false);
     Function_Add("position_change", F_position_change, 4, false);
     Function_Add("instance_create_depth", F_instance_create_depth, -1, false);
