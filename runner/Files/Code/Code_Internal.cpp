@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Internal.h"
+#include "Files/Room/Room_LayerBuiltins.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -447,12 +448,13 @@ void Register_InternalFunctions() {
     Function_Add("@@SetStatic@@", F_SetStatic, 1, false);
 }
 
-// The object language's names are the part of the "Vexa.." group built so far; the platform
-// service families of that group join here as they are built.
+// The object language's names and, last, the layer built-ins are the part of the "Vexa.." group
+// built so far; the platform service families of that group join here as they are built.
 // A pre-scan that runs again in the same process (a table of test games, the outer start-up
 // loop before shutdown freed the registry) finds the names registered already.
 void InitFunctions_Vexa() {
     int32_t id = -1;
     if (Function_Find("@@NewKWLObject@@", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
     Register_InternalFunctions();
+    Layer_RegisterBuiltins();
 }

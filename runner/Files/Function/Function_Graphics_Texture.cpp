@@ -1,6 +1,8 @@
 // Screen capture, texture queries and run-time texture groups. Stand-in rows until they land:
 // each keeps its name at its index and answers undefined.
 #include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Room/Room_LayerBuiltins.h"
 
 namespace {
 
@@ -33,3 +35,7 @@ RowList ScreenSaveRows() { return Rows(kScreenSave); }
 RowList TextureRows() { return Rows(kTexture); }
 RowList TextureGroupRows() { return Rows(kTextureGroup); }
 }  // namespace graphicsfn
+
+// The tile-set texture queries, registered with the layer built-ins.
+LAYER_STANDIN_ROW(tileset_get_texture, 1)
+LAYER_STANDIN_ROW(tileset_get_uvs, 1)

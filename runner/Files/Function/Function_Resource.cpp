@@ -10,6 +10,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_LayerBuiltins.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
@@ -94,3 +95,8 @@ void ScriptError_ClearFatal() { g_FatalErrorRaised = false; }
 // No assets are loaded yet.
 const char* Asset_GetName(int, int) { return nullptr; }
 int Asset_Find(const char*, int*) { return -1; }
+
+// ---- Tile-set queries ----
+// Stand-ins until the tile-set built-ins are built: real -1, nothing read.
+LAYER_STANDIN_ROW(tileset_get_name, 1)
+LAYER_STANDIN_ROW(tileset_get_info, 1)

@@ -86,6 +86,9 @@ public:
     void ApplyActivationChanges();
     // Clean Up for every persistent instance of the active list (game end).
     void RunGameEndCleanUp();
+    // Once per step, before Begin Step: layers scroll, and background, sprite and tilemap
+    // elements animate.
+    void UpdateLayerScroll();
 
     std::string caption;
     int32_t speed = 30;

@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner_Form.h"
 
@@ -259,9 +260,6 @@ void DropLayerScriptInstance() {
     g_LayerScriptInstance = nullptr;
 }
 
-void MakeLayerScriptInstance() {
-    if (!g_LayerScriptInstance) g_LayerScriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
-}
 
 // Fresh values, references released; the layer's own fields of Clear are the caller's.
 void ResetLayer(CRoomLayer* layer) {
@@ -487,8 +485,17 @@ void Layer_LinkByDepth(CRoom* room, CRoomLayer* n) {
 
 // ---- Lookups ----
 
+void Layer_MakeScriptInstance() {
+    if (!g_LayerScriptInstance) g_LayerScriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+}
+
 CRoom* Layer_GetTargetRoom() {
-    // Rooms other than the current one are reached once the room table keeps room objects.
+    if (g_LayerTargetRoom == -1) return g_CurrentRoom;
+    // A kept persistent room is changed in place; any other room is changed as loaded, before
+    // it starts.
+    CRoom* live = Run_GetLiveRoom(g_LayerTargetRoom);
+    if (live && live->persistent) return live;
+    if (CRoom* loaded = Room_GetByIndex(g_LayerTargetRoom)) return loaded;
     return g_CurrentRoom;
 }
 
@@ -1035,7 +1042,7 @@ void Layer_CloneRoomLayers(CRoom* room, CRoom* source) {
             std::find(room->effectLayerIds.begin(), room->effectLayerIds.end(), layer->id) == room->effectLayerIds.end())
             room->effectLayerIds.push_back(layer->id);
         layer->effectParams = LayerEffectParams_Copy(src->effectParams);
-        if (CRoomLayer::HasScriptBegin(layer) || CRoomLayer::HasScriptEnd(layer)) MakeLayerScriptInstance();
+        if (CRoomLayer::HasScriptBegin(layer) || CRoomLayer::HasScriptEnd(layer)) Layer_MakeScriptInstance();
         layer->name = !src->name || GameData_Contains(src->name) ? src->name : strdup(src->name);
         for (const LayerElement* e = src->elements.first; e; e = e->next)
             if (LayerElement* copy = CopyElement(e)) Layer_LinkElement(room, layer, copy, false);

@@ -284,6 +284,10 @@ extern CRoomLayerList g_PendingLayers;
 extern int32_t g_LayerTargetRoom;
 // Self and other of layer begin and end scripts; made on demand.
 extern CInstance* g_LayerScriptInstance;
+void Layer_MakeScriptInstance();
+// Layers drawn at one depth instead of their own (layer_force_draw_depth).
+extern bool g_ForceLayerDepth;
+extern float g_ForcedLayerDepth;
 
 // Pools. Once only: later calls do nothing.
 void Layer_InitPools();

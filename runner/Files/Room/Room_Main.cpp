@@ -155,6 +155,4 @@ void Room_FreeAll() {
     g_CreationCodes.clear();
 }
 
-void Room_UpdateLayerScrolling(CRoom*) {}
-
 void DrawRoom() { RunTrace("DrawRoom"); }

@@ -291,7 +291,7 @@ void Run_Update() {
                 if (instance->pathState->pathIndex >= 0) anyPath = true;
             }
         }
-        Room_UpdateLayerScrolling(g_CurrentRoom);
+        g_CurrentRoom->UpdateLayerScroll();
     }
     // Each phase applies the pending lists and stops the step when a room change is pending.
     auto phaseEnd = [] {

@@ -103,6 +103,9 @@ void Run_ResetCarriedInstances(bool atRoomEnd);
 bool Game_ProcessPendingLoad();
 // Frees every live room object (shutdown).
 void Run_FreeLiveRooms();
+// The live room object kept for a room index (the running room or a kept persistent one); null
+// when there is none.
+CRoom* Run_GetLiveRoom(int32_t index);
 
 // Instance id -> instance.
 void InstanceMap_Add(CInstance* instance);

@@ -381,6 +381,10 @@ void Run_StartRoom(int32_t index, bool first) {
     g_RoomStarted = true;
 }
 
+CRoom* Run_GetLiveRoom(int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < g_LiveRooms.size() ? g_LiveRooms[static_cast<size_t>(index)] : nullptr;
+}
+
 void Run_FreeLiveRooms() {
     CRoom* current = g_CurrentRoom;
     g_CurrentRoom = nullptr;

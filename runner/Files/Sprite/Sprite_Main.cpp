@@ -76,6 +76,13 @@ CSprite* Sprite_GetByIndex(int32_t index) {
 
 bool Sprite_Exists(int32_t index) { return Sprite_GetByIndex(index) != nullptr; }
 
+int32_t Sprite_GetFrameCount(int32_t index) {
+    const CSprite* sprite = Sprite_GetByIndex(index);
+    if (!sprite) return 0;
+    if (sprite->type == SPRITE_SKELETON && !sprite->skeleton) return 1;
+    return sprite->frameCount;
+}
+
 int32_t Sprite_Find(const char* name) {
     if (!name || !g_SpriteNameMap) return -1;
     // The map compares the texts too, so two names of one hash never find each other's sprite.
