@@ -1,0 +1,18 @@
+#pragma once
+// The sprite drawing built-ins (draw_self, the draw_sprite family, sphere_is_visible) and the
+// typed entries compiled code calls without the dispatcher.
+#include <cstdint>
+
+class CInstance;
+struct RValue;
+
+// Registers the sprite drawing rows in their order; the "Graphic.." group calls it at their place.
+void Function_Graphics_Sprite_Register();
+
+void Fast_draw_self(CInstance* self);
+void Fast_draw_sprite(CInstance* self, int32_t sprite, float subimg, float x, float y);
+void Fast_draw_sprite_ext(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
+                          float rot, int32_t colour, float alpha);
+void Fast_draw_sprite_part(CInstance* self, int32_t sprite, float subimg, float left, float top, float width,
+                           float height, float x, float y);
+void Fast_sprite_get_texture(RValue* result, int32_t sprite, int32_t frame);
