@@ -19,6 +19,7 @@
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "tests/common/TestSprites.h"
 
 namespace {
 
@@ -258,6 +259,69 @@ TEST_F(NineSliceDrawTest, CentreTileModes) {
     sprite->DrawStretched(0, 0, 0, 56, 32, 0xFFFFFF, 1);
     EXPECT_EQ(sprite->nineSlice->changed, 0);
     EXPECT_NE(sprite->nineSlice->vertexCount, count);
+}
+
+} // namespace
+
+namespace {
+
+// Heap requests and pool blocks in use, as the memory manager counts them.
+struct AllocationCounter {
+    static int64_t& HeapRequests() {
+        static int64_t n = 0;
+        return n;
+    }
+    static int64_t PoolBlocks() {
+        int64_t total = 0;
+        for (size_t size : {8u, 16u, 24u, 32u, 48u, 64u, 96u, 128u, 192u, 256u, 384u, 512u, 16384u}) {
+            uint32_t inUse = 0, freeCount = 0;
+            if (MemoryManager_GetPoolCounts(size, &inUse, &freeCount)) total += inUse;
+        }
+        return total;
+    }
+    int64_t pools;
+    AllocationCounter() : pools(PoolBlocks()) {
+        HeapRequests() = 0;
+        MemoryManager_SetHeapFailHook([](size_t) {
+            ++HeapRequests();
+            return false;
+        });
+    }
+    ~AllocationCounter() { MemoryManager_SetHeapFailHook(nullptr); }
+    int64_t Made() const { return HeapRequests() + (PoolBlocks() - pools); }
+};
+
+TEST_F(SpriteDrawTest, DrawsAndPreciseTestsAllocateNothing) {
+    CInstance* inst = new CInstance(10, 10, 100001, -1, false);
+    sprite->bboxRight = sprite->bboxBottom = 15;
+    sprite->collisionKind = 1;
+    std::vector<uint8_t> solid(256, 1);
+    TestSprite_SetMasks(sprite, {solid});
+    CollisionBox box{0, 0, 16, 16};
+    // Warm-up: the batch reaches its size.
+    for (int k = 0; k < 200; ++k) SpriteDraw(sprite, 0, 1, 1, 1, 1, 0, 0xFFFFFF, 1);
+    GR_Batch_Flush();
+    {
+        // The counter sees a pool block and a heap block.
+        AllocationCounter probe;
+        void* small = MemoryManager_Alloc(40, __FILE__, __LINE__, false);
+        void* large = MemoryManager_Alloc(100000, __FILE__, __LINE__, false);
+        EXPECT_EQ(probe.Made(), 2);
+        MemoryManager_Free(small);
+        MemoryManager_Free(large);
+    }
+    AllocationCounter counter;
+    bool hit = false;
+    for (int k = 0; k < 100; ++k) {
+        SpriteDraw(sprite, float(k), 1, 1, 1.5f, 1, 10, 0xFFFFFF, 0.5f);
+        sprite->DrawSimpleForInstance(inst);
+        hit |= sprite->PreciseCollideSprite(0, box, 0, 0, 1, 1, 0, sprite, 0, box, 8, 8, 1, 1, 30);
+        hit |= sprite->PreciseCollideRect(0, box, 0, 0, 1, 1, 0, {2, 2, 5, 5});
+        hit |= sprite->PreciseCollidePoint(0, 0, 0, 1, 1, 0, 3, 3);
+    }
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(counter.Made(), 0);
+    delete inst;
 }
 
 } // namespace
