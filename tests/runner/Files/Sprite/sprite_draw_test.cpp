@@ -8,6 +8,9 @@
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
@@ -68,6 +71,16 @@ protected:
         sprite->ComputeCullRadius();
     }
     // Reservations made so far: one per quad or nine-slice draw (the batch may flush between).
+    // A 640 x 480 view of the room from (0, 0), as the camera sets it (sprite culling stays on).
+    static void UseView640() {
+        float view[16], projection[16];
+        const float eye[3] = {320, 240, -16000}, at[3] = {320, 240, 0}, up[3] = {0, -1, 0};
+        Matrix_BuildLookAt(view, eye, at, up);
+        Matrix_BuildOrtho(projection, 640, 480, 1, 32000);
+        GR_SetMatrix(MATRIX_VIEW, view);
+        GR_SetMatrix(MATRIX_PROJECTION, projection);
+        GR_Batch_Flush();
+    }
     static int32_t Queued() { return g_Batch.reserveCount; }
     static const Vertex* Last(int32_t n) {
         return reinterpret_cast<const Vertex*>(g_Batch.vertexBlock) + (g_Batch.vertexCount - n);
@@ -145,13 +158,7 @@ TEST_F(SpriteDrawTest, AlphaBytes) {
 }
 
 TEST_F(SpriteDrawTest, CullingAndEmptyDraws) {
-    float view[16], projection[16];
-    const float eye[3] = {320, 240, -16000}, at[3] = {320, 240, 0}, up[3] = {0, -1, 0};
-    Matrix_BuildLookAt(view, eye, at, up);
-    Matrix_BuildOrtho(projection, 640, 480, 1, 32000);
-    GR_SetMatrix(MATRIX_VIEW, view);
-    GR_SetMatrix(MATRIX_PROJECTION, projection);
-    GR_Batch_Flush();
+    UseView640();
     int32_t before = Queued();
     SpriteDraw(sprite, 0, -100, 240, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Queued(), before) << "wholly outside the view";
@@ -322,6 +329,79 @@ TEST_F(SpriteDrawTest, DrawsAndPreciseTestsAllocateNothing) {
     EXPECT_TRUE(hit);
     EXPECT_EQ(counter.Made(), 0);
     delete inst;
+}
+
+} // namespace
+
+namespace {
+
+class SpriteBuiltinTest : public SpriteDrawTest {
+protected:
+    void SetUp() override {
+        SpriteDrawTest::SetUp();
+        Function_Graphics_Sprite_Register();
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        SpriteDrawTest::TearDown();
+    }
+    static RValue Call(const char* name, std::vector<double> values, CInstance* self) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        const char* found;
+        BuiltinFunction f;
+        int32_t count;
+        Function_GetInfo(id, &found, &f, &count);
+        std::vector<RValue> args(values.size());
+        for (size_t i = 0; i < values.size(); ++i) RValue_InitReal(&args[i], values[i]);
+        RValue result;
+        RValue_InitUndefined(&result);
+        f(result, self, self, static_cast<int>(args.size()), args.data());
+        return result;
+    }
+};
+
+TEST_F(SpriteBuiltinTest, NegativeImageIndexAndSelf) {
+    CInstance* inst = new CInstance(10, 10, 100001, -1, false);
+    inst->image_index = 2;
+    Call("draw_sprite", {double(sprite->index), -1, 0, 0}, inst);
+    EXPECT_EQ(LastFrame(), 2) << "an instance's own frame";
+    Call("draw_sprite", {double(sprite->index), -1, 0, 0}, nullptr);
+    EXPECT_EQ(LastFrame(), 3) << "from no instance: the last frame";
+    EXPECT_EQ(ErrorFrom([&] { Fast_draw_sprite(nullptr, sprite->index, -1, 0, 0); }),
+              "draw_sprite() can only be called with a negative index from an instance\n");
+    EXPECT_EQ(ErrorFrom([&] { Fast_draw_sprite(inst, 999, 0, 0, 0); }), "Unable to render sprite 999\n");
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_self", {}, nullptr); }), "draw_self() can only be called from an instance\n");
+    // draw_self draws the instance's sprite from its own fields.
+    inst->sprite_index = sprite->index;
+    inst->image_xscale = 2;
+    Call("draw_self", {}, inst);
+    float l, t, r, b;
+    Extent(6, &l, &t, &r, &b);
+    EXPECT_EQ(l, 10);
+    EXPECT_EQ(r, 42);
+    EXPECT_EQ(LastFrame(), 2);
+    Fast_draw_sprite_ext(inst, sprite->index, 1, 0, 0, 1, 1, 0, 0x7F123456, 1);
+    EXPECT_EQ(Last(6)[0].colour, 0xFF123456u) << "only the colour's low 24 bits";
+    delete inst;
+}
+
+TEST_F(SpriteBuiltinTest, KindsRefusedAndSphereVisibility) {
+    sprite->type = SPRITE_SKELETON;
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_sprite_part", {double(sprite->index), 0, 0, 0, 4, 4, 0, 0}, nullptr); }),
+              "draw_sprite_part: not supported for skeleton based sprites");
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_sprite_general", {double(sprite->index), 0, 0, 0, 4, 4, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1}, nullptr); }),
+              "draw_sprite_general: not supported for skeleton based sprites");
+    sprite->type = SPRITE_BITMAP;
+    EXPECT_EQ(ErrorFrom([&] { Call("draw_sprite", {1000, 0, 0, 0}, nullptr); }).rfind("Unable", 0), std::string::npos)
+        << "a bad reference is refused by the argument check first";
+    // A sphere whose centre lies outside the view by less than its radius is visible.
+    UseView640();
+    RValue in = Call("sphere_is_visible", {-5, 240, 0, 10}, nullptr);
+    RValue out = Call("sphere_is_visible", {-50, 240, 0, 10}, nullptr);
+    EXPECT_EQ(in.kind, VALUE_BOOL);
+    EXPECT_EQ(in.real, 1.0);
+    EXPECT_EQ(out.real, 0.0);
 }
 
 } // namespace
