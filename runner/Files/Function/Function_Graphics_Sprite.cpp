@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Graphics_Sprite.h"
 
+#include <cmath>
 #include <string>
 
 #include "Files/Base/Instance_Class.h"
@@ -7,7 +8,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Function/Function_Math_Internal.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -218,6 +223,50 @@ void F_draw_sprite_tiled_ext(RValue&, CInstance* self, CInstance*, int, RValue* 
     DrawTiledBuiltin(self, args, true);
 }
 
+void F_sprite_get_uvs(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    int32_t index = SpriteIndexArg(args, 0);
+    int32_t subimg = static_cast<int32_t>(Arg_GetFloat(args, 1));
+    if (subimg < 0) {
+        if (!IsInstance(self)) {
+            RaiseRuntimeErrorText("sprite_get_uvs() can only be called with a negative index from an instance\n");
+            return;
+        }
+        subimg = static_cast<int32_t>(std::floor(self->image_index));
+    }
+    CSprite* s = Sprite_GetByIndex(index);
+    if (!s) {
+        RaiseRuntimeErrorText("Trying to get texture from non-existing sprite.");
+        return;
+    }
+    if (s->type != SPRITE_BITMAP) {
+        RaiseRuntimeErrorText("sprite_get_uvs: not supported for non-bitmap sprites");
+        return;
+    }
+    float uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    if (s->frames && s->frameCount > 0) {
+        int32_t f = subimg % s->frameCount;
+        const TexturePageItem* item = s->frames[f < 0 ? f + s->frameCount : f];
+        GR_Texture* slot = item ? GR_Texture_Get(item->texture, false, false, false, true) : nullptr;
+        if (slot && slot->width > 0 && slot->height > 0) {
+            float iw = 1.0f / static_cast<float>(slot->width), ih = 1.0f / static_cast<float>(slot->height);
+            uvs[0] = static_cast<float>(item->sourceX) * iw;
+            uvs[1] = static_cast<float>(item->sourceY) * ih;
+            uvs[2] = static_cast<float>(item->sourceX + item->sourceWidth) * iw;
+            uvs[3] = static_cast<float>(item->sourceY + item->sourceHeight) * ih;
+            uvs[4] = item->targetX;
+            uvs[5] = item->targetY;
+            uvs[6] = static_cast<float>(item->targetWidth) / static_cast<float>(item->boundingWidth);
+            uvs[7] = static_cast<float>(item->targetHeight) / static_cast<float>(item->boundingHeight);
+        }
+    }
+    RValueArray* record = NewResultArray(&result);
+    if (!record) return;
+    ArrayResize(record, 8);
+    for (int32_t i = 0; i < 8 && i < record->length; ++i) RValue_InitReal(&record->items[i], uvs[i]);
+}
+
+} // namespace
+
 void F_sphere_is_visible(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), z = Arg_GetFloat(args, 2), r = Arg_GetFloat(args, 3);
     bool visible = true;
@@ -225,8 +274,6 @@ void F_sphere_is_visible(RValue& result, CInstance*, CInstance*, int, RValue* ar
         if (p[0] * x + p[1] * y + p[2] * z + p[3] < -r) visible = false;
     RValue_InitBool(&result, visible);
 }
-
-} // namespace
 
 void Function_Graphics_Sprite_Register() {
     Function_Add("draw_self", F_draw_self, 0, false);
@@ -240,7 +287,7 @@ void Function_Graphics_Sprite_Register() {
     Function_Add("draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8, false);
     Function_Add("draw_sprite_tiled", F_draw_sprite_tiled, 4, false);
     Function_Add("draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8, false);
-    Function_Add("sphere_is_visible", F_sphere_is_visible, 4, false);
+    Function_Add("sprite_get_uvs", F_sprite_get_uvs, 2, false);
 }
 
 void Fast_draw_self(CInstance* self) { DrawSelf(self); }

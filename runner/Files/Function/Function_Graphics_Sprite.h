@@ -8,6 +8,8 @@ struct RValue;
 
 // Registers the sprite drawing rows in their order; the "Graphic.." group calls it at their place.
 void Function_Graphics_Sprite_Register();
+// sphere_is_visible, a row of the "Game.." group.
+void F_sphere_is_visible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 void Fast_draw_self(CInstance* self);
 void Fast_draw_sprite(CInstance* self, int32_t sprite, float subimg, float x, float y);

@@ -52,8 +52,7 @@ protected:
     }
     void TearDown() override {
         GR_Batch_Flush();
-        // The items are the test's: the sprite must not free them.
-        sprite->frames = nullptr;
+        // The items are the test's; the sprite owns only the pointer array.
         Sprite_FreeTable();
         MemoryManager_Free(g_Batch.vertexBlock);
         g_Batch = {};
@@ -340,6 +339,7 @@ protected:
     void SetUp() override {
         SpriteDrawTest::SetUp();
         Function_Graphics_Sprite_Register();
+        Function_Add("sphere_is_visible", F_sphere_is_visible, 4, false);
     }
     void TearDown() override {
         Function_FreeAll();
@@ -402,6 +402,22 @@ TEST_F(SpriteBuiltinTest, KindsRefusedAndSphereVisibility) {
     EXPECT_EQ(in.kind, VALUE_BOOL);
     EXPECT_EQ(in.real, 1.0);
     EXPECT_EQ(out.real, 0.0);
+}
+
+TEST_F(SpriteBuiltinTest, UvsOfATrimmedFrame) {
+    // Frame 1 cropped to 10 x 12 at (3, 5) inside the 16 x 16 frame.
+    items[1].targetX = 3, items[1].targetY = 5, items[1].targetWidth = 10, items[1].targetHeight = 12;
+    RValue uvs = Call("sprite_get_uvs", {double(sprite->index), 1}, nullptr);
+    ASSERT_EQ(uvs.kind, VALUE_ARRAY);
+    const double expected[8] = {16.0 / 64, 0, 32.0 / 64, 16.0 / 32, 3, 5, 0.625, 0.75};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(float(uvs.arr->items[i].real), float(expected[i])) << i;
+    RValue_Release(&uvs);
+    MemoryManager_Free(sprite->frames);
+    sprite->frames = nullptr;
+    RValue whole = Call("sprite_get_uvs", {double(sprite->index), 0}, nullptr);
+    const double none[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(whole.arr->items[i].real, none[i]) << i;
+    RValue_Release(&whole);
 }
 
 } // namespace
