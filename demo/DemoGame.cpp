@@ -40,7 +40,7 @@ void kwl_Object_obj_patrol_Other_8(CInstance* self, CInstance*) {
 // second room after a while, and from there to the end of the game.
 void kwl_Object_obj_controller_Step_0(CInstance*, CInstance*) {
     static int32_t frames = 0;
-    int32_t count = g_CurrentRoom ? static_cast<int32_t>(g_CurrentRoom->active.size()) : 0;
+    int32_t count = g_CurrentRoom ? g_CurrentRoom->active.count : 0;
     g_OutputConsole.Output("frame %d: room %s, %d instances\n", frames, Room_GetName(g_CurrentRoomIndex), count);
     ++frames;
     if (frames == demo::DEMO_FRAMES_PER_ROOM) Command_RoomGoto(demo::ROOM_YARD);

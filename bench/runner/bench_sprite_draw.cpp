@@ -11,6 +11,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
@@ -42,7 +43,7 @@ void UseDevice(int32_t threads) {
         g_TextureLoadManager = new TextureLoadManager();
         g_TextureLoadManager->Init();
         GR_D3D_Init(int32_t(kWidth), int32_t(kHeight), 0);
-        Function_Graphics_Sprite_Register();
+        Graphics_RegisterBuiltins();
         started = true;
     } else {
         GR_D3D_RecreateDevice();

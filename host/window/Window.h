@@ -36,8 +36,11 @@ enum class FullscreenMode { Off, Desktop, Exclusive };
 
 // Border widths of a style (left, top, right, bottom) in place of the rectangle adjustment:
 // zero for a popup; for a caption style, the borders of the last real bordered window seen
-// (zero until one was, and always in the no-window form).
+// (zero until one was; in the no-window form, what SetNoWindowFrameExtents gave).
 Rect FrameExtents(uint32_t style);
+// Test hook: the frame of bordered styles in the no-window form (none until set; Shutdown
+// forgets it).
+void SetNoWindowFrameExtents(const Rect& frame);
 
 // ---- Displays -------------------------------------------------------------------------------
 int DisplayCount();

@@ -23,8 +23,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -257,10 +260,13 @@ bool InitRunner() {
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();
+        Camera_RegisterBuiltins();
         std::setlocale(LC_CTYPE, "C.UTF-8");
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
+        Port_InitAll();
         Particle_ClearAll();
+        Draw_InitCircleTable();
         Runner_ResetGameState();
         TimeSource_Init();
         ProcessMessages();

@@ -1,4 +1,7 @@
+// The sprite drawing built-ins, their typed fast entries, and the sprite queries of drawing.
 #include "Files/Function/Function_Graphics_Sprite.h"
+
+#include "Files/Function/Function_Graphics_Internal.h"
 
 #include <cmath>
 #include <string>
@@ -265,7 +268,32 @@ void F_sprite_get_uvs(RValue& result, CInstance* self, CInstance*, int, RValue* 
     for (int32_t i = 0; i < 8 && i < record->length; ++i) RValue_InitReal(&record->items[i], uvs[i]);
 }
 
+const graphicsfn::Row kSpriteDraw[] = {
+    {"draw_self", F_draw_self, 0},
+    {"draw_sprite", F_draw_sprite, 4},
+    {"draw_sprite_ext", F_draw_sprite_ext, 9},
+    {"draw_sprite_general", F_draw_sprite_general, 16},
+    {"draw_sprite_part", F_draw_sprite_part, 8},
+    {"draw_sprite_part_ext", F_draw_sprite_part_ext, 12},
+    {"draw_sprite_pos", F_draw_sprite_pos, 11},
+    {"draw_sprite_stretched", F_draw_sprite_stretched, 6},
+    {"draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8},
+    {"draw_sprite_tiled", F_draw_sprite_tiled, 4},
+    {"draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8},
+};
+
+// sprite_get_convex_hull stays a stand-in row until it is built.
+const graphicsfn::Row kSpriteQuery[] = {
+    {"sprite_get_uvs", F_sprite_get_uvs, 2},
+    {"sprite_get_convex_hull", graphicsfn::NotBuiltYet, -1},
+};
+
 } // namespace
+
+namespace graphicsfn {
+RowList SpriteDrawRows() { return Rows(kSpriteDraw); }
+RowList SpriteQueryRows() { return Rows(kSpriteQuery); }
+} // namespace graphicsfn
 
 void F_sphere_is_visible(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1), z = Arg_GetFloat(args, 2), r = Arg_GetFloat(args, 3);
@@ -273,21 +301,6 @@ void F_sphere_is_visible(RValue& result, CInstance*, CInstance*, int, RValue* ar
     for (const auto& p : GR_GetFrustumPlanes().plane)
         if (p[0] * x + p[1] * y + p[2] * z + p[3] < -r) visible = false;
     RValue_InitBool(&result, visible);
-}
-
-void Function_Graphics_Sprite_Register() {
-    Function_Add("draw_self", F_draw_self, 0, false);
-    Function_Add("draw_sprite", F_draw_sprite, 4, false);
-    Function_Add("draw_sprite_ext", F_draw_sprite_ext, 9, false);
-    Function_Add("draw_sprite_general", F_draw_sprite_general, 16, false);
-    Function_Add("draw_sprite_part", F_draw_sprite_part, 8, false);
-    Function_Add("draw_sprite_part_ext", F_draw_sprite_part_ext, 12, false);
-    Function_Add("draw_sprite_pos", F_draw_sprite_pos, 11, false);
-    Function_Add("draw_sprite_stretched", F_draw_sprite_stretched, 6, false);
-    Function_Add("draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8, false);
-    Function_Add("draw_sprite_tiled", F_draw_sprite_tiled, 4, false);
-    Function_Add("draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8, false);
-    Function_Add("sprite_get_uvs", F_sprite_get_uvs, 2, false);
 }
 
 void Fast_draw_self(CInstance* self) { DrawSelf(self); }

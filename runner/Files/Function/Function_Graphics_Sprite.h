@@ -1,13 +1,12 @@
 #pragma once
-// The sprite drawing built-ins (draw_self, the draw_sprite family, sphere_is_visible) and the
-// typed entries compiled code calls without the dispatcher.
+// The sprite drawing built-ins (draw_self, the draw_sprite family and sprite_get_uvs, registered
+// in the "Graphic.." group's lists; sphere_is_visible) and the typed entries compiled code calls
+// without the dispatcher.
 #include <cstdint>
 
 class CInstance;
 struct RValue;
 
-// Registers the sprite drawing rows in their order; the "Graphic.." group calls it at their place.
-void Function_Graphics_Sprite_Register();
 // sphere_is_visible, a row of the "Game.." group.
 void F_sphere_is_visible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 

@@ -232,8 +232,7 @@ void Collision_ResetTrees(bool clearObjectFlag) {
     for (auto& tree : g_Trees) tree = std::make_unique<CollisionTree>(1024);
     if (!g_CurrentRoom) return;
     if (clearObjectFlag) Object_ForEachInTable([](CObjectDef* o) { o->flags &= ~OBJECT_IN_TREES; });
-    for (size_t k = 0; k < g_CurrentRoom->active.size(); ++k) {
-        CInstance* i = g_CurrentRoom->active[k];
+    for (CInstance* i : g_CurrentRoom->active) {
         i->instanceFlags &= ~INSTANCE_IN_TREE;
         i->instanceFlags |= INSTANCE_BBOX_DIRTY;
         const CObjectDef* o = i->objectDef;

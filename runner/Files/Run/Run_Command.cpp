@@ -49,7 +49,7 @@ std::vector<CInstance*> Candidates(int32_t target) {
     std::vector<CInstance*> out;
     if (!g_CurrentRoom) return out;
     if (target == SELECTOR_ALL) {
-        out.assign(g_CurrentRoom->active.begin(), g_CurrentRoom->active.end());
+        out = g_CurrentRoom->active.ToVector();
     } else if (target >= VARIABLE_SLOT_USER_BASE) {
         if (CInstance* instance = Instance_FindById(target)) out.push_back(instance);
     } else if (CObjectDef* object = Object_FindByIndex(target)) {

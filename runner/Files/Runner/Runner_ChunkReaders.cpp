@@ -17,12 +17,10 @@ KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 KW_SKIP_READER(Extension_LoadChunk)
 
-__attribute__((weak)) void InitFunctions_Graphic() {}
 __attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
 __attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
-__attribute__((weak)) void InitFunctions_Gamepad() {}
 __attribute__((weak)) void InitFunctions_Networking() {}
 __attribute__((weak)) void InitFunctions_Multiplayer() {}

@@ -15,6 +15,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Misc_Date.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -581,14 +582,13 @@ KW_GETTER(Get_program_directory) {
 
 KW_GETTER(Get_instance_count) {
     KW_UNUSED;
-    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.size()) : -1.0);
+    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.count) : -1.0);
     return true;
 }
 KW_GETTER(Get_instance_id) {
     (void)self;
     int32_t id = -4;
-    if (g_CurrentRoom && index >= 0 && index < static_cast<int32_t>(g_CurrentRoom->active.size()))
-        id = g_CurrentRoom->active[static_cast<size_t>(index)]->id;
+    if (CInstance* instance = g_CurrentRoom ? g_CurrentRoom->active.At(index) : nullptr) id = instance->id;
     SetRef(out, REFTAG_INSTANCE, id);
     return true;
 }
@@ -642,7 +642,26 @@ KW_GETTER(Get_zero) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_SETTER(Set_ignored) { KW_UNUSED; (void)value; return true; }
 KW_GETTER(Get_empty_text) { KW_UNUSED; GetConstText(out, ""); return true; }
 KW_GETTER(Get_room_caption) { KW_UNUSED; GetConstText(out, ""); return true; }
-KW_GETTER(Get_view_surface_id) { KW_UNUSED; SetRef(out, kTagSurface, -1); return true; }
+// The views' own values go through the getters and setters the view_* built-ins use.
+#define KW_VIEW_VARIABLE(var, field)                                                        \
+    KW_GETTER(Get_##var) {                                                                  \
+        (void)self;                                                                         \
+        View_Get(field, index, out);                                                        \
+        return true;                                                                        \
+    }                                                                                       \
+    KW_SETTER(Set_##var) {                                                                  \
+        (void)self;                                                                         \
+        View_Set(field, index, value);                                                      \
+        return true;                                                                        \
+    }
+KW_VIEW_VARIABLE(view_camera, ViewField::Camera)
+KW_VIEW_VARIABLE(view_visible, ViewField::Visible)
+KW_VIEW_VARIABLE(view_xport, ViewField::XPort)
+KW_VIEW_VARIABLE(view_yport, ViewField::YPort)
+KW_VIEW_VARIABLE(view_wport, ViewField::WPort)
+KW_VIEW_VARIABLE(view_hport, ViewField::HPort)
+KW_VIEW_VARIABLE(view_surface_id, ViewField::SurfaceId)
+#undef KW_VIEW_VARIABLE
 KW_GETTER(Get_application_surface) { KW_UNUSED; SetRef(out, kTagSurface, 0); return true; }
 KW_GETTER(Get_cursor_sprite) { KW_UNUSED; SetReal(out, g_CursorSprite); return true; }
 KW_SETTER(Set_cursor_sprite) { KW_UNUSED; g_CursorSprite = RoundedInt(value); return true; }
@@ -790,15 +809,15 @@ void BuiltinVariables_RegisterGlobal() {
         {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_ignored},
         {"room_speed", Get_room_speed, Set_room_speed}, {"room_persistent", Get_room_persistent, Set_room_persistent},
         {"view_enabled", Get_view_enabled, Set_view_enabled}, {"view_current", Get_room_neutral, nullptr},
-        {"view_visible", Get_room_neutral, Set_ignored}, {"view_xview", Get_room_neutral, Set_ignored},
+        {"view_visible", Get_view_visible, Set_view_visible}, {"view_xview", Get_room_neutral, Set_ignored},
         {"view_yview", Get_room_neutral, Set_ignored}, {"view_wview", Get_room_neutral, Set_ignored},
-        {"view_hview", Get_room_neutral, Set_ignored}, {"view_xport", Get_room_neutral, Set_ignored},
-        {"view_yport", Get_room_neutral, Set_ignored}, {"view_wport", Get_room_neutral, Set_ignored},
-        {"view_hport", Get_room_neutral, Set_ignored}, {"view_angle", Get_room_neutral, Set_ignored},
+        {"view_hview", Get_room_neutral, Set_ignored}, {"view_xport", Get_view_xport, Set_view_xport},
+        {"view_yport", Get_view_yport, Set_view_yport}, {"view_wport", Get_view_wport, Set_view_wport},
+        {"view_hport", Get_view_hport, Set_view_hport}, {"view_angle", Get_room_neutral, Set_ignored},
         {"view_hborder", Get_room_neutral, Set_ignored}, {"view_vborder", Get_room_neutral, Set_ignored},
         {"view_hspeed", Get_room_neutral, Set_ignored}, {"view_vspeed", Get_room_neutral, Set_ignored},
-        {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_ignored},
-        {"view_camera", Get_zero, Set_ignored}, {"mouse_x", Get_zero, nullptr}, {"mouse_y", Get_zero, nullptr},
+        {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_view_surface_id},
+        {"view_camera", Get_view_camera, Set_view_camera}, {"mouse_x", Get_zero, nullptr}, {"mouse_y", Get_zero, nullptr},
         {"mouse_button", Get_zero, Set_ignored}, {"mouse_lastbutton", Get_zero, Set_ignored},
         {"keyboard_key", Get_zero, Set_ignored}, {"keyboard_lastkey", Get_zero, Set_ignored},
         {"keyboard_lastchar", Get_empty_text, Set_ignored}, {"keyboard_string", Get_empty_text, Set_ignored},

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -338,7 +339,7 @@ class SpriteBuiltinTest : public SpriteDrawTest {
 protected:
     void SetUp() override {
         SpriteDrawTest::SetUp();
-        Function_Graphics_Sprite_Register();
+        Graphics_RegisterBuiltins();
         Function_Add("sphere_is_visible", F_sphere_is_visible, 4, false);
     }
     void TearDown() override {

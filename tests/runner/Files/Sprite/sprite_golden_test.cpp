@@ -5,6 +5,7 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
@@ -30,7 +31,7 @@ protected:
         GR_CreateBlankStageTexture();
         GR_ResetStageTextures();
         GR_CreateBuiltinShaders();
-        Function_Graphics_Sprite_Register();
+        Graphics_RegisterBuiltins();
     }
     void TearDown() override {
         Sprite_FreeTable();

@@ -33,8 +33,8 @@ protected:
     }
     void TearDown() override {
         // The test owns the instances it put into the room's lists.
-        room.active.clear();
-        room.deactivated.clear();
+        room.active.Clear();
+        room.deactivated.Clear();
         g_CurrentRoom = nullptr;
         VMCurrentArgs = nullptr;
         VMCurrentArgCount = 0;
