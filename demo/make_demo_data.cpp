@@ -4,10 +4,14 @@
 // speed), the string table, the runner's own small chunks, the objects (a parent with Create
 // and Step handlers, two children with collision handlers, a solid wall, a patrol that follows
 // a smooth closed path and reports each lap (End Of Path), and a persistent controller), the
-// path, a player moved by the arrow keys, a tile set and two rooms with their layers (a tilemap on the tile set) and a following
+// path, a player moved by the arrow keys, the objects' sprites on a texture page (with masks for
+// the ball and the patrol), a tile set and two rooms with their layers (a tilemap on the tile
+// set) and a following
 // view. Beside the data file it writes "splash.png", the image the runner shows while the game
 // starts.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,9 +20,83 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/ImageEncoders.h"
 #include "datafile/RoomWriter.h"
+#include "datafile/SpriteWriter.h"
 #include "demo/DemoGame.h"
 
 namespace {
+
+// The objects' sprites, 16 x 16 each, side by side on texture page 1 (page 0 holds the tiles).
+enum DemoSprite : int32_t { SPR_BALL, SPR_PADDLE, SPR_WALL, SPR_PATROL, DEMO_SPRITE_COUNT };
+
+uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
+
+// One pixel of demo sprite `sprite` at (x, y) of its 16 x 16 frame.
+uint32_t SpritePixel(int32_t sprite, int32_t x, int32_t y) {
+    int32_t dx = 2 * x - 15, dy = 2 * y - 15, r2 = dx * dx + dy * dy;
+    switch (sprite) {
+    case SPR_BALL: return r2 < 196 ? Rgba(240, 200 - 6 * y, 60) : 0;
+    case SPR_PADDLE: return y >= 5 && y < 11 ? Rgba(60, 140 + 6 * x, 230) : 0;
+    case SPR_WALL: return ((x / 4 + y / 4) & 1) ? Rgba(120, 110, 100) : Rgba(150, 140, 128);
+    default: return r2 < 225 && std::abs(dx) + std::abs(dy) < 18 ? Rgba(200, 80, 200) : 0;
+    }
+}
+
+// TPAG and TXTR: the tile set's page (0) and the sprites' page (1), and the sprites' items.
+std::vector<datafile::Label> WritePages(datafile::Writer& w) {
+    std::vector<datafile::Writer::PageItemEntry> items(DEMO_SPRITE_COUNT);
+    std::vector<datafile::Label> labels;
+    for (int32_t i = 0; i < DEMO_SPRITE_COUNT; ++i) {
+        datafile::Writer::PageItemEntry& e = items[static_cast<size_t>(i)];
+        e.sourceX = static_cast<uint16_t>(16 * i);
+        e.sourceWidth = e.sourceHeight = e.boundingWidth = e.boundingHeight = 16;
+        e.targetWidth = e.targetHeight = 16;
+        e.texture = 1;
+        e.label = w.NewLabel();
+        labels.push_back(e.label);
+    }
+    w.PageItems(items);
+    std::vector<uint32_t> tiles(64 * 16), sprites(64 * 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+            tiles[static_cast<size_t>(y * 64 + x)] = Rgba(40 + 30 * (x / 16), 90 + ((x ^ y) & 8) * 4, 50);
+            sprites[static_cast<size_t>(y * 64 + x)] = SpritePixel(x / 16, x % 16, y);
+        }
+    datafile::Writer::TextureEntry tilePage, spritePage;
+    tilePage.image = datafile::EncodePngImage(tiles.data(), 64, 16);
+    spritePage.image = datafile::EncodePngImage(sprites.data(), 64, 16);
+    tilePage.width = spritePage.width = 64;
+    tilePage.height = spritePage.height = 16;
+    w.Textures({tilePage, spritePage});
+    return labels;
+}
+
+// SPRT: one frame each, origin at the centre; the ball and the patrol collide by their masks.
+void WriteSprites(datafile::Writer& w, const std::vector<datafile::Label>& items) {
+    const char* names[DEMO_SPRITE_COUNT] = {"spr_ball", "spr_paddle", "spr_wall", "spr_patrol"};
+    std::vector<datafile::SpriteEntry> sprites;
+    for (int32_t i = 0; i < DEMO_SPRITE_COUNT; ++i) {
+        datafile::SpriteEntry s;
+        s.name = names[i];
+        s.width = s.height = 16;
+        s.xOrigin = s.yOrigin = 8;
+        s.version = 1;
+        s.playbackSpeed = 15;
+        s.frames = {items[static_cast<size_t>(i)]};
+        std::vector<uint8_t> solid(256);
+        for (int32_t p = 0; p < 256; ++p) solid[static_cast<size_t>(p)] = SpritePixel(i, p % 16, p / 16) >> 24 != 0;
+        // The box is the solid pixels' extent; rectangles need no mask.
+        s.bboxLeft = s.bboxTop = 15;
+        for (int32_t p = 0; p < 256; ++p) {
+            if (!solid[static_cast<size_t>(p)]) continue;
+            s.bboxLeft = std::min(s.bboxLeft, p % 16), s.bboxRight = std::max(s.bboxRight, p % 16);
+            s.bboxTop = std::min(s.bboxTop, p / 16), s.bboxBottom = std::max(s.bboxBottom, p / 16);
+        }
+        s.collisionKind = i == SPR_BALL || i == SPR_PATROL ? 1 : 0;
+        if (s.collisionKind == 1) s.masks = {datafile::PackSpriteMask(s, solid)};
+        sprites.push_back(s);
+    }
+    datafile::WriteSprites(w, sprites);
+}
 
 void WriteObjects(datafile::Writer& w) {
     using Entry = datafile::Writer::ObjectEntry;
@@ -27,13 +105,17 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_MOVER].events = {{0, 0, demo::ROW_MOVER_CREATE, true}, {3, 0, demo::ROW_MOVER_STEP, true}};
     objects[demo::OBJ_BALL].name = "obj_ball";
     objects[demo::OBJ_BALL].parent = demo::OBJ_MOVER;
+    objects[demo::OBJ_BALL].sprite = SPR_BALL;
     objects[demo::OBJ_BALL].events = {{4, demo::OBJ_WALL, demo::ROW_BALL_COLLISION_WALL, true}};
     objects[demo::OBJ_PADDLE].name = "obj_paddle";
     objects[demo::OBJ_PADDLE].parent = demo::OBJ_MOVER;
+    objects[demo::OBJ_PADDLE].sprite = SPR_PADDLE;
     objects[demo::OBJ_PADDLE].events = {{4, demo::OBJ_BALL, demo::ROW_PADDLE_COLLISION_BALL, true}};
     objects[demo::OBJ_WALL].name = "obj_wall";
     objects[demo::OBJ_WALL].solid = true;
+    objects[demo::OBJ_WALL].sprite = SPR_WALL;
     objects[demo::OBJ_PATROL].name = "obj_patrol";
+    objects[demo::OBJ_PATROL].sprite = SPR_PATROL;
     objects[demo::OBJ_PATROL].events = {{0, 0, demo::ROW_PATROL_CREATE, true}, {7, 8, demo::ROW_PATROL_END_OF_PATH, true}};
     objects[demo::OBJ_CONTROLLER].name = "obj_controller";
     objects[demo::OBJ_CONTROLLER].persistent = true;
@@ -163,6 +245,7 @@ int main(int argc, char** argv) {
     w.Features({"demo"});
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
+    WriteSprites(w, WritePages(w));
     WriteObjects(w);
     WritePaths(w);
     WriteTileSets(w);

@@ -19,6 +19,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -40,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadGameData();
     } catch (const VXKWLException&) {
     }
-    // Rooms and tile sets point into the image: they go before it.
+    // Rooms, tile sets and sprites point into the image: they go before it.
     Room_FreeAll();
     Background_DeleteAll();
+    Sprite_FreeTable();
     GR_Texture_ForgetGameData();
     GameData_SetImage(nullptr, 0);
     GameData_ResetLoadState();

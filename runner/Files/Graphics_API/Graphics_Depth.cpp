@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 float g_GR_Depth = 0.0f;
-bool g_SpriteViewCulling = true;
 
 float Layer_ClampDepth(float depth) {
     if (depth < kDepthNearest) return kDepthNearest;
@@ -31,5 +31,5 @@ void GR_SetView2D(float x, float y, float width, float height, float angle) {
     g_ProjectionNear = 1.0f;
     g_ProjectionFar = 32000.0f;
     GR_SetMatrix(MATRIX_PROJECTION, projection);
-    g_SpriteViewCulling = false;
+    g_SpriteCullOff = 1;
 }

@@ -7,10 +7,9 @@ constexpr float kDepthNearest = -16000.0f;
 constexpr float kDepthFarthest = 16000.0f;
 
 extern float g_GR_Depth;            // z written into the next 2-D vertices
-extern bool g_SpriteViewCulling;    // sprite drawing culls against the view while set
 
 float Layer_ClampDepth(float depth);
 void SetCurrentDrawDepth(float depth);
-// View and projection of a 2-D view of the rectangle, rotated by `angle` degrees; turns view
-// culling off.
+// View and projection of a 2-D view of the rectangle, rotated by `angle` degrees; turns sprite
+// culling off (g_SpriteCullOff).
 void GR_SetView2D(float x, float y, float width, float height, float angle);

@@ -123,7 +123,25 @@ public:
     CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
     bool GenerateAllBitmaps();
     const uint8_t* GetFrameMask(int32_t frame) const;
+    // The frame's page item, or its texture id widened to a pointer-sized value, or -1.
+    intptr_t GetFrameTexture(int32_t frame) const;
     void GetScaledBounds(CollisionBox* out, float xscale, float yscale) const;
+
+    // ---- Drawing (angles in degrees, colours 0xBBGGRR, alpha 0..1) ----
+    void DrawForInstance(CInstance* instance);
+    void DrawSimpleForInstance(CInstance* instance);
+    void DrawGeneral(float imageIndex, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                     float alpha);
+    void DrawPart(float imageIndex, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha);
+    void DrawPos(float imageIndex, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawStretched(float imageIndex, float x, float y, float w, float h, uint32_t colour, float alpha);
+    void DrawTiled(float imageIndex, float x, float y, float xscale, float yscale, bool tileAcross, bool tileDown,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha);
+    // Frame of an image index: rounded down, wrapped into the frames.
+    int32_t FrameOf(float imageIndex) const;
 
     // ---- Precise collision (world pixels; angles in degrees; frame = truncated image index) ----
     bool PointInMask(float x, float y, const uint8_t* mask, float xscale, float yscale, bool floorFlag) const;
@@ -164,6 +182,17 @@ public:
     bool PreciseCollideTileEllipse(const uint8_t* tileMask, const TileQuad& tile, float x1, float y1, float x2,
                                    float y2) const;
 };
+
+// Sprites are not culled against the view while set (0 at start).
+extern uint8_t g_SpriteCullOff;
+// The instance on whose behalf a skeleton frame is being drawn.
+extern CInstance* g_DrawingInstance;
+
+void SpriteDraw(CSprite* sprite, float imageIndex, float x, float y, float xscale, float yscale, float angle,
+                uint32_t colour, float alpha);
+void SpriteDrawSimple(CSprite* sprite, float imageIndex, float x, float y);
+// A sphere against the view frustum (through the world matrix): false when wholly outside.
+bool Sprite_SphereInView(float x, float y, float z, float radius);
 
 bool Collision_EllipseMeetsBox(const CSprite::TileQuad& tile, float x1, float y1, float x2, float y2);
 // A line against a tile's box (corners 0 and 2 give left, top and right, bottom); x1 <= x2.

@@ -146,6 +146,13 @@ const uint8_t* CSprite::GetFrameMask(int32_t frame) const {
     return nullptr;
 }
 
+intptr_t CSprite::GetFrameTexture(int32_t frame) const {
+    if (type == SPRITE_VECTOR || type == SPRITE_VECTOR_FRAMES || frameCount <= 0) return -1;
+    int32_t f = Wrap(frame, frameCount);
+    if (frames) return reinterpret_cast<intptr_t>(frames[f]);
+    return f < textureCount ? static_cast<intptr_t>(textureIds[f]) : -1;
+}
+
 namespace {
 // An x (or y) edge of the frame mapped into a nine-slice box of drawn size E along that axis.
 float NineSliceEdge(float v, float size, float E, float lo, float hi) {

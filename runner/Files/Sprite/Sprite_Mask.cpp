@@ -308,11 +308,17 @@ void CSprite::SetBBoxMode(int32_t mode) {
     ComputeBoundingBox();
 }
 
+namespace {
+// A walk bound as a whole column or row: far-away or non-finite ends stop at a bound that no
+// tile reaches, instead of overflowing the conversion.
+int32_t WalkBound(float v) { return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); }
+} // namespace
+
 bool LineIntersectsTileBox(const float* boxX, const float* boxY, float x1, float y1, float x2, float y2) {
     float left = boxX[0], top = boxY[0], right = boxX[2], bottom = boxY[2];
     if (x1 == x2 && y1 == y2) return left <= x1 && x1 < right && top <= y2 && y2 < bottom;
     if (std::fabs(x2 - x1) >= std::fabs(y2 - y1)) {
-        int32_t c0 = static_cast<int32_t>(std::max(left, x1)), c1 = static_cast<int32_t>(std::min(right, x2));
+        int32_t c0 = WalkBound(std::max(left, x1)), c1 = WalkBound(std::min(right, x2));
         float slope = (y2 - y1) / (x2 - x1);
         float y = y1 + (static_cast<float>(c0) - x1) / (x2 - x1) * (y2 - y1);
         for (int32_t c = c0; c <= c1; ++c, y += slope)
@@ -323,7 +329,7 @@ bool LineIntersectsTileBox(const float* boxX, const float* boxY, float x1, float
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    int32_t r0 = static_cast<int32_t>(std::max(top, y1)), r1 = static_cast<int32_t>(std::min(bottom, y2));
+    int32_t r0 = WalkBound(std::max(top, y1)), r1 = WalkBound(std::min(bottom, y2));
     float slope = (x2 - x1) / (y2 - y1);
     float x = x1 + (static_cast<float>(r0) - y1) / (y2 - y1) * (x2 - x1);
     for (int32_t r = r0; r <= r1; ++r, x += slope)

@@ -3,6 +3,7 @@
 
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 namespace {
 
@@ -39,10 +40,10 @@ TEST(View2D, TheUpVectorFollowsTheAngle) {
 }
 
 TEST(View2D, TheRectangleFillsClipSpaceFlippedAndCullingIsOff) {
-    g_SpriteViewCulling = true;
+    g_SpriteCullOff = 0;
     g_ProjectionOrthographic = false;
     GR_SetView2D(100, 50, 640, 480, 0.0f);
-    EXPECT_FALSE(g_SpriteViewCulling);
+    EXPECT_EQ(g_SpriteCullOff, 1);
     EXPECT_TRUE(g_ProjectionOrthographic);
     EXPECT_EQ(g_ProjectionNear, 1.0f);
     EXPECT_EQ(g_ProjectionFar, 32000.0f);
