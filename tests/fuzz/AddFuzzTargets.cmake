@@ -35,3 +35,5 @@ kw_fuzz_target(fuzz_strings)
 # Buffer files loaded and inflated, and scripts of buffer operations.
 kw_fuzz_target(fuzz_buffer_inflate)
 kw_fuzz_target(fuzz_buffer_ops)
+# JSON texts: json_parse, json_decode and the ds_map reader, then back to text.
+kw_fuzz_target(fuzz_json)

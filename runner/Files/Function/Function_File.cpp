@@ -452,10 +452,10 @@ const Row kRows[] = {
     {"http_get_connect_timeout", FileStandIn, 0},
     {"http_set_connect_timeout", FileStandIn, 1},
     // JSON.
-    {"json_encode", FileStandIn, -1},
-    {"json_decode", FileStandIn, 1},
-    {"json_stringify", FileStandIn, -1},
-    {"json_parse", FileStandIn, 1},
+    {"json_encode", F_json_encode, -1},
+    {"json_decode", F_json_decode, 1},
+    {"json_stringify", F_json_stringify, -1},
+    {"json_parse", F_json_parse, 1},
     // Zip archives and CSV.
     {"zip_unzip", FileStandIn, 2},
     {"zip_unzip_async", FileStandIn, 2},

@@ -13,3 +13,7 @@ KW_BUILTIN(F_ini_key_exists);
 KW_BUILTIN(F_ini_section_exists);
 KW_BUILTIN(F_ini_key_delete);
 KW_BUILTIN(F_ini_section_delete);
+KW_BUILTIN(F_json_encode);
+KW_BUILTIN(F_json_decode);
+KW_BUILTIN(F_json_stringify);
+KW_BUILTIN(F_json_parse);
