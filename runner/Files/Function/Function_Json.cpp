@@ -15,6 +15,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_Method.h"
@@ -81,22 +82,6 @@ struct Visit {
     Visit& operator=(const Visit&) = delete;
 };
 
-// Two call arguments released on every exit.
-struct CallArgs {
-    RValue v[2];
-    CallArgs() {
-        for (RValue& a : v) {
-            a.flags = 0;
-            RValue_InitUndefined(&a);
-        }
-    }
-    ~CallArgs() {
-        for (RValue& a : v) RValue_Release(&a);
-    }
-    CallArgs(const CallArgs&) = delete;
-    CallArgs& operator=(const CallArgs&) = delete;
-};
-
 // Holds the callable form of a filter or reviver argument; empty when the value is no function.
 bool TakeCallable(ScopedValue& out, RValue* v) {
     if (RValue_Kind(v) == VALUE_OBJECT && v->obj && v->obj->IsMethod()) {
@@ -114,12 +99,12 @@ bool TakeCallable(ScopedValue& out, RValue* v) {
 
 // Calls the filter or reviver with (key, value), self the global object; result replaces value.
 void CallWithKey(const RValue* callable, const char* key, RValue* value) {
-    CallArgs call;
-    RValue_SetString(&call.v[0], key);
-    RValue_Copy(&call.v[1], value);
+    Locals<2> call;
+    RValue_SetString(call[0], key);
+    RValue_Copy(call[1], value);
     ScopedValue out;
     auto* global = reinterpret_cast<CInstance*>(GlobalObject);
-    Method_Call(global, global, &out.v, callable, 2, call.v);
+    Method_Call(global, global, &out.v, callable, 2, call[0]);
     RValue_Release(value);
     RValue_Copy(value, &out.v);
 }
