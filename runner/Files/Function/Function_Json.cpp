@@ -116,6 +116,15 @@ char* NewText(const char* text) {
     return block;
 }
 
+// The key of element i for a callback; only a filter or reviver reads it, so without one it
+// stays empty and costs nothing.
+struct ElementKey {
+    char text[16] = "";
+    ElementKey(int32_t i, const RValue* callback) {
+        if (callback) std::snprintf(text, sizeof text, "%d", i);
+    }
+};
+
 // ---- Values to JSON ---------------------------------------------------------------------------
 
 // The type name of a reference tag, empty when the table does not know it.
@@ -182,9 +191,8 @@ json_object* DsMapToJsonObject(const CDS_Map* map);
 json_object* DsListToJsonArray(const CDS_List* list) {
     JsonTree array(json_object_new_array());
     for (int32_t i = 0; i < list->Size(); ++i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(array.p, ValueToJsonObject(key, list->GetItem(i)));
+        ElementKey key(i, g_JsonStringifyFilter);
+        json_object_array_add(array.p, ValueToJsonObject(key.text, list->GetItem(i)));
     }
     return array.Release();
 }
@@ -215,11 +223,10 @@ json_object* ConvertValue(const RValue* v) {
         JsonTree array(json_object_new_array());
         // The length is read at each step: a filter may change the array.
         for (int32_t i = 0; i < record->length; ++i) {
-            char key[16];
-            std::snprintf(key, sizeof key, "%d", i);
+            ElementKey key(i, g_JsonStringifyFilter);
             ScopedValue element;
             RValue_Copy(&element.v, &record->items[i]);
-            json_object_array_add(array.p, ValueToJsonObject(key, &element.v));
+            json_object_array_add(array.p, ValueToJsonObject(key.text, &element.v));
         }
         return array.Release();
     }
@@ -356,10 +363,9 @@ void ArrayToValue(RValue* result, json_object* json) {
     GC_WriteBarrier(GC_CurrentContainer(), record->owner);
     // From the end, so that the first store gives the array its whole length at once.
     for (auto i = static_cast<int32_t>(json_object_array_length(json)) - 1; i >= 0; --i) {
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", i);
+        ElementKey key(i, g_JsonParseReviver);
         ScopedValue element;
-        JsonObjectToValue(&element.v, key, json_object_array_get_idx(json, static_cast<size_t>(i)));
+        JsonObjectToValue(&element.v, key.text, json_object_array_get_idx(json, static_cast<size_t>(i)));
         RValueArray_GrowForIndex(result, &element.v, nullptr, i);
     }
 }
