@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Manager_Async.h"
 #include "Files/Buffer/Buffer_Surface.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Args.h"
@@ -206,16 +207,6 @@ KW_BUILTIN(F_buffer_load_partial) {
     int32_t sourceOffset = Arg_GetInt32(args, 2);
     int32_t sourceSize = Arg_GetInt32(args, 3);
     buffer->Load(name, sourceOffset, sourceSize, Arg_GetInt32(args, 4));
-}
-
-// Stand-ins for the asynchronous saves and loads, which need the asynchronous request list:
-// they queue nothing, and the two that answer with a request id answer -1.
-KW_BUILTIN(F_buffer_async_request) {
-    (void)self, (void)other, (void)argc, (void)args;
-    RValue_AssignReal(&result, -1);
-}
-KW_BUILTIN(F_buffer_async_nothing) {
-    (void)self, (void)other, (void)argc, (void)args, (void)result;
 }
 
 KW_BUILTIN(F_buffer_copy) {
@@ -643,11 +634,11 @@ void Buffers_RegisterBuiltins() {
     Function_Add("buffer_load", F_buffer_load, 1, false);
     Function_Add("buffer_load_ext", F_buffer_load_ext, 3, false);
     Function_Add("buffer_load_partial", F_buffer_load_partial, 5, false);
-    Function_Add("buffer_save_async", F_buffer_async_request, 4, false);
-    Function_Add("buffer_load_async", F_buffer_async_request, 4, false);
-    Function_Add("buffer_async_group_begin", F_buffer_async_nothing, 1, false);
-    Function_Add("buffer_async_group_end", F_buffer_async_request, 0, false);
-    Function_Add("buffer_async_group_option", F_buffer_async_nothing, 2, false);
+    Function_Add("buffer_save_async", F_buffer_save_async, 4, false);
+    Function_Add("buffer_load_async", F_buffer_load_async, 4, false);
+    Function_Add("buffer_async_group_begin", F_buffer_async_group_begin, 1, false);
+    Function_Add("buffer_async_group_end", F_buffer_async_group_end, 0, false);
+    Function_Add("buffer_async_group_option", F_buffer_async_group_option, 2, false);
     Function_Add("buffer_copy", F_buffer_copy, 5, false);
     Function_Add("buffer_copy_stride", F_buffer_copy_stride, 8, false);
     Function_Add("buffer_exists", F_buffer_exists, 1, false);

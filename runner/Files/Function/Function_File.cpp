@@ -12,9 +12,11 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_File_Internal.h"
+#include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/IO/LoadSaveFOpen.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -443,14 +445,14 @@ const Row kRows[] = {
     {"ini_key_delete", F_ini_key_delete, 2},
     {"ini_section_delete", F_ini_section_delete, 1},
     // HTTP.
-    {"http_post_string", FileStandIn, 2},
-    {"http_get", FileStandIn, 1},
-    {"http_get_file", FileStandIn, 2},
-    {"http_request", FileStandIn, 4},
-    {"http_get_request_crossorigin", FileStandIn, 0},
-    {"http_set_request_crossorigin", FileStandIn, 1},
-    {"http_get_connect_timeout", FileStandIn, 0},
-    {"http_set_connect_timeout", FileStandIn, 1},
+    {"http_post_string", F_http_post_string, 2},
+    {"http_get", F_http_get, 1},
+    {"http_get_file", F_http_get_file, 2},
+    {"http_request", F_http_request, 4},
+    {"http_get_request_crossorigin", F_http_get_request_crossorigin, 0},
+    {"http_set_request_crossorigin", F_http_set_request_crossorigin, 1},
+    {"http_get_connect_timeout", F_http_get_connect_timeout, 0},
+    {"http_set_connect_timeout", F_http_set_connect_timeout, 1},
     // JSON.
     {"json_encode", F_json_encode, -1},
     {"json_decode", F_json_decode, 1},
@@ -500,5 +502,5 @@ void CloseAllOpenFiles() {
         if (slot.state != eText_Free) CloseSlotFile(slot);
         slot.state = eText_Free;
     }
-    // The pending asynchronous request list is forgotten here once it exists.
+    AsyncRequests_Forget();
 }

@@ -16,9 +16,9 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Misc_Internal.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/UI/UI_Main.h"
@@ -100,10 +100,13 @@ KW_BUILTIN(F_extension_get_option_value) {
     Extension_GetOptionValue(Extension_Find(Arg_GetString(args, 0)), Arg_GetString(args, 1), &result);
 }
 
-// External calls refuse to work for a live wallpaper; with errors suppressed the call goes on.
+}  // namespace
+
 void RefuseInWallpaper(const char* name) {
     if (g_Wallpaper) RaiseRuntimeError("Error :: %s invalid in a Live Wallpaper\n", name);
 }
+
+namespace {
 
 KW_BUILTIN(F_external_define) {
     (void)self, (void)other;

@@ -12,6 +12,10 @@ class HashPtrSet;
 // Set during start-up: the external_* built-ins are then not registered at all.
 extern bool ExternalCallsDisabled;
 
+// External calls and HTTP refuse to work for a live wallpaper: raises "Error :: %s invalid in a
+// Live Wallpaper\n" with the built-in's name; with errors suppressed the call goes on.
+void RefuseInWallpaper(const char* name);
+
 // Registers the flex-panel built-ins, then the unit's own in their fixed order.
 void Misc_RegisterBuiltins();
 

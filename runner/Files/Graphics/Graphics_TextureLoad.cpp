@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/IO/IO_Files.h"
-#include "Files/Run/Run_Dispatch.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"

@@ -7,25 +7,23 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
+#include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_EventInstances.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Mutex.h"
 
 int32_t CurrentAsyncMap = -1;
 
 namespace {
-
-AsyncRequest* g_Requests = nullptr;
-Mutex* g_HttpMutex = nullptr;
 
 struct CallbackNode {
     CallbackNode* next;
@@ -45,23 +43,6 @@ void CallQueuedCallback(const RValue* callback, const RValue* argument) {
     RValue_Release(&result);
 }
 QueuedCallbackRunner g_CallbackRunner = CallQueuedCallback;
-
-// Walks the instances of the objects that handle (type, number): object list order, each
-// object's instances in list order, live ones not newer than the stamp.
-template <typename Visit>
-void ForEventInstances(int32_t type, int32_t number, int64_t stamp, uint32_t skipMask, Visit visit) {
-    const ObjectList& objects = ObjectLists_Get(type, number);
-    for (int32_t k = 0; k < objects.count; ++k) {
-        // A copy, so that the handler may add or remove instances.
-        CObjectDef* object = Object_FindByIndex(objects.items[k]);
-        if (!object) continue;
-        std::vector<CInstance*> instances = object->instances.ToVector();
-        for (CInstance* instance : instances) {
-            if ((instance->instanceFlags & skipMask) || instance->createdStep > stamp) continue;
-            visit(instance);
-        }
-    }
-}
 
 bool PointOutside(double x, double y, double w, double h) { return x < 0 || x > w || y < 0 || y > h; }
 
@@ -253,50 +234,9 @@ void HandleOther() {
     }
 }
 
-void AsyncRequest_Add(AsyncRequest* request) {
-    if (!g_HttpMutex) g_HttpMutex = new Mutex("HttpMutex");
-    g_HttpMutex->Lock();
-    request->next = nullptr;
-    AsyncRequest** tail = &g_Requests;
-    while (*tail) tail = &(*tail)->next;
-    *tail = request;
-    g_HttpMutex->Unlock();
-}
-
-namespace {
-struct EventRequest : AsyncRequest {
-    int32_t map = -1;
-    int32_t event = 0;
-};
-int32_t ProcessEventRequest(AsyncRequest* request, void*, int32_t* asyncMap) {
-    auto* r = static_cast<EventRequest*>(request);
-    *asyncMap = r->map;
-    return r->event;
-}
-}  // namespace
-
-void CreateAsyncEventRequest(int32_t map, int32_t eventNumber) {
-    auto* r = new EventRequest;
-    r->map = map;
-    r->event = eventNumber;
-    r->process = ProcessEventRequest;
-    r->status = 7;
-    r->ready = true;
-    AsyncRequest_Add(r);
-}
-
-int32_t AsyncRequest_Count() {
-    int32_t n = 0;
-    for (AsyncRequest* r = g_Requests; r; r = r->next) ++n;
-    return n;
-}
-
 void HandleAsyncRequests() {
-    if (!g_HttpMutex) g_HttpMutex = new Mutex("HttpMutex");
-    g_HttpMutex->Lock();
-    struct Unlock {
-        ~Unlock() { g_HttpMutex->Unlock(); }
-    } unlock;
+    Http_ProcessThreads();
+    HttpMutexLock lock;
     while (CallbackNode* node = g_QueueHead) {
         g_QueueHead = node->next;
         if (!g_QueueHead) g_QueueTail = nullptr;
@@ -305,40 +245,7 @@ void HandleAsyncRequests() {
         RValue_Release(&node->data);
         delete node;
     }
-    for (AsyncRequest** link = &g_Requests; *link;) {
-        AsyncRequest* r = *link;
-        if (!r->ready) {
-            link = &r->next;
-            continue;
-        }
-        if (r->preDispatch) r->preDispatch(r);
-        if (r->status == 3) {
-            if (r->process) {
-                CurrentAsyncMap = BuildDsMap(5, "id", static_cast<double>(r->id), nullptr, "status", 1.0, nullptr, "url",
-                                             0.0, r->url ? r->url : "", "contentLength",
-                                             static_cast<double>(r->contentLength), nullptr, "sizeDownloaded",
-                                             static_cast<double>(r->received), nullptr);
-                PerformAsyncEvent(62);
-                if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
-                CurrentAsyncMap = -1;
-            }
-            link = &r->next;
-        } else if (r->status == 7) {
-            *link = r->next;
-            CurrentAsyncMap = -1;
-            if (r->process) {
-                int32_t event = r->process(r, r->userData, &CurrentAsyncMap);
-                if (event >= 60) PerformAsyncEvent(event);
-            }
-            if (CurrentAsyncMap >= 0) DestroyDsMap(CurrentAsyncMap, false);
-            CurrentAsyncMap = -1;
-            if (r->finish) r->finish(r);
-            delete r;
-            link = &g_Requests;
-        } else {
-            link = &r->next;
-        }
-    }
+    AsyncRequests_Step();
 }
 
 void PerformAsyncEvent(int32_t number) {

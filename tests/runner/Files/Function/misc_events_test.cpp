@@ -6,6 +6,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Win32/Kilnworks.h"

@@ -15,6 +15,7 @@
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -9,8 +9,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Method.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "Platform/Mutex.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -23,7 +24,7 @@ const std::vector<std::string> kPhases = {
     "moment 0 0",        // timelines
     "time source",       // time sources
     "event 2 0",         // alarms
-    "IO_KeyboardEvents", "IO_JoystickEvents", "IO_MouseEvents",
+    "HandleKeyboard", "Joystick_HandleEvents", "HandleMouse",
     "event 3 0",         // Step
     "Motion",            // motion
     "event 7 0",         // Other: outside room
@@ -32,8 +33,6 @@ const std::vector<std::string> kPhases = {
     "event 3 2",         // End Step
     "Particle_UpdateAll",
 };
-
-struct FinishedRequest : AsyncRequest {};
 
 RValue& TraceTimeSource(CInstance*, CInstance*, RValue& result, int, RValue**) {
     RunTrace("time source");
@@ -58,11 +57,9 @@ protected:
         instance->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
         instance->GetPathState()->timelineIndex = timeline;
         instance->GetPathState()->timelinePosition = 0;
-        auto* request = new FinishedRequest();
-        request->ready = true;
-        request->status = 7;
-        request->process = [](AsyncRequest*, void*, int32_t*) { return 63; };
-        AsyncRequest_Add(request);
+        auto* request = new HTTP_REQ_CONTEXT(
+            nullptr, 0, [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 63; }, nullptr, nullptr, true);
+        request->m_State = eAsync_Finished;
         RValue method;
         method.flags = 0;
         RValue_InitUndefined(&method);
@@ -251,9 +248,9 @@ TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
 // Objects from OBJT with a parent and a collision handler, instances in a room, frames with the
 // collector on: the order of the events and the event object each handler sees.
 TEST_F(FrameTest, InheritedAndCollisionHandlersRunInOrderWithTheirEventObjects) {
-    CSprite box;
+    TestSprite box;
     box.width = box.height = 10;
-    box.maskRight = box.maskBottom = 9;
+    box.bboxRight = box.bboxBottom = 9;
     int32_t sprite = Sprite_Add(box);
     static std::vector<std::string> log;
     log.clear();

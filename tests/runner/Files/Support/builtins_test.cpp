@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Support/Support_Stream.h"
 #include "runner/Files/Support/DsFixture.h"
@@ -263,25 +264,19 @@ TEST_F(BuiltinsTest, GridAccessorsWithAndWithoutChecks) {
     EXPECT_EQ(ErrorOf("ds_grid_to_mp_grid", {&zero.v, &zero.v}), "ds_grid_to_mp_grid :: Invalid source or destination grid");
 }
 
-struct ProgressRequest : AsyncRequest {};
-
-int32_t FinishedWithMap(AsyncRequest*, void*, int32_t* asyncMap) {
+int32_t FinishedWithMap(HTTP_REQ_CONTEXT*, void*, int32_t* asyncMap) {
     *asyncMap = BuildDsMap(1, "status", 0.0, nullptr);
     return 62;
 }
 
 TEST_F(BuiltinsTest, AsynchronousEventsGetTheirMapsForTheEventOnly) {
-    auto* progress = new ProgressRequest();
-    progress->ready = true;
-    progress->status = 3;
-    progress->url = "http://example.invalid/";
-    progress->process = FinishedWithMap;
-    AsyncRequest_Add(progress);
+    auto* progress = new HTTP_REQ_CONTEXT("http://example.invalid/", 0, FinishedWithMap, nullptr, nullptr, true);
+    progress->m_State = eAsync_Receiving;
     HandleAsyncRequests();
-    EXPECT_EQ(g_DsMaps.count, 1); // the progress map was made
-    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
+    EXPECT_EQ(g_DsMaps.count, 2); // the header map and the progress map
+    EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 1) << "only the header map is left";
     EXPECT_EQ(CurrentAsyncMap, -1);
-    progress->status = 7;
+    progress->m_State = eAsync_Finished;
     HandleAsyncRequests();
     EXPECT_EQ(AsyncRequest_Count(), 0);
     EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0);
