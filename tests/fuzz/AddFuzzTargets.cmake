@@ -37,3 +37,7 @@ kw_fuzz_target(fuzz_buffer_inflate)
 kw_fuzz_target(fuzz_buffer_ops)
 # Controller-mapping texts: "gamecontrollerdb.txt", the environment line and script lines.
 kw_fuzz_target(fuzz_gamepad_mapping)
+# JSON texts: json_parse, json_decode and the ds_map reader, then back to text.
+kw_fuzz_target(fuzz_json)
+# The text file reader: files opened by file_text_open_read and read to the end.
+kw_fuzz_target(fuzz_text_reader)

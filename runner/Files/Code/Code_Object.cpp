@@ -1,7 +1,10 @@
 #include "Files/Code/Code_Object.h"
 
+#include <json-c/json.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -644,13 +647,11 @@ int32_t Function_InstanceOfTest(VXObjectBase* method, RValue* value, CInstance*,
 
 // --- JSON --------------------------------------------------------------------------------------
 
-struct JsonObject {
-    std::vector<std::pair<std::string, std::string>> members;
-};
-
-JsonObject* Struct_ToJson(VXObjectBase* object) {
-    auto* json = new JsonObject;
+json_object* Struct_ToJson(VXObjectBase* object) {
+    json_object* json = json_object_new_object();
     if (!object) return json;
+    // Owned here until returned: a getter or a filter may raise.
+    std::unique_ptr<json_object, int (*)(json_object*)> held(json, json_object_put);
     bool ownOnly = object->m_objectKind == OBJECT_KIND_STRUCT || object->m_objectKind == OBJECT_KIND_INSTANCE;
     for (VXObjectBase* o = object; o; o = ownOnly ? nullptr : o->m_prototype) {
         MemberMap* map = o->m_members;
@@ -659,48 +660,15 @@ JsonObject* Struct_ToJson(VXObjectBase* object) {
             const MemberMapEntry& e = map->entries[i];
             if (e.hash == 0 || !e.value || RValue_Kind(e.value) == VALUE_UNSET || e.key == StaticInitSlot) continue;
             const char* name = SlotName(e.key);
-            if (!name || JsonObject_Get(json, name)) continue; // own members hide the prototypes'
+            if (!name || json_object_object_get_ex(json, name, nullptr)) continue; // own members hide the prototypes'
             LocalValue read;
             RValue_InitUndefined(&read.v);
             RValue_ReadIndexed(&read.v, e.value, reinterpret_cast<CInstance*>(object), ARRAY_INDEX_NONE, false, false);
-            LocalValue text;
-            RValue_InitUndefined(&text.v);
-            json_stringify(&text.v, &read.v, false);
-            json->members.emplace_back(name, RValue_StringOrEmpty(&text.v));
+            json_object_object_add(json, name, ValueToJsonObject(name, &read.v));
         }
     }
-    return json;
+    return held.release();
 }
-
-const char* JsonObject_Get(const JsonObject* json, const char* name) {
-    for (const auto& m : json->members)
-        if (m.first == name) return m.second.c_str();
-    return nullptr;
-}
-
-int32_t JsonObject_Count(const JsonObject* json) { return static_cast<int32_t>(json->members.size()); }
-
-char* JsonObject_ToText(const JsonObject* json) {
-    std::string text = "{";
-    for (size_t i = 0; i < json->members.size(); ++i) {
-        LocalValue name;
-        RValue_InitUndefined(&name.v);
-        RValue_SetString(&name.v, json->members[i].first.c_str());
-        LocalValue quoted;
-        RValue_InitUndefined(&quoted.v);
-        json_stringify(&quoted.v, &name.v, false);
-        if (i) text += ',';
-        text += RValue_StringOrEmpty(&quoted.v);
-        text += ':';
-        text += json->members[i].second;
-    }
-    text += '}';
-    char* block = static_cast<char*>(MemoryManager_Alloc(text.size() + 1, "Files/Code/Code_Object", __LINE__, false));
-    if (block) std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
-
-void JsonObject_Free(JsonObject* json) { delete json; }
 
 void ObjectModel_Forget() {
     Forget(RootStructPrototype);

@@ -81,17 +81,11 @@ void Arguments_Create(RValue* out, CScriptRef* method, int32_t argc, const RValu
 // The struct printer: "{ name : value, ... }" of the own members, then the native
 // accessors of the prototype chain.
 void Struct_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The JSON object of a struct: its members and, unless it is a plain struct or an instance,
-// those of its prototypes that its own members do not hide, each as its value's JSON text, in
-// the order added. Free with JsonObject_Free.
-struct JsonObject;
-JsonObject* Struct_ToJson(VXObjectBase* object);
-// The value's JSON text under a name, null when the object has no such key.
-const char* JsonObject_Get(const JsonObject* json, const char* name);
-int32_t JsonObject_Count(const JsonObject* json);
-// "{"name":value,...}" as a memory-manager block the caller frees.
-char* JsonObject_ToText(const JsonObject* json);
-void JsonObject_Free(JsonObject* json);
+// The JSON object (json-c) of a struct: its members and, unless it is a plain struct or an
+// instance, those of its prototypes that its own members do not hide, each converted with
+// ValueToJsonObject under its name, in the member table's order. Release with json_object_put.
+struct json_object;
+json_object* Struct_ToJson(VXObjectBase* object);
 // The "toString" of the function prototype: "function" and the method's name when it has one.
 void Function_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The value printer's step for an object: calls the "toString" member found through the

@@ -412,26 +412,26 @@ const Row kRows[] = {
     {"file_text_write_real", F_file_text_write_real, 2},
     {"file_text_writeln", F_file_text_writeln, 1},
     // File system, file names and environment.
-    {"file_exists", FileStandIn, 1},
-    {"file_delete", FileStandIn, 1},
-    {"file_rename", FileStandIn, 2},
-    {"file_copy", FileStandIn, 2},
-    {"directory_exists", FileStandIn, 1},
-    {"directory_create", FileStandIn, 1},
-    {"directory_destroy", FileStandIn, 1},
-    {"file_find_first", FileStandIn, 2},
-    {"file_find_next", FileStandIn, 0},
-    {"file_find_close", FileStandIn, 0},
-    {"file_attributes", FileStandIn, 2},
-    {"filename_name", FileStandIn, 1},
-    {"filename_path", FileStandIn, 1},
-    {"filename_dir", FileStandIn, 1},
-    {"filename_drive", FileStandIn, 1},
-    {"filename_ext", FileStandIn, 1},
-    {"filename_change_ext", FileStandIn, 2},
-    {"parameter_count", FileStandIn, 0},
-    {"parameter_string", FileStandIn, 1},
-    {"environment_get_variable", FileStandIn, 1},
+    {"file_exists", F_file_exists, 1},
+    {"file_delete", F_file_delete, 1},
+    {"file_rename", F_file_rename, 2},
+    {"file_copy", F_file_copy, 2},
+    {"directory_exists", F_directory_exists, 1},
+    {"directory_create", F_directory_create, 1},
+    {"directory_destroy", F_directory_destroy, 1},
+    {"file_find_first", F_file_find_first, 2},
+    {"file_find_next", F_file_find_next, 0},
+    {"file_find_close", F_file_find_close, 0},
+    {"file_attributes", F_file_attributes, 2},
+    {"filename_name", F_filename_name, 1},
+    {"filename_path", F_filename_path, 1},
+    {"filename_dir", F_filename_dir, 1},
+    {"filename_drive", F_filename_drive, 1},
+    {"filename_ext", F_filename_ext, 1},
+    {"filename_change_ext", F_filename_change_ext, 2},
+    {"parameter_count", F_parameter_count, 0},
+    {"parameter_string", F_parameter_string, 1},
+    {"environment_get_variable", F_environment_get_variable, 1},
     // INI files.
     {"ini_open_from_string", F_ini_open_from_string, 1},
     {"ini_open", F_ini_open, 1},
@@ -454,10 +454,10 @@ const Row kRows[] = {
     {"http_get_connect_timeout", F_http_get_connect_timeout, 0},
     {"http_set_connect_timeout", F_http_set_connect_timeout, 1},
     // JSON.
-    {"json_encode", FileStandIn, -1},
-    {"json_decode", FileStandIn, 1},
-    {"json_stringify", FileStandIn, -1},
-    {"json_parse", FileStandIn, 1},
+    {"json_encode", F_json_encode, -1},
+    {"json_decode", F_json_decode, 1},
+    {"json_stringify", F_json_stringify, -1},
+    {"json_parse", F_json_parse, 1},
     // Zip archives and CSV.
     {"zip_unzip", FileStandIn, 2},
     {"zip_unzip_async", FileStandIn, 2},
@@ -480,6 +480,7 @@ void File_RegisterBuiltins() {
         slot.path.clear();
         slot.file = nullptr;
     }
+    g_FileFindList.Clear();
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.count, false);
 }
 

@@ -17,3 +17,7 @@ extern IniFile* g_CurrentIniFile;
 // ini_open for compiled code: saves and replaces the current object; a null or empty name does
 // nothing.
 void Fast_ini_open(const char* name);
+
+// The names the last file_find_first found, read by file_find_next.
+class FileFindList;
+extern FileFindList g_FileFindList;

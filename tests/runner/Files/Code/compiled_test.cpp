@@ -368,7 +368,7 @@ TEST_F(UncaughtDeathTest, JsonErrorsGoToStandardError) {
             g_JsonErrors = true;
             HandleUncaughtException(Caught());
         },
-        testing::ExitedWithCode(1), "FATAL ERROR:\n\\{(.|\n)*\"message\": \"something broke\"(.|\n)*\\}\n");
+        testing::ExitedWithCode(1), "FATAL ERROR:\n\\{(.|\n)*\"message\":\"something broke\"(.|\n)*\\}\n");
 }
 
 void F_Handler(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -1,6 +1,8 @@
 // The object model: property rules, accessor pairs, the "Arguments" object, method calls,
 // struct text, and the object language's internal built-ins (typeof, instanceof, new,
 // literals) and exception hooks.
+#include <json-c/json.h>
+
 #include <string>
 
 #include "Files/Code/Code_Array.h"
@@ -75,21 +77,23 @@ TEST_F(ObjectTest, StructJsonTakesOwnMembersAndForNonPlainObjectsTheirPrototypes
     (*proto)->AddNamedReal("inherited", 3, MEMBER_ATTRIBUTES_DATA);
     (*s)->m_prototype = *proto;
     (*proto)->m_prototype = nullptr; // no root "toString" at the end of the chain
-    JsonObject* json = Struct_ToJson(*s);
-    char* text = JsonObject_ToText(json);
-    EXPECT_EQ(std::string(text), "{\"" + a + "\":\"x\",\"" + b + "\":2}") << "a plain struct: own members only";
-    MemoryManager_Free(text);
-    JsonObject_Free(json);
+    json_object* json = Struct_ToJson(*s);
+    EXPECT_EQ(std::string(json_object_to_json_string_ext(json, 0)), "{\"" + a + "\":\"x\",\"" + b + "\":2.0}")
+        << "a plain struct: own members only";
+    json_object_put(json);
 
     VXObjectBase* special = VXObjectBase_Create(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
     special->AddNamedReal("inherited", 1, MEMBER_ATTRIBUTES_DATA);
     special->m_prototype = *s;
     json = Struct_ToJson(special);
-    EXPECT_EQ(JsonObject_Count(json), 3);
-    EXPECT_STREQ(JsonObject_Get(json, "inherited"), "1") << "own members hide the prototypes'";
-    EXPECT_STREQ(JsonObject_Get(json, a.c_str()), "\"x\"");
-    EXPECT_EQ(JsonObject_Get(json, "missing"), nullptr);
-    JsonObject_Free(json);
+    EXPECT_EQ(json_object_object_length(json), 3);
+    json_object* member = nullptr;
+    ASSERT_TRUE(json_object_object_get_ex(json, "inherited", &member));
+    EXPECT_EQ(json_object_get_double(member), 1) << "own members hide the prototypes'";
+    ASSERT_TRUE(json_object_object_get_ex(json, a.c_str(), &member));
+    EXPECT_STREQ(json_object_get_string(member), "x");
+    EXPECT_FALSE(json_object_object_get_ex(json, "missing", nullptr));
+    json_object_put(json);
 }
 
 // --- Property rules ------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Win32/Kilnworks.h"
 
+#include <initializer_list>
+
 namespace {
 
 RValue& kwl_GlobalScript_plain(CInstance*, CInstance*, RValue& result, int, RValue**) {
@@ -98,6 +100,83 @@ RValue& kwl_GlobalScript_gameendzero(CInstance* self, CInstance*, RValue& result
     return result;
 }
 
+// A built-in call by name as compiled code makes it; the result is left in `out`.
+void CallBuiltin(CInstance* self, const char* name, RValue& out, std::initializer_list<RValue> args) {
+    int32_t id = -1;
+    Function_Find(name, &id);
+    RValue values[4];
+    RValue* pointers[4];
+    int32_t n = 0;
+    for (const RValue& a : args) {
+        values[n] = a;
+        pointers[n] = &values[n];
+        ++n;
+    }
+    RValue_Release(&out);
+    RValue_InitUndefined(&out);
+    Builtin_CallByIndex(self, self, &out, n, id, pointers);
+}
+
+RValue Text(const char* text) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitConstString(&v, text);
+    return v;
+}
+
+RValue Number(double d) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+// Writes text, binary, INI and JSON files through the built-ins and ends the game with a text
+// file, a binary file and an INI object still open.
+RValue& kwl_GlobalScript_files(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    StackTraceScope trace("kwl_GlobalScript_files", 1);
+    RValue h, out, map, json;
+    h.flags = out.flags = map.flags = json.flags = 0;
+    RValue_InitUndefined(&h);
+    RValue_InitUndefined(&out);
+    RValue_InitUndefined(&map);
+    RValue_InitUndefined(&json);
+
+    CallBuiltin(self, "file_text_open_write", h, {Text("closed.txt")});
+    CallBuiltin(self, "file_text_write_string", out, {h, Text("x\ny")});
+    CallBuiltin(self, "file_text_close", out, {h});
+    CallBuiltin(self, "file_copy", out, {Text("closed.txt"), Text("copies/copy.txt")});
+    CallBuiltin(self, "directory_create", out, {Text("made/deeper")});
+
+    CallBuiltin(self, "ds_map_create", map, {});
+    CallBuiltin(self, "ds_map_add", out, {map, Text("k"), Text("v/w")});
+    CallBuiltin(self, "json_encode", json, {map});
+    CallBuiltin(self, "file_text_open_write", h, {Text("map.json")});
+    CallBuiltin(self, "file_text_write_string", out, {h, json});
+    CallBuiltin(self, "file_text_close", out, {h});
+
+    CallBuiltin(self, "ini_open", out, {Text("settings.ini")});
+    CallBuiltin(self, "ini_write_string", out, {Text("S"), Text("k"), Text("v")});
+    CallBuiltin(self, "ini_write_real", out, {Text("S"), Text("n"), Number(1.5)});
+    CallBuiltin(self, "ini_close", out, {});
+
+    CallBuiltin(self, "file_text_open_write", h, {Text("notes/open.txt")});
+    CallBuiltin(self, "file_text_write_string", out, {h, Text("line1")});
+    CallBuiltin(self, "file_text_writeln", out, {h});
+    CallBuiltin(self, "file_text_write_real", out, {h, Number(2.5)});
+    CallBuiltin(self, "file_bin_open", h, {Text("data.bin"), Number(1)});
+    for (double byte : {1.0, 2.0, 255.0}) CallBuiltin(self, "file_bin_write_byte", out, {h, Number(byte)});
+    CallBuiltin(self, "ini_open", out, {Text("unsaved.ini")});
+    CallBuiltin(self, "ini_write_string", out, {Text("A"), Text("b"), Text("c")});
+
+    RValue_Release(&h);
+    RValue_Release(&out);
+    RValue_Release(&map);
+    RValue_Release(&json);
+    CallGameEnd(self, 0);
+    return result;
+}
+
 CompiledFunctionEntry g_Functions[] = {
     {"kwl_GlobalScript_plain", {.script = kwl_GlobalScript_plain}, nullptr},
     {"kwl_GlobalScript_handled", {.script = kwl_GlobalScript_handled}, nullptr},
@@ -106,6 +185,7 @@ CompiledFunctionEntry g_Functions[] = {
     {"kwl_GlobalScript_handledthrow", {.script = kwl_GlobalScript_handledthrow}, nullptr},
     {"kwl_GlobalScript_gameend", {.script = kwl_GlobalScript_gameend}, nullptr},
     {"kwl_GlobalScript_gameendzero", {.script = kwl_GlobalScript_gameendzero}, nullptr},
+    {"kwl_GlobalScript_files", {.script = kwl_GlobalScript_files}, nullptr},
 };
 
 } // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/TestFiles.h"
 #include "datafile/DataFileWriter.h"
@@ -18,7 +21,8 @@ namespace {
 using testsupport::ReadFile;
 
 // Code ids of the test runner's compiled functions.
-constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4, kGameEnd = 5, kGameEndZero = 6;
+constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4, kGameEnd = 5, kGameEndZero = 6,
+                  kFiles = 7;
 
 
 class UncaughtTest : public ::testing::Test {
@@ -38,7 +42,8 @@ protected:
         w.CodeList("GLOB", {codeId});
         EXPECT_TRUE(w.WriteFile((dir / "game.win").string()));
         // Leak detection stays on; a sanitizer's report (a leak at exit) ends with its own code.
-        std::string command = "cd '" + dir.string() + "' && KILNWORKS_NO_WINDOW=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\" '" KW_TEST_RUNNER_PATH
+        std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
+                              "' KILNWORKS_NO_WINDOW=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\" '" KW_TEST_RUNNER_PATH
                               "' -game game.win -normalprocesspriority " + extra + " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         out = ReadFile(dir / "stdout.txt");
@@ -91,6 +96,34 @@ TEST_F(UncaughtTest, AGameThatEndsBeforeItsFirstRoomExitsWithItsCode) {
         EXPECT_EQ(RunGlobalScript(c.script, c.extra), c.code) << c.extra << "\n" << out << err;
         EXPECT_TRUE(Has(out, "Game ended before loading first room\n")) << out;
     }
+}
+
+// A game that writes files through the built-ins and ends with some still open: the save area
+// holds exactly the bytes written, open text and binary files written back at game end, and the
+// INI object still open left unwritten.
+TEST_F(UncaughtTest, FilesWrittenByTheGameAreInTheSaveAreaAfterItEnds) {
+    EXPECT_EQ(RunGlobalScript(kFiles), 0) << out << err;
+    fs::path area = dir / "data" / "Test Game";
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"closed.txt", "x\r\ny"},
+        {"copies/copy.txt", "x\r\ny"},
+        {"map.json", "{\"k\":\"v\\/w\"}"},
+        {"settings.ini", "[S]\r\nk=\"v\"\r\nn=\"1.500000\"\r\n"},
+        {"notes/open.txt", "line1\r\n2.5 "},
+        {"data.bin", std::string("\x01\x02\xFF", 3)},
+    };
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(area))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), area).string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : expected) {
+        names.push_back(name);
+        EXPECT_EQ(ReadFile(area / name), bytes) << name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(files, names) << "nothing else, the open INI object included";
+    EXPECT_TRUE(fs::is_directory(area / "made" / "deeper"));
 }
 
 } // namespace
