@@ -35,3 +35,5 @@ kw_fuzz_target(fuzz_strings)
 # Buffer files loaded and inflated, and scripts of buffer operations.
 kw_fuzz_target(fuzz_buffer_inflate)
 kw_fuzz_target(fuzz_buffer_ops)
+# HTTP response header blocks and URLs.
+kw_fuzz_target(fuzz_http_response)
