@@ -1,6 +1,7 @@
 // The demo game's logic, written as compiled game code is: one function per object event,
 // bound to the objects of the data file by name. Movers start moving when created and bounce
-// off walls; the paddle reports the ball it meets; the patrol walks its path round and round.
+// off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
+// the player walks with the arrow keys.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
@@ -36,11 +37,22 @@ void kwl_Object_obj_patrol_Other_8(CInstance* self, CInstance*) {
     g_OutputConsole.Output("patrol %d finished a lap\n", self->id);
 }
 
+// The player walks while an arrow key is held: the keyboard event of that key fires every step.
+void MovePlayer(CInstance* self, float dx, float dy) {
+    self->SetPosition(self->x + dx, self->y + dy);
+    g_OutputConsole.Output("player %d at %g, %g\n", self->id, double(self->x), double(self->y));
+}
+
+void kwl_Object_obj_player_Keyboard_37(CInstance* self, CInstance*) { MovePlayer(self, -4, 0); }
+void kwl_Object_obj_player_Keyboard_38(CInstance* self, CInstance*) { MovePlayer(self, 0, -4); }
+void kwl_Object_obj_player_Keyboard_39(CInstance* self, CInstance*) { MovePlayer(self, 4, 0); }
+void kwl_Object_obj_player_Keyboard_40(CInstance* self, CInstance*) { MovePlayer(self, 0, 4); }
+
 // The persistent controller reports each frame until drawing lands, then moves on: to the
 // second room after a while, and from there to the end of the game.
 void kwl_Object_obj_controller_Step_0(CInstance*, CInstance*) {
     static int32_t frames = 0;
-    int32_t count = g_CurrentRoom ? static_cast<int32_t>(g_CurrentRoom->active.size()) : 0;
+    int32_t count = g_CurrentRoom ? g_CurrentRoom->active.count : 0;
     g_OutputConsole.Output("frame %d: room %s, %d instances\n", frames, Room_GetName(g_CurrentRoomIndex), count);
     ++frames;
     if (frames == demo::DEMO_FRAMES_PER_ROOM) Command_RoomGoto(demo::ROOM_YARD);
@@ -55,6 +67,10 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_patrol_Create_0", {.event = kwl_Object_obj_patrol_Create_0}, nullptr},
     {"kwl_Object_obj_patrol_Other_8", {.event = kwl_Object_obj_patrol_Other_8}, nullptr},
     {"kwl_Object_obj_controller_Step_0", {.event = kwl_Object_obj_controller_Step_0}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_37", {.event = kwl_Object_obj_player_Keyboard_37}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_38", {.event = kwl_Object_obj_player_Keyboard_38}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_39", {.event = kwl_Object_obj_player_Keyboard_39}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_40", {.event = kwl_Object_obj_player_Keyboard_40}, nullptr},
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Files/Base/GC_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
@@ -15,9 +15,9 @@ inline int32_t BenchWorld_Start() {
         MemoryManager_Startup();
         GCEnabled = true;
         GC_CreateGlobalObject(16);
-        CSprite s;
+        TestSprite s;
         s.width = s.height = 16;
-        s.maskRight = s.maskBottom = 15;
+        s.bboxRight = s.bboxBottom = 15;
         return Sprite_Add(s);
     }();
     return sprite;

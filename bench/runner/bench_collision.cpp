@@ -9,7 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Object/TestObjects.h"
@@ -20,9 +20,9 @@ CInstance* SetUpRoom() {
     MemoryManager_Startup();
     GCEnabled = false;
     GC_CreateGlobalObject(16);
-    CSprite sprite;
+    TestSprite sprite;
     sprite.width = sprite.height = 16;
-    sprite.maskRight = sprite.maskBottom = 15;
+    sprite.bboxRight = sprite.bboxBottom = 15;
     int32_t s = Sprite_Add(sprite);
     TestObject wallSpec;
     wallSpec.name = "o_wall";

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
@@ -105,9 +106,10 @@ BENCHMARK(BM_StepPart)->Unit(benchmark::kMillisecond);
 void BM_CollisionPart(benchmark::State& state) {
     Start();
     BuildStepWorld();
-    auto& movers = g_CurrentRoom->active;
+    std::vector<CInstance*> movers = g_CurrentRoom->active.ToVector();
+    movers.resize(10000);
     for (auto _ : state) {
-        for (size_t k = 0; k < 10000; ++k) benchmark::DoNotOptimize(movers[k]->InstancePlace(movers[k]->x + 1, movers[k]->y, g_Wall, nullptr));
+        for (CInstance* m : movers) benchmark::DoNotOptimize(m->InstancePlace(m->x + 1, m->y, g_Wall, nullptr));
         HandleCollision();
     }
     state.SetItemsProcessed(state.iterations() * 10000);

@@ -53,11 +53,12 @@ void BM_HandleTimeLine(benchmark::State& state) {
         instance->instanceFlags |= INSTANCE_TIMELINE_RUNNING | INSTANCE_TIMELINE_LOOP;
         instance->SetTimelineIndex(t);
         instance->SetTimelinePosition(static_cast<float>(i % 64));
-        room->active.push_back(instance);
+        room->active.Append(instance);
     }
     for (auto _ : state) HandleTimeLine();
-    for (CInstance* i : room->active) delete i;
-    room->active.clear();
+    std::vector<CInstance*> made = room->active.ToVector();
+    room->active.Clear();
+    for (CInstance* i : made) delete i;
     g_CurrentRoom = nullptr;
     delete room;
     TimeLine_FreeAll();

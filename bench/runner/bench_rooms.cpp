@@ -48,7 +48,7 @@ void BM_RemoveDeadInstances(benchmark::State& state) {
         state.ResumeTiming();
         room->RemoveDeadInstances(false);
         state.PauseTiming();
-        if (room->active.size() != static_cast<size_t>(kInstances - dead)) state.SkipWithError("wrong survivors");
+        if (room->active.count != kInstances - dead) state.SkipWithError("wrong survivors");
         delete room;
         g_CurrentRoom = nullptr;
         CollisionTrees_Free();

@@ -19,6 +19,7 @@ bool g_videoOwned = false;  // we initialised SDL video
 std::vector<Window*> g_windows;
 WindowHandle g_nextNoWindowHandle = 0x10000;
 Rect g_borders;                // measured frame of a bordered window
+Rect g_noWindowBorders;        // the no-window form's frame of a bordered window
 struct NoWindowDisplay {
   int width = 1920, height = 1080, refresh = 60;
   float dpi = 96.0f;
@@ -74,10 +75,12 @@ bool Bordered(uint32_t style) { return !(style & kStylePopup) && (style & kStyle
 
 // SDL events into input events.
 void PumpSdl() {
-  if (!Real()) return;
+  // Without a window, SDL still reports pads coming and going once its joystick side runs.
+  if (!Real() && SDL_WasInit(SDL_INIT_JOYSTICK) == 0) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent in;
+    if (!Real() && e.type != SDL_JOYDEVICEADDED && e.type != SDL_JOYDEVICEREMOVED) continue;
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -225,14 +228,17 @@ void Shutdown() {
   if (g_videoOwned) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_videoOwned = false;
   g_backend = Backend::Auto;
+  g_noWindowBorders = {};
   Queue().clear();
   ResetTranslator();
 }
 
 Rect FrameExtents(uint32_t style) {
-  if (!Real() || !Bordered(style)) return {};
-  return g_borders;
+  if (!Bordered(style)) return {};
+  return Real() ? g_borders : g_noWindowBorders;
 }
+
+void SetNoWindowFrameExtents(const Rect& frame) { g_noWindowBorders = frame; }
 
 // ---- Displays -------------------------------------------------------------------------------
 

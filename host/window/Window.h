@@ -36,8 +36,11 @@ enum class FullscreenMode { Off, Desktop, Exclusive };
 
 // Border widths of a style (left, top, right, bottom) in place of the rectangle adjustment:
 // zero for a popup; for a caption style, the borders of the last real bordered window seen
-// (zero until one was, and always in the no-window form).
+// (zero until one was; in the no-window form, what SetNoWindowFrameExtents gave).
 Rect FrameExtents(uint32_t style);
+// Test hook: the frame of bordered styles in the no-window form (none until set; Shutdown
+// forgets it).
+void SetNoWindowFrameExtents(const Rect& frame);
 
 // ---- Displays -------------------------------------------------------------------------------
 int DisplayCount();
@@ -193,6 +196,8 @@ void ClearMessageQueue();
 // ---- Keyboard state and synthetic input -----------------------------------------------------
 // Whether the key is down as far as the translated input goes (generic and side keys).
 bool IsKeyDown(uint32_t virtualKey);
+// The Num Lock toggle as the translated input left it (off at start).
+bool IsNumLockOn();
 
 // An input event in the translator's terms. The SDL form makes these from SDL events; tests
 // and synthetic input post them directly. Positions are client pixels.

@@ -23,8 +23,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -34,6 +37,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Support/Win32/Support_FileM.h"
@@ -256,10 +260,13 @@ bool InitRunner() {
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();
+        Camera_RegisterBuiltins();
         std::setlocale(LC_CTYPE, "C.UTF-8");
         std::setlocale(LC_NUMERIC, "C");
         std::setlocale(LC_TIME, "");
+        Port_InitAll();
         Particle_ClearAll();
+        Draw_InitCircleTable();
         Runner_ResetGameState();
         TimeSource_Init();
         ProcessMessages();
@@ -297,6 +304,7 @@ void StartGame() {
         g_SilentConsole.Output("Tileset_InitTextures()\n");
         Tileset_InitTextures();
         g_SilentConsole.Output("Sprite_InitTextures()\n");
+        Sprite_InitTextures();
         g_SilentConsole.Output("IO Init\n");
         IO_Init();
         g_SilentConsole.Output("Process Messages\n");

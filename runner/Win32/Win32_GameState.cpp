@@ -3,6 +3,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
@@ -58,6 +59,7 @@ void Runner_ResetGameState() {
     cursor_sprite = -1;
     view_current = 0;
     g_GameId = 0;
+    g_DrawEventEnabled = true;
     ResetDisplayGlobals();
 }
 

@@ -17,6 +17,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Layers.h"
@@ -42,6 +43,8 @@ void ShutdownRunner() {
     Run_FreeCarriedInstances();
     Room_FreeAll();
     Background_FreeAll();
+    Sprite_FreeAll();
+    Sprite_Shutdown();
     CViewCameraManager::FreeAll();
     Layer_FreePools();
     InstanceMap_Clear();

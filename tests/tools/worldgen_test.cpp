@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Game_Registry.h"
 #include "Manifest.h"
@@ -184,7 +187,7 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     std::vector<uint8_t> first = Generate(GameManifest(), game), second = Generate(GameManifest(), game);
     EXPECT_EQ(first, second) << "same manifest, same bytes";
     EXPECT_EQ(file, first);
-    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "ROOM"}));
+    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH", "ROOM"}));
 }
 
 TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
@@ -299,6 +302,7 @@ TEST(WorldgenFile, EveryRoomHasItsSizeLayersAndPlacements) {
                 int cols = r.I32(l + 52), rows = r.I32(l + 56);
                 EXPECT_EQ(cols, (std::stoi(m.rooms.Cell(i, "width")) + 15) / 16);
                 EXPECT_EQ(rows, (std::stoi(m.rooms.Cell(i, "height")) + 15) / 16);
+                EXPECT_EQ(r.I32(l + 48), 0) << "the world's tile set";
                 if (r.Text(l) != "Collision") continue;
                 // The "Collision" tiles mirror the blocks, cell for cell.
                 std::vector<uint32_t> blocks(static_cast<size_t>(cols * rows), 0);
@@ -487,6 +491,21 @@ TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
     EXPECT_EQ(r.U32(r.Chunk("SCPT")), scripts);
     EXPECT_EQ(r.U32(r.Chunk("GLOB")), Kwl_GlobalScriptOrder().size());
     EXPECT_EQ(r.U32(r.Chunk("ROOM")), GameManifest().rooms.rows.size());
+    EXPECT_EQ(r.U32(r.Chunk("PATH")), GameManifest().paths.rows.size());
+
+    // The glider's loop is a closed smooth path from its own origin; the other paths are empty
+    // slots that keep their indices. The tilemaps' one tile set holds the empty and solid tiles.
+    for (int32_t i = 0; i < static_cast<int32_t>(GameManifest().paths.rows.size()); ++i)
+        EXPECT_EQ(Path_GetByIndex(i) != nullptr, i == worldgen::kGliderPath) << i;
+    const CPathAsset* loop = Path_GetByIndex(worldgen::kGliderPath);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->kind, 1);
+    EXPECT_TRUE(loop->closed);
+    ASSERT_EQ(loop->pointCount, worldgen::kGliderLoopPoints);
+    EXPECT_EQ(loop->points[0].x, 0.0f);
+    EXPECT_EQ(loop->points[0].y, 0.0f);
+    EXPECT_EQ(Background_Find(worldgen::kTileSetName), 0);
+    EXPECT_EQ(Background_GetLoadedCount(), 1);
     for (const KwlRow& row : Kwl_FunctionRows()) {
         if (row.kind != KwlRowKind::Script) continue;
         int32_t id = -1;

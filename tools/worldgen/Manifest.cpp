@@ -62,7 +62,8 @@ bool ReadTable(const std::string& path, Table& table, std::string* error) {
 bool LoadManifest(const std::string& directory, Manifest& manifest, std::string* error) {
     return ReadTable(directory + "/objects.tsv", manifest.objects, error) &&
            ReadTable(directory + "/rooms.tsv", manifest.rooms, error) &&
-           ReadTable(directory + "/placements.tsv", manifest.placements, error);
+           ReadTable(directory + "/placements.tsv", manifest.placements, error) &&
+           ReadTable(directory + "/paths.tsv", manifest.paths, error);
 }
 
 } // namespace worldgen

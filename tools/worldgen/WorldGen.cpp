@@ -1,10 +1,12 @@
 #include "WorldGen.h"
 
+#include <cmath>
 #include <map>
 
 #include "Game_Registry.h"
 #include "Manifest.h"
 #include "Terrain.h"
+#include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 
@@ -100,12 +102,49 @@ void WriteOptions(datafile::Writer& w) {
     c.I32(-1).I32(2).U64(kOptionFlags).U32(0).U32(0).Zeros(36).I32(0);
 }
 
+// PATH: one record per manifest path; those whose shape no part of the game fixes stay empty
+// slots, so indices keep their places.
+bool WritePaths(const Manifest& m, datafile::Writer& w, std::string* error) {
+    std::vector<datafile::Writer::PathEntry> paths(m.paths.rows.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        paths[i].name = m.paths.Cell(i, "name");
+        paths[i].present = false;
+    }
+    if (static_cast<size_t>(kGliderPath) >= paths.size())
+        return Fail(error, "paths.tsv: no glider path " + std::to_string(kGliderPath));
+    datafile::Writer::PathEntry& loop = paths[kGliderPath];
+    loop.present = true;
+    loop.kind = 1;
+    loop.closed = true;
+    // Points on a circle through the origin, its centre straight above.
+    for (int32_t k = 0; k < kGliderLoopPoints; ++k) {
+        double a = 2.0 * M_PI * k / kGliderLoopPoints;
+        loop.points.push_back({static_cast<float>(std::round(kGliderLoopRadius * std::sin(a))),
+                               static_cast<float>(std::round(kGliderLoopRadius * (std::cos(a) - 1.0))), 100.0f});
+    }
+    w.Paths(paths);
+    return true;
+}
+
+void WriteTileSets(datafile::Writer& w) {
+    datafile::TileSetEntry set;
+    set.name = kTileSetName;
+    set.boundingWidth = 2 * kCellSize;
+    set.boundingHeight = kCellSize;
+    set.tileWidth = set.tileHeight = kCellSize;
+    set.columns = 2;
+    set.tileCount = 2;
+    set.tileIds = {0, 1};
+    datafile::WriteTileSets(w, {set});
+}
+
 datafile::RoomLayer Tilemap(const char* name, int32_t id, int32_t depth, int32_t width, int32_t height) {
     datafile::RoomLayer l;
     l.name = name;
     l.id = id;
     l.kind = datafile::LayerKind::Tilemap;
     l.depth = depth;
+    l.tileSet = 0;
     l.widthCells = (width + kCellSize - 1) / kCellSize;
     l.heightCells = (height + kCellSize - 1) / kCellSize;
     l.cells.assign(static_cast<size_t>(l.widthCells) * static_cast<size_t>(l.heightCells), 0);
@@ -235,7 +274,9 @@ std::vector<uint32_t> RoomOrder(const Manifest& m, std::string* error) {
 
 bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, std::string* error, WorldReport* report) {
     WorldReport counts;
-    if (!CheckIndices(m.objects, "objects.tsv", error) || !CheckIndices(m.rooms, "rooms.tsv", error)) return false;
+    if (!CheckIndices(m.objects, "objects.tsv", error) || !CheckIndices(m.rooms, "rooms.tsv", error) ||
+        !CheckIndices(m.paths, "paths.tsv", error))
+        return false;
     datafile::Header& h = w.header;
     h.noDebug = 1;
     h.version = 17;
@@ -253,6 +294,8 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     std::vector<int32_t> globals;
     for (const KwlRow* row : code.globalOrder) globals.push_back(ids.Of(row));
     w.CodeList("GLOB", globals);
+    WriteTileSets(w);
+    if (!WritePaths(m, w, error)) return false;
     if (!WriteRooms(m, ids, w, counts, error)) return false;
     if (report) *report = counts;
     return true;

@@ -21,6 +21,13 @@ inline constexpr const char* kGameName = "Deepfield";
 inline constexpr uint32_t kWindowWidth = 320, kWindowHeight = 240;
 inline constexpr float kFramesPerSecond = 60.0f;
 inline constexpr uint32_t kFirstInstanceId = 100000;
+// The glider's flight loop: a closed smooth path that starts at its own origin (the glider lays
+// it out from where it stands) and circles back to it.
+inline constexpr int32_t kGliderPath = 2;
+inline constexpr float kGliderLoopRadius = 40.0f;
+inline constexpr int32_t kGliderLoopPoints = 8;
+// The one tile set of the tilemap layers: tile 0 empty, tile 1 the solid block.
+inline constexpr const char* kTileSetName = "ts_world";
 
 // The compiled code the file binds to: every row by its index (its code id), and the global
 // scripts in the order they run.

@@ -30,19 +30,20 @@ float RoundEven(float v) { return std::nearbyint(v); }
 
 // The mask box relative to the position, scaled (nine-slice: the stretched sprite's bounds).
 void LocalBox(const CInstance* i, const CSprite* s, bool wholePixelExtra, float* u, float* t, float* v, float* w) {
-    if (s->nineSliceEnabled) {
-        CollisionBox b = s->GetScaledBounds(i->image_xscale, i->image_yscale);
+    if (s->NineSliceEnabled()) {
+        CollisionBox b;
+        s->GetScaledBounds(&b, i->image_xscale, i->image_yscale);
         *u = b.left;
         *t = b.top;
         *v = b.right + (wholePixelExtra ? 1.0f : 0.0f);
         *w = b.bottom + (wholePixelExtra ? 1.0f : 0.0f);
         return;
     }
-    float ox = static_cast<float>(s->xorigin), oy = static_cast<float>(s->yorigin);
-    *u = i->image_xscale * (std::min(s->maskLeft, s->maskRight) - ox);
-    *v = (std::max(s->maskLeft, s->maskRight) - ox + 1) * i->image_xscale;
-    *t = i->image_yscale * (std::min(s->maskTop, s->maskBottom) - oy);
-    *w = (std::max(s->maskTop, s->maskBottom) - oy + 1) * i->image_yscale;
+    float ox = static_cast<float>(s->xOrigin), oy = static_cast<float>(s->yOrigin);
+    *u = i->image_xscale * (std::min(s->bboxLeft, s->bboxRight) - ox);
+    *v = (std::max(s->bboxLeft, s->bboxRight) - ox + 1) * i->image_xscale;
+    *t = i->image_yscale * (std::min(s->bboxTop, s->bboxBottom) - oy);
+    *w = (std::max(s->bboxTop, s->bboxBottom) - oy + 1) * i->image_yscale;
 }
 
 CollisionBox BoxOf(const CInstance* i) { return {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom}; }
@@ -137,7 +138,7 @@ bool OrientedBox::IntersectsEllipse(float cx, float cy, float rx, float ry) {
 CSkeletonInstance* CInstance::GetMaskSkeleton() {
     CSprite* mask = mask_index >= 0 ? Sprite_GetByIndex(mask_index) : nullptr;
     bool wanted = mask && mask->collisionKind == SPRITE_COLLISION_SKELETON;
-    if (maskSkeleton && (!wanted || !mask->skeletonData)) {
+    if (maskSkeleton && (!wanted || !mask->skeleton)) {
         maskSkeleton = nullptr;
         MarkBoxDirty();
     }
@@ -211,18 +212,19 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
             i->bbox_right = RoundEven(i->bbox_right) - 1;
             i->bbox_bottom = RoundEven(i->bbox_bottom) - 1;
         }
-    } else if (sprite->nineSliceEnabled) {
-        CollisionBox b = sprite->GetScaledBounds(i->image_xscale, i->image_yscale);
+    } else if (sprite->NineSliceEnabled()) {
+        CollisionBox b;
+        sprite->GetScaledBounds(&b, i->image_xscale, i->image_yscale);
         i->bbox_left = b.left + i->x;
         i->bbox_top = b.top + i->y;
         i->bbox_right = b.right + i->x;
         i->bbox_bottom = b.bottom + i->y;
     } else {
-        float ox = static_cast<float>(sprite->xorigin), oy = static_cast<float>(sprite->yorigin);
-        float left = (sprite->maskLeft - ox) * i->image_xscale + i->x;
-        float right = i->image_xscale * (sprite->maskRight - sprite->maskLeft + 1) + left;
-        float top = (sprite->maskTop - oy) * i->image_yscale + i->y;
-        float bottom = i->image_yscale * (sprite->maskBottom - sprite->maskTop + 1) + top;
+        float ox = static_cast<float>(sprite->xOrigin), oy = static_cast<float>(sprite->yOrigin);
+        float left = (sprite->bboxLeft - ox) * i->image_xscale + i->x;
+        float right = i->image_xscale * (sprite->bboxRight - sprite->bboxLeft + 1) + left;
+        float top = (sprite->bboxTop - oy) * i->image_yscale + i->y;
+        float bottom = i->image_yscale * (sprite->bboxBottom - sprite->bboxTop + 1) + top;
         if (CollisionRoundedMode) {
             left = RoundEven(left);
             right = RoundEven(right);
@@ -451,11 +453,11 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
         return false;
     if (anyPrecise) {
         if (CollisionRoundedMode)
-            return CSprite::PreciseCollideSpriteRounded(sa, Frame(a), BoxOf(a), RoundEven(a->x), RoundEven(a->y),
+            return sa->PreciseCollideSpriteRounded(Frame(a), BoxOf(a), RoundEven(a->x), RoundEven(a->y),
                                                         a->image_xscale, a->image_yscale, a->image_angle, sb, Frame(b),
                                                         BoxOf(b), RoundEven(b->x), RoundEven(b->y), b->image_xscale,
                                                         b->image_yscale, b->image_angle);
-        return CSprite::PreciseCollideSprite(sa, Frame(a), BoxOf(a), a->x, a->y, a->image_xscale, a->image_yscale,
+        return sa->PreciseCollideSprite(Frame(a), BoxOf(a), a->x, a->y, a->image_xscale, a->image_yscale,
                                              a->image_angle, sb, Frame(b), BoxOf(b), b->x, b->y, b->image_xscale,
                                              b->image_yscale, b->image_angle);
     }

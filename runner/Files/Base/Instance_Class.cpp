@@ -230,7 +230,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     sprite_index = sprite;
     skeleton = nullptr;
     if (Sprite_Exists(sprite)) {
-        int32_t frames = Sprite_GetFrameCount(sprite);
+        int32_t frames = Sprite_GetByIndex(sprite)->frameCount;
         GetSkeletonInstance();
         if (static_cast<int64_t>(image_index) >= frames) image_index = 0;
     }
@@ -286,7 +286,7 @@ bool CInstance::ValidateSkeleton() {
 
 float CInstance::GetImageNumber() {
     if (!Sprite_Exists(sprite_index)) return 0;
-    return static_cast<float>(Sprite_GetFrameCount(sprite_index));
+    return static_cast<float>(Sprite_GetByIndex(sprite_index)->frameCount);
 }
 
 float CInstance::GetImageIndex() {

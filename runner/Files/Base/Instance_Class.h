@@ -205,6 +205,9 @@ public:
     CSkeletonInstance* maskSkeleton = nullptr;
     VXObjectBase* sequenceInstance = nullptr;
     uint32_t instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+    // The mouse enter and leave test: bits 0..1 its last result (1 inside, 2 outside, 0 never
+    // tested), bits 2..3 how that result changed at the last test.
+    uint16_t hoverState = 0;
     int32_t id = 0;
     int32_t object_index = 0;
     int32_t sprite_index = -1;

@@ -451,9 +451,8 @@ bool Variable_SetOnId(int32_t selector, int32_t slot, int32_t index, const RValu
     if (selector == SELECTOR_ALL) {
         if (!g_CurrentRoom) return false;
         bool result = false, any = false;
-        std::vector<CInstance*> active = g_CurrentRoom->active;
-        for (CInstance* i : active)
-            if (i && i->IsLive()) {
+        for (CInstance* i : g_CurrentRoom->active)
+            if (i->IsLive()) {
                 any = true;
                 result = Variable_SetOnObject(i, slot, index, value);
             }
@@ -505,9 +504,8 @@ void Variable_SetMemberOnTarget(const RValue* target, int32_t slot, int32_t inde
 bool Variable_SetMemberOnSelector(int32_t selector, int32_t slot, int32_t index, const RValue* value) {
     if (selector == SELECTOR_ALL) {
         if (g_CurrentRoom) {
-            std::vector<CInstance*> active = g_CurrentRoom->active;
-            for (CInstance* i : active)
-                if (i && i->IsLive()) WritePlainMember(i, slot, index, value);
+            for (CInstance* i : g_CurrentRoom->active)
+                if (i->IsLive()) WritePlainMember(i, slot, index, value);
         }
         return true;
     }

@@ -189,7 +189,7 @@ void ResourceCounts(VXObjectBase* out, bool quiet) {
         if (!quiet) g_DebugConsole.Output(row.line, c.count, c.maxIndex, c.allocated);
     }
     if (g_CurrentRoom) {
-        int instances = static_cast<int>(g_CurrentRoom->active.size());
+        int instances = g_CurrentRoom->active.count;
         out->AddNamedReal("instanceCount", instances, MEMBER_ATTRIBUTES_DATA);
         later.emplace_back("Instances: %d\n", instances);
     }

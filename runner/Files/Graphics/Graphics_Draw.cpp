@@ -10,8 +10,6 @@ struct Vertex {
 };
 } // namespace
 
-__attribute__((weak)) uint32_t GR_GetDrawColour() { return 0xFF000000u; }
-
 __attribute__((weak)) void Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2,
                                                 uint32_t c3, uint32_t c4, bool outline) {
     float z = g_GR_Depth;

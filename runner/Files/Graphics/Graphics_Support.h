@@ -131,6 +131,17 @@ extern int32_t g_DefaultCameraId;
 // Makes a camera for drawing without views and remembers its id (once per game-data load).
 int32_t Camera_SetDefaultId();
 
+// Registers the 48 camera_* and view_* built-ins; start-up calls it before every other group,
+// so they hold the first built-in indices. Once per registry.
+void Camera_RegisterBuiltins();
+
+// The values of the current room's views that the view_* built-ins and the built-in view
+// variables share. Any index outside 0 to 7 selects view 0. Without a room the getters give real
+// -1 (the camera: 0) and the setters do nothing; setters round halves to even.
+enum class ViewField { Camera, Visible, XPort, YPort, WPort, HPort, SurfaceId };
+void View_Get(ViewField field, int32_t index, RValue* out);
+void View_Set(ViewField field, int32_t index, const RValue* value);
+
 // Accepts a number or bool (a script index), a method or a script reference; anything else
 // raises "<name> :: invalid script reference". False when it raised (errors suppressed).
 bool Script_CheckReference(const RValue* value, const char* name);

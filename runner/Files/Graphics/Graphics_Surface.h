@@ -13,3 +13,5 @@ void VertexBuffer_FreeAllGPU();
 // One read-back pixel of a surface format as a script value: rgba8unorm (6) is the number
 // 0xAABBGGRR; other formats leave the result as it is.
 void Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format);
+// The name of a surface format in messages ("surface_unknown" for formats without one).
+const char* SurfaceFormat_Name(int32_t format);

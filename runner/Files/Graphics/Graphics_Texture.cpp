@@ -274,7 +274,9 @@ GR_Texture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool sync
     int32_t placeholder = g_TextureLoadManager ? g_TextureLoadManager->placeholderSprite : -1;
     if (placeholder >= 0) {
         if (const CSprite* sprite = Sprite_GetByIndex(placeholder)) {
-            int32_t first = sprite->firstFrameItem ? sprite->firstFrameItem->texture : sprite->firstFrameTexture;
+            int32_t first = sprite->frames && sprite->frameCount > 0 && sprite->frames[0] ? sprite->frames[0]->texture
+                            : sprite->textureCount > 0                                  ? sprite->textureIds[0]
+                                                                                        : -1;
             if (Lend(slot, first, true)) return slot;
         }
     }

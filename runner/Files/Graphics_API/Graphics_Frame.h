@@ -11,11 +11,14 @@
 struct RValue;
 struct GR_Texture;
 
-extern bool g_AutomaticDrawing;   // on at load
 // The application surface's id (none yet: 0xfeeedead) and its cached size (-1 unknown).
 constexpr int32_t kNoApplicationSurface = int32_t(0xfeeedeadu);
 extern int32_t g_ApplicationSurface;
 extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
+// The room renderer's application-surface switches: wanted, and in use this frame.
+extern bool g_AppSurfaceEnabled, g_AppSurfaceActive;
+// From port coordinates to application-surface pixels while the views draw (1 otherwise).
+extern float g_PortScaleX, g_PortScaleY;
 
 // 1 between Start_Frame and End_Frame.
 extern int32_t g_FrameOpen;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Files/Function/Function_Utf8.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Trace.h"
 #include "Win32/Win32_Window.h"
@@ -17,7 +18,7 @@ static_assert(sizeof g_InputStateBlock == kInputStateBytes);
 FrameInput g_FrameInput;
 PendingInput g_PendingInput;
 int32_t g_KeyMap[kKeyCount];
-int32_t g_DeviceChangePolls = 0;
+uint8_t g_ScriptPressedKeys[kKeyCount];
 bool g_PauseEventRequested = false;
 
 namespace {
@@ -174,7 +175,25 @@ void IO_Init() {
     IO_KeyboardUnsetMap();
 }
 
-void IO_Shutdown() {}
+void IO_Shutdown() {
+    for (int32_t key = 1; key <= 254; ++key) {
+        if (!g_ScriptPressedKeys[key]) continue;
+        IO_SynthesiseKey(uint32_t(key), false);
+        g_ScriptPressedKeys[key] = 0;
+    }
+    Gamepad_Shutdown();
+}
+
+void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
+    host::window::InputEvent e;
+    e.kind = host::window::InputEvent::Key;
+    e.window = g_MainWindow ? g_MainWindow->Handle() : 0;
+    e.virtualKey = virtualKey;
+    e.down = down;
+    host::window::PostInput(e);
+}
+
+void IO_SetVirtualKeyboardPosition(int32_t, int32_t) {}
 
 void IO_Clear() {
     std::memset(g_InputStateBlock, 0, sizeof g_InputStateBlock);
@@ -245,13 +264,12 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-void IO_KeyboardEvents() { RunTrace("IO_KeyboardEvents"); }
-void IO_JoystickEvents() { RunTrace("IO_JoystickEvents"); }
-void IO_MouseEvents() { RunTrace("IO_MouseEvents"); }
 void IO_DrawVirtualKeys() {}
 void IO_FreeVirtualKeys() {}
-void IO_PostGamepadDiscovery() {}
 void Gesture_FreeAll() {}
+void Gesture_Process() {}
+float TransformMouseX(float x, float) { return x; }
+float TransformMouseY(float, float y) { return y; }
 
 // ---- Window-message handlers ----------------------------------------------------------------
 
@@ -461,11 +479,6 @@ void IO_ClearInputState() {
 
 void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
 
-void Gamepad_CreateDInputSlots() {}
-void Gamepad_Update() {}
-void Joystick_PollLegacy() { ++g_DeviceChangePolls; }
-void XInput_PollDevices() { ++g_DeviceChangePolls; }
-void DInput_PollDevices() { ++g_DeviceChangePolls; }
 void IO_UpdateVirtualKeys() {}
 
 void RequestPauseEvent() { g_PauseEventRequested = true; }

@@ -70,19 +70,22 @@ extern PendingInput g_PendingInput;
 extern int32_t g_KeyMap[kKeyCount];
 
 void IO_Init();
+// Lets go of every key a script still holds down.
 void IO_Shutdown();
 // Every input state, the pointer table and its snapshot (start-up).
 void IO_Clear();
 void IO_StartStep();
 void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
-void IO_KeyboardEvents();
-void IO_JoystickEvents();
-void IO_MouseEvents();
 void IO_DrawVirtualKeys();
 void IO_FreeVirtualKeys();
-void IO_PostGamepadDiscovery();
 void Gesture_FreeAll();
+// The gesture step of the mouse phase: stand-in until the gestures land.
+void Gesture_Process();
+// A window position through the global 2-D mouse transform: stand-in (no transform) until the
+// platform services land.
+float TransformMouseX(float x, float y);
+float TransformMouseY(float x, float y);
 
 // ---- Window-message handlers ----------------------------------------------------------------
 void IO_OnKeyDown(uint32_t virtualKey, bool repeat);
@@ -127,13 +130,15 @@ void IO_MouseResetDevice(int32_t device);
 void IO_ClearInputState();
 void IO_ResetKeyboard();
 
-// Gamepads: none until the devices land; the polls only count.
-extern int32_t g_DeviceChangePolls;
-void Gamepad_CreateDInputSlots();
-void Gamepad_Update();
-void Joystick_PollLegacy();
-void XInput_PollDevices();
-void DInput_PollDevices();
+// Keys 1..254 that keyboard_key_press holds down until keyboard_key_release.
+extern uint8_t g_ScriptPressedKeys[kKeyCount];
+// A key-down or key-up through the window layer's input queue, as if typed: it reaches the
+// handlers as a key message of the main window.
+void IO_SynthesiseKey(uint32_t virtualKey, bool down);
+// The on-screen keyboard's composition position: stand-in (nothing to place) until the
+// dialogs land.
+void IO_SetVirtualKeyboardPosition(int32_t x, int32_t y);
+
 // Virtual keys: none until they land.
 void IO_UpdateVirtualKeys();
 

@@ -232,8 +232,7 @@ void Collision_ResetTrees(bool clearObjectFlag) {
     for (auto& tree : g_Trees) tree = std::make_unique<CollisionTree>(1024);
     if (!g_CurrentRoom) return;
     if (clearObjectFlag) Object_ForEachInTable([](CObjectDef* o) { o->flags &= ~OBJECT_IN_TREES; });
-    for (size_t k = 0; k < g_CurrentRoom->active.size(); ++k) {
-        CInstance* i = g_CurrentRoom->active[k];
+    for (CInstance* i : g_CurrentRoom->active) {
         i->instanceFlags &= ~INSTANCE_IN_TREE;
         i->instanceFlags |= INSTANCE_BBOX_DIRTY;
         const CObjectDef* o = i->objectDef;
@@ -288,7 +287,7 @@ void HandleCollision() {
         UnlinkNode(node);
         if (i->instanceFlags & INSTANCE_PRECISE_BOX) {
             int32_t mask = i->mask_index >= 0 ? i->mask_index : i->sprite_index;
-            if (Sprite_Exists(mask) && Sprite_GetFrameCount(mask) > 1) g_Kept.push_back(i);
+            if (Sprite_Exists(mask) && Sprite_GetByIndex(mask)->frameCount > 1) g_Kept.push_back(i);
         }
         i->collisionStamp = g_CollisionPassCounter;
         node = next;

@@ -132,7 +132,7 @@ void ActivationQueue_Remove(CInstance* instance) {
 
 InstanceIterator& InstanceIterator::Init(int32_t sel, CInstance* self, CInstance* other, bool withDeactivated) {
     objectCursor = nullptr;
-    roomCursor = deactivatedCursor = 0;
+    roomCursor = deactivatedCursor = nullptr;
     object = nullptr;
     single = nullptr;
     selector = sel;
@@ -144,8 +144,10 @@ InstanceIterator& InstanceIterator::Init(int32_t sel, CInstance* self, CInstance
     case -2: single = other; return *this;
     case -5: single = reinterpret_cast<CInstance*>(GlobalObject); return *this;
     case -3:
-        if (g_CurrentRoom) state = -2;
-        else single = nullptr;
+        if (g_CurrentRoom) {
+            state = -2;
+            roomCursor = g_CurrentRoom->active.first;
+        }
         return *this;
     default: break;
     }
@@ -166,8 +168,7 @@ InstanceIterator& InstanceIterator::Init(int32_t sel, CInstance* self, CInstance
 
 CInstance* InstanceIterator::Current() {
     switch (state) {
-    case -2:
-        return g_CurrentRoom && roomCursor < g_CurrentRoom->active.size() ? g_CurrentRoom->active[roomCursor] : nullptr;
+    case -2: return roomCursor;
     case -1: return single;
     case 0: return objectCursor ? objectCursor->instance : nullptr;
     default: break;
@@ -190,12 +191,11 @@ CInstance* InstanceIterator::Current() {
             state = 4; // ended
             return nullptr;
         }
-        deactivatedCursor = 0;
+        deactivatedCursor = g_CurrentRoom->deactivated.first;
     }
-    if (state == 3 && g_CurrentRoom) {
-        auto& list = g_CurrentRoom->deactivated;
-        for (; deactivatedCursor < list.size(); ++deactivatedCursor)
-            if (Belongs(list[deactivatedCursor], selector)) return list[deactivatedCursor];
+    if (state == 3) {
+        for (; deactivatedCursor; deactivatedCursor = deactivatedCursor->roomNext)
+            if (Belongs(deactivatedCursor, selector)) return deactivatedCursor;
     }
     return nullptr;
 }
@@ -203,7 +203,7 @@ CInstance* InstanceIterator::Current() {
 void InstanceIterator::Next() {
     switch (state) {
     case -2:
-        if (g_CurrentRoom && roomCursor < g_CurrentRoom->active.size()) ++roomCursor;
+        if (roomCursor) roomCursor = roomCursor->roomNext;
         break;
     case -1: single = nullptr; break;
     case 0:
@@ -230,7 +230,7 @@ void InstanceIterator::Next() {
         }
         break;
     case 3:
-        if (g_CurrentRoom && deactivatedCursor < g_CurrentRoom->deactivated.size()) ++deactivatedCursor;
+        if (deactivatedCursor) deactivatedCursor = deactivatedCursor->roomNext;
         break;
     default: break;
     }

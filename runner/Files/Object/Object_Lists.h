@@ -33,8 +33,8 @@ extern bool g_ActivationChanged;
 // 0x100003 themselves. Call Current once per step; it may move past non-members.
 struct InstanceIterator {
     InstanceNode* objectCursor = nullptr;
-    size_t roomCursor = 0;
-    size_t deactivatedCursor = 0;
+    CInstance* roomCursor = nullptr;
+    CInstance* deactivatedCursor = nullptr;
     CObjectDef* object = nullptr;
     CInstance* single = nullptr;
     int32_t selector = 0;

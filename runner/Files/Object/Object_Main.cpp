@@ -491,9 +491,7 @@ bool PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32
 
 void PerformEventAllInstances(int32_t type, int32_t subtype) {
     if (g_NewRoomRequest != -1 || !g_CurrentRoom) return;
-    // By position: the list may change under a handler.
-    for (size_t k = 0; k < g_CurrentRoom->active.size(); ++k) {
-        CInstance* i = g_CurrentRoom->active[k];
+    for (CInstance* i : g_CurrentRoom->active) {
         if (!(i->instanceFlags & INSTANCE_NOT_LIVE)) PerformEvent(i, i, i->object_index, type, subtype, false);
     }
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Runner/Runner_Form.h"

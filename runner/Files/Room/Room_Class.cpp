@@ -92,12 +92,12 @@ void Release(CRoom* room, CInstance* instance) {
 }
 
 // Every instance of a list, in order, taken out and released (UI-layer ones kept on request).
-void RemoveAll(CRoom* room, std::vector<CInstance*>& list, bool keepUI) {
-    std::vector<CInstance*> taken;
-    taken.swap(list); // releasing may run code that looks at the room's lists
-    for (CInstance* instance : taken) {
-        if (keepUI && (instance->instanceFlags & INSTANCE_UI_SPACE)) list.push_back(instance);
-        else Release(room, instance);
+// Each leaves the list before its release, which may look at the room's lists.
+void RemoveAll(CRoom* room, RoomInstanceList& list, bool keepUI) {
+    for (CInstance* instance : list) {
+        if (keepUI && (instance->instanceFlags & INSTANCE_UI_SPACE)) continue;
+        list.Unlink(instance);
+        Release(room, instance);
     }
 }
 
@@ -115,7 +115,7 @@ void InheritCollisionFlag(CInstance* instance) {
 
 void Join(CRoom* room, CInstance* instance) {
     GC_AddToKeepAlive(instance);
-    room->active.push_back(instance);
+    room->active.Append(instance);
     InstanceMap_Add(instance);
 }
 
@@ -132,9 +132,8 @@ CRoom::CRoom() { Clear(); }
 CRoom::~CRoom() {
     CRoom* previous = g_CurrentRoom;
     g_CurrentRoom = this;
-    auto cleanUp = [](const std::vector<CInstance*>& list, uint32_t skip) {
-        std::vector<CInstance*> walk = list; // events may change the lists
-        for (CInstance* i : walk) {
+    auto cleanUp = [](const RoomInstanceList& list, uint32_t skip) {
+        for (CInstance* i : list) {
             if (i->instanceFlags & skip) continue;
             i->instanceFlags |= INSTANCE_CLEANED_UP;
             PerformInstanceEvent(i, i, 12, 0);
@@ -258,7 +257,7 @@ void CRoom::CloneFrom(CRoom* source, bool clearFirst, bool createInstances) {
         auto* copy = new CInstance(from->x, from->y, from->id, from->object_index, false);
         copy->CopyFrom(from, true);
         GC_AddToKeepAlive(copy);
-        active.push_back(copy);
+        active.Append(copy);
         InstanceMap_Add(copy);
     }
     for (CInstance* from : source->deactivated) {
@@ -266,7 +265,7 @@ void CRoom::CloneFrom(CRoom* source, bool clearFirst, bool createInstances) {
         copy->CopyFrom(from, false);
         copy->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
         GC_AddToKeepAlive(copy);
-        deactivated.push_back(copy);
+        deactivated.Append(copy);
         InstanceMap_Add(copy);
     }
 }
@@ -327,13 +326,8 @@ void CRoom::RemoveInstance(CInstance* instance, bool release, bool removeFromLay
     InstanceMap_Remove(instance);
     instance->Unlink();
     if (release) GC_RemoveFromKeepAlive(instance);
-    std::vector<CInstance*>& list = (instance->instanceFlags & INSTANCE_DEACTIVATED) ? deactivated : active;
-    auto it = std::find(list.begin(), list.end(), instance);
-    if (it == list.end()) {
-        if (checkMembership) return;
-    } else {
-        list.erase(it);
-    }
+    RoomInstanceList& list = (instance->instanceFlags & INSTANCE_DEACTIVATED) ? deactivated : active;
+    if (!list.Remove(instance) && checkMembership) return;
     if (!GCEnabled) delete instance;
 }
 
@@ -347,10 +341,8 @@ void CRoom::DetachCarriedInstance(CInstance* instance, bool removeFromLayer) {
 }
 
 void CRoom::UnlinkInstance(CInstance* instance) {
-    for (std::vector<CInstance*>* list : {&active, &deactivated}) {
-        auto it = std::find(list->begin(), list->end(), instance);
-        if (it == list->end()) continue;
-        list->erase(it);
+    for (RoomInstanceList* list : {&active, &deactivated}) {
+        if (!list->Remove(instance)) continue;
         if (GCEnabled) GC_RemoveFromKeepAlive(instance);
         return;
     }
@@ -360,26 +352,18 @@ void CRoom::RemoveAllActive(bool keepUI) { RemoveAll(this, active, keepUI); }
 void CRoom::RemoveAllDeactivated(bool keepUI) { RemoveAll(this, deactivated, keepUI); }
 
 void CRoom::RemoveManagedInstances() {
-    std::vector<CInstance*> kept;
-    std::vector<CInstance*> taken;
-    taken.swap(active);
-    for (CInstance* instance : taken) {
-        if (instance->instanceFlags & INSTANCE_MANAGED) {
-            instance->instanceFlags &= ~INSTANCE_PERSISTENT;
-            Release(this, instance);
-        } else {
-            kept.push_back(instance);
-        }
+    for (CInstance* instance : active) {
+        if (!(instance->instanceFlags & INSTANCE_MANAGED)) continue;
+        instance->instanceFlags &= ~INSTANCE_PERSISTENT;
+        active.Unlink(instance);
+        Release(this, instance);
     }
-    kept.insert(kept.end(), active.begin(), active.end());
-    active.swap(kept);
 }
 
 void CRoom::RemoveDeadInstances(bool flush) {
     int64_t limit = flush ? Rollback_GetFrame() + 1 : Rollback_GetConfirmedFrame();
     if (g_DeferredDestroyCount > 0) {
-        std::vector<CInstance*> walk = active; // the events may create instances
-        for (CInstance* i : walk) {
+        for (CInstance* i : active) {
             if ((i->instanceFlags & (INSTANCE_DESTROY_PENDING | INSTANCE_DESTROYED)) != INSTANCE_DESTROY_PENDING) continue;
             if (i->destroyFrame >= limit) continue;
             if (i->instanceFlags & INSTANCE_DESTROY_WITH_EVENT) {
@@ -394,19 +378,11 @@ void CRoom::RemoveDeadInstances(bool flush) {
     }
     bool rebuild = g_PendingDestroyCount > ROOM_TREE_REBUILD_THRESHOLD;
     if (rebuild) Collision_DropTrees();
-    // One pass per list keeping the survivors in order: removal costs the list once, not once
-    // per removed instance.
-    // The dead leave the list before any is released, since a release may look at the list.
-    std::vector<CInstance*> dead;
-    auto sweep = [this, &dead](std::vector<CInstance*>& list) {
-        dead.clear();
-        size_t kept = 0;
+    // Each dead instance leaves the list before its release, which may look at the list.
+    auto sweep = [this](RoomInstanceList& list) {
         for (CInstance* i : list) {
-            if (i->instanceFlags & INSTANCE_DESTROYED) dead.push_back(i);
-            else list[kept++] = i;
-        }
-        list.resize(kept);
-        for (CInstance* i : dead) {
+            if (!(i->instanceFlags & INSTANCE_DESTROYED)) continue;
+            list.Unlink(i);
             Release(this, i);
             --g_PendingDestroyCount;
         }
@@ -418,15 +394,11 @@ void CRoom::RemoveDeadInstances(bool flush) {
 }
 
 void CRoom::ApplyActivationChanges() {
-    auto move = [this](std::vector<CInstance*>& from, std::vector<CInstance*>& to, bool deactivate) {
-        size_t kept = 0;
-        for (size_t k = 0; k < from.size(); ++k) {
-            CInstance* i = from[k];
-            if (((i->instanceFlags & INSTANCE_DEACTIVATED) != 0) != deactivate) {
-                from[kept++] = i;
-                continue;
-            }
-            to.push_back(i);
+    auto move = [this](RoomInstanceList& from, RoomInstanceList& to, bool deactivate) {
+        for (CInstance* i : from) {
+            if (((i->instanceFlags & INSTANCE_DEACTIVATED) != 0) != deactivate) continue;
+            from.Unlink(i);
+            to.Append(i);
             if (deactivate) {
                 Object_RemoveInstance(i->objectDef, i);
                 i->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
@@ -436,14 +408,12 @@ void CRoom::ApplyActivationChanges() {
             }
             MoveInstanceElement(this, i, !deactivate);
         }
-        from.resize(kept);
     };
     move(deactivated, active, false);
     move(active, deactivated, true);
 }
 
 void CRoom::RunGameEndCleanUp() {
-    std::vector<CInstance*> walk = active;
-    for (CInstance* i : walk)
+    for (CInstance* i : active)
         if (i->instanceFlags & INSTANCE_PERSISTENT) PerformInstanceEvent(i, i, 12, 0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Room/Room_InstanceList.h"
 #include "Files/Room/Room_Layers.h"
 
 class CCode;
@@ -101,8 +102,8 @@ public:
     bool physicsWorld = false;
     int32_t physicsGravityX = 0, physicsGravityY = 0;
     float physicsPixToMeters = 0.1f;
-    std::vector<CInstance*> active;
-    std::vector<CInstance*> deactivated;
+    RoomInstanceList active;
+    RoomInstanceList deactivated;
     std::vector<int32_t> creationOrder;
     // The ROOM record the room was read from (inside the image) or one the room owns.
     const uint8_t* record = nullptr;

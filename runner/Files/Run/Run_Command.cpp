@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_RValue.h"
@@ -49,7 +50,7 @@ std::vector<CInstance*> Candidates(int32_t target) {
     std::vector<CInstance*> out;
     if (!g_CurrentRoom) return out;
     if (target == SELECTOR_ALL) {
-        out.assign(g_CurrentRoom->active.begin(), g_CurrentRoom->active.end());
+        out = g_CurrentRoom->active.ToVector();
     } else if (target >= VARIABLE_SLOT_USER_BASE) {
         if (CInstance* instance = Instance_FindById(target)) out.push_back(instance);
     } else if (CObjectDef* object = Object_FindByIndex(target)) {
@@ -819,6 +820,7 @@ static bool AlreadyRegistered(const char* name) {
 
 void InitFunctions_Interaction() {
     if (AlreadyRegistered("instance_change")) return;
+    Interaction_RegisterBuiltins();
     Function_Add("instance_change", F_instance_change, 2, false);
     Function_Add("position_change", F_position_change, 4, false);
     Function_Add("instance_create_depth", F_instance_create_depth, -1, false);

@@ -14,6 +14,7 @@
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_EventInstances.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Sequence/Sequence_Main.h"
@@ -42,23 +43,6 @@ void CallQueuedCallback(const RValue* callback, const RValue* argument) {
     RValue_Release(&result);
 }
 QueuedCallbackRunner g_CallbackRunner = CallQueuedCallback;
-
-// Walks the instances of the objects that handle (type, number): object list order, each
-// object's instances in list order, live ones not newer than the stamp.
-template <typename Visit>
-void ForEventInstances(int32_t type, int32_t number, int64_t stamp, uint32_t skipMask, Visit visit) {
-    const ObjectList& objects = ObjectLists_Get(type, number);
-    for (int32_t k = 0; k < objects.count; ++k) {
-        // A copy, so that the handler may add or remove instances.
-        CObjectDef* object = Object_FindByIndex(objects.items[k]);
-        if (!object) continue;
-        std::vector<CInstance*> instances = object->instances.ToVector();
-        for (CInstance* instance : instances) {
-            if ((instance->instanceFlags & skipMask) || instance->createdStep > stamp) continue;
-            visit(instance);
-        }
-    }
-}
 
 bool PointOutside(double x, double y, double w, double h) { return x < 0 || x > w || y < 0 || y > h; }
 

@@ -11,8 +11,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
@@ -114,13 +116,15 @@ int32_t FrameBody() {
         --g_DisplayResetCountdown;
         Display_Flip();
     } else if (g_DisplayResetCountdown == 1) {
-        GR_ResetGraphics();
+        // Cleared first: window operations of the reset itself move the window at once, and a
+        // request made during it waits for the next frame.
         g_DisplayResetCountdown = 0;
+        GR_ResetGraphics();
     }
     Start_Frame();
     Run_DoFrame();
     IO_DrawVirtualKeys();
-    End_Frame(g_NewRoomRequest < 0 && g_AutomaticDrawing);
+    End_Frame(g_NewRoomRequest < 0 && g_DrawEventEnabled);
     g_FrameWorkTime = g_PresentTimeStamp - g_WorkBeginTime;
     if (Run_HandleRoomRequest()) return 60;
     Profiler_EndFrame();
@@ -251,7 +255,7 @@ void Run_Draw() {
     DebugOverlay_BeginTiming("Draw");
     if (g_TextureLoadManager) g_TextureLoadManager->Update();
     if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(false);
-    if (g_AutomaticDrawing) {
+    if (g_DrawEventEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }
@@ -277,8 +281,7 @@ void Run_Update() {
     } zone;
     bool anyTimeline = false, anyPath = false;
     if (g_CurrentRoom) {
-        std::vector<CInstance*> list = g_CurrentRoom->active;
-        for (CInstance* instance : list) {
+        for (CInstance* instance : g_CurrentRoom->active) {
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             CInstance_AdvanceAnimation(instance);
@@ -306,11 +309,11 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleAlarm();
     if (phaseEnd()) return;
-    IO_KeyboardEvents();
+    HandleKeyboard();
     if (phaseEnd()) return;
-    IO_JoystickEvents();
+    Joystick_HandleEvents();
     if (phaseEnd()) return;
-    IO_MouseEvents();
+    HandleMouse();
     if (phaseEnd()) return;
     EffectsManager_Step();
     Sequence_UpdateInstances();
@@ -343,10 +346,9 @@ void Run_Update() {
 
 void Run_MotionPhase() {
     int64_t stamp = g_PassCounter++;
-    auto& list = g_CurrentRoom->active;
-    // By position: an End Of Path handler may add instances (they wait for the next step).
-    for (size_t k = 0, n = list.size(); k < n && k < list.size(); ++k) {
-        CInstance* instance = list[k];
+    // An End Of Path handler may add instances: they move too, but get no End Of Path event
+    // before the next step.
+    for (CInstance* instance : g_CurrentRoom->active) {
         instance->ApplyFriction();
         if (instance->AdvancePath() && instance->createdStep <= stamp) PerformInstanceEvent(instance, instance, 7, 8);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
@@ -357,11 +359,11 @@ void CInstance_AdvanceAnimation(CInstance* instance) {
     // Sprites whose frames a sequence drives arrive with the sequences; the stand-in sprites
     // have none.
     if (const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index)) {
-        if (sprite->speedType == 1) {
-            instance->image_index += instance->image_speed * sprite->speed;
+        if (sprite->playbackSpeedType == 1) {
+            instance->image_index += instance->image_speed * sprite->playbackSpeed;
         } else {
             double fps = GameSpeed_GetFPS();
-            if (fps != 0) instance->image_index += static_cast<float>(sprite->speed / fps) * instance->image_speed;
+            if (fps != 0) instance->image_index += static_cast<float>(sprite->playbackSpeed / fps) * instance->image_speed;
         }
     } else {
         instance->image_index += instance->image_speed;

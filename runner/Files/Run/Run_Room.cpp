@@ -9,7 +9,9 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
@@ -186,7 +188,7 @@ bool Run_HandleRoomRequest() {
     if (request == ROOM_REQUEST_RESTART) {
         RunTrace("restart");
         Run_EndGame();
-        IO_PostGamepadDiscovery();
+        Gamepad_PostDiscoveryEvents();
         Debug_ArmBreakpoints();
         g_NewRoomRequest = ROOM_REQUEST_RESTART;
         Run_GameInit(true);
@@ -287,9 +289,9 @@ void Run_PlaceCarriedInstances() {
         if (!(carried->instanceFlags & INSTANCE_DEACTIVATED)) Object_AddInstance(carried->objectDef, carried);
         carried->instanceFlags |= INSTANCE_BBOX_DIRTY;
         if ((carried->instanceFlags & INSTANCE_UI_SPACE) && (carried->instanceFlags & INSTANCE_DEACTIVATED))
-            room->deactivated.push_back(carried);
+            room->deactivated.Append(carried);
         else
-            room->active.push_back(carried);
+            room->active.Append(carried);
         GC_AddToKeepAlive(carried);
         carried->instanceFlags &= ~INSTANCE_ON_LAYER;
         carried->layer = -1;
@@ -398,6 +400,7 @@ void Run_EndGame() {
     Run_EndRoom(true);
     Run_FreeLiveRooms();
     g_CurrentRoomIndex = -1;
+    Draw_ResetTextState();
     if (Extension_Finalize()) {
         Audio_StopAll();
         g_RenderStateManager.RestoreStates(false);

@@ -13,17 +13,14 @@ KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(Shader_LoadChunk)
 KW_SKIP_READER(Audio_RegisterSounds)
-KW_SKIP_READER(Sprite_LoadChunk)
 KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 KW_SKIP_READER(Extension_LoadChunk)
 
-__attribute__((weak)) void InitFunctions_Graphic() {}
 __attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
 __attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
-__attribute__((weak)) void InitFunctions_Gamepad() {}
 __attribute__((weak)) void InitFunctions_Networking() {}
 __attribute__((weak)) void InitFunctions_Multiplayer() {}

@@ -7,12 +7,14 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Gamepad_XInput.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
@@ -20,6 +22,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -498,6 +501,7 @@ bool LoadGameData() {
     Object_InitTable();
     Room_FreeAll();
     Background_DeleteAll();
+    Sprite_FreeTable();
     // The default camera takes the first slot, before the cameras of the rooms' views.
     CViewCameraManager::FreeAll();
     Camera_SetDefaultId();
@@ -566,11 +570,13 @@ bool LoadGameData() {
 void Game_Prepare() {
     if (g_HeaderFPS > 0) GameSpeed_SetFPS(g_HeaderFPS);
     g_DrawnFrameCount = 0;
+    g_DrawColour = g_InitialDrawColour;
 }
 
 bool PrepareGame() {
     g_OutputConsole.Output("Audio_Init()\n");
     Audio_Init();
+    XInput_Load();
     g_OutputConsole.Output("Game_Prepare()\n");
     Game_Prepare();
     g_OutputConsole.Output("Script_Prepare() \n");

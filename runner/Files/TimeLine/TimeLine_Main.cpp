@@ -325,10 +325,9 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline,
 void HandleTimeLine() {
     if (!g_CurrentRoom) return;
     int64_t stamp = g_PassCounter++;
-    // A moment may add instances; they wait for the next pass (the stamp) and the walk goes
-    // over the list as it was.
-    std::vector<CInstance*> list = g_CurrentRoom->active;
-    for (CInstance* i : list) {
+    // The walk reads the next instance before a moment runs; instances a moment adds wait for
+    // the next pass (the stamp), and the dead stay in the list until the phase ends.
+    for (CInstance* i : g_CurrentRoom->active) {
         if (!i->IsLive() || i->createdStep > stamp || !(i->instanceFlags & INSTANCE_TIMELINE_RUNNING)) continue;
         InstancePathState* record = i->pathState;
         if (!record) continue;

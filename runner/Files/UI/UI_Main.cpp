@@ -11,6 +11,8 @@ void DebugOverlay_EndTiming(const char*) {}
 void DebugOverlay_BeginFrame() {}
 void DebugOverlay_Init() {}
 void DebugOverlay_Draw() {}
+bool DebugOverlay_WantsKeyboard() { return false; }
+bool DebugOverlay_WantsMouse() { return false; }
 
 uint32_t g_DebugOverlayCollapsedMask = 0;
 float g_DebugOverlayScale = 1.0f;

@@ -13,6 +13,9 @@ void DebugOverlay_EndTiming(const char* zone);
 void DebugOverlay_BeginFrame();
 void DebugOverlay_Init();
 void DebugOverlay_Draw();
+// Whether the open overlay takes the keyboard, or has the mouse over it: never until it lands.
+bool DebugOverlay_WantsKeyboard();
+bool DebugOverlay_WantsMouse();
 // The overlay's settings that show_debug_overlay and show_debug_log write and the overlay reads
 // each frame. The open-window mask is g_DebugOverlayMask (bit 30 shown, bit 1 FPS, bit 2 Log).
 extern uint32_t g_DebugOverlayCollapsedMask; // same bits: a set bit starts that window collapsed

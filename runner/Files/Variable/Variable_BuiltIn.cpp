@@ -15,6 +15,11 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Misc_Date.h"
+#include "Files/Function/Function_Utf8.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/Graphics_Port.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -581,14 +586,13 @@ KW_GETTER(Get_program_directory) {
 
 KW_GETTER(Get_instance_count) {
     KW_UNUSED;
-    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.size()) : -1.0);
+    SetReal(out, g_CurrentRoom ? static_cast<double>(g_CurrentRoom->active.count) : -1.0);
     return true;
 }
 KW_GETTER(Get_instance_id) {
     (void)self;
     int32_t id = -4;
-    if (g_CurrentRoom && index >= 0 && index < static_cast<int32_t>(g_CurrentRoom->active.size()))
-        id = g_CurrentRoom->active[static_cast<size_t>(index)]->id;
+    if (CInstance* instance = g_CurrentRoom ? g_CurrentRoom->active.At(index) : nullptr) id = instance->id;
     SetRef(out, REFTAG_INSTANCE, id);
     return true;
 }
@@ -640,9 +644,67 @@ KW_SETTER(Set_view_enabled) {
 KW_GETTER(Get_room_neutral) { KW_UNUSED; SetReal(out, g_CurrentRoom ? 0 : -1); return true; }
 KW_GETTER(Get_zero) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_SETTER(Set_ignored) { KW_UNUSED; (void)value; return true; }
-KW_GETTER(Get_empty_text) { KW_UNUSED; GetConstText(out, ""); return true; }
+
+// --- Keyboard and mouse: the step's input state, the mouse through the views ---------------
+// Screen-space instances see the window position through the mouse transform.
+double MouseCoordinate(CInstance* self, bool y) {
+    if (IsInstance(self) && CollisionSpace(self) == 2) {
+        float wx = float(Window_MouseGetX()), wy = float(Window_MouseGetY());
+        return y ? TransformMouseY(wx, wy) : TransformMouseX(wx, wy);
+    }
+    return y ? Window_ViewsMouseGetY(0) : Window_ViewsMouseGetX(0);
+}
+KW_GETTER(Get_mouse_x) { (void)index; SetReal(out, MouseCoordinate(self, false)); return true; }
+KW_GETTER(Get_mouse_y) { (void)index; SetReal(out, MouseCoordinate(self, true)); return true; }
+KW_GETTER(Get_mouse_button) { KW_UNUSED; SetReal(out, IO_MouseButton(0)); return true; }
+KW_SETTER(Set_mouse_button) { KW_UNUSED; IO_SetMouseButton(RoundedInt(value), 0); return true; }
+KW_GETTER(Get_mouse_lastbutton) { KW_UNUSED; SetReal(out, IO_MouseLastButton(0)); return true; }
+KW_SETTER(Set_mouse_lastbutton) { KW_UNUSED; IO_SetMouseLastButton(RoundedInt(value), 0); return true; }
+KW_GETTER(Get_keyboard_key) { KW_UNUSED; SetReal(out, IO_KeyboardKey()); return true; }
+KW_SETTER(Set_keyboard_key) { KW_UNUSED; IO_SetKeyboardKey(RoundedInt(value)); return true; }
+KW_GETTER(Get_keyboard_lastkey) { KW_UNUSED; SetReal(out, IO_KeyboardLastKey()); return true; }
+KW_SETTER(Set_keyboard_lastkey) { KW_UNUSED; IO_SetKeyboardLastKey(RoundedInt(value)); return true; }
+KW_GETTER(Get_keyboard_lastchar) {
+    KW_UNUSED;
+    char text[8] = {};
+    char* cursor = text;
+    Utf8PutChar(&cursor, uint32_t(IO_KeyboardLastChar()));
+    *cursor = 0;
+    GetConstText(out, text);
+    return true;
+}
+KW_SETTER(Set_keyboard_lastchar) {
+    KW_UNUSED;
+    if (RValue_Kind(value) == VALUE_STRING) IO_SetKeyboardLastChar(uint8_t(RValue_StringOrEmpty(value)[0]));
+    return true;
+}
+KW_GETTER(Get_keyboard_string) { KW_UNUSED; GetConstText(out, IO_KeyboardString()); return true; }
+KW_SETTER(Set_keyboard_string) {
+    KW_UNUSED;
+    IO_SetKeyboardString(RValue_Kind(value) == VALUE_STRING ? RValue_StringOrEmpty(value) : nullptr);
+    return true;
+}
 KW_GETTER(Get_room_caption) { KW_UNUSED; GetConstText(out, ""); return true; }
-KW_GETTER(Get_view_surface_id) { KW_UNUSED; SetRef(out, kTagSurface, -1); return true; }
+// The views' own values go through the getters and setters the view_* built-ins use.
+#define KW_VIEW_VARIABLE(var, field)                                                        \
+    KW_GETTER(Get_##var) {                                                                  \
+        (void)self;                                                                         \
+        View_Get(field, index, out);                                                        \
+        return true;                                                                        \
+    }                                                                                       \
+    KW_SETTER(Set_##var) {                                                                  \
+        (void)self;                                                                         \
+        View_Set(field, index, value);                                                      \
+        return true;                                                                        \
+    }
+KW_VIEW_VARIABLE(view_camera, ViewField::Camera)
+KW_VIEW_VARIABLE(view_visible, ViewField::Visible)
+KW_VIEW_VARIABLE(view_xport, ViewField::XPort)
+KW_VIEW_VARIABLE(view_yport, ViewField::YPort)
+KW_VIEW_VARIABLE(view_wport, ViewField::WPort)
+KW_VIEW_VARIABLE(view_hport, ViewField::HPort)
+KW_VIEW_VARIABLE(view_surface_id, ViewField::SurfaceId)
+#undef KW_VIEW_VARIABLE
 KW_GETTER(Get_application_surface) { KW_UNUSED; SetRef(out, kTagSurface, 0); return true; }
 KW_GETTER(Get_cursor_sprite) { KW_UNUSED; SetReal(out, g_CursorSprite); return true; }
 KW_SETTER(Set_cursor_sprite) { KW_UNUSED; g_CursorSprite = RoundedInt(value); return true; }
@@ -790,18 +852,21 @@ void BuiltinVariables_RegisterGlobal() {
         {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_ignored},
         {"room_speed", Get_room_speed, Set_room_speed}, {"room_persistent", Get_room_persistent, Set_room_persistent},
         {"view_enabled", Get_view_enabled, Set_view_enabled}, {"view_current", Get_room_neutral, nullptr},
-        {"view_visible", Get_room_neutral, Set_ignored}, {"view_xview", Get_room_neutral, Set_ignored},
+        {"view_visible", Get_view_visible, Set_view_visible}, {"view_xview", Get_room_neutral, Set_ignored},
         {"view_yview", Get_room_neutral, Set_ignored}, {"view_wview", Get_room_neutral, Set_ignored},
-        {"view_hview", Get_room_neutral, Set_ignored}, {"view_xport", Get_room_neutral, Set_ignored},
-        {"view_yport", Get_room_neutral, Set_ignored}, {"view_wport", Get_room_neutral, Set_ignored},
-        {"view_hport", Get_room_neutral, Set_ignored}, {"view_angle", Get_room_neutral, Set_ignored},
+        {"view_hview", Get_room_neutral, Set_ignored}, {"view_xport", Get_view_xport, Set_view_xport},
+        {"view_yport", Get_view_yport, Set_view_yport}, {"view_wport", Get_view_wport, Set_view_wport},
+        {"view_hport", Get_view_hport, Set_view_hport}, {"view_angle", Get_room_neutral, Set_ignored},
         {"view_hborder", Get_room_neutral, Set_ignored}, {"view_vborder", Get_room_neutral, Set_ignored},
         {"view_hspeed", Get_room_neutral, Set_ignored}, {"view_vspeed", Get_room_neutral, Set_ignored},
-        {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_ignored},
-        {"view_camera", Get_zero, Set_ignored}, {"mouse_x", Get_zero, nullptr}, {"mouse_y", Get_zero, nullptr},
-        {"mouse_button", Get_zero, Set_ignored}, {"mouse_lastbutton", Get_zero, Set_ignored},
-        {"keyboard_key", Get_zero, Set_ignored}, {"keyboard_lastkey", Get_zero, Set_ignored},
-        {"keyboard_lastchar", Get_empty_text, Set_ignored}, {"keyboard_string", Get_empty_text, Set_ignored},
+        {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_view_surface_id},
+        {"view_camera", Get_view_camera, Set_view_camera}, {"mouse_x", Get_mouse_x, nullptr}, {"mouse_y", Get_mouse_y, nullptr},
+        {"mouse_button", Get_mouse_button, Set_mouse_button},
+        {"mouse_lastbutton", Get_mouse_lastbutton, Set_mouse_lastbutton},
+        {"keyboard_key", Get_keyboard_key, Set_keyboard_key},
+        {"keyboard_lastkey", Get_keyboard_lastkey, Set_keyboard_lastkey},
+        {"keyboard_lastchar", Get_keyboard_lastchar, Set_keyboard_lastchar},
+        {"keyboard_string", Get_keyboard_string, Set_keyboard_string},
         {"cursor_sprite", Get_cursor_sprite, Set_cursor_sprite}, {"show_score", Get_show_score, Set_show_score},
         {"show_lives", Get_show_lives, Set_show_lives}, {"show_health", Get_show_health, Set_show_health},
         {"caption_score", Get_caption_score, Set_caption_score}, {"caption_lives", Get_caption_lives, Set_caption_lives},

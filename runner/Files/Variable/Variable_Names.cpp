@@ -120,7 +120,9 @@ uint32_t MurmurHash3_x86_32(const void* data, int32_t length, uint32_t seed) {
 }
 
 uint32_t HashStrMap::HashOf(const char* key) {
-    return MurmurHash3_x86_32(key, static_cast<int32_t>(std::strlen(key)), 0) & 0x7FFFFFFFu;
+    // 0 marks a free entry, so a key hashing to 0 is stored as 1 (as the integer maps do).
+    uint32_t hash = MurmurHash3_x86_32(key, static_cast<int32_t>(std::strlen(key)), 0) & 0x7FFFFFFFu;
+    return hash ? hash : 1;
 }
 
 HashStrMap* HashStrMap::Create(int32_t capacity) {
@@ -200,6 +202,23 @@ HashStrEntry* HashStrMap::Find(const char* key) const {
         if (e.hash == hash && std::strcmp(e.key, key) == 0) return &e;
         index = (index + 1) & mask;
     }
+}
+
+bool HashStrMap::Remove(const char* key) {
+    HashStrEntry* found = Find(key);
+    if (!found) return false;
+    if (elementDestructor) elementDestructor(found);
+    int32_t index = static_cast<int32_t>(found - entries);
+    for (;;) {
+        int32_t next = (index + 1) & mask;
+        HashStrEntry& e = entries[next];
+        if (e.hash == 0 || (static_cast<int32_t>(e.hash) & mask) == next) break;
+        entries[index] = e;
+        index = next;
+    }
+    entries[index] = HashStrEntry{0, nullptr, 0};
+    --count;
+    return true;
 }
 
 // ---- Name tables ----

@@ -23,9 +23,11 @@ struct HashStrMap {
 
     static HashStrMap* Create(int32_t capacity = 8);
     static void Destroy(HashStrMap* map);
-    static uint32_t HashOf(const char* key); // MurmurHash3 x86 32, seed 0, top bit clear
+    static uint32_t HashOf(const char* key); // MurmurHash3 x86 32, seed 0, top bit clear; 0 is 1
     void Insert(const char* key, int32_t value);
     HashStrEntry* Find(const char* key) const;
+    // Removes a key (through the element hook), shifting the entries after it back home.
+    bool Remove(const char* key);
 
 private:
     void Rehash(int32_t newCapacity);

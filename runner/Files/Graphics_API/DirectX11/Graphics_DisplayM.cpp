@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/DirectX11/StateManagerM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -461,6 +462,7 @@ int32_t GR_D3D_InitDisplay(host::window::Window* window, int32_t width, int32_t 
         }
     }
     g_AntialiasLevel = 0;
+    g_PortKeepAspect = (screenFlags & kScreenKeepAspect) != 0;
     g_Sync = (screenFlags & kScreenVSync) != 0;
     GR_D3D_CreateDevice();
     GR_D3D_CreateSwapChain(window, width, height, screenFlags);
@@ -744,6 +746,7 @@ void GR_D3D_Shutdown() {
     if (g_SwapChain) ReleaseSwapChain();
     if (GR_D3D_Context && GR_D3D_Device) ReleaseDeviceAndObjects();
     g_GraphicsDeviceReady = false;
+    g_SwapWindow = nullptr;  // the window may go before the next display is made
 }
 
 host::gpu::TargetView* GR_D3D_BackBufferView() { return g_BackBufferView; }

@@ -9,7 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "Files/Path/Path_Main.h"
 #include "runner/Files/Path/TestPaths.h"
 #include "Files/Room/Room_Main.h"

@@ -338,7 +338,7 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     CRoom room;
     std::vector<CInstance*> made;
     for (int32_t id : {100010, 100011, 100012}) made.push_back(new CInstance(0, 0, id, -1, false));
-    room.active = made;
+    for (CInstance* i : made) room.active.Append(i);
     g_CurrentRoom = &room;
     made[0]->instanceFlags |= INSTANCE_DEACTIVATED;
     std::vector<int32_t> ids;
@@ -353,6 +353,6 @@ TEST_F(VariableTest, AllMeansTheLiveInstancesOfTheRoom) {
     EXPECT_EQ(ErrorFrom([&] { Variable_SetOnId(-3, hp, ARRAY_INDEX_NONE, &one.v); }),
               "Unable to find any instance for object index '-3'");
     g_CurrentRoom = nullptr;
-    room.active.clear();
+    room.active.Clear();
     for (CInstance* s : made) delete s;
 }

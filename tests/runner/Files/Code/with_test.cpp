@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override {
         // The test owns the instances it put into the room's lists.
-        room.active.clear();
-        room.deactivated.clear();
+        room.active.Clear();
+        room.deactivated.Clear();
         g_CurrentRoom = nullptr;
         g_InstanceMap.Clear();
         Instance_ChangedObjectList().clear();
@@ -120,7 +120,7 @@ TEST_F(WithTest, AllRunsTheRoomsActiveInstancesFromLastToFirst) {
         auto* instance = new CInstance(0, 0, id, -1, false);
         Place(instance);
         placed.push_back(instance);
-        room.active.push_back(instance);
+        room.active.Append(instance);
     }
     placed[1]->instanceFlags |= INSTANCE_DEACTIVATED; // not active: skipped
     auto visits = With(-3);

@@ -211,13 +211,13 @@ TEST_F(MiscDebugTest, InstancesOfTheRoomAndCrashNow) {
     CRoom room;
     g_CurrentRoom = &room;
     int32_t object = DefineObject("obj_listed");
-    room.active.push_back(NewInstance(100060, object));
-    room.active.push_back(NewInstance(100061, object));
-    CObjectDef* definition = room.active.back()->objectDef;
-    room.active.back()->objectDef = nullptr;
+    room.active.Append(NewInstance(100060, object));
+    room.active.Append(NewInstance(100061, object));
+    CObjectDef* definition = room.active.last->objectDef;
+    room.active.last->objectDef = nullptr;
     Printed().clear();
     Call("debug_event", {S("DumpInstances")});
-    room.active.back()->objectDef = definition;
+    room.active.last->objectDef = definition;
     ASSERT_EQ(Printed().size(), 2u);
     EXPECT_EQ(Printed()[0], "Instance 0 of type obj_listed\n");
     EXPECT_EQ(Printed()[1], "Instance 1 of unknown type \n");

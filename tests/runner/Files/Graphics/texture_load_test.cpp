@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "host/gpu/Device.h"
 #include "TextureFixture.h"
+#include "tests/common/TestSprites.h"
 
 using datafile::Writer;
 

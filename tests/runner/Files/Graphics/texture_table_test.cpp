@@ -6,6 +6,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "TextureFixture.h"
+#include "tests/common/TestSprites.h"
 
 using datafile::Writer;
 
@@ -163,8 +164,8 @@ TEST_F(TextureTest, PlaceholderSpriteThenFallbackThenNothing) {
         manager.implicitLoading = false; // nothing starts loading: only placeholders stand in
         std::vector<uint32_t> px = Solid(4, 4, 0xFF00FF00u);
         int32_t own = GR_Texture_CreateFromPixels(4, 4, px.data(), 64, eSurfaceFormat_RGBA8, 0);
-        CSprite sprite;
-        sprite.firstFrameTexture = own;
+        TestSprite sprite;
+        sprite.texture = own;
         manager.placeholderSprite = c.placeholder ? Sprite_Add(sprite) : -1;
         int32_t id = g_TextureIds[1];
         GR_Texture* slot = GR_Texture_Get(id, false, false, false, true);

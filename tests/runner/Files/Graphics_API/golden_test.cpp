@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "BackBuffer.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics/TexturePageItem.h"
@@ -20,6 +23,8 @@
 #include "datafile/ImageEncoders.h"
 #include "host/gpu/Display.h"
 #include "host/gpu/GpuTestUtil.h"
+#include "runner/Files/Code/ValueMakers.h"
+#include "runner/Files/Path/TestPaths.h"
 #include "tools/shaderasm/Assembler.h"
 
 using namespace host::gpu;
@@ -449,5 +454,46 @@ TEST_F(Golden, PageItemsTrimmedRotatedCroppedFourColourTiled) {
     GR_Batch_FreeRing();
 }
 
-} // namespace
+// Paths drawn by draw_path as a Draw event calls it: open and closed, straight and smooth, at
+// their own place and moved to a start point, in the draw colour and alpha.
+TEST_F(Golden, PathsDrawnInTheDrawColour) {
+    GR_CreateBuiltinShaders();
+    Function_FreeAll();
+    Graphics_RegisterBuiltins();
+    D3DTexture* frame = Frame(128, 64, Rgba(20, 20, 30));
+    View(128, 64);
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_SetBlendMode(0);
+    auto call = [](const char* name, std::vector<double> reals) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        std::vector<RValue> args(reals.size());
+        for (size_t i = 0; i < reals.size(); ++i) makers::Real(&args[i], reals[i]);
+        RValue result{};
+        makers::Undefined(&result);
+        g_BuiltinFunctions[id].implementation(result, nullptr, nullptr, int(args.size()), args.data());
+    };
+    int32_t open = MakePath({{8, 8, 100}, {56, 8, 100}, {56, 28, 100}, {20, 28, 100}});
+    int32_t triangle = MakePath({{72, 8, 100}, {120, 8, 100}, {96, 28, 100}}, true);
+    int32_t smooth = MakePath({{8, 60, 100}, {20, 36, 100}, {40, 60, 100}, {56, 36, 100}}, false, 1);
+    int32_t loop = MakePath({{0, 0, 100}, {40, 0, 100}, {40, 20, 100}, {0, 20, 100}}, true, 1, 8);
+    call("draw_set_colour", {double(0x4040FF)});
+    call("draw_path", {double(open), 0, 0, 1});
+    call("draw_set_colour", {double(0x40FF40)});
+    call("draw_set_alpha", {0.5});
+    call("draw_path", {double(triangle), 0, 0, 1});
+    call("draw_set_alpha", {1});
+    call("draw_set_colour", {double(0x40FFFF)});
+    call("draw_path", {double(smooth), 0, 0, 1});
+    call("draw_set_colour", {double(0xFFFF40)});
+    call("draw_path", {double(loop), 78, 38, 0});
+    GR_Batch_Flush();
+    EXPECT_TRUE(gputest::matchesGolden("draw_path", Read(frame)));
+    GR_SetDrawAlpha(1);
+    GR_SetDrawColour(0xFFFFFF);
+    Path_FreeAll();
+    Function_FreeAll();
+    GR_Batch_FreeRing();
+}
 
+} // namespace

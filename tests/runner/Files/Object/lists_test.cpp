@@ -35,11 +35,11 @@ TEST_F(ListsTest, IteratorAddsThisStepsChangesAndActivations) {
     // with the deactivated list asked for too, found twice.
     Object_RemoveInstance(c->objectDef, c);
     c->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST | INSTANCE_DEACTIVATED;
-    g_CurrentRoom->deactivated.push_back(static_cast<CInstance*>(c));
+    g_CurrentRoom->deactivated.Append(static_cast<CInstance*>(c));
     c->Activate();
     EXPECT_EQ(Ids(child, false), (std::vector<int32_t>{o->id, c->id}));
     EXPECT_EQ(Ids(child, true), (std::vector<int32_t>{o->id, c->id, c->id}));
-    g_CurrentRoom->deactivated.clear();
+    g_CurrentRoom->deactivated.Clear();
     EXPECT_TRUE(Ids(-4, false).empty());
     EXPECT_TRUE(Ids(999, false).empty());
 }

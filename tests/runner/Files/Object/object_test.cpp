@@ -32,8 +32,8 @@ public:
     }
     void TearDown() override {
         // The test owns the instances it put into the room's lists.
-        room.active.clear();
-        room.deactivated.clear();
+        room.active.Clear();
+        room.deactivated.Clear();
         for (CInstance* i : made) delete i;
         g_CurrentRoom = nullptr;
         ConsoleRouting_SetOverlaySink(nullptr);

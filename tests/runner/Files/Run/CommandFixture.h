@@ -14,7 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "runner/Files/Object/TestObjects.h"
 #include "runner/RuntimeFixture.h"
 
@@ -67,15 +67,15 @@ protected:
     // A sprite whose mask box is (l, t, r, b) with origin (ox, oy).
     static int32_t DefineSprite(float l, float t, float r, float b, int32_t ox = 0, int32_t oy = 0, int32_t kind = 0,
                                 int32_t frames = 1) {
-        CSprite s;
+        TestSprite s;
         s.width = static_cast<int32_t>(r) + 1;
         s.height = static_cast<int32_t>(b) + 1;
-        s.xorigin = ox;
-        s.yorigin = oy;
-        s.maskLeft = l;
-        s.maskTop = t;
-        s.maskRight = r;
-        s.maskBottom = b;
+        s.xOrigin = ox;
+        s.yOrigin = oy;
+        s.bboxLeft = l;
+        s.bboxTop = t;
+        s.bboxRight = r;
+        s.bboxBottom = b;
         s.collisionKind = kind;
         s.frameCount = frames;
         return Sprite_Add(s);

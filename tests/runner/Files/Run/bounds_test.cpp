@@ -164,13 +164,13 @@ TEST_F(CommandTest, RotatedRectangleKindUsesTheOrientedBox) {
 
 TEST_F(CommandTest, PreciseMaskDecidesWhenAsked) {
     // A 10 x 10 ring: solid border, empty 6 x 6 middle.
-    CSprite ring;
+    TestSprite ring;
     ring.width = ring.height = 10;
-    ring.maskRight = ring.maskBottom = 9;
+    ring.bboxRight = ring.bboxBottom = 9;
     ring.collisionKind = SPRITE_COLLISION_PRECISE;
-    ring.masks.assign(100, 1);
+    ring.pixels.assign(100, 1);
     for (int y = 2; y < 8; ++y)
-        for (int x = 2; x < 8; ++x) ring.masks[static_cast<size_t>(y * 10 + x)] = 0;
+        for (int x = 2; x < 8; ++x) ring.pixels[static_cast<size_t>(y * 10 + x)] = 0;
     int32_t ringObject = DefineObject("o_ring", 0, Sprite_Add(ring));
     CInstance* i = Place(ringObject, 100, 100);
     EXPECT_TRUE(i->CollisionPoint(105, 105, false)) << "not precise: the box";

@@ -11,7 +11,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "Platform/Mutex.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -24,7 +24,7 @@ const std::vector<std::string> kPhases = {
     "moment 0 0",        // timelines
     "time source",       // time sources
     "event 2 0",         // alarms
-    "IO_KeyboardEvents", "IO_JoystickEvents", "IO_MouseEvents",
+    "HandleKeyboard", "Joystick_HandleEvents", "HandleMouse",
     "event 3 0",         // Step
     "Motion",            // motion
     "event 7 0",         // Other: outside room
@@ -248,9 +248,9 @@ TEST_F(FrameTimingTest, AnyGameSpeedReadsAsWholeFramesPerSecond) {
 // Objects from OBJT with a parent and a collision handler, instances in a room, frames with the
 // collector on: the order of the events and the event object each handler sees.
 TEST_F(FrameTest, InheritedAndCollisionHandlersRunInOrderWithTheirEventObjects) {
-    CSprite box;
+    TestSprite box;
     box.width = box.height = 10;
-    box.maskRight = box.maskBottom = 9;
+    box.bboxRight = box.bboxBottom = 9;
     int32_t sprite = Sprite_Add(box);
     static std::vector<std::string> log;
     log.clear();

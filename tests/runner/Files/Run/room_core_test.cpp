@@ -13,7 +13,7 @@ protected:
         obj = Object_Define("obj_watch", {{14, 0, {}}, {0, 0, {}}, {12, 0, {}}});
     }
     int Count(const std::string& line) const { return static_cast<int>(std::count(trace.begin(), trace.end(), line)); }
-    static std::vector<int32_t> Ids(const std::vector<CInstance*>& list) {
+    static std::vector<int32_t> Ids(const RoomInstanceList& list) {
         std::vector<int32_t> ids;
         for (const CInstance* i : list) ids.push_back(i->id);
         return ids;
@@ -54,7 +54,7 @@ TEST_F(RoomCoreTest, RoomEditingAddsDuplicatesAndAssignsRooms) {
     EXPECT_FALSE(Room_Assign(7, 0));
     EXPECT_TRUE(Room_Assign(1, copy));
     EXPECT_STREQ(Room_GetName(1), "rm_1") << "the index keeps its name";
-    EXPECT_EQ(Room_GetByIndex(1)->active.size(), 3u) << "room_assign makes the source's placed instances";
+    EXPECT_EQ(Room_GetByIndex(1)->active.count, 3) << "room_assign makes the source's placed instances";
     EXPECT_NE(InstanceMap_Find(100002), nullptr);
 }
 
@@ -71,7 +71,7 @@ TEST_F(RoomCoreTest, EnteringARoomSkipsRecordsOfCarriedInstances) {
     EXPECT_EQ(InstanceMap_Find(7), carried) << "the carried instance stands for its record";
     EXPECT_EQ(Count("event 0 0 5"), 1);
     EXPECT_EQ(Count("event 0 0 7"), 0);
-    EXPECT_EQ(g_CurrentRoom->active.size(), 2u);
+    EXPECT_EQ(g_CurrentRoom->active.count, 2);
 }
 
 TEST_F(RoomCoreTest, PersistentRoomIsKeptWithItsStateAndNotBuiltAgain) {
@@ -106,10 +106,11 @@ TEST_F(RoomCoreTest, DeadInstancesLeaveTheListsInOrderAndTheTreesKeepTheSurvivor
         EXPECT_EQ(g_PendingDestroyCount, dead);
         room.RemoveDeadInstances(false);
         EXPECT_EQ(g_PendingDestroyCount, 0);
-        ASSERT_EQ(room.active.size(), static_cast<size_t>(400 - dead));
-        EXPECT_TRUE(std::is_sorted(room.active.begin(), room.active.end(),
-                                   [](CInstance* a, CInstance* b) { return a->id < b->id; }));
-        CInstance* survivor = room.active.front();
+        std::vector<int32_t> survivors = Ids(room.active);
+        ASSERT_EQ(room.active.count, 400 - dead);
+        ASSERT_EQ(survivors.size(), static_cast<size_t>(400 - dead)) << "the links agree with the count";
+        EXPECT_TRUE(std::is_sorted(survivors.begin(), survivors.end()));
+        CInstance* survivor = room.active.first;
         EXPECT_EQ(InstanceMap_Find(survivor->id), survivor);
         EXPECT_EQ(Command_CollisionPoint(nullptr, survivor->x, 0, obj, false, false, nullptr), nullptr)
             << "no mask: nothing to hit, but the query walks the rebuilt trees safely";
@@ -163,6 +164,32 @@ TEST_F(RoomCoreTest, DeletingARoomCleansUpOnlyWhatDoesNotOutliveIt) {
     EXPECT_EQ(Count("event 12 0 " + ids[0]), 1);
     for (size_t k = 1; k < ids.size(); ++k) EXPECT_EQ(Count("event 12 0 " + ids[k]), 0) << ids[k];
     EXPECT_EQ(InstanceMap_Find(std::stoi(ids[0])), nullptr);
+}
+
+TEST_F(RoomCoreTest, InstanceListsLinkThroughTheInstancesAndSurviveUnlinkingDuringAWalk) {
+    CInstance a(100001), b(100002), c(100003), d(100004);
+    RoomInstanceList active, deactivated;
+    for (CInstance* i : {&a, &b, &c}) active.Append(i);
+    deactivated.Append(&d);
+    std::vector<int32_t> walked;
+    for (CInstance* i : active) {
+        walked.push_back(i->id);
+        if (i == &a) active.Unlink(&a); // the walk already holds the next one
+    }
+    EXPECT_EQ(walked, (std::vector<int32_t>{100001, 100002, 100003}));
+    EXPECT_EQ(Ids(active), (std::vector<int32_t>{100002, 100003}));
+    EXPECT_TRUE(a.roomNext == nullptr && a.roomPrev == nullptr) << "out of every list";
+    EXPECT_FALSE(active.Remove(&d)) << "held by the other list";
+    EXPECT_FALSE(active.Remove(&a)) << "held by none";
+    EXPECT_TRUE(deactivated.Contains(&d));
+    EXPECT_EQ(active.count, 2);
+    EXPECT_TRUE(active.Remove(&c));
+    EXPECT_EQ(active.last, &b);
+    EXPECT_EQ(active.At(0), &b);
+    EXPECT_EQ(active.At(1), nullptr);
+    active.Clear();
+    deactivated.Clear();
+    EXPECT_TRUE(active.empty() && b.roomNext == nullptr && b.roomPrev == nullptr);
 }
 
 TEST_F(RoomCoreTest, CreatingOnNoLayerUsesNoId) {

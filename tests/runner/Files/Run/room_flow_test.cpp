@@ -1,4 +1,8 @@
 // Room requests, restart and game end, seen through the events the instances receive.
+#include "Files/Base/GC_Main.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Runner/Runner_CompiledCode.h"
+#include "runner/Files/Base/GCTestUtil.h"
 #include "runner/Files/Run/RunFixture.h"
 
 namespace {
@@ -10,6 +14,10 @@ protected:
         RunTest::SetUp();
         // Creation, room start and end, game start and end are all watched.
         obj = Object_Define("obj_watch", {{14, 0, {}}, {0, 0, {}}, {7, 4, {}}, {7, 5, {}}, {7, 2, {}}, {7, 3, {}}});
+    }
+    void TearDown() override {
+        Code_ClearCompiledGame(); // a test may register its own compiled code
+        RunTest::TearDown();
     }
     void StartGame(const std::vector<std::vector<PlacedInstance>>& rooms) {
         DefineRooms(rooms);
@@ -175,4 +183,96 @@ TEST_F(RoomFlowTest, PlacedRecordsGiveTheirLookAndInertOnesNoInstance) {
     EXPECT_EQ(i->image_xscale, 2.0f);
     EXPECT_EQ(i->image_index, 4.0f);
     EXPECT_EQ(InstanceMap_Find(4), nullptr);
+}
+
+namespace {
+
+// What the room's creation code saw as self and other.
+VXObjectBase* g_RoomCodeSelf = nullptr;
+VXObjectBase* g_RoomCodeOther = nullptr;
+
+void RoomCreationCode(CInstance* self, CInstance* other) {
+    g_RoomCodeSelf = self;
+    g_RoomCodeOther = other;
+    RunTrace("room code");
+}
+
+CompiledFunctionEntry g_RoomCodeTable[] = {{"kwl_RoomCC_rm_0_Create", {RoomCreationCode}, nullptr}};
+
+} // namespace
+
+TEST_F(RoomFlowTest, RoomCreationCodeRunsOnItsBuildWithANewPlainStructAsSelf) {
+    Code_RegisterCompiledFunctions(g_RoomCodeTable, 1);
+    g_RoomCodeSelf = g_RoomCodeOther = nullptr;
+    DefineRooms({{{100000, obj}}, {{100010, obj}}});
+    g_RoomTable[0]->persistent = true;
+    g_RoomTable[0]->creationCode = Room_CreationCodeUnit(0);
+    g_Running = true;
+    Run_GameInit(false);
+    size_t code = IndexOf("room code");
+    ASSERT_LT(code, trace.size());
+    EXPECT_LT(IndexOf("event 0 0 100000"), code);
+    EXPECT_LT(IndexOf("event 7 2 100000"), code) << "after Game Start";
+    EXPECT_LT(code, IndexOf("event 7 4 100000")) << "before Room Start";
+    ASSERT_NE(g_RoomCodeSelf, nullptr);
+    EXPECT_EQ(g_RoomCodeSelf, g_RoomCodeOther);
+    EXPECT_EQ(g_RoomCodeSelf->m_objectKind, OBJECT_KIND_STRUCT) << "not an instance of the room";
+    GC_Collect(4);
+    EXPECT_FALSE(InTable(g_RoomCodeSelf)) << "the struct is not kept once the code has run";
+
+    // A kept room entered again is not built again: its creation code does not run again.
+    g_NewRoomRequest = 1;
+    Run_HandleRoomRequest();
+    g_NewRoomRequest = 0;
+    trace.clear();
+    Run_HandleRoomRequest();
+    EXPECT_FALSE(Traced("room code"));
+}
+
+// The collector runs between frames as the game forces it to: only what the rooms released
+// goes; the instances of a kept room (out of the id map while it is away) and a carried
+// persistent instance stay.
+TEST_F(RoomFlowTest, CollectionsForcedBetweenFramesFreeOnlyRemovedInstances) {
+    int32_t keeper = Object_Define("obj_keeper", {{0, 0, {}}}, true);
+    DefineRooms({{{100000, obj}, {100001, obj}, {100002, keeper}}, {{100010, obj}}});
+    g_RoomTable[0]->persistent = true;
+    g_Running = true;
+    Run_GameInit(false);
+    CInstance* a = InstanceMap_Find(100000);
+    CInstance* doomed = InstanceMap_Find(100001);
+    CInstance* carried = InstanceMap_Find(100002);
+    ASSERT_TRUE(a && doomed && carried);
+    a->x = 42;
+    Command_DestroyInstance(doomed);
+    Run_DoFrame();
+    GC_Collect(4);
+    EXPECT_FALSE(InTable(doomed));
+    EXPECT_TRUE(InTable(a) && InTable(carried));
+    EXPECT_EQ(g_CurrentRoom->active.count, 2);
+    Run_DoFrame();
+    GC_Collect(4);
+
+    g_NewRoomRequest = 1;
+    Run_HandleRoomRequest();
+    CInstance* other = InstanceMap_Find(100010);
+    ASSERT_NE(other, nullptr);
+    Run_DoFrame();
+    GC_Collect(4);
+    EXPECT_TRUE(InTable(a)) << "held by the kept room while it is away";
+    EXPECT_EQ(InstanceMap_Find(100000), nullptr);
+    EXPECT_EQ(InstanceMap_Find(100002), carried);
+    EXPECT_EQ(g_CurrentRoom->active.count, 2) << "the room's own instance and the carried one";
+
+    g_NewRoomRequest = 0;
+    Run_HandleRoomRequest();
+    GC_Collect(4);
+    EXPECT_FALSE(InTable(other)) << "its room was not kept";
+    ASSERT_EQ(InstanceMap_Find(100000), a);
+    EXPECT_EQ(a->x, 42.0f);
+    EXPECT_EQ(InstanceMap_Find(100002), carried);
+    Run_DoFrame();
+    GC_Collect(4);
+    std::vector<int32_t> ids;
+    for (CInstance* i : g_CurrentRoom->active) ids.push_back(i->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{100000, 100002}));
 }

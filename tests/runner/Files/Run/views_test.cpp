@@ -6,7 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Graphics/Graphics_Support.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "tests/common/TestSprites.h"
 #include "runner/Files/Run/RunFixture.h"
 
 namespace {
@@ -177,9 +177,9 @@ TEST_F(ViewsTest, MaskAloneGivesAShapeAndAStaleBoxIsRecomputed) {
     UseCamera(Cam::Axis);
     // A 10 x 10 mask placed at (95, 150): its box straddles the view's left edge.
     Point(0, 0);
-    CSprite mask;
+    TestSprite mask;
     mask.width = mask.height = 10;
-    mask.maskRight = mask.maskBottom = 9;
+    mask.bboxRight = mask.bboxBottom = 9;
     inst->mask_index = Sprite_Add(mask);
     inst->CInstance::x = 95;
     inst->CInstance::y = 150;

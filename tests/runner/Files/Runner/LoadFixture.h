@@ -9,6 +9,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CompiledCode.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Run/RunFixture.h"
 
@@ -52,10 +53,11 @@ protected:
     }
     void TearDown() override {
         ConsoleRouting_SetOverlaySink(nullptr);
-        // Rooms and tile sets point into the image: they go before it.
+        // Rooms, tile sets and sprites point into the image: they go before it.
         Run_FreeLiveRooms();
         Room_FreeAll();
         Background_DeleteAll();
+        Sprite_FreeTable();
         GR_Texture_ForgetGameData();
         GameData_SetImage(nullptr, 0);
         GameData_ResetLoadState();

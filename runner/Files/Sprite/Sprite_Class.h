@@ -1,0 +1,170 @@
+#pragma once
+// The sprite asset: frames of one size on texture pages (or whole textures for sprites made at
+// run time), an origin, a bounding box, one-bit collision masks, optional nine-slice settings
+// and an animation speed. Game-data sprites point into the data image for their frames and
+// masks; everything else the sprite owns. The table of sprites is Sprite_Main.
+#include <cstdint>
+
+struct TexturePageItem;
+class CBitmap32;
+struct BitmapRect;
+class CInstance;
+class CNineSliceData;
+class Sprite_GCProxy;
+class CSkeletonSprite;
+class CSequence;
+
+// An axis-aligned box in room space (single precision, like the instance's bbox).
+struct CollisionBox {
+    float left, top, right, bottom;
+};
+
+// A run-time collision mask: `size` bytes in the layout of the file masks.
+struct SpriteMask {
+    int32_t size;
+    uint8_t* bits;
+};
+
+enum SpriteType : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2, SPRITE_VECTOR_FRAMES = 3 };
+
+constexpr int32_t SPRITE_COLLISION_RECT = 0;
+constexpr int32_t SPRITE_COLLISION_PRECISE = 1;
+constexpr int32_t SPRITE_COLLISION_ROTATED_RECT = 2;
+constexpr int32_t SPRITE_COLLISION_SKELETON = 3;
+constexpr int32_t SPRITE_KIND_SKELETON = SPRITE_SKELETON;
+
+// MurmurHash3 (x86, 32-bit, seed 0) over a NUL-terminated text without its terminator.
+uint32_t HashString(const char* text);
+bool StringEquals(const char* a, const char* b);
+// The value brought into [0, range) by floating remainders; the value itself when range <= 0.
+float WrapFloat(float value, float range);
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    int32_t maskCount = 0;
+    SpriteMask* masks = nullptr;
+    int32_t bitmapCount = 0;
+    CBitmap32** bitmaps = nullptr;
+    int32_t textureCount = 0;
+    int32_t* textureIds = nullptr;
+    TexturePageItem** frames = nullptr;
+    CSkeletonSprite* skeleton = nullptr;
+    const uint8_t* fileMasks = nullptr;
+    const char* name = nullptr;
+    void* vectorItems = nullptr;
+    void* vectorTimeline = nullptr;
+    void* vectorFrames = nullptr;
+    int32_t vectorFrameCount = 0;
+    int32_t* vectorFrameMap = nullptr;
+    CSequence* sequence = nullptr;
+    CNineSliceData* nineSlice = nullptr;
+    Sprite_GCProxy* gcProxy = nullptr;
+    int32_t vectorItemCount = 0;
+    int32_t bboxMode = 0;
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t frameCount = 0;
+    int32_t width = 1, height = 1;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t cullRadius = 0;
+    uint32_t pixelFormat = 0;
+    int32_t ownedFrameCount = 0;
+    int32_t index = 0;
+    int32_t fileMaskCount = 0;
+    // Bytes at fileMasks (all file masks together), as the reader checked them.
+    uint32_t fileMaskBytes = 0;
+    float playbackSpeed = 30;
+    int32_t playbackSpeedType = 0;
+    int32_t type = SPRITE_BITMAP;
+    uint8_t fromGameData = 0;
+    int32_t collisionKind = 0;
+    uint8_t masksBuilt = 0;
+    uint8_t transparent = 1;
+    uint8_t smooth = 0;
+    uint8_t preload = 1;
+    uint8_t separateMasks = 1;
+    uint8_t ownsFrames = 0;
+
+    // ---- Asset and chunk ----
+    // Fills the sprite from its SPRT record at `record` (a file offset). False when the record
+    // or anything it points at lies outside the data image; the sprite is then cleared.
+    bool LoadFromChunk(uint32_t record, const uint8_t* fileImage);
+    void Clear();
+    void ComputeCullRadius();
+    void FreeVectorItems();
+    void FreeVectorFrames();
+    bool NineSliceEnabled() const;
+    static void SetNineSlice(CSprite* sprite, CNineSliceData* settings);
+
+    // ---- Table helpers ----
+    void RebuildTextures(bool compressed, bool keepData);
+    void RebuildFrames();
+    void ReleaseTextures();
+
+    // ---- Boxes and masks ----
+    void ComputeBoundingBox();
+    void CollisionMask(bool separate, int32_t mode, const BitmapRect& box, int32_t kind, int32_t tolerance);
+    void BuildMasksFromBitmaps();
+    void GenerateMask(const SpriteMask* accumulator, SpriteMask* mask, const CBitmap32* bitmap, int32_t kind,
+                      int32_t tolerance) const;
+    void MasksFromRunLengths(const uint8_t* const* streams, const int32_t* sizes, int32_t count);
+    void FreeMasks();
+    void SetBBox(const BitmapRect& box);
+    void SetBBoxMode(int32_t mode);
+    // Bytes of one row of a mask and rows of a mask, from the box.
+    int32_t MaskStride() const;
+    int32_t MaskRows() const;
+
+    // ---- Frame utilities ----
+    CBitmap32* GenerateBitmapDataForFrame(int32_t frame) const;
+    bool GenerateAllBitmaps();
+    const uint8_t* GetFrameMask(int32_t frame) const;
+    void GetScaledBounds(CollisionBox* out, float xscale, float yscale) const;
+
+    // ---- Precise collision (world pixels; angles in degrees; frame = truncated image index) ----
+    bool PointInMask(float x, float y, const uint8_t* mask, float xscale, float yscale, bool floorFlag) const;
+    bool PreciseCollideSprite(int32_t frameA, const CollisionBox& boxA, float xa, float ya, float xscaleA,
+                              float yscaleA, float angleA, const CSprite* b, int32_t frameB, const CollisionBox& boxB,
+                              float xb, float yb, float xscaleB, float yscaleB, float angleB) const;
+    bool PreciseCollideSpriteRounded(int32_t frameA, const CollisionBox& boxA, float xa, float ya, float xscaleA,
+                                     float yscaleA, float angleA, const CSprite* b, int32_t frameB,
+                                     const CollisionBox& boxB, float xb, float yb, float xscaleB, float yscaleB,
+                                     float angleB) const;
+    bool PreciseCollidePoint(int32_t frame, float x, float y, float xscale, float yscale, float angle, float px,
+                             float py) const;
+    bool PreciseCollidePointRounded(int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                                    float px, float py) const;
+    bool PreciseCollideRect(int32_t frame, const CollisionBox& box, float x, float y, float xscale, float yscale,
+                            float angle, const CollisionBox& rect) const;
+    bool PreciseCollideRectRounded(int32_t frame, const CollisionBox& box, float x, float y, float xscale,
+                                   float yscale, float angle, const CollisionBox& rect) const;
+    bool PreciseCollideLine(int32_t frame, const CollisionBox& box, float x, float y, float xscale, float yscale,
+                            float angle, float x1, float y1, float x2, float y2) const;
+    bool PreciseCollideLineRounded(int32_t frame, const CollisionBox& box, float x, float y, float xscale,
+                                   float yscale, float angle, float x1, float y1, float x2, float y2) const;
+    bool PreciseCollideEllipse(int32_t frame, const CollisionBox& box, float x, float y, float xscale, float yscale,
+                               float angle, const CollisionBox& ellipse) const;
+    // Tile quad: world corners (top-left, top-right, bottom-right, bottom-left) and the matching
+    // points in the tile set sprite's frame.
+    struct TileQuad {
+        float x[4], y[4];
+        float sx[4], sy[4];
+    };
+    bool PreciseCollideTileInstance(int32_t frame, const CollisionBox& box, float x, float y, float xscale,
+                                    float yscale, float angle, const TileQuad& tile, const uint8_t* tileMask,
+                                    const CSprite* tileSprite) const;
+    bool PreciseCollideTileRect(const uint8_t* tileMask, const TileQuad& tile, float x1, float y1, float x2,
+                                float y2) const;
+    bool PreciseCollideTileLine(const uint8_t* tileMask, const TileQuad& tile, float x1, float y1, float x2,
+                                float y2) const;
+    bool PreciseCollideTileEllipse(const uint8_t* tileMask, const TileQuad& tile, float x1, float y1, float x2,
+                                   float y2) const;
+};
+
+bool Collision_EllipseMeetsBox(const CSprite::TileQuad& tile, float x1, float y1, float x2, float y2);
+// A line against a tile's box (corners 0 and 2 give left, top and right, bottom); x1 <= x2.
+bool LineIntersectsTileBox(const float* boxX, const float* boxY, float x1, float y1, float x2, float y2);

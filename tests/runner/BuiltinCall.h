@@ -1,0 +1,54 @@
+#pragma once
+// Calls a registered built-in by name through the dispatcher: the result preset to undefined,
+// exactly the given arguments.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_RValue.h"
+
+// Owns the arguments it was given (strings and arrays included) and the result.
+class BuiltinCall {
+public:
+    BuiltinCall() {
+        result.flags = 0;
+        RValue_InitUndefined(&result);
+    }
+    ~BuiltinCall() {
+        RValue_Release(&result);
+        for (RValue& a : args) RValue_Release(&a);
+    }
+    BuiltinCall(const BuiltinCall&) = delete;
+    BuiltinCall& operator=(const BuiltinCall&) = delete;
+
+    RValue& Run(const char* name, std::vector<RValue> arguments, CInstance* self = nullptr) {
+        for (RValue& a : args) RValue_Release(&a);
+        args = std::move(arguments);
+        RValue_Release(&result);
+        RValue_InitUndefined(&result);
+        int32_t id = -1;
+        if (!Function_Find(name, &id) || id < 0 || id >= g_BuiltinFunctionCount) {
+            ADD_FAILURE() << name << " is not registered";
+            return result;
+        }
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        Builtin_CallByIndex(self, self, &result, static_cast<int32_t>(args.size()), id, pointers.data());
+        return result;
+    }
+
+    RValue result;
+
+private:
+    std::vector<RValue> args;
+};
+
+inline RValue Real(double d) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitReal(&v, d);
+    return v;
+}
