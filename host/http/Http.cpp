@@ -37,8 +37,12 @@ std::mutex g_SettingsMutex;
 std::string g_ExtraCertificates; // PEM text: the default bundle, then the extra file
 std::atomic<int32_t> g_StallSeconds{30};
 
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { g_Session.locks[data].lock(); }
-void UnlockShare(CURL*, curl_lock_data data, void*) { g_Session.locks[data].unlock(); }
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    g_Session.locks[data].lock();
+}
+void UnlockShare(CURL*, curl_lock_data data, void*) {
+    g_Session.locks[data].unlock();
+}
 
 bool IsTokenChar(unsigned char c) {
     return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
@@ -127,8 +131,7 @@ struct Request::Impl {
     }
 
     // Runs the transfer until `ready` holds or it has ended.
-    template <typename Ready>
-    void Drive(Ready ready) {
+    template <typename Ready> void Drive(Ready ready) {
         while (!ready() && !done) {
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -187,7 +190,9 @@ void SetExtraTrustedCertificates(const std::string& pemFile) {
     g_ExtraCertificates = std::move(bundle);
 }
 
-void SetStallTimeoutSeconds(int32_t seconds) { g_StallSeconds = std::max(seconds, 1); }
+void SetStallTimeoutSeconds(int32_t seconds) {
+    g_StallSeconds = std::max(seconds, 1);
+}
 
 Request::Request() : m_Impl(new Impl) {}
 
@@ -199,7 +204,8 @@ Request::~Request() {
     delete m_Impl;
 }
 
-void Request::Connect(const std::string& host, int32_t port, const std::string& user, const std::string& password) {
+void Request::Connect(const std::string& host, int32_t port, const std::string& user,
+                      const std::string& password) {
     m_Impl->host = host;
     m_Impl->port = port;
     m_Impl->user = user;
@@ -217,7 +223,9 @@ bool Request::Open(const std::string& method, const std::string& pathAndQuery, u
     return true;
 }
 
-void Request::SetConnectTimeoutMilliseconds(uint32_t milliseconds) { m_Impl->connectTimeoutMs = long(milliseconds); }
+void Request::SetConnectTimeoutMilliseconds(uint32_t milliseconds) {
+    m_Impl->connectTimeoutMs = long(milliseconds);
+}
 
 bool Request::Send(const std::string& headerText, const void* body, int64_t bodyLength) {
     Impl* d = m_Impl;
@@ -229,8 +237,8 @@ bool Request::Send(const std::string& headerText, const void* body, int64_t body
     }
     CURL* e = d->easy;
     bool ipv6 = d->host.find(':') != std::string::npos;
-    std::string url = std::string((d->flags & kSecure) ? "https" : "http") + "://" + (ipv6 ? "[" : "") + d->host +
-                      (ipv6 ? "]" : "") + ":" + std::to_string(d->port) + d->path;
+    std::string url = std::string((d->flags & kSecure) ? "https" : "http") + "://" + (ipv6 ? "[" : "") +
+                      d->host + (ipv6 ? "]" : "") + ":" + std::to_string(d->port) + d->path;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -311,7 +319,9 @@ int32_t Request::StatusCode() const {
     return int32_t(code);
 }
 
-const std::string& Request::RawHeaders() const { return m_Impl->rawHeaders; }
+const std::string& Request::RawHeaders() const {
+    return m_Impl->rawHeaders;
+}
 
 int64_t Request::ContentLength() const {
     curl_off_t length = -1;
@@ -345,6 +355,8 @@ bool Request::Read(void* buffer, int32_t size, int32_t* read) {
     return true;
 }
 
-std::string ErrorText(int32_t code) { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+std::string ErrorText(int32_t code) {
+    return curl_easy_strerror(static_cast<CURLcode>(code));
+}
 
 } // namespace host::http

@@ -33,7 +33,7 @@ enum Flags : uint32_t {
 };
 
 class Request {
-public:
+  public:
     Request();
     ~Request();
     Request(const Request&) = delete;
@@ -63,7 +63,7 @@ public:
     // libcurl's state and callbacks; public only for the callbacks.
     struct Impl;
 
-private:
+  private:
     Impl* m_Impl;
     int32_t m_Error = 0;
 };

@@ -41,3 +41,5 @@ kw_fuzz_target(fuzz_gamepad_mapping)
 kw_fuzz_target(fuzz_json)
 # The text file reader: files opened by file_text_open_read and read to the end.
 kw_fuzz_target(fuzz_text_reader)
+# HTTP response header blocks and URLs.
+kw_fuzz_target(fuzz_http_response)

@@ -48,7 +48,8 @@ void FreeEntries(BufferAsyncEntry* entry, bool releaseBuffers) {
 
 int32_t CountEntries(const BufferAsyncEntry* entry) {
     int32_t n = 0;
-    for (; entry; entry = entry->next) ++n;
+    for (; entry; entry = entry->next)
+        ++n;
     return n;
 }
 
@@ -111,7 +112,8 @@ void PerformLoad(ASYNC_SAVE_LOAD_REQ_CONTEXT* r) {
             continue;
         }
         if (IBuffer* buffer = GetBufferByIndex(e->bufferId))
-            BufferCopyFromMemory(buffer, data, static_cast<int32_t>(length), 0, e->size, e->offset, true, false, false);
+            BufferCopyFromMemory(buffer, data, static_cast<int32_t>(length), 0, e->size, e->offset, true,
+                                 false, false);
         MemoryManager_Free(data);
     }
 }
@@ -127,7 +129,32 @@ int32_t QueueGrouped(BufferAsyncEntry* entry, bool isSave, AsyncProcessFunc comp
     return StartBufferAsyncRequest(isSave, entry, "default", completion, saveContext, false);
 }
 
-int32_t BufferIdArg(RValue* args) { return static_cast<int32_t>(Arg_GetRefOrIndex(args, 0, REFTAG_BUFFER, false)); }
+// The checks of both queues: no entries of the other kind in the group lists (when grouped) and
+// a live buffer; null after raising the error.
+IBuffer* QueueableBuffer(int32_t bufferId, bool grouped, const BufferAsyncEntry* otherKind) {
+    if (grouped && otherKind) {
+        RaiseRuntimeError("mixing async save and loads in the same group");
+        return nullptr;
+    }
+    IBuffer* buffer = GetBufferByIndex(bufferId);
+    if (!buffer) RaiseRuntimeError("Illegal Buffer Index %d", bufferId);
+    return buffer;
+}
+
+BufferAsyncEntry* NewEntry(int32_t bufferId, const char* fileName, int32_t size, int32_t offset,
+                           void* userData) {
+    auto* entry = new BufferAsyncEntry;
+    entry->bufferId = bufferId;
+    entry->fileName = String_Duplicate(fileName ? fileName : "");
+    entry->size = size;
+    entry->offset = offset;
+    entry->userData = userData;
+    return entry;
+}
+
+int32_t BufferIdArg(RValue* args) {
+    return static_cast<int32_t>(Arg_GetRefOrIndex(args, 0, REFTAG_BUFFER, false));
+}
 
 } // namespace
 
@@ -144,58 +171,39 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() {
 int32_t QueueBufferLoadAsync(int32_t bufferId, const char* fileName, int32_t offset, int32_t size,
                              AsyncProcessFunc completion, void* userData, void* saveContext, bool grouped,
                              const char* groupName) {
-    if (grouped && g_BufferAsyncSaves) {
-        RaiseRuntimeError("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* buffer = GetBufferByIndex(bufferId);
-    if (!buffer) {
-        RaiseRuntimeError("Illegal Buffer Index %d", bufferId);
-        return -1;
-    }
+    IBuffer* buffer = QueueableBuffer(bufferId, grouped, g_BufferAsyncSaves);
+    if (!buffer) return -1;
     // The buffer may not be deleted until the load's completion has run.
     ++buffer->m_RefCount;
-    auto* entry = new BufferAsyncEntry;
-    entry->bufferId = bufferId;
-    entry->fileName = String_Duplicate(fileName ? fileName : "");
-    entry->size = size;
-    entry->offset = offset;
-    entry->userData = userData;
+    BufferAsyncEntry* entry = NewEntry(bufferId, fileName, size, offset, userData);
     if (grouped) return QueueGrouped(entry, false, completion, saveContext);
-    return StartBufferAsyncRequest(false, entry, groupName ? groupName : "default", completion, saveContext, false);
+    return StartBufferAsyncRequest(false, entry, groupName ? groupName : "default", completion, saveContext,
+                                   false);
 }
 
 int32_t QueueBufferSaveAsync(int32_t bufferId, const char* fileName, int32_t offset, int32_t size,
                              AsyncProcessFunc completion, void* userData, void* saveContext, bool grouped,
                              const char* groupName) {
-    if (grouped && g_BufferAsyncLoads) {
-        RaiseRuntimeError("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* buffer = GetBufferByIndex(bufferId);
-    if (!buffer) {
-        RaiseRuntimeError("Illegal Buffer Index %d", bufferId);
-        return -1;
-    }
+    IBuffer* buffer = QueueableBuffer(bufferId, grouped, g_BufferAsyncLoads);
+    if (!buffer) return -1;
     int32_t used = buffer->m_UsedSize;
     int32_t start = std::min(std::max(offset, 0), used);
     int32_t count = size >= 0 && int64_t(start) + size <= used ? size : used - start;
-    auto* entry = new BufferAsyncEntry;
-    entry->bufferId = bufferId;
-    entry->fileName = String_Duplicate(fileName ? fileName : "");
+    BufferAsyncEntry* entry = NewEntry(bufferId, fileName, count, start, userData);
     // A copy now: later changes to the buffer do not reach the file.
     if (count > 0) {
-        entry->data = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(count), __FILE__, __LINE__, false));
+        entry->data =
+            static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(count), __FILE__, __LINE__, false));
         std::memcpy(entry->data, buffer->m_pData + start, static_cast<size_t>(count));
     }
-    entry->size = count;
-    entry->offset = start;
-    entry->userData = userData;
     if (grouped) return QueueGrouped(entry, true, completion, saveContext);
-    return StartBufferAsyncRequest(true, entry, groupName ? groupName : "default", completion, saveContext, false);
+    return StartBufferAsyncRequest(true, entry, groupName ? groupName : "default", completion, saveContext,
+                                   false);
 }
 
-bool IsBufferAsyncGroupOpen() { return g_BufferAsyncGroupName != nullptr; }
+bool IsBufferAsyncGroupOpen() {
+    return g_BufferAsyncGroupName != nullptr;
+}
 
 int32_t StartBufferAsyncRequest(bool isSave, BufferAsyncEntry* entries, const char* groupName,
                                 AsyncProcessFunc completion, void* saveContext, bool resetGroup) {
@@ -228,8 +236,10 @@ int32_t StartBufferAsyncRequest(bool isSave, BufferAsyncEntry* entries, const ch
 void ProcessBufferAsyncRequest(HTTP_REQ_CONTEXT* request) {
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(request);
     if (r->m_State.load() != eAsync_Created) return;
-    if (r->m_IsSave) PerformSave(r);
-    else PerformLoad(r);
+    if (r->m_IsSave)
+        PerformSave(r);
+    else
+        PerformLoad(r);
     r->m_State = eAsync_Finished;
 }
 
@@ -243,8 +253,9 @@ int32_t OnBufferAsyncComplete(HTTP_REQ_CONTEXT* request, void*, int32_t* outMap)
             else if (IBuffer* buffer = GetBufferByIndex(e->bufferId))
                 buffer->ReleaseRef();
             else
-                g_DebugConsole.Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
-                                      e->bufferId);
+                g_DebugConsole.Output(
+                    "Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                    e->bufferId);
         }
     }
     *outMap = BuildDsMap(3, "id", double(r->m_ID), nullptr, "status", double(r->m_Status), nullptr, "error",
@@ -262,17 +273,17 @@ void BufferAsync_ResetGroup() {
 KW_BUILTIN(F_buffer_save_async) {
     (void)self, (void)other;
     KW_ARGS(4);
-    RValue_AssignReal(&result, QueueBufferSaveAsync(BufferIdArg(args), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
-                                                    Arg_GetInt32(args, 3), nullptr, nullptr, nullptr, true,
-                                                    g_BufferAsyncGroupName));
+    RValue_AssignReal(&result, QueueBufferSaveAsync(BufferIdArg(args), Arg_GetString(args, 1),
+                                                    Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), nullptr,
+                                                    nullptr, nullptr, true, g_BufferAsyncGroupName));
 }
 
 KW_BUILTIN(F_buffer_load_async) {
     (void)self, (void)other;
     KW_ARGS(4);
-    RValue_AssignReal(&result, QueueBufferLoadAsync(BufferIdArg(args), Arg_GetString(args, 1), Arg_GetInt32(args, 2),
-                                                    Arg_GetInt32(args, 3), nullptr, nullptr, nullptr, true,
-                                                    g_BufferAsyncGroupName));
+    RValue_AssignReal(&result, QueueBufferLoadAsync(BufferIdArg(args), Arg_GetString(args, 1),
+                                                    Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), nullptr,
+                                                    nullptr, nullptr, true, g_BufferAsyncGroupName));
 }
 
 KW_BUILTIN(F_buffer_async_group_begin) {
@@ -311,9 +322,12 @@ KW_BUILTIN(F_buffer_async_group_option) {
     auto text = [&] { return std::string(Arg_GetString(args, 1)); };
     GroupOptions& o = g_GroupOptions;
     int console = option.rfind("ps4_", 0) == 0 ? 0 : option.rfind("ps5_", 0) == 0 ? 1 : -1;
-    if (option == "subtitle") o.subtitle = text();
-    else if (option == "slottitle") o.slotTitle = text();
-    else if (option == "showdialog") o.showDialog = Arg_GetBool(args, 1);
+    if (option == "subtitle")
+        o.subtitle = text();
+    else if (option == "slottitle")
+        o.slotTitle = text();
+    else if (option == "showdialog")
+        o.showDialog = Arg_GetBool(args, 1);
     else if (console >= 0 && (option.ends_with("_titleid") || option.ends_with("_fingerprint"))) {
         std::string value = text();
         if (!value.empty()) (option.ends_with("_titleid") ? o.titleId : o.fingerprint)[console] = value;
@@ -321,16 +335,21 @@ KW_BUILTIN(F_buffer_async_group_option) {
         FilePathList_Add(&WriteFileList, Arg_GetString(args, 1), true);
         return;
     } else {
-        double* number = option == "savepadindex"         ? &o.savePadIndex
-                         : option == "saveslotsize"       ? &o.saveSlotSize
+        double* number = option == "savepadindex"          ? &o.savePadIndex
+                         : option == "saveslotsize"        ? &o.saveSlotSize
                          : option == "vita_outofspace_msg" ? &o.outOfSpaceMessage
-                         : option == "accountindex"       ? &o.accountIndex
-                         : option == "ps_create_backup"   ? &o.createBackup
-                                                          : nullptr;
-        if (number) *number = Arg_GetReal(args, 1);
-        else if (option == "ps5_nospace_dialog") o.nospaceDialog = Arg_GetBool(args, 1);
-        else if (option == "ps5_retrysavewhennospace") o.retryWhenNoSpace = Arg_GetBool(args, 1);
-        else g_DebugConsole.Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option.c_str());
+                         : option == "accountindex"        ? &o.accountIndex
+                         : option == "ps_create_backup"    ? &o.createBackup
+                                                           : nullptr;
+        if (number)
+            *number = Arg_GetReal(args, 1);
+        else if (option == "ps5_nospace_dialog")
+            o.nospaceDialog = Arg_GetBool(args, 1);
+        else if (option == "ps5_retrysavewhennospace")
+            o.retryWhenNoSpace = Arg_GetBool(args, 1);
+        else
+            g_DebugConsole.Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n",
+                                  option.c_str());
         return;
     }
     RValue_AssignReal(&result, 1);

@@ -69,7 +69,8 @@ std::string BuildHttpHeaderText(int32_t map, int32_t* bodyLength, bool* noCookie
         std::string key = PrintedText(&entry->key);
         std::string value = PrintedText(&entry->value);
         // A line break would let the text add header lines (or a body) of its own.
-        if (key.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+        if (key.find_first_of("\r\n") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos) {
             g_DebugConsole.Output("http_request: header \"%s\" dropped, it holds a line break\n",
                                   key.substr(0, key.find_first_of("\r\n")).c_str());
             return true;
@@ -92,9 +93,10 @@ std::string BuildHttpHeaderText(int32_t map, int32_t* bodyLength, bool* noCookie
 
 int32_t HttpFinish_ToText(HTTP_REQ_CONTEXT* r, void*, int32_t* outMap) {
     std::string body = ReceivedText(r);
-    *outMap = BuildDsMap(6, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result", 0.0,
-                         body.c_str(), "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
-                         double(r->m_HeaderMap), nullptr, "status", r->m_Complete ? 0.0 : -1.0, nullptr);
+    *outMap =
+        BuildDsMap(6, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result", 0.0,
+                   body.c_str(), "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
+                   double(r->m_HeaderMap), nullptr, "status", r->m_Complete ? 0.0 : -1.0, nullptr);
     return kEventHttp;
 }
 
@@ -109,9 +111,10 @@ int32_t HttpFinish_ToFile(HTTP_REQ_CONTEXT* r, void* user, int32_t* outMap) {
             written = (std::fclose(file) == 0) && written;
         }
     }
-    *outMap = BuildDsMap(6, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result", 0.0,
-                         path ? path : "", "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
-                         double(r->m_HeaderMap), nullptr, "status", written ? 0.0 : -1.0, nullptr);
+    *outMap =
+        BuildDsMap(6, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result", 0.0,
+                   path ? path : "", "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
+                   double(r->m_HeaderMap), nullptr, "status", written ? 0.0 : -1.0, nullptr);
     return kEventHttp;
 }
 
@@ -128,10 +131,11 @@ int32_t HttpFinish_ToBuffer(HTTP_REQ_CONTEXT* r, void* user, int32_t* outMap) {
         position = buffer->m_Position;
         buffer->ReleaseRef();
     }
-    *outMap = BuildDsMap(8, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result",
-                         position, nullptr, "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
-                         double(r->m_HeaderMap), nullptr, "contentLength", double(size), nullptr, "sizeDownloaded",
-                         double(size), nullptr, "status", r->m_Complete ? 0.0 : -1.0, nullptr);
+    *outMap =
+        BuildDsMap(8, "id", double(r->m_ID), nullptr, "url", 0.0, r->m_pURL ? r->m_pURL : "", "result",
+                   position, nullptr, "http_status", double(r->m_HttpStatus), nullptr, "response_headers",
+                   double(r->m_HeaderMap), nullptr, "contentLength", double(size), nullptr, "sizeDownloaded",
+                   double(size), nullptr, "status", r->m_Complete ? 0.0 : -1.0, nullptr);
     return kEventHttp;
 }
 
@@ -202,10 +206,11 @@ KW_BUILTIN(F_http_request) {
     uint32_t timeout = static_cast<uint32_t>(g_HttpConnectTimeout);
     if (text) {
         // The whole text is sent; a Content-Length key changes only its header line.
-        HttpRequest(url, method, headers.c_str(), text, HttpFinish_ToText, nullptr, nullptr, timeout, -1, noCookies);
+        HttpRequest(url, method, headers.c_str(), text, HttpFinish_ToText, nullptr, nullptr, timeout, -1,
+                    noCookies);
     } else if (buffer && buffer->m_UsedSize != 0) {
-        HttpRequest(url, method, headers.c_str(), buffer->m_pData, HttpFinish_ToText, nullptr, nullptr, timeout,
-                    headerLength, noCookies);
+        HttpRequest(url, method, headers.c_str(), buffer->m_pData, HttpFinish_ToText, nullptr, nullptr,
+                    timeout, headerLength, noCookies);
     } else if (buffer) {
         // The response goes into the empty buffer, which may not be deleted until then.
         ++buffer->m_RefCount;
@@ -240,5 +245,7 @@ KW_BUILTIN(F_http_set_connect_timeout) {
     KW_ARGS(1);
     RefuseInWallpaper("http_set_connect_timeout");
     double milliseconds = Arg_GetReal(args, 0);
-    g_HttpConnectTimeout = milliseconds > 600000 ? 600000 : milliseconds <= 0 ? 1 : static_cast<int32_t>(milliseconds);
+    g_HttpConnectTimeout = milliseconds > 600000 ? 600000
+                           : milliseconds <= 0   ? 1
+                                                 : static_cast<int32_t>(milliseconds);
 }

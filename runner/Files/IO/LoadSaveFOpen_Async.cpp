@@ -43,8 +43,8 @@ void Unlink(HTTP_REQ_CONTEXT* record) {
 }
 
 void RaiseProgressEvent(HTTP_REQ_CONTEXT* r) {
-    CurrentAsyncMap = BuildDsMap(5, "id", static_cast<double>(r->m_ID), nullptr, "status", 1.0, nullptr, "url", 0.0,
-                                 r->m_pURL ? r->m_pURL : "", "contentLength",
+    CurrentAsyncMap = BuildDsMap(5, "id", static_cast<double>(r->m_ID), nullptr, "status", 1.0, nullptr,
+                                 "url", 0.0, r->m_pURL ? r->m_pURL : "", "contentLength",
                                  static_cast<double>(r->m_ContentLength.load()), nullptr, "sizeDownloaded",
                                  static_cast<double>(r->m_DataSize.load()), nullptr);
     PerformAsyncEvent(62);
@@ -74,20 +74,26 @@ Mutex* HttpMutex() {
     return mutex;
 }
 
-HttpMutexLock::HttpMutexLock() { HttpMutex()->Lock(); }
-HttpMutexLock::~HttpMutexLock() { HttpMutex()->Unlock(); }
+HttpMutexLock::HttpMutexLock() {
+    HttpMutex()->Lock();
+}
+HttpMutexLock::~HttpMutexLock() {
+    HttpMutex()->Unlock();
+}
 
-HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t size, AsyncProcessFunc process, AsyncFinishFunc finish,
-                                   void* user, bool appendAtTail) {
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t size, AsyncProcessFunc process,
+                                   AsyncFinishFunc finish, void* user, bool appendAtTail) {
     HttpMutexLock lock;
     if (size > 0) {
-        m_pData = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
+        m_pData =
+            static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(size), __FILE__, __LINE__, false));
         if (m_pData) std::memset(m_pData, 0xFF, static_cast<size_t>(size));
         m_DataCapacity = m_pData ? size : 0;
     }
     if (appendAtTail && g_AsyncRequestList) {
         HTTP_REQ_CONTEXT* tail = g_AsyncRequestList;
-        while (tail->m_pNext) tail = tail->m_pNext;
+        while (tail->m_pNext)
+            tail = tail->m_pNext;
         tail->m_pNext = this;
     } else {
         m_pNext = g_AsyncRequestList;
@@ -115,9 +121,13 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     }
 }
 
-HTTP_REQ_CONTEXT* CreateAsyncEventRequest(int32_t map, int32_t event) { return MakeEventRecord(map, -1, event); }
+HTTP_REQ_CONTEXT* CreateAsyncEventRequest(int32_t map, int32_t event) {
+    return MakeEventRecord(map, -1, event);
+}
 
-void PostAsyncEvent(int32_t map, int32_t buffer, int32_t event) { MakeEventRecord(map, buffer, event); }
+void PostAsyncEvent(int32_t map, int32_t buffer, int32_t event) {
+    MakeEventRecord(map, buffer, event);
+}
 
 int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
     auto* user = static_cast<AsyncEventRecord*>(record->m_pUser);
@@ -168,7 +178,8 @@ void AsyncRequests_Step() {
 int32_t AsyncRequest_Count() {
     HttpMutexLock lock;
     int32_t n = 0;
-    for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r; r = r->m_pNext) ++n;
+    for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r; r = r->m_pNext)
+        ++n;
     return n;
 }
 

@@ -20,12 +20,12 @@ using AsyncFinishFunc = void (*)(HTTP_REQ_CONTEXT* record);
 using AsyncFrameHookFunc = void (*)(HTTP_REQ_CONTEXT* record);
 
 enum AsyncRequestState : uint32_t {
-    eAsync_Created = 1,     // made, or an HTTP request whose thread started
-    eAsync_Receiving = 3,   // receiving the response body: progress events each step
-    eAsync_Opened = 5,      // HTTP request opened
-    eAsync_OpenedPost = 6,  // HTTP request of http_request opened with "POST"
-    eAsync_Finished = 7,    // event pending
-    eAsync_WaitPost = 8,    // HTTP requests waiting for a free request thread
+    eAsync_Created = 1,    // made, or an HTTP request whose thread started
+    eAsync_Receiving = 3,  // receiving the response body: progress events each step
+    eAsync_Opened = 5,     // HTTP request opened
+    eAsync_OpenedPost = 6, // HTTP request of http_request opened with "POST"
+    eAsync_Finished = 7,   // event pending
+    eAsync_WaitPost = 8,   // HTTP requests waiting for a free request thread
     eAsync_WaitGet = 9,
     eAsync_WaitRequest = 10,
 };
@@ -37,8 +37,8 @@ struct HTTP_REQ_CONTEXT {
     // Under "HttpMutex": a data block of `size` bytes filled with 0xFF (none for 0), state 1,
     // the next request id, and a new header map. Linked at the tail when appendAtTail is set
     // and the list is not empty, else at the head.
-    HTTP_REQ_CONTEXT(const char* url, int32_t size, AsyncProcessFunc process, AsyncFinishFunc finish, void* user,
-                     bool appendAtTail);
+    HTTP_REQ_CONTEXT(const char* url, int32_t size, AsyncProcessFunc process, AsyncFinishFunc finish,
+                     void* user, bool appendAtTail);
     // Under "HttpMutex": frees the data block and url, destroys the header map. Does not
     // unlink: the step and AsyncRequest_Remove do that first.
     virtual ~HTTP_REQ_CONTEXT();
@@ -81,7 +81,7 @@ extern std::atomic<uint32_t> g_AsyncRequestCounter;
 // The recursive "HttpMutex", made by the first caller.
 Mutex* HttpMutex();
 class HttpMutexLock {
-public:
+  public:
     HttpMutexLock();
     ~HttpMutexLock();
     HttpMutexLock(const HttpMutexLock&) = delete;

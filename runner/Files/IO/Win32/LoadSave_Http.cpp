@@ -135,7 +135,8 @@ void StoreBody(HTTP_REQ_CONTEXT_WIN32* r, const void* body, int32_t length) {
     if (!body || length <= 0) return;
     if (length > r->m_DataCapacity) {
         MemoryManager_Free(r->m_pData);
-        r->m_pData = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(length), __FILE__, __LINE__, false));
+        r->m_pData = static_cast<uint8_t*>(
+            MemoryManager_Alloc(static_cast<size_t>(length), __FILE__, __LINE__, false));
         r->m_DataCapacity = length;
     }
     std::memcpy(r->m_pData, body, static_cast<size_t>(length));
@@ -144,8 +145,8 @@ void StoreBody(HTTP_REQ_CONTEXT_WIN32* r, const void* body, int32_t length) {
 
 } // namespace
 
-HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, AsyncProcessFunc process, AsyncFinishFunc finish,
-                                               void* user)
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* url, AsyncProcessFunc process,
+                                               AsyncFinishFunc finish, void* user)
     : HTTP_REQ_CONTEXT(url, kHttpDataBlockSize, process, finish, user, false) {}
 
 HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
@@ -153,8 +154,8 @@ HTTP_REQ_CONTEXT_WIN32::~HTTP_REQ_CONTEXT_WIN32() {
     MemoryManager_Free(m_pErrorText);
 }
 
-HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, AsyncProcessFunc process, AsyncFinishFunc finish,
-                                             void* user)
+HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url, AsyncProcessFunc process,
+                                             AsyncFinishFunc finish, void* user)
     : HTTP_REQ_CONTEXT_WIN32(url, process, finish, user) {}
 
 HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
@@ -162,9 +163,11 @@ HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
     MemoryManager_Free(m_pHeaders);
 }
 
-void HttpGet(const char* url, AsyncProcessFunc process, AsyncFinishFunc finish, void* user, uint32_t timeout) {
+void HttpGet(const char* url, AsyncProcessFunc process, AsyncFinishFunc finish, void* user,
+             uint32_t timeout) {
     if (!OpenSession()) return;
-    StartRecord(new HTTP_REQ_CONTEXT_WIN32(url, process, finish, user), timeout, HttpGetThread, eAsync_WaitGet);
+    StartRecord(new HTTP_REQ_CONTEXT_WIN32(url, process, finish, user), timeout, HttpGetThread,
+                eAsync_WaitGet);
 }
 
 void HttpPost(const char* url, const char* body, AsyncProcessFunc process, AsyncFinishFunc finish, void* user,
@@ -183,7 +186,8 @@ void HttpRequest(const char* url, const char* method, const char* headers, const
     r->m_pMethod = String_Duplicate(method ? method : "GET");
     r->m_pHeaders = String_Duplicate(headers ? headers : "");
     r->m_NoCookies = noCookies;
-    if (body && bodyLength < 0) bodyLength = static_cast<int32_t>(std::strlen(static_cast<const char*>(body)));
+    if (body && bodyLength < 0)
+        bodyLength = static_cast<int32_t>(std::strlen(static_cast<const char*>(body)));
     StoreBody(r, body, bodyLength);
     StartRecord(r, timeout, HttpRequestThread, eAsync_WaitRequest);
 }
@@ -216,8 +220,10 @@ int32_t HttpRequestThread(void* record) {
     if (method == "GET") flags |= host::http::kNoAccept;
     if (!r->m_pRequest->Open(method, url.path, flags)) return FailBeforeResponse(r, "HttpOpenRequest");
     // Other methods keep their state until the response arrives.
-    if (method == "POST") r->m_State = eAsync_OpenedPost;
-    else if (method == "GET") r->m_State = eAsync_Opened;
+    if (method == "POST")
+        r->m_State = eAsync_OpenedPost;
+    else if (method == "GET")
+        r->m_State = eAsync_Opened;
     return SendAndRead(r, r->m_pHeaders, r->m_pData, r->m_BodyLength);
 }
 
@@ -226,7 +232,8 @@ bool StartHttpThread(HTTP_REQ_CONTEXT_WIN32* record, HttpThreadFunc thread) {
     auto* t = new Thread();
     record->m_ThreadRunning = true;
     if (!t->Start(thread, record, "HttpThread", 1)) {
-        g_DebugConsole.Output("%s: %s\n", "Create Http Thread", std::strerror(static_cast<int>(t->lastError)));
+        g_DebugConsole.Output("%s: %s\n", "Create Http Thread",
+                              std::strerror(static_cast<int>(t->lastError)));
         record->m_ThreadRunning = false;
         delete t;
         AsyncRequest_Remove(record);
@@ -265,14 +272,16 @@ void Http_ProcessThreads() {
         if (!oldest) break;
         uint32_t state = oldest->m_State.load();
         oldest->m_State = eAsync_Created;
-        HttpThreadFunc thread = state == eAsync_WaitPost  ? HttpPostThread
+        HttpThreadFunc thread = state == eAsync_WaitPost      ? HttpPostThread
                                 : state == eAsync_WaitRequest ? HttpRequestThread
                                                               : HttpGetThread;
         StartHttpThread(static_cast<HTTP_REQ_CONTEXT_WIN32*>(oldest), thread);
     }
 }
 
-int32_t Http_RunningThreads() { return g_HttpThreadCount; }
+int32_t Http_RunningThreads() {
+    return g_HttpThreadCount;
+}
 
 bool CrackUrl(const char* url, CrackedUrl* out) {
     *out = CrackedUrl{};
@@ -283,7 +292,8 @@ bool CrackUrl(const char* url, CrackedUrl* out) {
         return false;
     }
     out->scheme = text.substr(0, schemeEnd);
-    for (char& c : out->scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out->scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     out->port = out->scheme == "https" ? 443 : out->scheme == "http" ? 80 : 0;
     size_t start = schemeEnd + 3;
     size_t end = text.find_first_of("/?#", start);

@@ -31,7 +31,7 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     // One libcurl transfer stands for both the connection and the request handle.
     host::http::Request* m_pRequest = nullptr;
     int32_t m_BodyLength = 0;
-    char* m_pErrorText = nullptr; // 512 bytes, made at the first error
+    char* m_pErrorText = nullptr;  // 512 bytes, made at the first error
     uint32_t m_ConnectTimeout = 0; // milliseconds
 };
 

@@ -51,7 +51,7 @@ RValue Text(const std::string& text) {
 }
 
 class BufferAsyncTest : public gamefolder::GameFolderTest<RunTest> {
-protected:
+  protected:
     void SetUp() override {
         GameFolderTest::SetUp();
         int32_t found = -1;
@@ -59,14 +59,11 @@ protected:
         g_Events.clear();
         g_Log.clear();
         ConsoleRouting_SetOverlaySink([](const char* text) { g_Log += text; });
-        int32_t obj = Object_Define("obj_files", {{7, 72, [](CInstance*, CInstance*) {
-                                                       g_Events.push_back({MapNumber(CurrentAsyncMap, "id"),
-                                                                           MapNumber(CurrentAsyncMap, "status"),
-                                                                           MapNumber(CurrentAsyncMap, "error")});
-                                                   }}});
-        DefineRooms({{{100000, obj, 10, 10}}});
-        g_Running = true;
-        Run_GameInit(false);
+        StartWithObject("obj_files", {{7, 72, [](CInstance*, CInstance*) {
+                                           g_Events.push_back({MapNumber(CurrentAsyncMap, "id"),
+                                                               MapNumber(CurrentAsyncMap, "status"),
+                                                               MapNumber(CurrentAsyncMap, "error")});
+                                       }}});
     }
     void TearDown() override {
         BufferAsync_ResetGroup();
@@ -80,10 +77,12 @@ protected:
         int32_t id = -1;
         EXPECT_TRUE(Function_Find(name, &id)) << name;
         std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
+        for (RValue& a : args)
+            pointers.push_back(&a);
         Value out;
         Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int32_t>(args.size()), id, pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
+        for (RValue& a : args)
+            RValue_Release(&a);
         return RValue_Kind(&out.v) == VALUE_REAL ? out.v.real : -999;
     }
     std::string ErrorOf(const char* name, std::vector<RValue> args) {
@@ -103,7 +102,8 @@ protected:
     }
     static std::string Contents(int32_t id) {
         IBuffer* b = GetBufferByIndex(id);
-        return b ? std::string(reinterpret_cast<char*>(b->m_pData), static_cast<size_t>(b->m_UsedSize)) : "<none>";
+        return b ? std::string(reinterpret_cast<char*>(b->m_pData), static_cast<size_t>(b->m_UsedSize))
+                 : "<none>";
     }
     double Load(int32_t buffer, const std::string& name) {
         return Call("buffer_load_async", {Ref(buffer), Text(name), Real(0), Real(-1)});
@@ -126,7 +126,8 @@ TEST_F(BufferAsyncTest, ALoadTriesTheDefaultFolderFirstThenTheBareName) {
     HandleAsyncRequests();
     ASSERT_EQ(g_Events.size(), 3u) << "all in the next step";
     std::map<double, double> status;
-    for (const SaveLoadEvent& e : g_Events) status[e.id] = e.status;
+    for (const SaveLoadEvent& e : g_Events)
+        status[e.id] = e.status;
     EXPECT_EQ(status[idA], 1);
     EXPECT_EQ(status[idB], 1);
     EXPECT_EQ(status[idC], 0);
@@ -174,7 +175,8 @@ TEST_F(BufferAsyncTest, GroupMisuseRaisesItsMessages) {
     Save(buffer, "s.bin");
     EXPECT_EQ(ErrorOf("buffer_load_async", {Ref(buffer), Text("l.bin"), Real(0), Real(-1)}),
               "mixing async save and loads in the same group");
-    EXPECT_EQ(ErrorOf("buffer_save_async", {Ref(77), Text("s.bin"), Real(0), Real(-1)}), "Illegal Buffer Index 77");
+    EXPECT_EQ(ErrorOf("buffer_save_async", {Ref(77), Text("s.bin"), Real(0), Real(-1)}),
+              "Illegal Buffer Index 77");
 }
 
 TEST_F(BufferAsyncTest, AGroupMixingBundleAndSaveAreaIsRefusedAndReleasesItsBuffers) {
@@ -184,7 +186,8 @@ TEST_F(BufferAsyncTest, AGroupMixingBundleAndSaveAreaIsRefusedAndReleasesItsBuff
     Call("buffer_async_group_begin", {Text("mixed")});
     Load(a, "mine.bin");
     Load(b, "shipped.bin");
-    EXPECT_EQ(ErrorOf("buffer_async_group_end", {}), "Do not mix buffer loads from bundle and savedata in one group.");
+    EXPECT_EQ(ErrorOf("buffer_async_group_end", {}),
+              "Do not mix buffer loads from bundle and savedata in one group.");
     EXPECT_NE(g_Log.find("LOAD: numFiles 2, numBundleFiles 1\n"), std::string::npos) << g_Log;
     EXPECT_FALSE(IsBufferAsyncGroupOpen()) << "a refused group is closed";
     EXPECT_EQ(GetBufferByIndex(a)->m_RefCount, 0);
@@ -204,7 +207,8 @@ TEST_F(BufferAsyncTest, ALoadingBufferIsInUseUntilItsEvent) {
 
 TEST_F(BufferAsyncTest, AJoinedPathPastThePathAreaFailsThatEntryOnly) {
     std::string deep;
-    for (int i = 0; i < 9; ++i) deep += std::string(230, char('a' + i)) + "/";
+    for (int i = 0; i < 9; ++i)
+        deep += std::string(230, char('a' + i)) + "/";
     deep += "file.bin";
     int32_t buffer = Filled("x");
     Call("buffer_async_group_begin", {Text("long")});
@@ -222,11 +226,13 @@ TEST_F(BufferAsyncTest, GroupOptionsAnswerAsTheirTableSays) {
     struct Case {
         const char* option;
         double result;
-    } cases[] = {{"subtitle", 1},     {"ps4_titleid", 1},  {"ps5_fingerprint", 1}, {"slottitle", 1},
-                 {"showdialog", 1},   {"savepadindex", 0}, {"accountindex", 0},    {"ps5_nospace_dialog", 0},
-                 {"no_such_option", 0}};
-    for (const Case& c : cases) EXPECT_EQ(Call("buffer_async_group_option", {Text(c.option), Real(1)}), c.result) << c.option;
-    EXPECT_NE(g_Log.find("unknown option no_such_option passed to F_BUFFER_Async_Group_Option\n"), std::string::npos);
+    } cases[] = {{"subtitle", 1},     {"ps4_titleid", 1},        {"ps5_fingerprint", 1},
+                 {"slottitle", 1},    {"showdialog", 1},         {"savepadindex", 0},
+                 {"accountindex", 0}, {"ps5_nospace_dialog", 0}, {"no_such_option", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call("buffer_async_group_option", {Text(c.option), Real(1)}), c.result) << c.option;
+    EXPECT_NE(g_Log.find("unknown option no_such_option passed to F_BUFFER_Async_Group_Option\n"),
+              std::string::npos);
 }
 
 } // namespace

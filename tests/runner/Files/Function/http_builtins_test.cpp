@@ -59,7 +59,7 @@ RValue Real(double d) {
 }
 
 class HttpBuiltinsTest : public gamefolder::GameFolderTest<RunTest> {
-protected:
+  protected:
     static void SetUpTestSuite() {
         GameFolderTest::SetUpTestSuite();
         ASSERT_TRUE(server.Start());
@@ -73,15 +73,12 @@ protected:
         g_Events.clear();
         g_Log.clear();
         ConsoleRouting_SetOverlaySink([](const char* text) { g_Log += text; });
-        int32_t obj = Object_Define("obj_http", {{7, 62, [](CInstance*, CInstance*) {
-                                                      Event e{CopyMap(CurrentAsyncMap), {}};
-                                                      if (!e.map.count("response_headers")) return; // progress
-                                                      e.headers = CopyMap(std::stoi(e.map["response_headers"]));
-                                                      g_Events.push_back(e);
-                                                  }}});
-        DefineRooms({{{100000, obj, 10, 10}}});
-        g_Running = true;
-        Run_GameInit(false);
+        StartWithObject("obj_http", {{7, 62, [](CInstance*, CInstance*) {
+                                          Event e{CopyMap(CurrentAsyncMap), {}};
+                                          if (!e.map.count("response_headers")) return; // progress
+                                          e.headers = CopyMap(std::stoi(e.map["response_headers"]));
+                                          g_Events.push_back(e);
+                                      }}});
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([] { return Http_RunningThreads() == 0 && AsyncRequest_Count() == 0; }));
@@ -95,9 +92,11 @@ protected:
         int32_t id = -1;
         ASSERT_TRUE(Function_Find(name, &id)) << name;
         std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
+        for (RValue& a : args)
+            pointers.push_back(&a);
         Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int32_t>(args.size()), id, pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
+        for (RValue& a : args)
+            RValue_Release(&a);
     }
     void Do(const char* name, std::vector<RValue> args) {
         Value out;
@@ -169,13 +168,15 @@ TEST_F(HttpBuiltinsTest, ARequestWithoutAnyResponseReportsStatusZeroNotTwoHundre
 }
 
 TEST_F(HttpBuiltinsTest, HeaderMapLinesLimitABufferBodyAndDropLineBreaks) {
-    int32_t headers = BuildDsMap(3, "content-length", 10.0, nullptr, "X-Kind", 0.0, "test",
-                                 "X-Evil", 0.0, "a\r\nX-Injected: 1");
+    int32_t headers = BuildDsMap(3, "content-length", 10.0, nullptr, "X-Kind", 0.0, "test", "X-Evil", 0.0,
+                                 "a\r\nX-Injected: 1");
     int32_t body = CreateBuffer(100, 1, 1);
     std::string hundred;
-    for (int i = 0; i < 100; ++i) hundred += char('0' + i % 10);
+    for (int i = 0; i < 100; ++i)
+        hundred += char('0' + i % 10);
     WriteBufferBlock(body, hundred.data(), 100);
-    double id = Num("http_request", {Text(server.Url("/echo").c_str()), Text("PUT"), Real(headers), BufferRef(body)});
+    double id =
+        Num("http_request", {Text(server.Url("/echo").c_str()), Text("PUT"), Real(headers), BufferRef(body)});
     Event e = Wait(id);
     const std::string& echo = e.map["result"];
     EXPECT_NE(echo.find("PUT /echo"), std::string::npos);
@@ -190,7 +191,8 @@ TEST_F(HttpBuiltinsTest, HeaderMapLinesLimitABufferBodyAndDropLineBreaks) {
 
 TEST_F(HttpBuiltinsTest, AnEmptyBufferBodyReceivesTheResponseAndIsInUseUntilTheEvent) {
     int32_t buffer = CreateBuffer(4, 1, 1);
-    double id = Num("http_request", {Text(server.Url("/big?n=300").c_str()), Text("GET"), Real(-1), BufferRef(buffer)});
+    double id = Num("http_request",
+                    {Text(server.Url("/big?n=300").c_str()), Text("GET"), Real(-1), BufferRef(buffer)});
     std::string refused = ErrorFrom([&] {
         Value out;
         Call("buffer_delete", out, {BufferRef(buffer)});
@@ -211,7 +213,8 @@ TEST_F(HttpBuiltinsTest, AnEmptyBufferBodyReceivesTheResponseAndIsInUseUntilTheE
 
 TEST_F(HttpBuiltinsTest, GetFileWritesIntoTheSaveAreaOnly) {
     double inside = Num("http_get_file", {Text(server.Url("/big?n=26").c_str()), Text("downloads/file.txt")});
-    double outside = Num("http_get_file", {Text(server.Url("/big?n=26").c_str()), Text("/etc/kw-http-test.txt")});
+    double outside =
+        Num("http_get_file", {Text(server.Url("/big?n=26").c_str()), Text("/etc/kw-http-test.txt")});
     Event in = Wait(inside);
     EXPECT_EQ(in.map["status"], "0");
     EXPECT_EQ(in.map["result"], (save / "downloads/file.txt").string());
@@ -250,7 +253,8 @@ TEST_F(HttpBuiltinsTest, EveryHttpBuiltinIsRefusedInALiveWallpaper) {
                  {"http_set_request_crossorigin", 1}};
     for (const Case& c : cases) {
         std::vector<RValue> args;
-        for (int i = 0; i < c.count; ++i) args.push_back(Text("x"));
+        for (int i = 0; i < c.count; ++i)
+            args.push_back(Text("x"));
         std::string error = ErrorFrom([&] {
             Value out;
             Call(c.name, out, args);

@@ -23,7 +23,8 @@ namespace http_test {
 inline int RunProgram(std::vector<std::string> args) {
     // Everything is made before the fork: the child of a threaded process may only exec.
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     int null = open("/dev/null", O_WRONLY);
     pid_t pid = fork();
@@ -40,7 +41,7 @@ inline int RunProgram(std::vector<std::string> args) {
 }
 
 class TestServer {
-public:
+  public:
     // Plain HTTP, or HTTPS with the certificate and key files given.
     bool Start(const std::string& cert = "", const std::string& key = "") {
         int toChild[2], fromChild[2];
@@ -48,7 +49,8 @@ public:
         std::vector<std::string> args = {"python3", KW_HTTP_SERVER_SCRIPT};
         if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
@@ -80,7 +82,7 @@ public:
 
     int port = 0;
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_stdin = -1;
 };
@@ -90,15 +92,14 @@ inline bool MakeCertificate(const std::filesystem::path& folder, std::string* ce
     std::filesystem::create_directories(folder);
     *cert = (folder / "cert.pem").string();
     *key = (folder / "key.pem").string();
-    return RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", *key, "-out", *cert,
-                       "-days", "2", "-subj", "/CN=localhost", "-addext",
+    return RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", *key, "-out",
+                       *cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
                        "subjectAltName=DNS:localhost,IP:127.0.0.1"}) == 0;
 }
 
 // Runs the asynchronous step (thread bookkeeping included) until `done` holds; false when it
 // has not after a generous wait (a hung request fails the test rather than the run).
-template <typename Done>
-bool PumpUntil(Done done) {
+template <typename Done> bool PumpUntil(Done done) {
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;

@@ -46,16 +46,12 @@ TestHandler Recorder(int32_t event) {
 }
 
 class AsyncRequestTest : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         g_Seen.clear();
         g_InsideEvent = nullptr;
-        int32_t obj = Object_Define("obj_async", {Recorder(62), Recorder(70), Recorder(72)});
-        DefineRooms({{{100000, obj, 10, 10}}});
-        g_Running = true;
-        Run_GameInit(false);
-        trace.clear();
+        StartWithObject("obj_async", {Recorder(62), Recorder(70), Recorder(72)});
     }
     void TearDown() override {
         AsyncRequests_Forget();
@@ -85,7 +81,8 @@ TEST_F(AsyncRequestTest, PostedEventsComeAtTheNextStepInPostingOrderWithTheirMap
     EXPECT_EQ(EventsTraced(70), 2);
     EXPECT_EQ(EventsTraced(72), 1);
     EXPECT_EQ(CurrentAsyncMap, -1);
-    for (const Seen& s : g_Seen) EXPECT_EQ(GetDsMap(s.map), nullptr) << "the event's map is destroyed after it";
+    for (const Seen& s : g_Seen)
+        EXPECT_EQ(GetDsMap(s.map), nullptr) << "the event's map is destroyed after it";
     EXPECT_EQ(DsMap_CountLive(nullptr, nullptr), 0) << "header maps go with their records";
     EXPECT_EQ(AsyncRequest_Count(), 0);
 }
@@ -173,9 +170,11 @@ TEST_F(AsyncRequestTest, InactiveRecordsAreSkippedAndRemoveDestroysWithoutAnEven
 TEST_F(AsyncRequestTest, GameEndForgetsTheListButNeverFreesARecordAThreadStillWrites) {
     static int32_t finished = 0;
     finished = 0;
-    auto* idle = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, [](HTTP_REQ_CONTEXT*) { ++finished; }, nullptr, true);
+    auto* idle = new HTTP_REQ_CONTEXT(
+        nullptr, 0, nullptr, [](HTTP_REQ_CONTEXT*) { ++finished; }, nullptr, true);
     (void)idle;
-    auto* busy = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, [](HTTP_REQ_CONTEXT*) { ++finished; }, nullptr, true);
+    auto* busy = new HTTP_REQ_CONTEXT(
+        nullptr, 0, nullptr, [](HTTP_REQ_CONTEXT*) { ++finished; }, nullptr, true);
     busy->m_ThreadRunning = true;
     CloseAllOpenFiles();
     EXPECT_EQ(AsyncRequest_Count(), 0);
@@ -192,11 +191,14 @@ TEST_F(AsyncRequestTest, RecordsMadeOnManyThreadsAllArriveWithDistinctIds) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 25; ++i) CreateAsyncEventRequest(Tagged(t * 100 + i), 70);
+            for (int i = 0; i < 25; ++i)
+                CreateAsyncEventRequest(Tagged(t * 100 + i), 70);
         });
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     std::set<uint32_t> ids;
-    for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r; r = r->m_pNext) ids.insert(r->m_ID);
+    for (HTTP_REQ_CONTEXT* r = g_AsyncRequestList; r; r = r->m_pNext)
+        ids.insert(r->m_ID);
     EXPECT_EQ(ids.size(), 100u);
     HandleAsyncRequests();
     EXPECT_EQ(g_Seen.size(), 100u);

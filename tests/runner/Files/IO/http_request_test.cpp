@@ -30,7 +30,9 @@ struct Result {
 };
 std::map<uint32_t, Result> g_Results;
 
-std::string Text(const RValue& v) { return RValue_StringOrEmpty(&v); }
+std::string Text(const RValue& v) {
+    return RValue_StringOrEmpty(&v);
+}
 
 int32_t Capture(HTTP_REQ_CONTEXT* record, void*, int32_t*) {
     auto* r = static_cast<HTTP_REQ_CONTEXT_WIN32*>(record);
@@ -65,21 +67,19 @@ double MapNumber(int32_t map, const char* key) {
 }
 
 class HttpRequestTest : public RunTest {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_TRUE(server.Start()); }
     static void TearDownTestSuite() { server.Stop(); }
     void SetUp() override {
         RunTest::SetUp();
         g_Results.clear();
         g_Progress.clear();
-        int32_t obj = Object_Define("obj_http", {{7, 62, [](CInstance*, CInstance*) {
-                                                      g_Progress.push_back({MapNumber(CurrentAsyncMap, "id"),
-                                                                            MapNumber(CurrentAsyncMap, "contentLength"),
-                                                                            MapNumber(CurrentAsyncMap, "sizeDownloaded")});
-                                                  }}});
-        DefineRooms({{{100000, obj, 10, 10}}});
-        g_Running = true;
-        Run_GameInit(false);
+        StartWithObject("obj_http",
+                        {{7, 62, [](CInstance*, CInstance*) {
+                              g_Progress.push_back({MapNumber(CurrentAsyncMap, "id"),
+                                                    MapNumber(CurrentAsyncMap, "contentLength"),
+                                                    MapNumber(CurrentAsyncMap, "sizeDownloaded")});
+                          }}});
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([] { return Http_RunningThreads() == 0 && AsyncRequest_Count() == 0; }));
@@ -112,8 +112,8 @@ TEST_F(HttpRequestTest, GetPostAndOtherMethodsReachTheServerAsSent) {
     uint32_t post = g_AsyncRequestCounter;
     HttpPost(server.Url("/echo").c_str(), "a=1&b=2", Capture, nullptr, nullptr, 60000);
     uint32_t put = g_AsyncRequestCounter;
-    HttpRequest(server.Url("/echo?q=1").c_str(), "PUT", "X-Custom: yes\r\nContent-Type: text/plain\r\n", "0123456789",
-                Capture, nullptr, nullptr, 60000, 4, false);
+    HttpRequest(server.Url("/echo?q=1").c_str(), "PUT", "X-Custom: yes\r\nContent-Type: text/plain\r\n",
+                "0123456789", Capture, nullptr, nullptr, 60000, 4, false);
     EXPECT_EQ(post, get + 1);
     EXPECT_EQ(put, post + 1);
 
@@ -151,16 +151,20 @@ TEST_F(HttpRequestTest, ResponsesOfEveryShapeArriveWhole) {
         {"/manyheaders?n=5000", 200, 4, "many"},
     };
     std::vector<uint32_t> ids;
-    for (const Case& c : cases) ids.push_back(Get(server.Url(c.path)));
+    for (const Case& c : cases)
+        ids.push_back(Get(server.Url(c.path)));
     for (size_t i = 0; i < ids.size(); ++i) {
         const Case& c = cases[i];
         Result& r = Wait(ids[i]);
         EXPECT_EQ(r.status, c.status) << c.path;
         EXPECT_TRUE(r.complete) << c.path << " " << r.error;
         ASSERT_EQ(r.body.size(), c.size) << c.path;
-        if (c.body) EXPECT_EQ(r.body, c.body) << c.path;
-        else EXPECT_EQ(r.body.substr(c.size - 3), std::string(1, char('a' + (c.size - 3) % 26)) +
-                                                      char('a' + (c.size - 2) % 26) + char('a' + (c.size - 1) % 26))
+        if (c.body)
+            EXPECT_EQ(r.body, c.body) << c.path;
+        else
+            EXPECT_EQ(r.body.substr(c.size - 3), std::string(1, char('a' + (c.size - 3) % 26)) +
+                                                     char('a' + (c.size - 2) % 26) +
+                                                     char('a' + (c.size - 1) % 26))
                 << c.path;
     }
     EXPECT_EQ(g_Results[ids[5]].headers["X-Header-4999"], "4999") << "thousands of header lines";
@@ -173,7 +177,8 @@ TEST_F(HttpRequestTest, ARepeatedHeaderKeepsItsFirstValue) {
 
 TEST_F(HttpRequestTest, NineRequestsInOneFrameRunEightThreadsAndTheNinthWaits) {
     std::vector<uint32_t> ids;
-    for (int i = 0; i < 9; ++i) ids.push_back(Get(server.Url("/slow?n=10&key=nine")));
+    for (int i = 0; i < 9; ++i)
+        ids.push_back(Get(server.Url("/slow?n=10&key=nine")));
     EXPECT_EQ(Http_RunningThreads(), 8);
     HTTP_REQ_CONTEXT* ninth = g_AsyncRequestList; // linked at the head
     EXPECT_EQ(ninth->m_ID, ids[8]);
@@ -181,7 +186,8 @@ TEST_F(HttpRequestTest, NineRequestsInOneFrameRunEightThreadsAndTheNinthWaits) {
     HandleAsyncRequests();
     EXPECT_EQ(ninth->m_State.load(), eAsync_WaitGet) << "still no free thread";
     Release("nine");
-    for (uint32_t id : ids) EXPECT_EQ(Wait(id).body, "abcdefghij");
+    for (uint32_t id : ids)
+        EXPECT_EQ(Wait(id).body, "abcdefghij");
 }
 
 TEST_F(HttpRequestTest, ProgressEventsRepeatWhileTheBodyArrives) {
@@ -196,7 +202,8 @@ TEST_F(HttpRequestTest, ProgressEventsRepeatWhileTheBodyArrives) {
     g_Progress.clear();
     uint32_t unknown = Get(server.Url("/nolength?n=300000"));
     Wait(unknown);
-    for (const Progress& p : g_Progress) EXPECT_EQ(p.length, -1) << "no Content-Length";
+    for (const Progress& p : g_Progress)
+        EXPECT_EQ(p.length, -1) << "no Content-Length";
 }
 
 TEST_F(HttpRequestTest, FailuresEndInACleanEventWithTheirErrorText) {
@@ -218,7 +225,8 @@ TEST_F(HttpRequestTest, FailuresEndInACleanEventWithTheirErrorText) {
         int32_t status;
         const char* error;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(deadPort) + "/", 0, "HttpSendRequest: Couldn't connect to server"},
+        {"http://127.0.0.1:" + std::to_string(deadPort) + "/", 0,
+         "HttpSendRequest: Couldn't connect to server"},
         {server.Url("/truncated"), 200, "InternetReadFile: "},
         {server.Url("/hugelength"), 200, "InternetReadFile: The response is larger than 2147483647 bytes"},
         {server.Url("/stall?key=never"), 200, "InternetReadFile: Timeout was reached"},
@@ -227,8 +235,10 @@ TEST_F(HttpRequestTest, FailuresEndInACleanEventWithTheirErrorText) {
     };
     testing::internal::CaptureStdout();
     std::vector<uint32_t> ids;
-    for (const Case& c : cases) ids.push_back(Get(c.url));
-    for (size_t i = 0; i < ids.size(); ++i) Wait(ids[i]);
+    for (const Case& c : cases)
+        ids.push_back(Get(c.url));
+    for (size_t i = 0; i < ids.size(); ++i)
+        Wait(ids[i]);
     std::string printed = testing::internal::GetCapturedStdout();
     g_HttpUsed = false;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -260,8 +270,8 @@ TEST_F(HttpRequestTest, CookiesAreSharedUnlessTheRequestOptsOut) {
     Result& shared = Wait(Get(server.Url("/echo")));
     EXPECT_NE(shared.body.find("Cookie: flavour=oat"), std::string::npos) << shared.body;
     uint32_t own = g_AsyncRequestCounter;
-    HttpRequest(server.Url("/echo").c_str(), "GET", "Cookie: mine=1\r\n", nullptr, Capture, nullptr, nullptr, 60000,
-                -1, true);
+    HttpRequest(server.Url("/echo").c_str(), "GET", "Cookie: mine=1\r\n", nullptr, Capture, nullptr, nullptr,
+                60000, -1, true);
     Result& alone = Wait(own);
     EXPECT_NE(alone.body.find("Cookie: mine=1"), std::string::npos);
     EXPECT_EQ(alone.body.find("flavour"), std::string::npos);
@@ -269,8 +279,8 @@ TEST_F(HttpRequestTest, CookiesAreSharedUnlessTheRequestOptsOut) {
 
 TEST_F(HttpRequestTest, AMethodThatIsNotATokenIsNeverSent) {
     uint32_t id = g_AsyncRequestCounter;
-    HttpRequest(server.Url("/echo").c_str(), "GET /x HTTP/1.1\r\nX-Injected: 1\r\n", "", nullptr, Capture, nullptr,
-                nullptr, 60000, -1, false);
+    HttpRequest(server.Url("/echo").c_str(), "GET /x HTTP/1.1\r\nX-Injected: 1\r\n", "", nullptr, Capture,
+                nullptr, nullptr, 60000, -1, false);
     Result& r = Wait(id);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.error.rfind("HttpOpenRequest: ", 0), 0u) << r.error;
@@ -278,8 +288,8 @@ TEST_F(HttpRequestTest, AMethodThatIsNotATokenIsNeverSent) {
 
 TEST_F(HttpRequestTest, OtherMethodsKeepTheirStateUntilReceiving) {
     uint32_t id = g_AsyncRequestCounter;
-    HttpRequest(server.Url("/slow?n=10&key=state").c_str(), "DELETE", "", nullptr, Capture, nullptr, nullptr, 60000,
-                -1, false);
+    HttpRequest(server.Url("/slow?n=10&key=state").c_str(), "DELETE", "", nullptr, Capture, nullptr, nullptr,
+                60000, -1, false);
     HTTP_REQ_CONTEXT* r = g_AsyncRequestList;
     ASSERT_EQ(r->m_ID, id);
     ASSERT_TRUE(PumpUntil([r] { return r->m_State.load() == eAsync_Receiving; }));
@@ -299,7 +309,7 @@ TEST_F(HttpRequestTest, AForgottenRequestIsFreedWhenItsThreadEnds) {
 }
 
 class HttpsTest : public HttpRequestTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         folder = std::filesystem::temp_directory_path() / ("kw_https_" + std::to_string(getpid()));
         ASSERT_TRUE(http_test::MakeCertificate(folder, &cert, &key));
@@ -352,7 +362,8 @@ TEST(CrackUrl, SplitsEscapesAndRefuses) {
         int32_t port;
     } cases[] = {
         {"http://example.com", true, "http", "example.com", "", "", "/", 80},
-        {"HTTPS://u:p@example.com:8443/a b?c=d#frag", true, "https", "example.com", "u", "p", "/a%20b?c=d", 8443},
+        {"HTTPS://u:p@example.com:8443/a b?c=d#frag", true, "https", "example.com", "u", "p", "/a%20b?c=d",
+         8443},
         {"http://[::1]:81/x", true, "http", "::1", "", "", "/x", 81},
         {"http://host?q", true, "http", "host", "", "", "/?q", 80},
         {"http://host:99999/", false, "http", "host", "", "", "/", 80},

@@ -76,6 +76,15 @@ protected:
         g_ExitCode = 0;
         GameSpeed_SetFPS(60);
     }
+    // The game started in one room holding instance 100000 of a new object with the handlers.
+    CInstance* StartWithObject(const char* name, std::vector<TestHandler> handlers) {
+        int32_t obj = Object_Define(name, std::move(handlers));
+        DefineRooms({{{100000, obj, 10, 10}}});
+        g_Running = true;
+        Run_GameInit(false);
+        trace.clear();
+        return InstanceMap_Find(100000);
+    }
     bool Traced(const std::string& prefix) const {
         return std::any_of(trace.begin(), trace.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
     }
