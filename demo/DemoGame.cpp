@@ -1,9 +1,12 @@
 // The demo game's logic, written as compiled game code is: one function per object event,
 // bound to the objects of the data file by name. Movers start moving when created and bounce
-// off walls; the paddle reports the ball it meets; the patrol walks its path round and round.
+// off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
+// the player walks with the arrow keys.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -16,7 +19,32 @@ void kwl_Object_obj_mover_Create_0(CInstance* self, CInstance*) {
     self->SetDirection(45);
 }
 
+// The left stick of every connected pad pushes the movers along, four pixels a step at full
+// deflection: x += gamepad_axis_value(pad, gp_axislh) * 4, likewise y with gp_axislv.
+void PushWithPads(CInstance* self) {
+    static BuiltinReference count{"gamepad_get_device_count", -1}, connected{"gamepad_is_connected", -1},
+        axis{"gamepad_axis_value", -1};
+    for (BuiltinReference* ref : {&count, &connected, &axis})
+        if (ref->index < 0) Function_Find(ref->name, &ref->index);
+    RValue result = {}, pad = {}, code = {};
+    CallBuiltin(count, self, self, &result, {});
+    int32_t pads = RValue_AsInt32(&result);
+    for (int32_t i = 0; i < pads; ++i) {
+        RValue_InitReal(&pad, i);
+        CallBuiltin(connected, self, self, &result, {&pad});
+        if (RValue_ToReal(&result) == 0) continue;
+        RValue_InitReal(&code, 32785);  // gp_axislh
+        CallBuiltin(axis, self, self, &result, {&pad, &code});
+        float dx = float(4.0 * RValue_ToReal(&result));
+        RValue_InitReal(&code, 32786);  // gp_axislv
+        CallBuiltin(axis, self, self, &result, {&pad, &code});
+        float dy = float(4.0 * RValue_ToReal(&result));
+        self->SetPosition(self->x + dx, self->y + dy);
+    }
+}
+
 void kwl_Object_obj_mover_Step_0(CInstance* self, CInstance*) {
+    PushWithPads(self);
     if (self->x < 0 || self->x > 640) self->SetHSpeed(-self->hspeed);
     if (self->y < 0 || self->y > 480) self->SetVSpeed(-self->vspeed);
 }
@@ -35,6 +63,17 @@ void kwl_Object_obj_patrol_Create_0(CInstance* self, CInstance*) {
 void kwl_Object_obj_patrol_Other_8(CInstance* self, CInstance*) {
     g_OutputConsole.Output("patrol %d finished a lap\n", self->id);
 }
+
+// The player walks while an arrow key is held: the keyboard event of that key fires every step.
+void MovePlayer(CInstance* self, float dx, float dy) {
+    self->SetPosition(self->x + dx, self->y + dy);
+    g_OutputConsole.Output("player %d at %g, %g\n", self->id, double(self->x), double(self->y));
+}
+
+void kwl_Object_obj_player_Keyboard_37(CInstance* self, CInstance*) { MovePlayer(self, -4, 0); }
+void kwl_Object_obj_player_Keyboard_38(CInstance* self, CInstance*) { MovePlayer(self, 0, -4); }
+void kwl_Object_obj_player_Keyboard_39(CInstance* self, CInstance*) { MovePlayer(self, 4, 0); }
+void kwl_Object_obj_player_Keyboard_40(CInstance* self, CInstance*) { MovePlayer(self, 0, 4); }
 
 // The persistent controller reports each frame until drawing lands, then moves on: to the
 // second room after a while, and from there to the end of the game.
@@ -55,6 +94,10 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_patrol_Create_0", {.event = kwl_Object_obj_patrol_Create_0}, nullptr},
     {"kwl_Object_obj_patrol_Other_8", {.event = kwl_Object_obj_patrol_Other_8}, nullptr},
     {"kwl_Object_obj_controller_Step_0", {.event = kwl_Object_obj_controller_Step_0}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_37", {.event = kwl_Object_obj_player_Keyboard_37}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_38", {.event = kwl_Object_obj_player_Keyboard_38}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_39", {.event = kwl_Object_obj_player_Keyboard_39}, nullptr},
+    {"kwl_Object_obj_player_Keyboard_40", {.event = kwl_Object_obj_player_Keyboard_40}, nullptr},
 };
 
 } // namespace

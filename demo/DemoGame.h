@@ -7,7 +7,8 @@
 namespace demo {
 
 // Objects of the demo, by index in its OBJT chunk.
-enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, OBJ_PATROL, OBJ_CONTROLLER, DEMO_OBJECT_COUNT };
+enum DemoObject : int32_t { OBJ_MOVER, OBJ_BALL, OBJ_PADDLE, OBJ_WALL, OBJ_PATROL, OBJ_CONTROLLER, OBJ_PLAYER,
+                           DEMO_OBJECT_COUNT };
 
 // Paths of the demo, by index in its PATH chunk.
 enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
@@ -25,6 +26,10 @@ enum DemoRow : int32_t {
     ROW_PATROL_CREATE,
     ROW_PATROL_END_OF_PATH,
     ROW_CONTROLLER_STEP,
+    ROW_PLAYER_LEFT,
+    ROW_PLAYER_UP,
+    ROW_PLAYER_RIGHT,
+    ROW_PLAYER_DOWN,
     DEMO_ROW_COUNT
 };
 

@@ -4,8 +4,9 @@
 // speed), the string table, the runner's own small chunks, the objects (a parent with Create
 // and Step handlers, two children with collision handlers, a solid wall, a patrol that follows
 // a smooth closed path and reports each lap (End Of Path), and a persistent controller), the
-// path, the objects' sprites on a texture page (with masks for the ball and the patrol), a
-// tile set and two rooms with their layers (a tilemap on the tile set) and a following
+// path, a player moved by the arrow keys, the objects' sprites on a texture page (with masks
+// for the ball and the patrol), a tile set and two rooms with their layers (a tilemap on the
+// tile set) and a following
 // view. Beside the data file it writes "splash.png", the image the runner shows while the game
 // starts.
 #include <algorithm>
@@ -119,6 +120,12 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_CONTROLLER].name = "obj_controller";
     objects[demo::OBJ_CONTROLLER].persistent = true;
     objects[demo::OBJ_CONTROLLER].events = {{3, 0, demo::ROW_CONTROLLER_STEP, true}};
+    // Keyboard events of the arrow keys (virtual keys 37 to 40).
+    objects[demo::OBJ_PLAYER].name = "obj_player";
+    objects[demo::OBJ_PLAYER].events = {{5, 37, demo::ROW_PLAYER_LEFT, true},
+                                        {5, 38, demo::ROW_PLAYER_UP, true},
+                                        {5, 39, demo::ROW_PLAYER_RIGHT, true},
+                                        {5, 40, demo::ROW_PLAYER_DOWN, true}};
     w.Objects(objects);
 }
 
@@ -178,7 +185,8 @@ void WriteRooms(datafile::Writer& w) {
         for (int32_t x = 0; x < 20; ++x) tiles.cells[static_cast<size_t>(14 * 20 + x)] = 1; // a floor row
         if (r == demo::ROOM_FIELD) {
             room.instances = {Placed(id++, demo::OBJ_CONTROLLER, 0, 0), Placed(id++, demo::OBJ_BALL, 100, 100),
-                              Placed(id++, demo::OBJ_BALL, 300, 200), Placed(id++, demo::OBJ_PADDLE, 320, 400), Placed(id++, demo::OBJ_PATROL, 200, 300)};
+                              Placed(id++, demo::OBJ_BALL, 300, 200), Placed(id++, demo::OBJ_PADDLE, 320, 400), Placed(id++, demo::OBJ_PATROL, 200, 300),
+                              Placed(id++, demo::OBJ_PLAYER, 320, 240)};
         } else {
             room.instances = {Placed(id++, demo::OBJ_BALL, 200, 120)};
         }
@@ -233,6 +241,7 @@ int main(int argc, char** argv) {
     w.header.windowHeight = 480;
     w.header.roomOrder = {demo::ROOM_FIELD, demo::ROOM_YARD};
     w.header.fps = 60.0f;
+    w.header.featureMask = 4;  // XInput pads
     w.Features({"demo"});
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});

@@ -22,6 +22,7 @@ struct TranslatorState {
   FingerSlot fingers[32];
   uint16_t nextPointerId = 1;
   bool composing = false;
+  bool numLockOn = false;  // toggled by each new Num Lock press
 } g_state;
 
 void Push(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -81,6 +82,7 @@ void TranslateKey(const InputEvent& e) {
   else if (vk == kVkMenu) physical = extended ? kVkRMenu : kVkLMenu;
   bool wasDown = e.repeat || g_state.keys[physical];
   UpdateKeyState(vk, sideScancode, extended, e.down);
+  if (vk == kVkNumLock && e.down && !wasDown) g_state.numLockOn = !g_state.numLockOn;
 
   bool alt = g_state.keys[kVkMenu];
   bool control = g_state.keys[kVkControl];
@@ -280,6 +282,8 @@ void ResetTranslator() { g_state = TranslatorState(); }
 WindowHandle TranslatorFocus() { return g_state.focus; }
 
 bool IsKeyDown(uint32_t virtualKey) { return virtualKey < 256 && g_state.keys[virtualKey]; }
+
+bool IsNumLockOn() { return g_state.numLockOn; }
 
 uint32_t ModifierSideKey(uint32_t virtualKey, int64_t lParam) {
   bool extended = (lParam & kKeyExtended) != 0;

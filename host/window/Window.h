@@ -196,6 +196,8 @@ void ClearMessageQueue();
 // ---- Keyboard state and synthetic input -----------------------------------------------------
 // Whether the key is down as far as the translated input goes (generic and side keys).
 bool IsKeyDown(uint32_t virtualKey);
+// The Num Lock toggle as the translated input left it (off at start).
+bool IsNumLockOn();
 
 // An input event in the translator's terms. The SDL form makes these from SDL events; tests
 // and synthetic input post them directly. Positions are client pixels.

@@ -14,6 +14,27 @@ public:
         const char* name = "Test Pad";
         bool controller = false;  // a game controller with SDL's automatic mapping
     };
+    // An Xbox 360 controller (SDL's game-controller view works on it).
+    static Spec Xbox360() {
+        Spec s;
+        s.vendor = 0x045E;
+        s.product = 0x028E;
+        s.controller = true;
+        s.name = "Xbox 360 Test";
+        return s;
+    }
+    // A plain joystick with four axes.
+    static Spec Generic(uint16_t vendor, uint16_t product, int buttons = 12, int hats = 2) {
+        Spec s;
+        s.vendor = vendor;
+        s.product = product;
+        s.axes = 4;
+        s.buttons = buttons;
+        s.hats = hats;
+        s.name = "Generic Test";
+        return s;
+    }
+
     explicit VirtualPad(const Spec& spec) {
         SDL_VirtualJoystickDesc d;
         SDL_zero(d);

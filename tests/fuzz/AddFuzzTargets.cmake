@@ -35,3 +35,5 @@ kw_fuzz_target(fuzz_strings)
 # Buffer files loaded and inflated, and scripts of buffer operations.
 kw_fuzz_target(fuzz_buffer_inflate)
 kw_fuzz_target(fuzz_buffer_ops)
+# Controller-mapping texts: "gamecontrollerdb.txt", the environment line and script lines.
+kw_fuzz_target(fuzz_gamepad_mapping)

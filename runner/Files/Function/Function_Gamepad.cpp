@@ -46,40 +46,42 @@ KW_BUILTIN(F_gamepad_get_description) {
     RValue_SetString(&result, pad ? pad->description : "");
 }
 
-KW_BUILTIN(F_gamepad_get_button_threshold) {
-    (void)self, (void)other;
+// The threshold and dead-zone pairs: a getter answering 0 out of range, and a setter that
+// accepts 0..1 only.
+void GetSetting(RValue& result, int argc, RValue* args, float GamepadDevice::*setting) {
     KW_ARGS(1);
     GamepadDevice* pad = PadArg(args);
-    RValue_AssignReal(&result, pad ? double(pad->buttonThreshold) : 0.0);
+    RValue_AssignReal(&result, pad ? double(pad->*setting) : 0.0);
+}
+
+void SetSetting(RValue& result, int argc, RValue* args, float GamepadDevice::*setting, const char* rangeError) {
+    KW_ARGS(2);
+    GamepadDevice* pad = PadArg(args);
+    float value = Arg_GetFloat(args, 1);
+    RValue_AssignReal(&result, 0.0);
+    if (!pad) return;
+    if (value < 0.0f || value > 1.0f) RaiseRuntimeError("%s", rangeError);
+    else pad->*setting = value;
+}
+
+KW_BUILTIN(F_gamepad_get_button_threshold) {
+    (void)self, (void)other;
+    GetSetting(result, argc, args, &GamepadDevice::buttonThreshold);
 }
 
 KW_BUILTIN(F_gamepad_set_button_threshold) {
     (void)self, (void)other;
-    KW_ARGS(2);
-    GamepadDevice* pad = PadArg(args);
-    float value = Arg_GetFloat(args, 1);
-    RValue_AssignReal(&result, 0.0);
-    if (!pad) return;
-    if (value < 0.0f || value > 1.0f) RaiseRuntimeError("Button threshold is outside the accepted range");
-    else pad->buttonThreshold = value;
+    SetSetting(result, argc, args, &GamepadDevice::buttonThreshold, "Button threshold is outside the accepted range");
 }
 
 KW_BUILTIN(F_gamepad_get_axis_deadzone) {
     (void)self, (void)other;
-    KW_ARGS(1);
-    GamepadDevice* pad = PadArg(args);
-    RValue_AssignReal(&result, pad ? double(pad->axisDeadzone) : 0.0);
+    GetSetting(result, argc, args, &GamepadDevice::axisDeadzone);
 }
 
 KW_BUILTIN(F_gamepad_set_axis_deadzone) {
     (void)self, (void)other;
-    KW_ARGS(2);
-    GamepadDevice* pad = PadArg(args);
-    float value = Arg_GetFloat(args, 1);
-    RValue_AssignReal(&result, 0.0);
-    if (!pad) return;
-    if (value < 0.0f || value > 1.0f) RaiseRuntimeError("Axis dead zone is outside the accepted range");
-    else pad->axisDeadzone = value;
+    SetSetting(result, argc, args, &GamepadDevice::axisDeadzone, "Axis dead zone is outside the accepted range");
 }
 
 KW_BUILTIN(F_gamepad_button_count) {
@@ -89,40 +91,43 @@ KW_BUILTIN(F_gamepad_button_count) {
     RValue_AssignReal(&result, pad ? double(pad->ButtonCount()) : 0.0);
 }
 
-// The button built-ins share their shape: warn, then ask the pad about the translated code.
-template <bool (GamepadDevice::*Check)(int32_t) const>
-void ButtonQuery(RValue& result, int argc, RValue* args) {
+// The (pad, code) readers share their shape: warn, then ask the pad (0 out of range).
+using PadReader = double (*)(const GamepadDevice& pad, int32_t index, int32_t code);
+void ReadPad(RValue& result, int argc, RValue* args, PadReader read) {
     KW_ARGS(2);
     Gamepad_WarnNoXInput();
     int32_t index = Arg_GetInt32(args, 0);
     GamepadDevice* pad = Gamepad_Slot(index);
     int32_t code = Arg_GetInt32(args, 1);
-    RValue_AssignReal(&result, pad && (pad->*Check)(TranslateGamepadButton(index, code)) ? 1.0 : 0.0);
+    RValue_AssignReal(&result, pad ? read(*pad, index, code) : 0.0);
 }
 
 KW_BUILTIN(F_gamepad_button_check) {
     (void)self, (void)other;
-    ButtonQuery<&GamepadDevice::ButtonCheck>(result, argc, args);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t i, int32_t c) {
+        return p.ButtonCheck(TranslateGamepadButton(i, c)) ? 1.0 : 0.0;
+    });
 }
 
 KW_BUILTIN(F_gamepad_button_check_pressed) {
     (void)self, (void)other;
-    ButtonQuery<&GamepadDevice::ButtonPressed>(result, argc, args);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t i, int32_t c) {
+        return p.ButtonPressed(TranslateGamepadButton(i, c)) ? 1.0 : 0.0;
+    });
 }
 
 KW_BUILTIN(F_gamepad_button_check_released) {
     (void)self, (void)other;
-    ButtonQuery<&GamepadDevice::ButtonReleased>(result, argc, args);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t i, int32_t c) {
+        return p.ButtonReleased(TranslateGamepadButton(i, c)) ? 1.0 : 0.0;
+    });
 }
 
 KW_BUILTIN(F_gamepad_button_value) {
     (void)self, (void)other;
-    KW_ARGS(2);
-    Gamepad_WarnNoXInput();
-    int32_t index = Arg_GetInt32(args, 0);
-    GamepadDevice* pad = Gamepad_Slot(index);
-    int32_t code = Arg_GetInt32(args, 1);
-    RValue_AssignReal(&result, pad ? double(pad->ButtonValue(TranslateGamepadButton(index, code))) : 0.0);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t i, int32_t c) {
+        return double(p.ButtonValue(TranslateGamepadButton(i, c)));
+    });
 }
 
 KW_BUILTIN(F_gamepad_axis_count) {
@@ -134,21 +139,14 @@ KW_BUILTIN(F_gamepad_axis_count) {
 
 KW_BUILTIN(F_gamepad_axis_value) {
     (void)self, (void)other;
-    KW_ARGS(2);
-    Gamepad_WarnNoXInput();
-    int32_t index = Arg_GetInt32(args, 0);
-    GamepadDevice* pad = Gamepad_Slot(index);
-    int32_t code = Arg_GetInt32(args, 1);
-    RValue_AssignReal(&result, pad ? double(pad->AxisValue(Gamepad_AxisIndex(index, code))) : 0.0);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t i, int32_t c) {
+        return double(p.AxisValue(Gamepad_AxisIndex(i, c)));
+    });
 }
 
 KW_BUILTIN(F_gamepad_hat_value) {
     (void)self, (void)other;
-    KW_ARGS(2);
-    Gamepad_WarnNoXInput();
-    GamepadDevice* pad = PadArg(args);
-    int32_t hat = Arg_GetInt32(args, 1);
-    RValue_AssignReal(&result, pad ? double(pad->HatValue(hat)) : 0.0);
+    ReadPad(result, argc, args, [](const GamepadDevice& p, int32_t, int32_t hat) { return double(p.HatValue(hat)); });
 }
 
 KW_BUILTIN(F_gamepad_hat_count) {

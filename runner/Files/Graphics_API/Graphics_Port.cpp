@@ -200,30 +200,46 @@ RoomView* Port_FindViewAtWindowPos(int32_t wx, int32_t wy, int32_t* rx, int32_t*
     return index < 0 ? nullptr : &g_CurrentRoom->views[index];
 }
 
+namespace {
+
+// A mouse device's position through the views (0, 0 for no such device).
+void ViewsMouse(int32_t device, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (device < 0 || device >= kMouseDevices) return;
+    *x = g_FrameInput.deviceX[device];
+    *y = g_FrameInput.deviceY[device];
+    if (g_CurrentRoom) View_WindowToRoom(*x, *y, x, y, true);
+}
+
+// Mouse device 0 through one view's port, unconverted when the port is not in use.
+void ViewMouse(int32_t view, int32_t* x, int32_t* y) {
+    *x = g_FrameInput.deviceX[0];
+    *y = g_FrameInput.deviceY[0];
+    Port_WindowToRoom(view, *x, *y, x, y, true);
+}
+
+}  // namespace
+
 int32_t Window_ViewsMouseGetX(int32_t device) {
-    if (device < 0 || device >= kMouseDevices) return 0;
-    int32_t x = g_FrameInput.deviceX[device], y = g_FrameInput.deviceY[device];
-    if (!g_CurrentRoom) return x;
-    View_WindowToRoom(x, y, &x, &y, true);
+    int32_t x, y;
+    ViewsMouse(device, &x, &y);
     return x;
 }
 
 int32_t Window_ViewsMouseGetY(int32_t device) {
-    if (device < 0 || device >= kMouseDevices) return 0;
-    int32_t x = g_FrameInput.deviceX[device], y = g_FrameInput.deviceY[device];
-    if (!g_CurrentRoom) return y;
-    View_WindowToRoom(x, y, &x, &y, true);
+    int32_t x, y;
+    ViewsMouse(device, &x, &y);
     return y;
 }
 
 int32_t Window_ViewMouseGetX(int32_t view) {
-    int32_t x = g_FrameInput.deviceX[0], y = g_FrameInput.deviceY[0];
-    Port_WindowToRoom(view, x, y, &x, &y, true);
+    int32_t x, y;
+    ViewMouse(view, &x, &y);
     return x;
 }
 
 int32_t Window_ViewMouseGetY(int32_t view) {
-    int32_t x = g_FrameInput.deviceX[0], y = g_FrameInput.deviceY[0];
-    Port_WindowToRoom(view, x, y, &x, &y, true);
+    int32_t x, y;
+    ViewMouse(view, &x, &y);
     return y;
 }

@@ -10,7 +10,6 @@
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/IO/Gamepad_XInput.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
-#include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Win32/Win32_Window.h"

@@ -10,6 +10,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Win32_Paths.h"
 #include "host/pad/Pad.h"
 
 const char* const kMappingTargetNames[kMappingTargets] = {
@@ -209,11 +210,28 @@ int32_t GamepadMapping_LoadFile(const char* name) {
     return added;
 }
 
-void GamepadMapping_LoadDatabase() {
-    GamepadMapping_LoadTable(BuiltinMappingTable());
+namespace {
+bool g_UserMappingsPending = false;
+
+void LoadUserMappings() {
+    g_UserMappingsPending = false;
     GamepadMapping_LoadFile("gamecontrollerdb.txt");
     if (const char* line = std::getenv("SDL_GAMECONTROLLERCONFIG"))
         if (GamepadMapping* m = GamepadMapping_Parse(line)) GamepadMapping_Add(m);
+}
+}  // namespace
+
+void GamepadMapping_LoadDatabase() {
+    GamepadMapping_LoadTable(BuiltinMappingTable());
+    // Built-ins register while the data file is pre-scanned, before the game's name (and so
+    // its save area) is known: the file and the environment line then wait for
+    // GamepadMapping_LoadPending, which runs before any device looks a mapping up.
+    if (GetSavePrePend()[0]) LoadUserMappings();
+    else g_UserMappingsPending = true;
+}
+
+void GamepadMapping_LoadPending() {
+    if (g_UserMappingsPending) LoadUserMappings();
 }
 
 void GamepadMapping_FormatGuid(const uint8_t* guid, char* out) {
@@ -393,6 +411,7 @@ const char* const* BuiltinMappingTable() { return Table().lines.data(); }
 int32_t BuiltinMappingCount() { return int32_t(Table().lines.size()) - 1; }
 
 void GamepadMapping_ClearDatabase() {
+    g_UserMappingsPending = false;
     while (GamepadMapping* m = Gamepad_MappingDatabase) {
         Gamepad_MappingDatabase = m->next;
         delete m;

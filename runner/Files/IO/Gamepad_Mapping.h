@@ -52,7 +52,9 @@ int32_t GamepadMapping_LoadText(const char* text, int32_t length);
 int32_t GamepadMapping_LoadFile(const char* name);
 int32_t GamepadMapping_LoadTable(const char* const* lines);
 // The start-up load: the built-in table, "gamecontrollerdb.txt", then the environment line.
+// Before the save area is known, the last two wait for GamepadMapping_LoadPending.
 void GamepadMapping_LoadDatabase();
+void GamepadMapping_LoadPending();
 GamepadMapping* GamepadMapping_FindByGuid(const uint8_t* guid);
 // 32 lower-case hexadecimal digits and a zero byte into out (33 bytes).
 void GamepadMapping_FormatGuid(const uint8_t* guid, char* out);

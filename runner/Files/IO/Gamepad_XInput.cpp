@@ -3,6 +3,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_DInput.h"
+#include "Files/IO/Gamepad_Mapping.h"
 #include "Files/Runner/Runner_Form.h"
 #include "host/pad/Pad.h"
 
@@ -39,6 +40,7 @@ float StickValue(int16_t v) { return float(((double(v) + 32768.0) / 65535.0 - 0.
 }  // namespace
 
 int32_t XInput_Load() {
+    GamepadMapping_LoadPending();
     // Both XInput and DirectInput stand on the host's pad layer: either both load or neither.
     g_XInputLoaded = hp::Start();
     return DInput_Init();

@@ -18,6 +18,7 @@ static_assert(sizeof g_InputStateBlock == kInputStateBytes);
 FrameInput g_FrameInput;
 PendingInput g_PendingInput;
 int32_t g_KeyMap[kKeyCount];
+uint8_t g_ScriptPressedKeys[kKeyCount];
 bool g_PauseEventRequested = false;
 
 namespace {
@@ -174,7 +175,25 @@ void IO_Init() {
     IO_KeyboardUnsetMap();
 }
 
-void IO_Shutdown() { Gamepad_Shutdown(); }
+void IO_Shutdown() {
+    for (int32_t key = 1; key <= 254; ++key) {
+        if (!g_ScriptPressedKeys[key]) continue;
+        IO_SynthesiseKey(uint32_t(key), false);
+        g_ScriptPressedKeys[key] = 0;
+    }
+    Gamepad_Shutdown();
+}
+
+void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
+    host::window::InputEvent e;
+    e.kind = host::window::InputEvent::Key;
+    e.window = g_MainWindow ? g_MainWindow->Handle() : 0;
+    e.virtualKey = virtualKey;
+    e.down = down;
+    host::window::PostInput(e);
+}
+
+void IO_SetVirtualKeyboardPosition(int32_t, int32_t) {}
 
 void IO_Clear() {
     std::memset(g_InputStateBlock, 0, sizeof g_InputStateBlock);

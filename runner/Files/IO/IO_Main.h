@@ -70,6 +70,7 @@ extern PendingInput g_PendingInput;
 extern int32_t g_KeyMap[kKeyCount];
 
 void IO_Init();
+// Lets go of every key a script still holds down.
 void IO_Shutdown();
 // Every input state, the pointer table and its snapshot (start-up).
 void IO_Clear();
@@ -128,6 +129,15 @@ void IO_MouseClearButton(int32_t button, int32_t device);
 void IO_MouseResetDevice(int32_t device);
 void IO_ClearInputState();
 void IO_ResetKeyboard();
+
+// Keys 1..254 that keyboard_key_press holds down until keyboard_key_release.
+extern uint8_t g_ScriptPressedKeys[kKeyCount];
+// A key-down or key-up through the window layer's input queue, as if typed: it reaches the
+// handlers as a key message of the main window.
+void IO_SynthesiseKey(uint32_t virtualKey, bool down);
+// The on-screen keyboard's composition position: stand-in (nothing to place) until the
+// dialogs land.
+void IO_SetVirtualKeyboardPosition(int32_t x, int32_t y);
 
 // Virtual keys: none until they land.
 void IO_UpdateVirtualKeys();

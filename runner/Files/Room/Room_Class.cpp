@@ -7,6 +7,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Collision.h"
@@ -16,6 +17,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_RollbackSeam.h"
 
 int32_t g_PendingDestroyCount = 0;
 int32_t g_DeferredDestroyCount = 0;
@@ -117,6 +119,17 @@ void Join(CRoom* room, CInstance* instance) {
     GC_AddToKeepAlive(instance);
     room->active.Append(instance);
     InstanceMap_Add(instance);
+}
+
+// The id is taken first; a managed object is refused while the rollback layer guards them.
+int32_t TakeIdForCreation(int32_t object) {
+    int32_t id = Room_NextInstanceId();
+    const CObjectDef* definition = Object_FindByIndex(object);
+    if (definition && (definition->flags & OBJECT_MANAGED) && g_ManagedObjectGuard != 0)
+        RaiseRuntimeError("Unable to create managed object during draw or destroy event and before the rollback start "
+                          "event. %s",
+                          g_ManagedObjectReason);
+    return id;
 }
 
 CInstance* Finish(CInstance* instance) {
@@ -289,7 +302,7 @@ void CRoom::ClearInstanceRecords() { instanceRecords.reset(); }
 // ---- Instance lists ----
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t object) {
-    auto* instance = new CInstance(x, y, Room_NextInstanceId(), object, true);
+    auto* instance = new CInstance(x, y, TakeIdForCreation(object), object, true);
     instance->depth = depth;
     instance->CreatePhysicsBody(this);
     Join(this, instance);
@@ -299,7 +312,7 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CRoomLayer* layer, int32_t object) {
     if (!layer) return nullptr;
-    auto* instance = new CInstance(x, y, Room_NextInstanceId(), object, true);
+    auto* instance = new CInstance(x, y, TakeIdForCreation(object), object, true);
     instance->depth = static_cast<float>(layer->depth);
     instance->CreatePhysicsBody(this);
     Join(this, instance);

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_RValue.h"
@@ -28,6 +29,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_RollbackSeam.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -309,16 +311,28 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
     ++g_PendingDestroyCount;
 }
 
-void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool) {
-    std::vector<CInstance*> matched;
-    if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
-        CInstance* one = target == SELECTOR_SELF ? self : other;
-        if (one) matched.push_back(one);
-    } else {
-        matched = Candidates(target);
-    }
-    for (CInstance* c : matched) {
+void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool force) {
+    InstanceIterator it;
+    for (it.Init(target, self, other, false); CInstance* c = it.Current(); it.Next()) {
+        if (!IsInstance(c)) continue; // the global struct (-5) is no instance
+        if (c->objectDef && (c->objectDef->flags & OBJECT_MANAGED) && g_ManagedObjectGuard != 0) {
+            RaiseRuntimeError("Unable to destroy managed object during draw or destroy event and before the rollback "
+                              "start event.");
+            return;
+        }
         if (c->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+        if (!force && (c->instanceFlags & INSTANCE_MANAGED) && Rollback_IsRunning()) {
+            // Deferred: CRoom::RemoveDeadInstances completes it once the confirmed frame has
+            // passed the frame of the request.
+            if (!(c->instanceFlags & INSTANCE_DESTROY_PENDING)) {
+                c->instanceFlags |= INSTANCE_DESTROY_PENDING;
+                ++g_DeferredDestroyCount;
+                c->destroyFrame = Rollback_GetFrame();
+                if (withEvents) c->instanceFlags |= INSTANCE_DESTROY_WITH_EVENT;
+                else c->instanceFlags &= ~INSTANCE_DESTROY_WITH_EVENT;
+            }
+            continue;
+        }
         if (withEvents) {
             Command_DestroyInstance(c, true);
         } else if (!(c->instanceFlags & INSTANCE_DESTROY_STARTED)) {
@@ -819,6 +833,7 @@ static bool AlreadyRegistered(const char* name) {
 
 void InitFunctions_Interaction() {
     if (AlreadyRegistered("instance_change")) return;
+    Interaction_RegisterBuiltins();
     Function_Add("instance_change", F_instance_change, 2, false);
     Function_Add("position_change", F_position_change, 4, false);
     Function_Add("instance_create_depth", F_instance_create_depth, -1, false);

@@ -15,7 +15,11 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Misc_Date.h"
+#include "Files/Function/Function_Utf8.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/Graphics_Port.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -640,7 +644,46 @@ KW_SETTER(Set_view_enabled) {
 KW_GETTER(Get_room_neutral) { KW_UNUSED; SetReal(out, g_CurrentRoom ? 0 : -1); return true; }
 KW_GETTER(Get_zero) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_SETTER(Set_ignored) { KW_UNUSED; (void)value; return true; }
-KW_GETTER(Get_empty_text) { KW_UNUSED; GetConstText(out, ""); return true; }
+
+// --- Keyboard and mouse: the step's input state, the mouse through the views ---------------
+// Screen-space instances see the window position through the mouse transform.
+double MouseCoordinate(CInstance* self, bool y) {
+    if (IsInstance(self) && CollisionSpace(self) == 2) {
+        float wx = float(Window_MouseGetX()), wy = float(Window_MouseGetY());
+        return y ? TransformMouseY(wx, wy) : TransformMouseX(wx, wy);
+    }
+    return y ? Window_ViewsMouseGetY(0) : Window_ViewsMouseGetX(0);
+}
+KW_GETTER(Get_mouse_x) { (void)index; SetReal(out, MouseCoordinate(self, false)); return true; }
+KW_GETTER(Get_mouse_y) { (void)index; SetReal(out, MouseCoordinate(self, true)); return true; }
+KW_GETTER(Get_mouse_button) { KW_UNUSED; SetReal(out, IO_MouseButton(0)); return true; }
+KW_SETTER(Set_mouse_button) { KW_UNUSED; IO_SetMouseButton(RoundedInt(value), 0); return true; }
+KW_GETTER(Get_mouse_lastbutton) { KW_UNUSED; SetReal(out, IO_MouseLastButton(0)); return true; }
+KW_SETTER(Set_mouse_lastbutton) { KW_UNUSED; IO_SetMouseLastButton(RoundedInt(value), 0); return true; }
+KW_GETTER(Get_keyboard_key) { KW_UNUSED; SetReal(out, IO_KeyboardKey()); return true; }
+KW_SETTER(Set_keyboard_key) { KW_UNUSED; IO_SetKeyboardKey(RoundedInt(value)); return true; }
+KW_GETTER(Get_keyboard_lastkey) { KW_UNUSED; SetReal(out, IO_KeyboardLastKey()); return true; }
+KW_SETTER(Set_keyboard_lastkey) { KW_UNUSED; IO_SetKeyboardLastKey(RoundedInt(value)); return true; }
+KW_GETTER(Get_keyboard_lastchar) {
+    KW_UNUSED;
+    char text[8] = {};
+    char* cursor = text;
+    Utf8PutChar(&cursor, uint32_t(IO_KeyboardLastChar()));
+    *cursor = 0;
+    GetConstText(out, text);
+    return true;
+}
+KW_SETTER(Set_keyboard_lastchar) {
+    KW_UNUSED;
+    if (RValue_Kind(value) == VALUE_STRING) IO_SetKeyboardLastChar(uint8_t(RValue_StringOrEmpty(value)[0]));
+    return true;
+}
+KW_GETTER(Get_keyboard_string) { KW_UNUSED; GetConstText(out, IO_KeyboardString()); return true; }
+KW_SETTER(Set_keyboard_string) {
+    KW_UNUSED;
+    IO_SetKeyboardString(RValue_Kind(value) == VALUE_STRING ? RValue_StringOrEmpty(value) : nullptr);
+    return true;
+}
 KW_GETTER(Get_room_caption) { KW_UNUSED; GetConstText(out, ""); return true; }
 // The views' own values go through the getters and setters the view_* built-ins use.
 #define KW_VIEW_VARIABLE(var, field)                                                        \
@@ -817,10 +860,13 @@ void BuiltinVariables_RegisterGlobal() {
         {"view_hborder", Get_room_neutral, Set_ignored}, {"view_vborder", Get_room_neutral, Set_ignored},
         {"view_hspeed", Get_room_neutral, Set_ignored}, {"view_vspeed", Get_room_neutral, Set_ignored},
         {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_view_surface_id},
-        {"view_camera", Get_view_camera, Set_view_camera}, {"mouse_x", Get_zero, nullptr}, {"mouse_y", Get_zero, nullptr},
-        {"mouse_button", Get_zero, Set_ignored}, {"mouse_lastbutton", Get_zero, Set_ignored},
-        {"keyboard_key", Get_zero, Set_ignored}, {"keyboard_lastkey", Get_zero, Set_ignored},
-        {"keyboard_lastchar", Get_empty_text, Set_ignored}, {"keyboard_string", Get_empty_text, Set_ignored},
+        {"view_camera", Get_view_camera, Set_view_camera}, {"mouse_x", Get_mouse_x, nullptr}, {"mouse_y", Get_mouse_y, nullptr},
+        {"mouse_button", Get_mouse_button, Set_mouse_button},
+        {"mouse_lastbutton", Get_mouse_lastbutton, Set_mouse_lastbutton},
+        {"keyboard_key", Get_keyboard_key, Set_keyboard_key},
+        {"keyboard_lastkey", Get_keyboard_lastkey, Set_keyboard_lastkey},
+        {"keyboard_lastchar", Get_keyboard_lastchar, Set_keyboard_lastchar},
+        {"keyboard_string", Get_keyboard_string, Set_keyboard_string},
         {"cursor_sprite", Get_cursor_sprite, Set_cursor_sprite}, {"show_score", Get_show_score, Set_show_score},
         {"show_lives", Get_show_lives, Set_show_lives}, {"show_health", Get_show_health, Set_show_health},
         {"caption_score", Get_caption_score, Set_caption_score}, {"caption_lives", Get_caption_lives, Set_caption_lives},

@@ -20,29 +20,10 @@ protected:
         g_foreground = true;
     }
     void TearDown() override { hp::Stop(); }
-
-    static VirtualPad::Spec Xbox360() {
-        VirtualPad::Spec s;
-        s.vendor = 0x045E;
-        s.product = 0x028E;
-        s.controller = true;
-        s.name = "Xbox 360 Test";
-        return s;
-    }
-    static VirtualPad::Spec Generic() {
-        VirtualPad::Spec s;
-        s.vendor = 0x2DC8;
-        s.product = 0x0651;
-        s.axes = 4;
-        s.buttons = 12;
-        s.hats = 2;
-        s.name = "Generic Test";
-        return s;
-    }
 };
 
 TEST_F(PadTest, XboxFamilyPadsAnswerOnUserIndicesInXInputsShape) {
-    VirtualPad pad(Xbox360());
+    VirtualPad pad(VirtualPad::Xbox360());
     ASSERT_TRUE(pad.Attached());
     hp::Update();
     hp::XInputState s;
@@ -87,7 +68,7 @@ TEST_F(PadTest, XboxFamilyPadsAnswerOnUserIndicesInXInputsShape) {
 }
 
 TEST_F(PadTest, OtherPadsAreRawDevicesInDirectInputsShape) {
-    VirtualPad pad(Generic());
+    VirtualPad pad(VirtualPad::Generic(0x2DC8, 0x0651));
     hp::Update();
     std::vector<hp::DeviceInstance> devices;
     ASSERT_TRUE(hp::EnumerateDevices(&devices));

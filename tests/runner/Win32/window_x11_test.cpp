@@ -20,6 +20,8 @@
 
 #include "FirstFrame.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -196,6 +198,40 @@ TEST_F(RunnerWindowX11Test, AResizeAsksForADisplayResetOnlyOnceTheDeviceExists) 
     g_GraphicsDeviceReady = false;
     ASSERT_TRUE(recorded);
     EXPECT_EQ(g_DisplayResetCountdown, 1);
+}
+
+// XTest input through SDL, the translator and the window procedure to what the built-ins read
+// after the step's latch; the script's own key press takes the same path back.
+TEST_F(RunnerWindowX11Test, ServerInputReachesTheBuiltInsAfterTheLatch) {
+    PresentFirstFrame();
+    Window_SetFocus();
+    ASSERT_TRUE(PumpUntil([] { return g_MainWindow->IsVisible() && g_MainWindow->HasFocus(); }));
+    Key(XK_a, true);
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.keyDown[kKeyA]; }));
+    EXPECT_FALSE(Fast_keyboard_check(kKeyA)) << "not before the step latches it";
+    IO_StartStep();
+    EXPECT_TRUE(Fast_keyboard_check(kKeyA));
+    EXPECT_TRUE(Fast_keyboard_check(1));
+    Key(XK_a, false);
+
+    // X buttons 8 and 9 are the extra buttons 4 and 5.
+    XTestFakeButtonEvent(x_, 8, True, CurrentTime);
+    XFlush(x_);
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.mouseDown[3]; }));
+    IO_StartStep();
+    RValue result;
+    result.flags = 0;
+    RValue_InitUndefined(&result);
+    MouseCheckButtonPressed(result, nullptr, nullptr, 4, 0);
+    EXPECT_EQ(RValue_ToReal(&result), 1.0);
+    XTestFakeButtonEvent(x_, 8, False, CurrentTime);
+    XFlush(x_);
+
+    IO_SynthesiseKey('B', true);
+    ASSERT_TRUE(PumpUntil([] { return g_PendingInput.keyDown['B']; }));
+    IO_StartStep();
+    EXPECT_TRUE(Fast_keyboard_check('B'));
+    IO_SynthesiseKey('B', false);
 }
 
 } // namespace

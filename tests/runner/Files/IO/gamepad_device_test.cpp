@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "GameFolderFixture.h"
 #include "GamepadFixture.h"
 
 namespace {
@@ -217,11 +218,30 @@ TEST_F(GamepadMappingTest, LaterSourcesHideEarlierOnesOfTheSameGuid) {
     EXPECT_EQ(GamepadMapping_LoadText(text, int32_t(sizeof text - 1)), 1);
     EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "From File") << "GUIDs compare ignoring case";
 
+    // The save area's file, else the bundle's, then the environment line; before the save
+    // area is known the last two wait.
+    std::string root = gamefolder::MakeGameFolder();
+    gamefolder::WriteBytes(root + "/game/gamecontrollerdb.txt", "03000000c82d00005106000000000000,Bundle,a:b1\n");
+    GamepadMapping_ClearDatabase();
+    Paths_ResetSavePrePend();
+    GamepadMapping_LoadDatabase();
+    EXPECT_STRNE(GamepadMapping_FindByGuid(guid)->name, "Bundle");
+    gamefolder::UseEmptySaveArea(root);
+    GamepadMapping_LoadPending();
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "Bundle");
+    gamefolder::WriteBytes(root + "/data/Game/gamecontrollerdb.txt", "03000000c82d00005106000000000000,Saved,a:b1\n");
     GamepadMapping_ClearDatabase();
     setenv("SDL_GAMECONTROLLERCONFIG", "03000000c82d00005106000000000000,From Environment,a:b6", 1);
     GamepadMapping_LoadDatabase();
     unsetenv("SDL_GAMECONTROLLERCONFIG");
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->next->name, "Saved");
     EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "From Environment");
+    Str file("gamecontrollerdb.txt");
+    Value added;
+    Ds("gamepad_add_hardware_mapping_from_file", added, {&file.v});
+    EXPECT_EQ(RValue_ToReal(&added.v), 1);
+    EXPECT_STREQ(GamepadMapping_FindByGuid(guid)->name, "Saved") << "a file loaded later hides the rest";
+    gamefolder::LeaveSaveArea();
 
     Str line("03000000c82d00005106000000000000,From Script,a:b7");
     Value out;
@@ -244,6 +264,35 @@ TEST_F(GamepadMappingTest, SdlsLinesTakeTheRunnersGuidsAndLoseTheirPlatform) {
         if (std::strncmp(table[i], "03000000", 8) == 0) ++rewritten;
     }
     EXPECT_GT(rewritten, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GamepadCodes, ButtonAndAxisCodesTranslatePerSlotKind) {
+    // Pads 0..3 (XInput order), then pads 4 and up (the standard layout).
+    const int32_t xinput[16] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
+    for (int32_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(TranslateGamepadButton(0, 32769 + i), xinput[i]) << i;
+        EXPECT_EQ(TranslateGamepadButton(4, 32769 + i), i) << i;
+    }
+    for (int32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(TranslateGamepadButton(3, 32799 + i), -1) << i;
+        EXPECT_EQ(TranslateGamepadButton(11, 32799 + i), 16 + i) << i;
+    }
+    EXPECT_EQ(TranslateGamepadButton(0, 32785), -1);
+    EXPECT_EQ(TranslateGamepadButton(4, 32785), 32785);
+    EXPECT_EQ(TranslateGamepadButton(0, 0x1003), 0x1003) << "device codes pass unchanged";
+
+    const int32_t xinputAxes[4] = {0, 0x8001, 2, 0x8003};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Gamepad_AxisIndex(1, 32785 + i), xinputAxes[i]) << i;
+        EXPECT_EQ(Gamepad_AxisIndex(5, 32785 + i), i) << i;
+    }
+    EXPECT_EQ(Gamepad_AxisIndex(2, 32769), 0);
+    EXPECT_EQ(Gamepad_AxisIndex(6, 32769), 32769);
+    EXPECT_EQ(Gamepad_AxisIndex(2, 7), 7);
 }
 
 }  // namespace

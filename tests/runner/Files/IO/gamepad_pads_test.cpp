@@ -28,26 +28,6 @@ using Events = std::vector<std::pair<std::string, int>>;
 constexpr double kButtonA = 32769, kLeftTrigger = 32775, kDpadUp = 32781, kGuide = 32799;
 constexpr double kLeftStickV = 32786;
 
-VirtualPad::Spec Xbox360() {
-    VirtualPad::Spec s;
-    s.vendor = 0x045E;
-    s.product = 0x028E;
-    s.controller = true;
-    s.name = "Xbox 360 Test";
-    return s;
-}
-
-VirtualPad::Spec Generic(uint16_t vendor, uint16_t product, int buttons = 12, int hats = 2) {
-    VirtualPad::Spec s;
-    s.vendor = vendor;
-    s.product = product;
-    s.axes = 4;
-    s.buttons = buttons;
-    s.hats = hats;
-    s.name = "Generic Test";
-    return s;
-}
-
 class GamepadPadsTest : public GamepadTest {
 protected:
     void SetUp() override {
@@ -103,7 +83,7 @@ TEST_F(GamepadPadsTest, AnXInputPadIsFoundReadAndVibrated) {
     Start();
     EXPECT_EQ(Number("gamepad_get_device_count", {}), 12);
     EXPECT_EQ(Number("gamepad_is_supported", {}), 1);
-    VirtualPad pad(Xbox360());
+    VirtualPad pad(VirtualPad::Xbox360());
     ASSERT_TRUE(pad.Attached());
     Pump();
     EXPECT_EQ(TakeEvents(), (Events{{"gamepad discovered", 0}}));
@@ -127,6 +107,12 @@ TEST_F(GamepadPadsTest, AnXInputPadIsFoundReadAndVibrated) {
     EXPECT_EQ(Number("gamepad_button_value", {0, kLeftTrigger}), 1);
     EXPECT_EQ(Number("gamepad_button_check", {0, kGuide}), 0) << "no such button on an XInput pad";
     EXPECT_EQ(Number("gamepad_axis_value", {0, kLeftStickV}), -1) << "up reads negative";
+    int leftX = SDL_GameControllerGetBindForAxis(c, SDL_CONTROLLER_AXIS_LEFTX).value.axis;
+    for (auto [raw, expected] : {std::pair{-32768, -1.0}, std::pair{32767, 1.0}}) {
+        pad.Axis(leftX, int16_t(raw));
+        Step();
+        EXPECT_EQ(Number("gamepad_axis_value", {0, kLeftStickV - 1}), expected) << raw;
+    }
     EXPECT_EQ(pad.rumbleLow, 32767);
     EXPECT_EQ(pad.rumbleHigh, 65535);
     Do("gamepad_set_vibration", {0, 0.25, 0});
@@ -159,7 +145,7 @@ TEST_F(GamepadPadsTest, AnXInputPadIsFoundReadAndVibrated) {
 TEST_F(GamepadPadsTest, WithoutTheFeatureBitXInputPadsStayAway) {
     g_FeatureMask = ~0ull & ~4ull;
     Start();
-    VirtualPad pad(Xbox360());
+    VirtualPad pad(VirtualPad::Xbox360());
     Pump();
     Step();
     EXPECT_EQ(Number("gamepad_is_connected", {0}), 0);
@@ -169,7 +155,7 @@ TEST_F(GamepadPadsTest, WithoutTheFeatureBitXInputPadsStayAway) {
 TEST_F(GamepadPadsTest, AMappedDirectInputPadReportsTheStandardLayout) {
     GamepadMapping_LoadTable(BuiltinMappingTable());
     Start();
-    VirtualPad pad(Generic(0x2DC8, 0x0651));
+    VirtualPad pad(VirtualPad::Generic(0x2DC8, 0x0651));
     Pump();
     EXPECT_TRUE(TakeEvents().empty()) << "found at the rescan, discovered at its first read";
     Step();
@@ -199,7 +185,7 @@ TEST_F(GamepadPadsTest, AMappedDirectInputPadReportsTheStandardLayout) {
 
 TEST_F(GamepadPadsTest, AnUnmappedPadReportsItsRawLayout) {
     Start();
-    VirtualPad pad(Generic(0x1234, 0x5678));
+    VirtualPad pad(VirtualPad::Generic(0x1234, 0x5678));
     Pump();
     pad.Axis(0, -32768);
     pad.Axis(1, 32767);
@@ -235,7 +221,7 @@ TEST_F(GamepadPadsTest, AnUnmappedPadReportsItsRawLayout) {
     Pump();
     EXPECT_EQ(Text("gamepad_get_description", {4}), "");
     EXPECT_EQ(DInput_Devices(), nullptr);
-    VirtualPad next(Generic(0x1234, 0x0001));
+    VirtualPad next(VirtualPad::Generic(0x1234, 0x0001));
     Pump();
     Step();
     EXPECT_EQ(TakeEvents(), (Events{{"gamepad discovered", 4}}));
@@ -257,7 +243,7 @@ TEST_F(GamepadPadsTest, TheFilterSkipsSomePadsAndGuidsFollowTheirIds) {
         {0x045E, 0x02D1, 12, nullptr},  // the table's Xbox One controller, not a game controller here
     };
     for (const Case& c : cases) {
-        VirtualPad pad(Generic(c.vendor, c.product, c.buttons));
+        VirtualPad pad(VirtualPad::Generic(c.vendor, c.product, c.buttons));
         Pump();
         DInputDevice* d = DInput_Devices();
         if (!c.guid) {
@@ -273,7 +259,7 @@ TEST_F(GamepadPadsTest, TheFilterSkipsSomePadsAndGuidsFollowTheirIds) {
 
 TEST_F(GamepadPadsTest, ANinthPadGetsNoSlot) {
     std::vector<std::unique_ptr<VirtualPad>> pads;
-    for (int i = 0; i < 9; ++i) pads.push_back(std::make_unique<VirtualPad>(Generic(0x1234, uint16_t(0x100 + i))));
+    for (int i = 0; i < 9; ++i) pads.push_back(std::make_unique<VirtualPad>(VirtualPad::Generic(0x1234, uint16_t(0x100 + i))));
     Start();
     Step();
     EXPECT_EQ(TakeEvents().size(), 8u);
@@ -285,7 +271,7 @@ TEST_F(GamepadPadsTest, ANinthPadGetsNoSlot) {
     EXPECT_EQ(listed, 9);
     EXPECT_EQ(withPad, 8);
     // One more found by a rescan finds no free pooled device and is let go.
-    VirtualPad tenth(Generic(0x1234, 0x0200));
+    VirtualPad tenth(VirtualPad::Generic(0x1234, 0x0200));
     Pump();
     listed = 0;
     for (DInputDevice* d = DInput_Devices(); d; d = d->next) ++listed;
@@ -293,8 +279,8 @@ TEST_F(GamepadPadsTest, ANinthPadGetsNoSlot) {
 }
 
 TEST_F(GamepadPadsTest, PadsPresentAtStartAreDiscoveredAndNoDirectInputLeavesFourSlots) {
-    VirtualPad xbox(Xbox360());
-    VirtualPad other(Generic(0x1234, 0x5678));
+    VirtualPad xbox(VirtualPad::Xbox360());
+    VirtualPad other(VirtualPad::Generic(0x1234, 0x5678));
     Start();
     Step();
     EXPECT_EQ(TakeEvents(), (Events{{"gamepad discovered", 0}, {"gamepad discovered", 4}}));

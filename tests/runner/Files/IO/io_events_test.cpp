@@ -10,6 +10,7 @@
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
+#include "tests/common/TestSprites.h"
 #include "runner/Files/Run/RunFixture.h"
 #include "tests/common/TestSprites.h"
 

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Run/Run_RollbackSeam.h"
 #include "runner/Files/Run/CommandFixture.h"
 
 using Events = std::vector<std::string>;
@@ -133,6 +134,75 @@ TEST_F(CommandTest, DestroyingTwiceRunsDestroyOnce) {
     EXPECT_EQ(CountMatchingInstances(SELECTOR_ALL), 0);
     g_CurrentRoom->RemoveDeadInstances(false);
     EXPECT_TRUE(g_CurrentRoom->active.empty());
+}
+
+TEST_F(CommandTest, DestroyingByTargetReachesThePendingActivationsAndNeverTheGlobalStruct) {
+    int32_t o = DefineObject("o");
+    CInstance* awake = Place(o, 0, 0);
+    CInstance* woken = Place(o, 0, 0);
+    woken->instanceFlags |= INSTANCE_DEACTIVATED;
+    Run_QueueActivationChange(woken);
+    UpdateActiveLists();
+    woken->Activate(); // still in the deactivated list until the lists are brought up to date
+    DestroyMatchingInstances(nullptr, nullptr, -5, true, false);
+    EXPECT_TRUE(events.empty());
+    DestroyMatchingInstances(nullptr, nullptr, o, false, false);
+    EXPECT_EQ(events, (Events{"12,0:" + std::to_string(awake->id), "12,0:" + std::to_string(woken->id)}));
+    EXPECT_EQ(g_PendingDestroyCount, 2);
+}
+
+// A managed instance destroyed while a rollback session runs keeps running until the confirmed
+// frame passes the frame of the request; the room end (a flush) removes it at once.
+TEST_F(CommandTest, ManagedInstancesAreDestroyedLateInARollbackSessionAndGuarded) {
+    int32_t o = DefineObject("o_shared", OBJECT_MANAGED);
+    CInstance* late = Place(o, 0, 0);
+    CInstance* flushed = Place(o, 0, 0);
+    CInstance* forced = Place(o, 0, 0);
+    std::string id = std::to_string(late->id);
+    Rollback_SetRunning(true);
+    Rollback_SetConfirmedFrame(2);
+    g_DeferredDestroyCount = 0;
+    Rollback_SetFrame(3);
+    for (CInstance* i : {late, late}) DestroyMatchingInstances(nullptr, nullptr, i->id, true, false);
+    Rollback_SetFrame(5);
+    DestroyMatchingInstances(nullptr, nullptr, flushed->id, true, false);
+    DestroyMatchingInstances(forced, forced, -1, false, true);
+    EXPECT_EQ(events, (Events{"12,0:" + std::to_string(forced->id)})) << "only the forced one at once";
+    EXPECT_EQ(g_DeferredDestroyCount, 2) << "a second request changes nothing";
+    EXPECT_EQ(late->destroyFrame, 3);
+    EXPECT_TRUE(late->instanceFlags & INSTANCE_DESTROY_WITH_EVENT);
+    events.clear();
+    g_CurrentRoom->RemoveDeadInstances(false);
+    EXPECT_TRUE(events.empty()) << "frame 3 is not confirmed yet";
+    EXPECT_EQ(g_CurrentRoom->active.count, 2);
+    Rollback_SetConfirmedFrame(4);
+    g_CurrentRoom->RemoveDeadInstances(false);
+    EXPECT_EQ(events, (Events{"1,0:" + id, "12,0:" + id}));
+    ASSERT_EQ(g_CurrentRoom->active.count, 1);
+    g_CurrentRoom->RemoveDeadInstances(true);
+    EXPECT_TRUE(g_CurrentRoom->active.empty()) << "the flush of the room end";
+    EXPECT_EQ(g_DeferredDestroyCount, 0);
+
+    g_ManagedObjectGuard = 1;
+    g_ManagedObjectReason = "drawing";
+    CInstance* guarded = Place(DefineObject("o_plain"), 0, 0);
+    EXPECT_EQ(ErrorFrom([&] { DestroyMatchingInstances(nullptr, nullptr, -3, true, false); }), "<no error>")
+        << "unmanaged objects are not guarded";
+    EXPECT_TRUE(guarded->instanceFlags & INSTANCE_DESTROYED);
+    int32_t before = g_LastInstanceId;
+    EXPECT_EQ(ErrorFrom([&] { g_CurrentRoom->CreateInstanceAtDepth(0, 0, 0, o); }),
+              "Unable to create managed object during draw or destroy event and before the rollback start event. "
+              "drawing");
+    EXPECT_EQ(g_LastInstanceId, before + 1);
+    CInstance* made = g_CurrentRoom->CreateInstance(0, 0, o);
+    EXPECT_EQ(ErrorFrom([&] { DestroyMatchingInstances(nullptr, nullptr, made->id, true, false); }),
+              "Unable to destroy managed object during draw or destroy event and before the rollback start event.");
+    EXPECT_FALSE(made->instanceFlags & INSTANCE_DESTROY_PENDING);
+    g_ManagedObjectGuard = 0;
+    g_ManagedObjectReason = "No error";
+    Rollback_SetRunning(false);
+    Rollback_SetFrame(0);
+    Rollback_SetConfirmedFrame(0);
 }
 
 TEST_F(CommandTest, CountingFollowsTargetsAndChanges) {

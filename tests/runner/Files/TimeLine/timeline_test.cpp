@@ -156,6 +156,33 @@ TEST_F(TimelineTest, MomentThatDestroysItsInstanceOrChangesRoom) {
     g_NewRoomRequest = ROOM_REQUEST_NONE;
 }
 
+// The pass walks the room's own list: an instance a moment adds waits for the next pass, and
+// one a moment destroys further on is skipped.
+TEST_F(TimelineTest, APassSkipsInstancesAMomentAddsOrDestroys) {
+    static int32_t t = -1;
+    t = Timeline_Define("tl", {{0, [](CInstance* self, CInstance*) {
+                                    if (self->id != 100000) return;
+                                    InstanceMap_Find(100001)->instanceFlags |= INSTANCE_DESTROYED;
+                                    CInstance* added = g_CurrentRoom->CreateInstance(0, 0, self->object_index);
+                                    added->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+                                    added->SetTimelineIndex(t);
+                                }}});
+    Start(t);
+    CInstance* later = g_CurrentRoom->CreateInstance(0, 0, instance->object_index);
+    ASSERT_EQ(later->id, 100001);
+    CInstance* last = g_CurrentRoom->CreateInstance(0, 0, instance->object_index);
+    for (CInstance* i : {later, last}) {
+        i->instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+        i->SetTimelineIndex(t);
+    }
+    HandleTimeLine();
+    std::vector<int32_t> ids;
+    for (const std::string& line : trace)
+        if (line.rfind("moment", 0) == 0) ids.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+    EXPECT_EQ(ids, (std::vector<int32_t>{100000, last->id}));
+    EXPECT_EQ(g_CurrentRoom->active.count, 4) << "the dead stay in the list until the phase ends";
+}
+
 TEST_F(TimelineTest, ClearingAMomentKeepsTheCounts) {
     int32_t t = Timeline_Define("tl", Moments({0, 5, 10}));
     CTimeLine* tl = TimeLine_GetByIndex(t);

@@ -8,7 +8,9 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -75,6 +77,33 @@ TEST_F(BuiltinVariablesTest, IdsFollowTheRegistrationOrder) {
     EXPECT_FALSE(Set("id", 5));
     EXPECT_FALSE(Set("bbox_left", 5));
     EXPECT_TRUE(Set("x", 5));
+}
+
+TEST_F(BuiltinVariablesTest, KeyboardAndMouseReadAndWriteTheStepInput) {
+    IO_Clear();
+    g_FrameInput.deviceX[0] = 12;
+    g_FrameInput.deviceY[0] = 34;
+    EXPECT_EQ(Get("mouse_x"), 12) << "no room: the window position";
+    EXPECT_EQ(Get("mouse_y"), 34);
+    instance->instanceFlags |= INSTANCE_COLLISION_SPACE_2;
+    g_FrameInput.deviceX[0] = 50;
+    EXPECT_EQ(Get("mouse_x"), 50) << "screen space: the transformed window position";
+    instance->instanceFlags &= ~INSTANCE_COLLISION_SPACE_2;
+    EXPECT_TRUE(Set("keyboard_key", 65.4));
+    EXPECT_EQ(Get("keyboard_key"), 65);
+    EXPECT_TRUE(Set("mouse_button", 2));
+    EXPECT_EQ(Get("mouse_button"), 2);
+    Value text;
+    RValue_InitString(&text.v, "hello");
+    EXPECT_TRUE(BuiltinVariable_Set(instance, Id("keyboard_string"), INT_MIN, &text.v));
+    EXPECT_TRUE(BuiltinVariable_Set(instance, Id("keyboard_lastchar"), INT_MIN, &text.v));
+    Value out;
+    GetValue("keyboard_string", &out.v);
+    EXPECT_STREQ(RValue_StringOrEmpty(&out.v), "hello");
+    Value last;
+    GetValue("keyboard_lastchar", &last.v);
+    EXPECT_STREQ(RValue_StringOrEmpty(&last.v), "h") << "the first byte";
+    IO_Clear();
 }
 
 TEST_F(BuiltinVariablesTest, PositionMotionAndAlarms) {
