@@ -4,9 +4,9 @@
 // speed), the string table, the runner's own small chunks, the objects (a parent with Create
 // and Step handlers, two children with collision handlers, a solid wall, a patrol that follows
 // a smooth closed path and reports each lap (End Of Path), and a persistent controller), the
-// path, a player moved by the arrow keys, the objects' sprites on a texture page (with masks for
-// the ball and the patrol), a tile set and two rooms with their layers (a tilemap on the tile
-// set) and a following
+// path, a player moved by the arrow keys, the objects' sprites on a texture page (with masks
+// for the ball and the patrol), a tile set and two rooms with their layers (a tilemap on the
+// tile set) and a following
 // view. Beside the data file it writes "splash.png", the image the runner shows while the game
 // starts.
 #include <algorithm>
