@@ -24,6 +24,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "RunnerDevice.h"
 #include "bench/common/SpriteScene.h"
 #include "tests/common/TestSprites.h"
 
@@ -32,23 +33,6 @@ namespace {
 using spritescene::kHeight;
 using spritescene::kSprite;
 using spritescene::kWidth;
-
-void UseDevice(int32_t threads) {
-    static bool started = false;
-    if (started && g_DeviceThreads == threads) return;
-    g_DeviceThreads = threads;
-    if (!started) {
-        MarkMainThread();
-        MemoryManager_Startup();
-        g_TextureLoadManager = new TextureLoadManager();
-        g_TextureLoadManager->Init();
-        GR_D3D_Init(int32_t(kWidth), int32_t(kHeight), 0);
-        Graphics_RegisterBuiltins();
-        started = true;
-    } else {
-        GR_D3D_RecreateDevice();
-    }
-}
 
 // The 32 x 32 sprite on its own page, made once per device.
 int32_t SceneSprite() {
@@ -102,7 +86,7 @@ void Frames(benchmark::State& state, F drawAll) {
 }
 
 void DispatcherPath(benchmark::State& state) {
-    UseDevice(int32_t(state.range(1)));
+    UseRunnerDevice(int32_t(state.range(1)), Graphics_RegisterBuiltins);
     int32_t sprite = SceneSprite();
     std::vector<Draw> draws = Scene(int(state.range(0)));
     int32_t id = -1;
@@ -131,7 +115,7 @@ void DispatcherPath(benchmark::State& state) {
 }
 
 void FastPath(benchmark::State& state) {
-    UseDevice(int32_t(state.range(1)));
+    UseRunnerDevice(int32_t(state.range(1)), Graphics_RegisterBuiltins);
     int32_t sprite = SceneSprite();
     std::vector<Draw> draws = Scene(int(state.range(0)));
     Frames(state, [&] {
@@ -145,7 +129,7 @@ void DeviceOnly(benchmark::State& state) { spritescene::deviceOnlySprites(state)
 // One operation at a time: its six vertices are taken back out of the batch after each call,
 // so the figure is the operation's own cost, not the device's.
 void SingleSpriteDraw(benchmark::State& state) {
-    UseDevice(1);
+    UseRunnerDevice(1, Graphics_RegisterBuiltins);
     CSprite* s = Sprite_GetByIndex(SceneSprite());
     GR_Batch_Flush();
     for (auto _ : state) {
@@ -155,7 +139,7 @@ void SingleSpriteDraw(benchmark::State& state) {
 }
 
 void SingleSpriteDrawSimple(benchmark::State& state) {
-    UseDevice(1);
+    UseRunnerDevice(1, Graphics_RegisterBuiltins);
     CSprite* s = Sprite_GetByIndex(SceneSprite());
     GR_Batch_Flush();
     for (auto _ : state) {

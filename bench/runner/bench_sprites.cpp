@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "RunnerDevice.h"
 #include "bench/common/SpriteScene.h"
 
 namespace {
@@ -27,27 +28,9 @@ using spritescene::kHeight;
 using spritescene::kSprite;
 using spritescene::kWidth;
 
-// The device, made at the first run and re-made when the thread count changes.
-void UseDevice(int32_t threads) {
-    static bool started = false;
-    if (started && g_DeviceThreads == threads) return;
-    g_DeviceThreads = threads;
-    if (!started) {
-        MarkMainThread();
-        MemoryManager_Startup();
-        // As at start-up: every texture lookup goes through the load manager.
-        g_TextureLoadManager = new TextureLoadManager();
-        g_TextureLoadManager->Init();
-        GR_D3D_Init(int32_t(kWidth), int32_t(kHeight), 0);
-        started = true;
-    } else {
-        GR_D3D_RecreateDevice();
-    }
-}
-
 void DrawPath(benchmark::State& state) {
     const int count = int(state.range(0));
-    UseDevice(int32_t(state.range(1)));
+    UseRunnerDevice(int32_t(state.range(1)));
     if (!GR_D3D_Device) {
         state.SkipWithError("no device");
         return;

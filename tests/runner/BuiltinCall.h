@@ -52,3 +52,23 @@ inline RValue Real(double d) {
     RValue_InitReal(&v, d);
     return v;
 }
+
+// Calls a registered built-in's function directly (no dispatcher checks) with real arguments.
+inline RValue CallWithReals(const char* name, const std::vector<double>& values, CInstance* self = nullptr) {
+    RValue result;
+    result.flags = 0;
+    RValue_InitUndefined(&result);
+    int32_t id = -1;
+    if (!Function_Find(name, &id)) {
+        ADD_FAILURE() << name << " is not registered";
+        return result;
+    }
+    const char* found;
+    BuiltinFunction f;
+    int32_t count;
+    Function_GetInfo(id, &found, &f, &count);
+    std::vector<RValue> args(values.size());
+    for (size_t i = 0; i < values.size(); ++i) RValue_InitReal(&args[i], values[i]);
+    f(result, self, self, static_cast<int>(args.size()), args.data());
+    return result;
+}

@@ -305,53 +305,42 @@ void F_sphere_is_visible(RValue& result, CInstance*, CInstance*, int, RValue* ar
 
 void Fast_draw_self(CInstance* self) { DrawSelf(self); }
 
-void Fast_draw_sprite(CInstance* self, int32_t sprite, float subimg, float x, float y) {
+namespace {
+
+// The sprite a fast draw entry names, with a negative frame taken from the calling instance;
+// null after raising the entry's error.
+CSprite* FastSprite(CInstance* self, int32_t sprite, float& subimg, const char* entry) {
     if (subimg < 0) {
         if (!IsInstance(self)) {
-            RaiseRuntimeErrorText("draw_sprite() can only be called with a negative index from an instance\n");
-            return;
+            RaiseRuntimeError("%s() can only be called with a negative index from an instance\n", entry);
+            return nullptr;
         }
         subimg = self->image_index;
     }
     CSprite* s = Sprite_GetByIndex(sprite);
-    if (!s) {
-        RaiseRuntimeError("Unable to render sprite %d\n", sprite);
-        return;
-    }
+    if (!s) RaiseRuntimeError("Unable to render sprite %d\n", sprite);
+    return s;
+}
+
+} // namespace
+
+void Fast_draw_sprite(CInstance* self, int32_t sprite, float subimg, float x, float y) {
+    CSprite* s = FastSprite(self, sprite, subimg, "draw_sprite");
+    if (!s) return;
     SpriteDrawSimple(s, subimg, x, y);
 }
 
 void Fast_draw_sprite_ext(CInstance* self, int32_t sprite, float subimg, float x, float y, float xscale, float yscale,
                           float rot, int32_t colour, float alpha) {
-    if (subimg < 0) {
-        if (!IsInstance(self)) {
-            RaiseRuntimeErrorText("draw_sprite_ext() can only be called with a negative index from an instance\n");
-            return;
-        }
-        subimg = self->image_index;
-    }
-    CSprite* s = Sprite_GetByIndex(sprite);
-    if (!s) {
-        RaiseRuntimeError("Unable to render sprite %d\n", sprite);
-        return;
-    }
+    CSprite* s = FastSprite(self, sprite, subimg, "draw_sprite_ext");
+    if (!s) return;
     DrawExt(self, sprite, s, subimg, x, y, xscale, yscale, rot, static_cast<uint32_t>(colour) & 0xFFFFFFu, alpha);
 }
 
 void Fast_draw_sprite_part(CInstance* self, int32_t sprite, float subimg, float left, float top, float width,
                            float height, float x, float y) {
-    if (subimg < 0) {
-        if (!IsInstance(self)) {
-            RaiseRuntimeErrorText("draw_sprite_part() can only be called with a negative index from an instance\n");
-            return;
-        }
-        subimg = self->image_index;
-    }
-    CSprite* s = Sprite_GetByIndex(sprite);
-    if (!s) {
-        RaiseRuntimeError("Unable to render sprite %d\n", sprite);
-        return;
-    }
+    CSprite* s = FastSprite(self, sprite, subimg, "draw_sprite_part");
+    if (!s) return;
     s->DrawPart(subimg, left, top, width, height, x, y, 1, 1, kWhite, GR_GetDrawAlpha());
 }
 

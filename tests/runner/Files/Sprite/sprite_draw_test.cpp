@@ -24,6 +24,7 @@
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Run/RunFixture.h"
 #include "tests/common/TestSprites.h"
+#include "runner/BuiltinCall.h"
 
 namespace {
 
@@ -347,18 +348,7 @@ protected:
         SpriteDrawTest::TearDown();
     }
     static RValue Call(const char* name, std::vector<double> values, CInstance* self) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        const char* found;
-        BuiltinFunction f;
-        int32_t count;
-        Function_GetInfo(id, &found, &f, &count);
-        std::vector<RValue> args(values.size());
-        for (size_t i = 0; i < values.size(); ++i) RValue_InitReal(&args[i], values[i]);
-        RValue result;
-        RValue_InitUndefined(&result);
-        f(result, self, self, static_cast<int>(args.size()), args.data());
-        return result;
+        return CallWithReals(name, values, self);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "host/gpu/GpuTestUtil.h"
 #include "runner/Files/Graphics_API/GfxDevice.h"
+#include "runner/BuiltinCall.h"
 
 namespace {
 
@@ -59,17 +60,7 @@ protected:
         return index;
     }
     static void Call(const char* name, std::vector<double> values, CInstance* self = nullptr) {
-        int32_t id = -1;
-        ASSERT_TRUE(Function_Find(name, &id)) << name;
-        const char* found;
-        BuiltinFunction f;
-        int32_t count;
-        Function_GetInfo(id, &found, &f, &count);
-        std::vector<RValue> args(values.size());
-        for (size_t i = 0; i < values.size(); ++i) RValue_InitReal(&args[i], values[i]);
-        RValue result;
-        RValue_InitUndefined(&result);
-        f(result, self, self, static_cast<int>(args.size()), args.data());
+        CallWithReals(name, values, self);
     }
 };
 
