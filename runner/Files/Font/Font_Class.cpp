@@ -1,12 +1,16 @@
 #include "Files/Font/Font_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -37,6 +41,57 @@ bool Damaged(uint32_t index, const char* field) {
 } // namespace
 
 CFontKW::~CFontKW() { FreeGlyphs(); }
+
+CFontKW::CFontKW(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
+    Clear();
+    const CSprite* s = Sprite_GetByIndex(sprite);
+    if (!s || !s->frames || s->frameCount <= 0 || !s->frames[0]) {
+        valid = false;
+        return;
+    }
+    if (s->name) name = s->name;
+    spriteIndex = sprite;
+    std::vector<uint16_t> chars;
+    bool hasSpace = false;
+    for (const char* p = characters ? characters : ""; *p;) {
+        uint16_t c = static_cast<uint16_t>(Utf8DecodeNext(&p));
+        hasSpace |= c == 32;
+        chars.push_back(c);
+    }
+    // The frame number is stored in the 16-bit width field.
+    size_t n = std::min({static_cast<size_t>(s->frameCount), chars.size(), size_t{65535}});
+    chars.resize(n);
+    if (!hasSpace) chars.push_back(32);
+    size_t records = chars.size();
+    glyphs = static_cast<FontGlyph**>(MemoryManager_Alloc(sizeof(FontGlyph*) * (records > 0 ? records : 1), kUnit, __LINE__, true));
+    m_ownsGlyphs = true;
+    int32_t widest = -999;
+    for (size_t j = 0; j < records; ++j) {
+        auto* g = static_cast<FontGlyph*>(MemoryManager_Alloc(sizeof(FontGlyph), kUnit, __LINE__, true));
+        glyphs[glyphCount++] = g;
+        g->chr = chars[j];
+        g->w = static_cast<uint16_t>(j);
+        g->h = static_cast<uint16_t>(s->height);
+        float left = 0, right = static_cast<float>(s->width);
+        // Vector sprites keep their full box until their frame bounds can be read here.
+        const TexturePageItem* item =
+            proportional && j < static_cast<size_t>(s->frameCount) && (s->type == SPRITE_BITMAP || s->type == SPRITE_SKELETON)
+                ? s->frames[j]
+                : nullptr;
+        if (item) {
+            left = item->targetX;
+            right = left + static_cast<float>(item->targetWidth);
+        }
+        g->shift = static_cast<int16_t>(static_cast<int32_t>(right - left + static_cast<float>(separation)));
+        g->offset = static_cast<int16_t>(static_cast<int32_t>(-left));
+        if (g->h > lineHeight) lineHeight = g->h;
+        if (j < n && g->chr != 32) widest = std::max<int32_t>(widest, g->shift);
+    }
+    if (!hasSpace) glyphs[records - 1]->shift = static_cast<int16_t>(widest);
+    std::stable_sort(glyphs, glyphs + glyphCount, [](const FontGlyph* a, const FontGlyph* b) { return a->chr < b->chr; });
+    first = glyphCount > 0 ? glyphs[0]->chr : 0;
+    last = first + static_cast<int32_t>(records);
+}
 
 void CFontKW::FreeGlyphs() {
     if (m_ownsGlyphs)

@@ -33,6 +33,9 @@ static_assert(sizeof(FontGlyph) == 18, "the data file's glyph layout");
 class CFontKW {
 public:
     CFontKW() { Clear(); }
+    // A sprite font: one glyph per frame for the UTF-8 characters given (`valid` false when the
+    // sprite does not exist or has no first frame).
+    CFontKW(int32_t sprite, const char* characters, bool proportional, int32_t separation);
     virtual ~CFontKW();
     CFontKW(const CFontKW&) = delete;
     CFontKW& operator=(const CFontKW&) = delete;

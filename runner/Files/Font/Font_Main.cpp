@@ -1,6 +1,7 @@
 // The font table and the FONT chunk reader.
 #include "Files/Font/Font_Main.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,12 +10,18 @@
 #include FT_MODULE_H
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace {
+
+// Slots grow by this many when a run-time font needs one.
+constexpr size_t kGrowth = 5;
 
 struct FontTable {
     std::vector<CFontKW*> current;
@@ -38,6 +45,46 @@ void DropCurrent(size_t slot) {
     CFontKW* font = g_Fonts.current[slot];
     if (font && !IsOriginal(slot, font)) delete font;
     g_Fonts.current[slot] = nullptr;
+}
+
+// Puts a run-time font into the next slot and names it; an invalid font is destroyed instead.
+int32_t AddFont(CFontKW* font) {
+    if (!font->valid) {
+        delete font;
+        return -1;
+    }
+    if (g_Fonts.current.size() == g_Fonts.current.capacity()) {
+        g_Fonts.current.reserve(g_Fonts.current.size() + kGrowth);
+        g_Fonts.names.reserve(g_Fonts.names.size() + kGrowth);
+    }
+    size_t slot = g_Fonts.current.size();
+    g_Fonts.current.push_back(font);
+    g_Fonts.names.push_back("__newfont" + std::to_string(slot));
+    g_Fonts.named.push_back(true);
+    return static_cast<int32_t>(slot);
+}
+
+bool ReplaceFont(int32_t index, CFontKW* font) {
+    if (!font->valid) {
+        delete font;
+        return false;
+    }
+    size_t slot = static_cast<size_t>(index);
+    DropCurrent(slot);
+    g_Fonts.current[slot] = font;
+    return true;
+}
+
+// The characters first, first + 1, ... one per frame of the sprite.
+std::string SpriteCharacters(int32_t sprite, int32_t first) {
+    std::string text;
+    const CSprite* s = Sprite_GetByIndex(sprite);
+    int32_t frames = s ? std::min(s->frameCount, 65535) : 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        char buffer[4];
+        text.append(buffer, static_cast<size_t>(Utf8EncodeChar(buffer, static_cast<uint32_t>(first + i))));
+    }
+    return text;
 }
 
 void DestroyAll() {
@@ -137,6 +184,24 @@ const char* Font_GetName(int32_t font) {
 void Font_CollectIds(std::vector<int32_t>* ids) {
     for (size_t i = 0; i < g_Fonts.current.size(); ++i)
         if (g_Fonts.current[i]) ids->push_back(static_cast<int32_t>(i));
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    return Font_AddSpriteExt(sprite, SpriteCharacters(sprite, first).c_str(), proportional, separation);
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
+    return AddFont(new CFontKW(sprite, characters, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    if (!InTable(font)) return false;
+    return Font_ReplaceSpriteExt(font, sprite, SpriteCharacters(sprite, first).c_str(), proportional, separation);
+}
+
+bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* characters, bool proportional, int32_t separation) {
+    if (!InTable(font)) return false;
+    return ReplaceFont(font, new CFontKW(sprite, characters, proportional, separation));
 }
 
 bool Font_Delete(int32_t font) {

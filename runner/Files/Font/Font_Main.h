@@ -28,6 +28,14 @@ int32_t Font_FindByName(const char* name);
 // The asset name, "<undefined>" out of range or for an empty slot.
 const char* Font_GetName(int32_t font);
 void Font_CollectIds(std::vector<int32_t>* ids);
+// Sprite fonts in a new slot ("__newfont<index>"): characters from `first` on, one per frame, or
+// the UTF-8 characters given; -1 when the sprite has no frames.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+// The same fonts put into an existing slot, whose name stays; false (the slot untouched) out of
+// range or when the sprite has no frames.
+bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* characters, bool proportional, int32_t separation);
 // Destroys a slot's font (an original stays for restoring) and empties the slot; false out of
 // range or for an empty slot.
 bool Font_Delete(int32_t font);

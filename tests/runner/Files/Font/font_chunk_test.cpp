@@ -1,5 +1,5 @@
 // The FONT chunk read into the font table (writer-made data files in both entry layouts, damaged
-// copies of them) and the table's slots, names, deletion and restoring.
+// copies of them), the table's slots, names, deletion and restoring, and sprite fonts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "datafile/FontWriter.h"
+#include "datafile/SpriteWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
 
 namespace {
@@ -48,15 +49,44 @@ protected:
         f.glyphs = {a, v};
         return f;
     }
+    // Sprite frames: item i is (i + 1) pixels wide, trimmed `trim` pixels from the frame's left.
+    std::vector<datafile::Label> frames;
+    std::vector<datafile::SpriteEntry> sprites;
+    int16_t trim = 0;
+    void Sprite(const std::string& name, int count) {
+        datafile::SpriteEntry s;
+        s.name = name;
+        s.width = 30;
+        s.height = 9;
+        s.bboxRight = 29;
+        s.bboxBottom = 8;
+        while (frames.size() < static_cast<size_t>(count)) frames.push_back(w->NewLabel());
+        s.frames.assign(frames.begin(), frames.begin() + count);
+        // A short record's count of 0 at +56 says the count is in the body.
+        s.countInBody = count == 0;
+        sprites.push_back(s);
+    }
     // The fonts, then one page item (the sheet) on one external page: TPAG before TXTR, as files
     // have them after FONT.
     void Write(const std::vector<FontEntry>& fonts) {
+        if (!sprites.empty()) datafile::WriteSprites(*w, sprites);
         datafile::WriteFonts(*w, fonts);
         datafile::Writer::PageItemEntry e;
         e.sourceWidth = e.targetWidth = e.boundingWidth = 64;
         e.sourceHeight = e.targetHeight = e.boundingHeight = 32;
         e.label = sheet;
-        w->PageItems({e});
+        std::vector<datafile::Writer::PageItemEntry> items{e};
+        for (size_t i = 0; i < frames.size(); ++i) {
+            datafile::Writer::PageItemEntry f;
+            f.sourceWidth = f.targetWidth = static_cast<uint16_t>(i + 1);
+            f.sourceHeight = f.targetHeight = 9;
+            f.targetX = trim;
+            f.boundingWidth = 30;
+            f.boundingHeight = 9;
+            f.label = frames[i];
+            items.push_back(f);
+        }
+        w->PageItems(items);
         datafile::Writer::TextureEntry page;
         page.width = page.height = 64;
         w->Textures({page});
@@ -253,6 +283,102 @@ TEST_F(FontChunkTest, DamagedEntriesFailTheLoad) {
     EXPECT_TRUE(Logged("FONT: the font offsets lie outside the chunk")) << Log();
     image = good;
     EXPECT_TRUE(Load()) << Log();
+}
+
+// Characters of a glyph table in order, and the advance of one character.
+std::string Characters(const CFontKW* font) {
+    std::string text;
+    for (int32_t i = 0; i < font->glyphCount; ++i) text += static_cast<char>(font->glyphs[i]->chr);
+    return text;
+}
+const FontGlyph* Glyph(const CFontKW* font, char c) {
+    for (int32_t i = 0; i < font->glyphCount; ++i)
+        if (font->glyphs[i]->chr == static_cast<uint16_t>(c)) return font->glyphs[i];
+    return nullptr;
+}
+
+TEST_F(FontChunkTest, SpriteFontsFromFrames) {
+    Sprite("spr_letters", 26);
+    Sprite("spr_digits", 5);
+    Sprite("spr_empty", 0);
+    trim = 3;
+    ASSERT_TRUE(LoadFonts({})) << Log();
+    // One record per frame and an added space as wide as the widest letter (26 + separation 2).
+    int32_t letters = Font_AddSprite(0, 'A', true, 2);
+    ASSERT_EQ(letters, 0);
+    EXPECT_STREQ(Font_GetName(letters), "__newfont0");
+    const CFontKW* font = Font_GetObject(letters);
+    EXPECT_EQ(font->glyphCount, 27);
+    EXPECT_EQ(Characters(font), " ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(font->first, 32);
+    EXPECT_EQ(font->last, 59);
+    EXPECT_EQ(font->spriteIndex, 0);
+    EXPECT_EQ(font->name, "spr_letters");
+    EXPECT_EQ(font->lineHeight, 9);
+    EXPECT_EQ(Glyph(font, ' ')->shift, 28);
+    EXPECT_EQ(Glyph(font, ' ')->w, 26) << "the added space draws the frame after the last";
+    EXPECT_EQ(Glyph(font, 'C')->w, 2) << "a glyph's width field is its frame";
+    EXPECT_EQ(Glyph(font, 'C')->shift, 3 + 2);
+    EXPECT_EQ(Glyph(font, 'C')->offset, -3);
+    EXPECT_EQ(Glyph(font, 'C')->h, 9);
+
+    struct Case {
+        const char* what;
+        const char* characters;
+        bool proportional;
+        const char* want;
+        int32_t spaceShift; // -1: no space record
+    } cases[] = {
+        {"frames cut the characters", "0123456789", true, " 01234", 5},
+        {"a space of its own keeps its frame", "A B", true, " AB", 2},
+        {"a space past the frames adds none", "abcde f", true, "abcde", -1},
+        {"fixed width is the sprite's", "01", false, " 01", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t index = Font_AddSpriteExt(1, c.characters, c.proportional, 0);
+        ASSERT_GE(index, 0);
+        const CFontKW* f = Font_GetObject(index);
+        EXPECT_EQ(Characters(f), c.want);
+        const FontGlyph* space = Glyph(f, ' ');
+        EXPECT_EQ(space ? space->shift : -1, c.spaceShift);
+    }
+    // A sprite without frames, or none at all, makes no font and takes no slot.
+    int32_t count = Font_Count();
+    EXPECT_EQ(Font_AddSprite(2, 'A', true, 0), -1);
+    EXPECT_EQ(Font_AddSpriteExt(99, "A", true, 0), -1);
+    EXPECT_EQ(Font_Count(), count);
+}
+
+TEST_F(FontChunkTest, RunTimeSlotsAndReplacing) {
+    Sprite("spr_letters", 3);
+    Sprite("spr_empty", 0);
+    std::vector<FontEntry> data(7, Font("fnt"));
+    data[0].name = "fnt_data";
+    for (size_t i = 1; i < data.size(); ++i) data[i].present = false;
+    ASSERT_TRUE(LoadFonts(data)) << Log();
+    int32_t seventh = Font_AddSprite(0, 'a', true, 0);
+    EXPECT_EQ(seventh, 7);
+    EXPECT_STREQ(Font_GetName(7), "__newfont7");
+    EXPECT_TRUE(Font_Delete(7));
+    EXPECT_FALSE(Font_Exists(7));
+    // Slots are never reused.
+    EXPECT_EQ(Font_AddSprite(0, 'a', true, 0), 8);
+    EXPECT_EQ(Font_FindByName("__newfont8"), 8);
+
+    // A replaced data font keeps its name and comes back when restored.
+    CFontKW* original = Font_GetObject(0);
+    EXPECT_FALSE(Font_ReplaceSprite(0, 1, 'A', true, 0)) << "no frames";
+    EXPECT_EQ(Font_GetObject(0), original);
+    EXPECT_FALSE(Font_ReplaceSprite(9, 0, 'A', true, 0)) << "out of range";
+    EXPECT_TRUE(Font_ReplaceSpriteExt(0, 0, "xyz", true, 0));
+    EXPECT_EQ(Characters(Font_GetObject(0)), " xyz");
+    EXPECT_STREQ(Font_GetName(0), "fnt_data");
+    Font_RestoreOriginal(0);
+    EXPECT_EQ(Font_GetObject(0), original);
+    EXPECT_TRUE(Font_ReplaceSprite(8, 0, 'A', false, 0));
+    EXPECT_EQ(Characters(Font_GetObject(8)), " ABC");
+    EXPECT_STREQ(Font_GetName(8), "__newfont8");
 }
 
 } // namespace
