@@ -4,6 +4,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -45,6 +46,7 @@ void ShutdownRunner() {
     Background_FreeAll();
     Sprite_FreeAll();
     Sprite_Shutdown();
+    Font_FreeAll();
     CViewCameraManager::FreeAll();
     Layer_FreePools();
     InstanceMap_Clear();

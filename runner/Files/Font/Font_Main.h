@@ -1,13 +1,45 @@
 #pragma once
-// The font table. A stand-in until fonts land: no data-file font exists to be put back and no
-// run-time font to delete.
+// The font table: the fonts the FONT chunk made (kept as originals to put back), the fonts
+// scripts add at run time in new slots at the end, and the asset name of each slot.
 #include <cstdint>
+#include <vector>
 
-// Number of fonts the data file defines.
-int32_t Font_DataCount();
-// Whether the index holds a font.
-bool Font_Exists(int32_t index);
-// Puts the data file's own font back into its slot.
-void Font_RestoreOriginal(int32_t index);
-// Destroys a run-time font.
-void Font_Delete(int32_t index);
+class CFontKW;
+
+// Before the chunks are read: starts FreeType, reads its distance-field spread, empties the table.
+void Font_InitFreeType();
+// The FONT chunk reader; false when an entry is damaged.
+bool Font_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t* image);
+// After the chunk walk: every data font's sheet must be one of the data file's page items.
+bool Font_CheckSheets();
+// The spread last set on or read from FreeType's distance-field renderer (8 until it answers).
+int32_t Font_FreeTypeSpread();
+
+// Null out of range or for an empty slot.
+CFontKW* Font_GetObject(int32_t font);
+bool Font_Exists(int32_t font);
+int32_t Font_Count();
+// Number of non-empty slots.
+int32_t Font_CountExisting();
+// Number of slots the FONT chunk made.
+int32_t Font_OriginalCount();
+// The first non-empty slot whose asset name is `name` exactly, -1 when none.
+int32_t Font_FindByName(const char* name);
+// The asset name, "<undefined>" out of range or for an empty slot.
+const char* Font_GetName(int32_t font);
+void Font_CollectIds(std::vector<int32_t>* ids);
+// Sprite fonts in a new slot ("__newfont<index>"): characters from `first` on, one per frame, or
+// the UTF-8 characters given; -1 when the sprite has no frames.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+// The same fonts put into an existing slot, whose name stays; false (the slot untouched) out of
+// range or when the sprite has no frames.
+bool Font_ReplaceSprite(int32_t font, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t font, int32_t sprite, const char* characters, bool proportional, int32_t separation);
+// Destroys a slot's font (an original stays for restoring) and empties the slot; false out of
+// range or for an empty slot.
+bool Font_Delete(int32_t font);
+// Puts the data file's own font back into a slot below the original count.
+void Font_RestoreOriginal(int32_t font);
+// Shutdown: every font's texture released, then every object destroyed and the table emptied.
+void Font_FreeAll();

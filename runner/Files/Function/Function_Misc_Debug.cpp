@@ -20,6 +20,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
@@ -142,6 +143,7 @@ TableCount TimeSources() { return {TimeSource_Count(), -1, 0}; }
 TableCount Rooms() { return {Room_Count(), -1, 0}; }
 TableCount Paths() { return {Path_CountExisting(), -1, 0}; }
 TableCount Timelines() { return {TimeLine_CountExisting(), -1, 0}; }
+TableCount Fonts() { return {Font_CountExisting(), -1, 0}; }
 
 struct ResourceRow {
     const char* prefix;  // member names: prefix + "Count", "MaxIndex", "ArrayAllocatedSize"
@@ -168,7 +170,7 @@ const ResourceRow kResourceRows[] = {
     {"timeSource", "Time Sources: %d\n", TimeSources, false},
     {"sprite", "Sprites: %d\n", NotBuiltYet, false},
     {"path", "Paths: %d\n", Paths, false},
-    {"font", "Fonts: %d\n", NotBuiltYet, false},
+    {"font", "Fonts: %d\n", Fonts, false},
     {"room", "Rooms: %d\n", Rooms, false},
     {"timeline", "Timelines: %d\n", Timelines, false},
 };

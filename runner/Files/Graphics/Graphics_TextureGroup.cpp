@@ -184,7 +184,7 @@ bool TextureGroup_Delete(int32_t index) {
     }
     for (int32_t i = 0; i < group->fontCount; ++i) {
         int32_t font = group->fonts[i];
-        if (font < Font_DataCount()) Font_RestoreOriginal(font);
+        if (font < Font_OriginalCount()) Font_RestoreOriginal(font);
         else Font_Delete(font);
     }
     for (int32_t i = 0; i < group->tilesetCount; ++i) {

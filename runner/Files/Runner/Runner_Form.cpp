@@ -7,6 +7,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -501,6 +502,7 @@ bool LoadGameData() {
     Object_InitTable();
     Room_FreeAll();
     Background_DeleteAll();
+    Font_InitFreeType();
     Sprite_FreeTable();
     // The default camera takes the first slot, before the cameras of the rooms' views.
     CViewCameraManager::FreeAll();
@@ -558,6 +560,8 @@ bool LoadGameData() {
             }
         }
         if (unknown) result = false;
+        // Page items become known with TXTR, which follows FONT in the file.
+        if (result && !Font_CheckSheets()) result = false;
     }
     CViewCameraManager::MarkRoomCamerasLoaded();
     GR_SetFallbackTexture();

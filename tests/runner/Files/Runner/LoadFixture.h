@@ -7,6 +7,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -57,6 +58,7 @@ protected:
         Run_FreeLiveRooms();
         Room_FreeAll();
         Background_DeleteAll();
+        Font_FreeAll();
         Sprite_FreeTable();
         GR_Texture_ForgetGameData();
         GameData_SetImage(nullptr, 0);

@@ -1,0 +1,44 @@
+#pragma once
+// The FONT chunk: font entries in the layout of the header's version (17 on: float size,
+// ascender, spread and line height; before: integer size), each glyph record with its kerning
+// pairs, and the glyph sheet as a TPAG item label.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/DataFileWriter.h"
+
+namespace datafile {
+
+struct FontKerning {
+    uint16_t chr = 0; // the preceding character
+    int16_t amount = 0;
+};
+
+struct FontGlyphEntry {
+    uint16_t chr = 32;
+    int16_t x = 0, y = 0;
+    uint16_t w = 0, h = 0;
+    int16_t shift = 0, offset = 0, yoffset = 0;
+    std::vector<FontKerning> kerning; // ascending by character
+};
+
+struct FontEntry {
+    bool present = true; // false leaves the index empty (offset 0)
+    std::string name;
+    std::string faceName;
+    float size = 12; // written as an integer before version 17
+    bool bold = false, italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0;
+    int32_t antialias = -1; // stored as level + 1; -1 stores 0, which keeps the runner's default
+    uint32_t last = 127;
+    Label sheet; // a TPAG item; an invalid label writes 0
+    float scaleX = 1, scaleY = 1;
+    int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 0, lineHeight = 0; // version 17 on
+    std::vector<FontGlyphEntry> glyphs; // ascending by character
+};
+
+void WriteFonts(Writer& writer, const std::vector<FontEntry>& fonts);
+
+} // namespace datafile
