@@ -32,7 +32,7 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sequence/Sequence_Main.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
