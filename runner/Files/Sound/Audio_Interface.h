@@ -110,6 +110,11 @@ double Audio_GroupGetLoadProgress(int32_t group);
 const char* Audio_GroupGetName(int32_t group);
 bool Audio_GroupIsLoaded(int32_t group);
 bool Audio_GroupUnload(int32_t group);
+// Reads the group's file from the bundle and starts loading it; false for group 0, a group that
+// does not exist, an unreadable file, or a group that is not unloaded.
+bool Audio_GroupLoad(int32_t group);
+// Hands every group file read since the last call to the engine.
+void Audio_ProcessGroupLoads();
 void Audio_GroupSetGain(int32_t group, float gain, int32_t milliseconds);
 void Audio_GroupStopAll(int32_t group);
 

@@ -43,7 +43,7 @@ void Audio_GenerateEndOfPlaybackEvents() {
 bool Audio_TickGroups() {
     if (g_NoAudio) return false;
     if (!Audio_Guard(__func__)) return true;
-    // Group files read since the last tick are finished by the group loader, when it exists.
+    Audio_ProcessGroupLoads();
     int32_t group = -1;
     while (Audio_CheckError(VXAL_GroupPopLoaded(&group)) == VXAL_OK) {
         const int32_t map =
