@@ -119,7 +119,7 @@ AudioGroupManager& Audio_GetGroupManager() {
     return manager;
 }
 
-bool Audio_GroupIsLoaded(int32_t groupId) { return Audio_GetGroupManager().IsLoaded(groupId); }
+bool AudioGroup_IsLoaded(int32_t groupId) { return Audio_GetGroupManager().IsLoaded(groupId); }
 
 float Audio_GroupGain(int32_t groupId) {
     const AudioGroup* group = Audio_GetGroupManager().Find(groupId);

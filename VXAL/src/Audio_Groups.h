@@ -66,7 +66,7 @@ public:
 AudioGroupManager& Audio_GetGroupManager();
 // What voices ask of the groups: may the group's sounds play, and its current gain (1 for no
 // such group).
-bool Audio_GroupIsLoaded(int32_t groupId);
+bool AudioGroup_IsLoaded(int32_t groupId);
 float Audio_GroupGain(int32_t groupId);
 // The group of a newly registered asset takes it (prepared at once when loading or loaded).
 void Audio_GroupAddAsset(SoundAsset* asset);

@@ -74,7 +74,7 @@ int32_t AudioVoice::SourceId() const { return Audio_SourceIdOfSlot(sourceIndex);
 
 bool AudioVoice::CheckCanPlay(const VoicePlayRequest& request) {
     if (!request.asset) return true;
-    if (!Audio_GroupIsLoaded(request.asset->groupId)) {
+    if (!AudioGroup_IsLoaded(request.asset->groupId)) {
         const char* name = nullptr;
         VXAL_SoundGetName(request.assetId, &name);
         VXALLog_Printf(2, "Error: Audio group for %s (%d) is not loaded\n", name ? name : "", request.asset->groupId);

@@ -53,7 +53,7 @@ uint32_t VXAL_SyncGroupAddSound(int32_t id, int32_t assetHandle, int32_t* trackI
     if (!*GetAudioEngineState()) return NotInitialised();
     const SoundAsset* asset = assetHandle < kAudioInstanceBase ? Audio_GetSoundAsset(assetHandle) : nullptr;
     if (!asset) return VXAL_SetError(VXAL_ERR_NO_SUCH_OBJECT, "Index did not map to an existing audio asset\n");
-    if (!Audio_GroupIsLoaded(asset->groupId)) {
+    if (!AudioGroup_IsLoaded(asset->groupId)) {
         return VXAL_SetError(VXAL_ERR_NOT_ALLOWED, "Audio group for asset has not been loaded\n");
     }
     uint32_t code = VXAL_OK;

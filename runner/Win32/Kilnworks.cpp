@@ -36,7 +36,7 @@
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Timing.h"
@@ -342,7 +342,7 @@ void StartGame() {
         }
         g_OutputConsole.Output("Run_Start\n");
         Run_Start();
-        Audio_RaiseSystemStatusEvent();
+        Audio_PostSystemStatusEvent();
     } catch (const VXKWLException& e) {
         Runner_UncaughtException(e);
     }

@@ -28,7 +28,7 @@
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Win32/Win32_Window.h"
 
 // Weak, so that the process entry's own definition takes its place when it is linked.
@@ -60,7 +60,7 @@ void ShutdownRunner() {
     MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
-    Audio_FreeHostTables();
+    Audio_ReleaseHostTables();
     Profiler_Shutdown();
     Audio_Quit();
     GR_ReleaseAll();

@@ -34,7 +34,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/UI/UI_Main.h"
@@ -126,7 +126,7 @@ TableCount LiveTable() {
 
 TableCount AudioEmitters() {
     TableCount c;
-    Audio_EngineGetNumEmitters(&c.count, &c.maxIndex, &c.allocated);
+    c.count = Audio_EngineGetNumEmitters(&c.maxIndex, &c.allocated);
     return c;
 }
 TableCount ParticleSystems() {

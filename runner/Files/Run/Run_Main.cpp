@@ -31,7 +31,7 @@
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sequence/Sequence_Main.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/UI/UI_Main.h"
 #include "Platform/JobManager.h"

@@ -31,7 +31,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/UI/UI_Main.h"
 #include "Win32/Kilnworks.h"
@@ -406,7 +406,7 @@ void Run_EndGame() {
     g_CurrentRoomIndex = -1;
     Draw_ResetTextState();
     if (Extension_Finalize()) {
-        Audio_StopAll();
+        Audio_SoundStopAll(1);
         g_RenderStateManager.RestoreStates(false);
         EffectsManager_Clean();
         TimeSource_DestroyCallLaterSources();

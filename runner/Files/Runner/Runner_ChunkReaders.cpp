@@ -2,8 +2,6 @@
 
 #define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 KW_SKIP_READER(AnimCurve_LoadChunk)
-KW_SKIP_READER(Audio_RegisterGroups)
-KW_SKIP_READER(Audio_AttachGroupImages)
 KW_SKIP_READER(FilterEffects_LoadChunk)
 KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(Option_Load)
@@ -11,7 +9,6 @@ KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(Shader_LoadChunk)
-KW_SKIP_READER(Audio_RegisterSounds)
 KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 KW_SKIP_READER(Extension_LoadChunk)

@@ -33,7 +33,7 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sequence/Sequence_Main.h"
-#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
@@ -315,8 +315,9 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     const uint8_t* image = g_GameData;
     switch (tag) {
     case Tag("ACRV"): return AnimCurve_LoadChunk(payload, length, image);
-    case Tag("AGRP"): return Audio_RegisterGroups(payload, length, nullptr);
-    case Tag("AUDO"): return Audio_AttachGroupImages(payload, length, image);
+    // With audio off the audio readers read nothing and refuse; the load goes on.
+    case Tag("AGRP"): return Audio_RegisterGroups(payload, length, image) || g_NoAudio;
+    case Tag("AUDO"): return Audio_AttachGroupImages(payload, length, image) || g_NoAudio;
     case Tag("BGND"): return Background_LoadChunk(payload, length, image);
     case Tag("CODE"): return ConvertCodeChunk(payload, length, g_GameData);
     case Tag("DAFL"): case Tag("EXTN"): case Tag("HELP"): case Tag("PSPS"):
@@ -344,7 +345,7 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     case Tag("SCPT"): return Script_LoadChunk(payload, length, image);
     case Tag("SEQN"): return Sequence_LoadChunk(payload, length, image);
     case Tag("SHDR"): return Shader_LoadChunk(payload, length, nullptr);
-    case Tag("SOND"): return Audio_RegisterSounds(payload, length, nullptr);
+    case Tag("SOND"): return Audio_RegisterSounds(payload, length, image) || g_NoAudio;
     case Tag("SPRT"): return Sprite_LoadChunk(payload, length, image);
     case Tag("TAGS"): return AssetTags_LoadChunk(payload, length, image);
     case Tag("TGIN"): return TextureGroupInfo_LoadChunk(payload, length, image) || RefusedVersion(payload, length, 1, false);

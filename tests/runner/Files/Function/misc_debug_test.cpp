@@ -21,6 +21,7 @@ protected:
         g_DebugOverlayCollapsedMask = 0;
         g_DebugOverlayScale = 1;
         g_DebugOverlayAlpha = 1;
+        g_NoAudio = true; // audio emitters then count as none, without a warning
     }
     void TearDown() override {
         g_DebugOverlayMask = savedMask;
@@ -29,6 +30,7 @@ protected:
         VMTraceEnabled = false;
         VMTolerateBadReferences = false;
         g_NoDebug = false;
+        g_NoAudio = false;
         MiscTest::TearDown();
     }
     std::vector<std::string> Events() {

@@ -1,0 +1,216 @@
+// Sounds and audio groups from the game data file's chunks, and group files loaded from the
+// bundle: placeholders for empty or lying entries, and the messages of a group load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Interface.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MainThread.h"
+#include "Platform/MemoryManager.h"
+#include "VXAL/src/Audio_Assets.h"
+#include "VXAL/src/Audio_Groups.h"
+#include "VXAL/src/SoundAsset.h"
+#include "Win32/Kilnworks.h"
+#include "Win32/Win32_Paths.h"
+#include "common/TestFiles.h"
+#include "host/audio/Audio.h"
+
+namespace fs = std::filesystem;
+using testsupport::Captured;
+
+namespace {
+
+// A little-endian byte image built field by field.
+struct Bytes {
+    std::vector<uint8_t> b;
+    uint32_t Here() const { return static_cast<uint32_t>(b.size()); }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void F32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void Set(uint32_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+    uint32_t Text(const char* s) {
+        const uint32_t at = Here();
+        b.insert(b.end(), s, s + std::strlen(s) + 1);
+        return at;
+    }
+};
+
+class AudioRegistration : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MarkMainThread();
+        MemoryManager_Startup();
+        host::audio::SetBackend(host::audio::Backend::None);
+        g_NoAudio = false;
+        AudioErrorsFatal = false;
+    }
+    void TearDown() override {
+        if (AudioInterfaceState == 1) Audio_Quit();
+        Audio_ClearAssetTables();
+        Audio_GetGroupManager().Clear();
+        GameData_SetImage(nullptr, 0);
+        AudioInterfaceState = 0;
+        AudioErrorsFatal = true;
+    }
+    // Registers the SOND body at `at` of the image, as the loader does.
+    static bool Sounds(Bytes& image, uint32_t at) {
+        GameData_SetImage(image.b.data(), image.Here());
+        return Audio_RegisterSounds(image.b.data() + at, image.Here() - at, image.b.data());
+    }
+    static bool Groups(Bytes& image, uint32_t at) {
+        GameData_SetImage(image.b.data(), image.Here());
+        return Audio_RegisterGroups(image.b.data() + at, image.Here() - at, image.b.data());
+    }
+    static uint32_t SoundEntry(Bytes& image, const char* name, int32_t group, int32_t index) {
+        const uint32_t nameAt = image.Text(name);
+        const uint32_t at = image.Here();
+        image.U32(nameAt);
+        image.U32(101);
+        image.U32(0);
+        image.U32(0);
+        image.U32(0);
+        image.F32(0.5f);
+        image.U32(0);
+        image.U32(static_cast<uint32_t>(group));
+        image.U32(static_cast<uint32_t>(index));
+        image.F32(1.25f);
+        return at;
+    }
+    static std::string Name(int32_t sound) {
+        const char* name = nullptr;
+        VXAL_SoundGetName(sound, &name);
+        return name ? name : "<none>";
+    }
+};
+
+TEST_F(AudioRegistration, EmptyAndLyingSoundEntriesKeepTheIndicesAfterThem) {
+    Bytes image;
+    image.U32(0); // offset 0 is never an entry
+    const uint32_t a = SoundEntry(image, "snd_a", 0, 0);
+    const uint32_t b = SoundEntry(image, "snd_b", 0, 1);
+    const uint32_t body = image.Here();
+    // a, empty, far outside, running off the end, b.
+    for (uint32_t word : {5u, a, 0u, 0xFFFFFF00u, body + 12, b})
+        image.U32(word);
+    ASSERT_TRUE(Sounds(image, body));
+    EXPECT_EQ(Name(0), "snd_a");
+    EXPECT_EQ(Name(1), "unused");
+    EXPECT_EQ(Name(2), "unused");
+    EXPECT_EQ(Name(3), "unused");
+    EXPECT_EQ(Name(4), "snd_b");
+    int32_t group = 0;
+    VXAL_SoundGetGroupId(2, &group);
+    EXPECT_EQ(group, -1);
+    float seconds = 0;
+    VXAL_SoundGetDuration(4, &seconds);
+    EXPECT_EQ(seconds, 1.25f);
+}
+
+TEST_F(AudioRegistration, ACountLongerThanTheChunkIsRefused) {
+    Bytes image;
+    image.U32(0);
+    const uint32_t body = image.Here();
+    image.U32(1000);
+    image.U32(0);
+    EXPECT_FALSE(Sounds(image, body));
+    EXPECT_FALSE(Groups(image, body));
+    EXPECT_TRUE(Audio_Assets().empty());
+}
+
+TEST_F(AudioRegistration, GroupsComeInEntryOrderWithPlaceholders) {
+    Bytes image;
+    image.U32(0);
+    const uint32_t nameAt = image.Text("audiogroup_default");
+    const uint32_t fileAt = image.Text("");
+    const uint32_t musicName = image.Text("music");
+    const uint32_t musicFile = image.Text("audiogroup1.dat");
+    const uint32_t def = image.Here();
+    image.U32(nameAt);
+    image.U32(fileAt);
+    const uint32_t music = image.Here();
+    image.U32(musicName);
+    image.U32(musicFile);
+    const uint32_t body = image.Here();
+    image.U32(3);
+    image.U32(def);
+    image.U32(0);
+    image.U32(music);
+    ASSERT_TRUE(Groups(image, body));
+    const char *name = nullptr, *file = nullptr;
+    VXAL_GroupGetName(1, &name);
+    VXAL_GroupGetFileName(1, &file);
+    EXPECT_STREQ(name, "unused");
+    EXPECT_STREQ(file, "unused.dat");
+    VXAL_GroupGetName(2, &name);
+    EXPECT_STREQ(name, "music");
+}
+
+TEST_F(AudioRegistration, AudioImagesThatLeaveTheFileAreNone) {
+    Bytes image;
+    image.U32(0);
+    const uint32_t good = image.Here();
+    image.U32(2);
+    image.U32(0x11223344);
+    const uint32_t lying = image.Here();
+    image.U32(1000); // longer than the file
+    const uint32_t s0 = SoundEntry(image, "snd_0", 0, 0);
+    const uint32_t s1 = SoundEntry(image, "snd_1", 0, 1);
+    const uint32_t s2 = SoundEntry(image, "snd_2", 0, 2);
+    const uint32_t table = image.Here();
+    image.U32(3);
+    image.U32(s0);
+    image.U32(s1);
+    image.U32(s2);
+    const uint32_t audo = image.Here();
+    image.U32(3);
+    image.U32(good);
+    image.U32(lying);
+    image.U32(0);
+    ASSERT_TRUE(Sounds(image, table));
+    GameData_SetImage(image.b.data(), image.Here());
+    ASSERT_TRUE(Audio_AttachGroupImages(image.b.data() + audo, image.Here() - audo, image.b.data()));
+    EXPECT_EQ(Audio_Assets()[0]->image, image.b.data() + good);
+    EXPECT_EQ(Audio_Assets()[1]->image, nullptr);
+    EXPECT_EQ(Audio_Assets()[2]->image, nullptr);
+}
+
+TEST_F(AudioRegistration, GroupLoadsReportWhatStopsThem) {
+    const fs::path dir = testsupport::ScratchFolder("audio_groups_");
+    Runner_SetGameFileName((dir / "data.win").c_str());
+    Paths_ResetGameDirectory();
+    GetWorkingDirectory((dir / "data.win").c_str());
+    int32_t id = -1;
+    VXAL_GroupCreate("audiogroup_default", "", &id);
+    VXAL_GroupCreate("missing", "missing.dat", &id);
+    VXAL_GroupCreate("broken", "broken.dat", &id);
+    std::ofstream(dir / "broken.dat", std::ios::binary) << std::string("12345678WAVE\x04\0\0\0", 16);
+    Audio_Init();
+    std::string out = Captured([] {
+        EXPECT_FALSE(Audio_GroupLoad(0));
+        EXPECT_FALSE(Audio_GroupLoad(3));
+        EXPECT_FALSE(Audio_GroupLoad(-1));
+    });
+    EXPECT_EQ(out, "");
+    out = Captured([] { EXPECT_FALSE(Audio_GroupLoad(1)); });
+    EXPECT_EQ(out, "Failed to load missing.dat\n");
+    // A wrong tag: reported, and the group stays unloaded.
+    out = Captured([] { EXPECT_TRUE(Audio_GroupLoad(2)); });
+    EXPECT_EQ(out, "Format error loading broken.dat, id=45564157, size=00000004\n");
+    EXPECT_FALSE(Audio_GroupIsLoaded(2));
+}
+
+} // namespace
