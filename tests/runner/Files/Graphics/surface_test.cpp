@@ -382,4 +382,25 @@ TEST_F(SurfaceTest, QueriesAndTheDepthSwitch) {
     EXPECT_EQ(Real("surface_get_target", {}), -1.0);
 }
 
+TEST_F(SurfaceTest, TheClearsFillTheBoundSurfaceAndCheckTheirArguments) {
+    int32_t id = Surface_Create(3, 3, -1, 6);
+    ASSERT_TRUE(Surface_SetTarget(0, id, -1));
+    Call("draw_clear_alpha", {R(0x0000FF), R(0.5)});
+    EXPECT_EQ(Pixel(id, 1, 1), 0x7F0000FFu);
+    Call("draw_clear", {R(0x00FF00)});
+    EXPECT_EQ(Pixel(id, 2, 0), 0xFF00FF00u);
+    Call("draw_clear_ext", {Undef(), Undef(), R(0.5)});
+    EXPECT_EQ(Pixel(id, 0, 2), 0xFF00FF00u) << "depth only: the colour stays";
+    Call("draw_clear_ext", {R(0x123456), R(1)});
+    EXPECT_EQ(Pixel(id, 0, 0), 0xFF123456u);
+    EXPECT_EQ(Error("draw_clear_ext", {R(1)}),
+              "draw_clear_ext() - argument alpha must be specified if argument col is not undefined");
+    EXPECT_EQ(Error("draw_clear_ext", {Undef(), R(1)}),
+              "draw_clear_ext() - argument col must be specified if argument alpha is not undefined");
+    EXPECT_EQ(Error("draw_clear_depth", {}), "draw_clear_depth() - should be passed a single parameter");
+    EXPECT_EQ(Error("draw_clear_stencil", {R(1), R(2)}), "draw_clear_stencil() - should be passed a single parameter");
+    EXPECT_EQ(Pixel(id, 0, 0), 0xFF123456u) << "a refused clear clears nothing";
+    ASSERT_TRUE(Surface_ResetTarget());
+}
+
 } // namespace
