@@ -4,6 +4,7 @@
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"

@@ -1,11 +1,8 @@
 #include "Files/Buffer/Buffer_Surface.h"
 
-// Stand-ins until the surface table and the vertex buffers exist: no id names a surface or a
-// vertex buffer, so the buffer's copies from and to them do nothing. The drawing side's own
-// definitions take their place.
-__attribute__((weak)) bool Surface_Exists(int32_t) {
-    return false;
-}
+// Stand-ins until surface pixel access and the vertex buffers exist: no surface's pixels can be
+// read or written and no id names a vertex buffer, so the buffer's copies from and to them do
+// nothing. The drawing side's own definitions take their place.
 __attribute__((weak)) bool BufferSurface_GetLayout(int32_t, bool, int32_t*, int32_t*) {
     return false;
 }

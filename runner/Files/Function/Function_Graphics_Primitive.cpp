@@ -1,9 +1,13 @@
-// The primitive drawing built-ins. draw_path is built (the path draws itself); the other rows are
-// stand-ins until primitive drawing lands: each keeps its name at its index and answers undefined.
+// The primitive drawing built-ins. draw_path and the clears are built (the path draws itself); the
+// shape, list and pixel rows are stand-ins until primitive drawing lands: each keeps its name at
+// its index and answers undefined.
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Function/Function_Math_Internal.h"
+#include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Path/Path_Main.h"
 
 namespace {
@@ -20,6 +24,66 @@ KW_BUILTIN(F_draw_path) {
         return;
     }
     path->Draw(Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), Arg_GetBool(args, 3));
+}
+
+// Flags of GR_ClearTarget.
+constexpr uint32_t kClearColour = 1, kClearDepth = 2, kClearStencil = 4;
+
+void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
+    GR_Batch_Flush();
+    GR_ClearTarget(colour, depth, stencil, flags);
+}
+
+uint32_t WithAlpha(int32_t colour, float alpha) {
+    return (uint32_t(colour) & 0xFFFFFFu) | (uint32_t(ClampUnitToByte(alpha)) << 24);
+}
+
+KW_BUILTIN(F_draw_clear) {
+    (void)result, (void)self, (void)other;
+    KW_ARGS(1);
+    Clear(uint32_t(Arg_GetInt32(args, 0)) | 0xFF000000u, 1.0f, 0, kClearColour | kClearDepth | kClearStencil);
+}
+
+KW_BUILTIN(F_draw_clear_alpha) {
+    (void)result, (void)self, (void)other;
+    KW_ARGS(2);
+    Clear(WithAlpha(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1)), 1.0f, 0, kClearColour | kClearDepth | kClearStencil);
+}
+
+KW_BUILTIN(F_draw_clear_depth) {
+    (void)result, (void)self, (void)other;
+    if (argc != 1) {
+        RaiseRuntimeErrorText("draw_clear_depth() - should be passed a single parameter");
+        return;
+    }
+    Clear(0, Arg_GetFloat(args, 0), 0, kClearDepth);
+}
+
+KW_BUILTIN(F_draw_clear_stencil) {
+    (void)result, (void)self, (void)other;
+    if (argc != 1) {
+        RaiseRuntimeErrorText("draw_clear_stencil() - should be passed a single parameter");
+        return;
+    }
+    Clear(0, 1.0f, uint32_t(Arg_GetInt32(args, 0)), kClearStencil);
+}
+
+KW_BUILTIN(F_draw_clear_ext) {
+    (void)result, (void)self, (void)other;
+    auto given = [&](int i) { return i < argc && RValue_Kind(&args[i]) != VALUE_UNDEFINED; };
+    if (given(0) && !given(1)) {
+        RaiseRuntimeErrorText("draw_clear_ext() - argument alpha must be specified if argument col is not undefined");
+        return;
+    }
+    if (given(1) && !given(0)) {
+        RaiseRuntimeErrorText("draw_clear_ext() - argument col must be specified if argument alpha is not undefined");
+        return;
+    }
+    uint32_t flags = (given(0) ? kClearColour : 0u) | (given(2) ? kClearDepth : 0u) | (given(3) ? kClearStencil : 0u);
+    uint32_t colour = given(0) ? WithAlpha(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1)) : 0u;
+    float depth = given(2) ? Arg_GetFloat(args, 2) : 1.0f;
+    uint32_t stencil = given(3) ? uint32_t(Arg_GetInt32(args, 3)) : 0u;
+    Clear(colour, depth, stencil, flags);
 }
 
 using graphicsfn::NotBuiltYet;
@@ -66,11 +130,11 @@ const Row kPrimitive[] = {
     {"draw_vertex_texture", NotBuiltYet, 4},
     {"draw_vertex_texture_colour", NotBuiltYet, 6},
     {"draw_vertex_texture_color", NotBuiltYet, 6},
-    {"draw_clear", NotBuiltYet, 1},
-    {"draw_clear_alpha", NotBuiltYet, 2},
-    {"draw_clear_depth", NotBuiltYet, 1},
-    {"draw_clear_stencil", NotBuiltYet, 1},
-    {"draw_clear_ext", NotBuiltYet, -1},
+    {"draw_clear", F_draw_clear, 1},
+    {"draw_clear_alpha", F_draw_clear_alpha, 2},
+    {"draw_clear_depth", F_draw_clear_depth, 1},
+    {"draw_clear_stencil", F_draw_clear_stencil, 1},
+    {"draw_clear_ext", F_draw_clear_ext, -1},
     {"draw_getpixel", NotBuiltYet, 2},
     {"draw_getpixel_ext", NotBuiltYet, 2},
 };

@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Builtins.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -215,7 +216,6 @@ KW_BUILTIN(F_is_method) {
 // replaces each as it lands.
 __attribute__((weak)) int32_t DbgRefCount = 0;
 __attribute__((weak)) int32_t g_VertexBufferCount = 0;
-__attribute__((weak)) int32_t SurfaceNextId = 0;
 __attribute__((weak)) int32_t VertexFormatSerial = 0;
 
 namespace {
@@ -259,7 +259,7 @@ bool Handle_Exists(int32_t tag, int32_t index) {
     case REFTAG_BUFFER: return index < g_BufferSlots.load(std::memory_order_acquire);
     case 0x8000002: return index < g_VertexBufferCount;
     case 0x8000003: return index < VertexFormatSerial;
-    case 0x8000004: return index < SurfaceNextId;
+    case 0x8000004: return index < g_NextSurfaceId;
     case 0x8000005: return TimeSource_Exists(index);
     default: return true;
     }

@@ -477,7 +477,7 @@ void CViewCameraManager::DestroyCamera(int32_t id) {
     CViewCamera* camera = g_Cameras.slots[static_cast<size_t>(slot)];
     if (g_Cameras.active == camera) g_Cameras.active = nullptr;
     if (g_Cameras.defaultCamera == camera) g_Cameras.defaultCamera = nullptr;
-    SurfaceStack_ForgetCamera(id);
+    Surface_ForgetCamera(id);
     g_Cameras.slots[static_cast<size_t>(slot)] = nullptr;
     if (g_Cameras.lastFound == slot) g_Cameras.lastFound = -1;
     DeleteCamera(camera);

@@ -210,6 +210,7 @@ int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool isTarg
     if (isTarget) flags = withStencil ? (kCreateTarget | kCreateStencil) : kCreateTarget;
     if (format == eSurfaceFormat_Depth || format == eSurfaceFormat_DepthStencil) flags |= kCreateDepth;
     D3DTexture* texture = D3DTexture_Alloc(width, height, 0, flags, format);
+    texture->flags |= kTexClearOnFirstBind;
     return Claim(texture, width, height, texture->width, texture->height);
 }
 

@@ -17,8 +17,6 @@
 #include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
 
-int32_t g_ApplicationSurface = kNoApplicationSurface;
-int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
 bool g_AppSurfaceEnabled = true, g_AppSurfaceActive = true;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 int32_t g_FrameOpen = 0;

@@ -11,10 +11,6 @@
 struct RValue;
 struct GR_Texture;
 
-// The application surface's id (none yet: 0xfeeedead) and its cached size (-1 unknown).
-constexpr int32_t kNoApplicationSurface = int32_t(0xfeeedeadu);
-extern int32_t g_ApplicationSurface;
-extern int32_t g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight;
 // The room renderer's application-surface switches: wanted, and in use this frame.
 extern bool g_AppSurfaceEnabled, g_AppSurfaceActive;
 // From port coordinates to application-surface pixels while the views draw (1 otherwise).

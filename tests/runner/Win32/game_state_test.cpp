@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_String.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Win32/Kilnworks.h"

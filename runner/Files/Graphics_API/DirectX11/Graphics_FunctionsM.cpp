@@ -170,8 +170,11 @@ void GR_ClearTarget(uint32_t colour, float z, uint32_t stencil, uint32_t flags) 
     TargetView* views[4] = {};
     D3DTexture* textures[4] = {};
     int32_t count = 0, width = 0, height = 0;
-    for (D3DTexture* texture : level.colour) {
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        D3DTexture* texture = level.colour[slot];
         if (!texture) continue;
+        // Flag 8: only the stages named by the bits 0x1000000 << stage (a surface's first clear).
+        if ((flags & 8) && !(flags & (0x1000000u << slot))) continue;
         D3DTexture_Setup(texture, true, -1);
         if (!texture->views || !texture->views->targetView) continue;
         if (count == 0) width = texture->width, height = texture->height;
@@ -183,6 +186,8 @@ void GR_ClearTarget(uint32_t colour, float z, uint32_t stencil, uint32_t flags) 
         D3DTexture_Setup(level.depth, true, -1);
         if (level.depth->views) depth = level.depth->views->depthView;
     }
+    // A surface's first clear names its own stages: never the back buffer.
+    if (count == 0 && (flags & 8)) return;
     bool backBuffer = count == 0;
     if (backBuffer) {
         if (!(views[0] = GR_D3D_BackBufferView())) return;

@@ -47,6 +47,7 @@ enum D3DTextureFlags : uint32_t {
     kTexPersistent = 0x100,
     kTexDepth = 0x200,
     kTexImageMips = 0x400,
+    kTexClearOnFirstBind = 0x800,  // a new render target: its first bind clears it
 };
 // Creation flags of D3DTexture_Alloc / _Create.
 enum D3DTextureCreate : uint32_t {

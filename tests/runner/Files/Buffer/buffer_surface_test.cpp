@@ -1,15 +1,18 @@
-// The buffer's surface copies over a stand-in surface of 3 x 2 pixels of 4 bytes, defined here
-// in place of the drawing side: rows follow one another at the position, a buffer that cannot
+// The buffer's surface copies over a surface record whose pixels (3 x 2 of 4 bytes) are kept
+// here in place of the drawing side's read-back: rows follow one another at the position, a buffer that cannot
 // grow stops at the first row that does not fit, and a write clears the not-yet-defined flag.
 #include <cstring>
 #include <vector>
 
 #include "Files/Buffer/Buffer_Surface.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "runner/Files/Buffer/BufferFixture.h"
 
 namespace {
 
-constexpr int32_t kSurface = 7;
+// A surface made without a device: a record and its texture slots, no GPU objects.
+int32_t kSurface = -1;
+constexpr int32_t kNoSurface = 1 << 20;
 constexpr int32_t kRowBytes = 3 * 4;
 constexpr int32_t kRows = 2;
 
@@ -28,10 +31,6 @@ FakeTexture* Texture(int32_t id, bool depth) {
 }
 
 } // namespace
-
-bool Surface_Exists(int32_t id) {
-    return id == kSurface;
-}
 
 bool BufferSurface_GetLayout(int32_t id, bool depth, int32_t* rowBytes, int32_t* rows) {
     if (!Texture(id, depth)) return false;
@@ -64,10 +63,14 @@ class SurfaceTest : public BufferTest {
   protected:
     void SetUp() override {
         BufferTest::SetUp();
+        kSurface = Surface_Create(3, 2, -1, 6);
         g_Colour = FakeTexture{};
         g_Depth = FakeTexture{};
         for (size_t i = 0; i < g_Colour.pixels.size(); ++i)
             g_Colour.pixels[i] = uint8_t(i + 1);
+    }
+    void TearDown() override {
+        Surface_FreeAllTargets();
     }
 };
 
@@ -89,7 +92,7 @@ TEST_F(SurfaceTest, GetThenSetRoundTrips) {
     g_Colour.undefined = true;
     grow.SetSurface(kSurface, grow.m_Size - kRowBytes * kRows + 1);
     grow.SetSurface(kSurface, -1);
-    grow.SetSurface(3, 0);
+    grow.SetSurface(kNoSurface, 0);
     EXPECT_TRUE(g_Colour.undefined);
 }
 
@@ -110,7 +113,7 @@ TEST_F(SurfaceTest, DepthReportsWhetherItWorked) {
     EXPECT_FALSE(b.SetSurfaceDepth(kSurface, 0));
     g_Depth.loaded = false;
     EXPECT_FALSE(b.GetSurfaceDepth(kSurface));
-    EXPECT_FALSE(b.GetSurfaceDepth(3));
+    EXPECT_FALSE(b.GetSurfaceDepth(kNoSurface));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"

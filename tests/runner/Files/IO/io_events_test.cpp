@@ -1,6 +1,7 @@
 // The step's keyboard, mouse and legacy-joystick events on test objects, from input latched by
 // IO_StartStep.
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
