@@ -13,6 +13,12 @@ extern bool g_AllowDeprecatedFunctions;
 
 // Registers the instance life-cycle built-ins in their fixed order.
 void Game_RegisterInstanceBuiltins();
+// Registers the activation built-ins in their fixed order.
+void Game_RegisterActivationBuiltins();
+// Activates what the target names: -1 self, -2 other (whatever their space), -3 every
+// deactivated instance of the space, an instance id (whatever its space), an object index (its
+// deactivated instances and its descendants' in the space). A space of 3 means every space.
+void Instance_ActivateMatching(CInstance* self, CInstance* other, int32_t target, int32_t space);
 // Registers them in their fixed order (part of the "Interaction.." family).
 void Game_RegisterPathAndPlanningBuiltins();
 

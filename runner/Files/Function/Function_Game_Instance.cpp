@@ -9,6 +9,7 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Game_Internal.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -27,11 +28,6 @@ bool IsInstanceObject(const VXObjectBase* o) { return o && o->m_objectKind == OB
 bool IsInstanceValue(const RValue& v) { return RValue_Kind(&v) == VALUE_OBJECT && IsInstanceObject(v.obj); }
 bool IsLiveInstance(const CInstance* i) { return IsInstanceObject(i) && i->IsLive(); }
 
-void SetReal(RValue& result, double v) {
-    RValue_Release(&result);
-    result.flags = 0;
-    RValue_InitReal(&result, v);
-}
 void SetInstanceRef(RValue& result, int32_t index) {
     RValue_Release(&result);
     result.flags = 0;
@@ -39,6 +35,13 @@ void SetInstanceRef(RValue& result, int32_t index) {
     result.kind = VALUE_REF;
 }
 void SetInstance(RValue& result, const CInstance* i, int32_t missing) { SetInstanceRef(result, i ? i->id : missing); }
+
+// The creating forms read four arguments and an optional fifth.
+bool CreationArguments(int32_t argc, const char* name) {
+    if (argc >= 4) return true;
+    RaiseRuntimeError("Insufficient arguments for %s", name);
+    return false;
+}
 
 // The optional struct of the creating forms: a struct, an instance or undefined.
 VXObjectBase* VariableStruct(RValue* args, int32_t argc) {
@@ -80,10 +83,7 @@ void Destroy(CInstance* self, CInstance* other, int32_t argc, const RValue* targ
 
 void F_instance_create_depth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     SetInstanceRef(result, kFailedIndex);
-    if (argc < 4) {
-        RaiseRuntimeError("Insufficient arguments for instance_create_depth");
-        return;
-    }
+    if (!CreationArguments(argc, "instance_create_depth")) return;
     VXObjectBase* variables = VariableStruct(args, argc);
     CInstance* made = Command_CreateInstanceDepth(Arg_GetInt32(args, 3), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                                   Arg_GetInt32(args, 2), nullptr, variables);
@@ -92,10 +92,7 @@ void F_instance_create_depth(RValue& result, CInstance*, CInstance*, int32_t arg
 
 void F_instance_create_layer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
     SetInstanceRef(result, kFailedIndex);
-    if (argc < 4) {
-        RaiseRuntimeError("Insufficient arguments for instance_create_layer");
-        return;
-    }
+    if (!CreationArguments(argc, "instance_create_layer")) return;
     VXObjectBase* variables = VariableStruct(args, argc);
     int32_t object = Arg_GetInt32(args, 3);
     float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
@@ -106,7 +103,7 @@ void F_instance_create_layer(RValue& result, CInstance*, CInstance*, int32_t arg
 }
 
 void F_instance_copy(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     if (!g_CurrentRoom) return;
     if (!IsInstanceObject(self)) {
         RaiseRuntimeError("instance_copy : source is not an instance");
@@ -149,7 +146,7 @@ void F_position_destroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 // ---- Queries ----
 
 void F_instance_exists(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
-    SetReal(result, 0);
+    Game_SetReal(result, 0);
     const RValue& target = args[0];
     bool exists = false;
     switch (RValue_Kind(&target)) {
@@ -167,11 +164,11 @@ void F_instance_exists(RValue& result, CInstance* self, CInstance* other, int32_
     default:
         exists = InstanceExistsIterated(self, other, RValue_ToInt32(&target));
     }
-    SetReal(result, exists ? 1 : 0);
+    Game_SetReal(result, exists ? 1 : 0);
 }
 
 void F_instance_number(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {
-    SetReal(result, Fast_instance_exists(self, other, Arg_GetInt32(args, 0)));
+    Game_SetReal(result, Fast_instance_exists(self, other, Arg_GetInt32(args, 0)));
 }
 
 void F_instance_find(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args) {

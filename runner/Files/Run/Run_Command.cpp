@@ -309,6 +309,7 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
     }
     i->instanceFlags |= INSTANCE_DESTROYED;
     ++g_PendingDestroyCount;
+    (i->instanceFlags & INSTANCE_DEACTIVATED ? g_DeactivatedSnapshotStale : g_ActiveSnapshotStale) = true;
 }
 
 void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool force) {
@@ -786,6 +787,7 @@ void InitFunctions_Interaction() {
     if (AlreadyRegistered("instance_change")) return;
     Interaction_RegisterBuiltins();
     Game_RegisterInstanceBuiltins();
+    Game_RegisterActivationBuiltins();
     Function_Add("collision_point", F_collision_point, 5, false);
     Function_Add("collision_rectangle", F_collision_rectangle, 7, false);
     Function_Add("collision_circle", F_collision_circle, 6, false);
