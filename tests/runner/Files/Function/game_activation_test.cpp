@@ -1,31 +1,23 @@
 // The activation built-ins and their cached snapshots.
 #include <initializer_list>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Object_Lists.h"
-#include "Files/Runner/Runner_ChunkReaders.h"
-#include "runner/Files/Run/CommandFixture.h"
+#include "runner/Files/Function/GameFixture.h"
 
 namespace {
 
-class GameActivationTest : public CommandTest {
+class GameActivationTest : public GameBuiltinTest {
 protected:
     void SetUp() override {
-        CommandTest::SetUp();
-        Function_FreeAll();
-        InitFunctions_Interaction();
+        GameBuiltinTest::SetUp();
         object = DefineObject("o_a", 0, DefineSprite(0, 0, 9, 9));
         bare = DefineObject("o_bare");
     }
 
     void Call(const char* name, CInstance* self, std::initializer_list<double> values) {
-        int32_t id = -1;
-        ASSERT_TRUE(Function_Find(name, &id)) << name;
-        const char* found;
-        BuiltinFunction fn;
-        int32_t argc;
-        Function_GetInfo(id, &found, &fn, &argc);
+        BuiltinFunction fn = Builtin(name);
+        ASSERT_NE(fn, nullptr);
         std::vector<RValue> args;
         for (double d : values) {
             RValue v;

@@ -1,42 +1,31 @@
 // The instance life-cycle built-ins, called through the registry as scripts call them.
 #include <initializer_list>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Internal.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_RollbackSeam.h"
-#include "Files/Runner/Runner_ChunkReaders.h"
-#include "runner/Files/Run/CommandFixture.h"
+#include "runner/Files/Function/GameFixture.h"
 
 namespace {
 
 using Events = std::vector<std::string>;
 
-class GameInstanceTest : public CommandTest {
+class GameInstanceTest : public GameBuiltinTest {
 protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        Function_FreeAll();
-        InitFunctions_Interaction();
-    }
     void TearDown() override {
         g_AllowDeprecatedFunctions = true;
         g_ManagedObjectGuard = 0;
         Rollback_SetRunning(false);
-        CommandTest::TearDown();
+        GameBuiltinTest::TearDown();
     }
 
     // Calls the named built-in with the given arguments; the result lands in `result`.
     void Call(const char* name, CInstance* self, std::initializer_list<const RValue*> args, CInstance* other = nullptr) {
-        int32_t id = -1;
-        ASSERT_TRUE(Function_Find(name, &id)) << name;
-        const char* found;
-        BuiltinFunction fn;
-        int32_t argc;
-        Function_GetInfo(id, &found, &fn, &argc);
+        BuiltinFunction fn = Builtin(name);
+        ASSERT_NE(fn, nullptr);
         std::vector<RValue> copies;
         for (const RValue* a : args) copies.push_back(*a);
         RValue_Release(&result.v);
