@@ -205,21 +205,30 @@ void CInstance::Activate() {
     if (instanceFlags & INSTANCE_IN_DEACTIVATED_LIST) Instance_PendingActivationInsert(this);
     if (instanceFlags & INSTANCE_DEACTIVATED) QueueCollisionUpdate();
     instanceFlags &= ~INSTANCE_DEACTIVATED;
-    if (instanceFlags != before) g_ActiveListsChanged = g_ActivationChanged = true;
+    if (instanceFlags != before) {
+        g_ActiveListsChanged = g_ActivationChanged = true;
+        Instance_MarkSnapshotsStale();
+    }
 }
 
 void CInstance::Deactivate() {
     uint32_t before = instanceFlags;
     if (!(instanceFlags & INSTANCE_IN_DEACTIVATED_LIST)) Instance_PendingActivationInsert(this);
     instanceFlags |= INSTANCE_DEACTIVATED;
-    if (instanceFlags != before) g_ActiveListsChanged = g_ActivationChanged = true;
+    if (instanceFlags != before) {
+        g_ActiveListsChanged = g_ActivationChanged = true;
+        Instance_MarkSnapshotsStale();
+    }
 }
 
 void CInstance::SetDeactivatedFlag(bool deactivated) {
     uint32_t before = instanceFlags;
     if (!deactivated && (instanceFlags & INSTANCE_DEACTIVATED)) QueueCollisionUpdate();
     SetFlag(instanceFlags, INSTANCE_DEACTIVATED, deactivated);
-    if (instanceFlags != before) g_ActiveListsChanged = g_ActivationChanged = true;
+    if (instanceFlags != before) {
+        g_ActiveListsChanged = g_ActivationChanged = true;
+        Instance_MarkSnapshotsStale();
+    }
 }
 
 // ---- Sprite and image ----

@@ -1,4 +1,5 @@
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Game_Internal.h"
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
@@ -38,16 +39,6 @@ bool PathArgument(RValue* args, int32_t i, int32_t* path) {
     return false;
 }
 
-void SetReal(RValue& result, double v) {
-    RValue_Release(&result);
-    result.flags = 0;
-    RValue_InitReal(&result, v);
-}
-void SetBool(RValue& result, bool b) {
-    RValue_Release(&result);
-    result.flags = 0;
-    RValue_InitBool(&result, b);
-}
 
 float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
 int32_t I(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
@@ -72,64 +63,64 @@ GAME_BUILTIN(path_end) {
 // ---- Linear and potential-field stepping ----
 
 GAME_BUILTIN(mp_linear_step) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     if (!PlanningSelf(self)) return;
-    SetBool(result, self->MpLinearStep(F(args, 0), F(args, 1), F(args, 2), kNoTarget, B(args, 3)));
+    Game_SetBool(result, self->MpLinearStep(F(args, 0), F(args, 1), F(args, 2), kNoTarget, B(args, 3)));
 }
 GAME_BUILTIN(mp_linear_step_object) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     if (!PlanningSelf(self)) return;
-    SetBool(result, self->MpLinearStep(F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+    Game_SetBool(result, self->MpLinearStep(F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
 }
 GAME_BUILTIN(mp_linear_path) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     int32_t path;
     if (!PlanningSelf(self) || !PathArgument(args, 0, &path)) return;
-    SetBool(result, self->MpLinearPath(path, F(args, 1), F(args, 2), F(args, 3), kNoTarget, B(args, 4)));
+    Game_SetBool(result, self->MpLinearPath(path, F(args, 1), F(args, 2), F(args, 3), kNoTarget, B(args, 4)));
 }
 GAME_BUILTIN(mp_linear_path_object) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     int32_t path;
     if (!PlanningSelf(self) || !PathArgument(args, 0, &path)) return;
-    SetBool(result, self->MpLinearPath(path, F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
+    Game_SetBool(result, self->MpLinearPath(path, F(args, 1), F(args, 2), F(args, 3), I(args, 4), true));
 }
 GAME_BUILTIN(mp_potential_settings) {
     SetMpPotentialSettings(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
 }
 GAME_BUILTIN(mp_potential_step) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     if (!PlanningSelf(self)) return;
-    SetBool(result, self->MpPotentialStep(F(args, 0), F(args, 1), F(args, 2), kNoTarget, B(args, 3)));
+    Game_SetBool(result, self->MpPotentialStep(F(args, 0), F(args, 1), F(args, 2), kNoTarget, B(args, 3)));
 }
 GAME_BUILTIN(mp_potential_step_object) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     if (!PlanningSelf(self)) return;
-    SetBool(result, self->MpPotentialStep(F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
+    Game_SetBool(result, self->MpPotentialStep(F(args, 0), F(args, 1), F(args, 2), I(args, 3), true));
 }
 GAME_BUILTIN(mp_potential_path) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     int32_t path;
     if (!PlanningSelf(self) || !PathArgument(args, 0, &path)) return;
-    SetBool(result, self->MpPotentialPath(path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kNoTarget, B(args, 5)));
+    Game_SetBool(result, self->MpPotentialPath(path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kNoTarget, B(args, 5)));
 }
 GAME_BUILTIN(mp_potential_path_object) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     int32_t path;
     if (!PlanningSelf(self) || !PathArgument(args, 0, &path)) return;
-    SetBool(result, self->MpPotentialPath(path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), true));
+    Game_SetBool(result, self->MpPotentialPath(path, F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), true));
 }
 
 // ---- Grids ----
 
 GAME_BUILTIN(mp_grid_create) {
-    SetReal(result, MpGrid_Create(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
+    Game_SetReal(result, MpGrid_Create(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5)));
 }
 GAME_BUILTIN(mp_grid_destroy) { MpGrid_Destroy(I(args, 0)); }
 GAME_BUILTIN(mp_grid_clear_all) { MpGrid_ClearAll(I(args, 0)); }
 GAME_BUILTIN(mp_grid_clear_cell) { MpGrid_ClearCell(I(args, 0), I(args, 1), I(args, 2)); }
 GAME_BUILTIN(mp_grid_clear_rectangle) { MpGrid_ClearRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
 GAME_BUILTIN(mp_grid_add_cell) { MpGrid_AddCell(I(args, 0), I(args, 1), I(args, 2)); }
-GAME_BUILTIN(mp_grid_get_cell) { SetReal(result, MpGrid_GetCell(I(args, 0), I(args, 1), I(args, 2))); }
+GAME_BUILTIN(mp_grid_get_cell) { Game_SetReal(result, MpGrid_GetCell(I(args, 0), I(args, 1), I(args, 2))); }
 GAME_BUILTIN(mp_grid_add_rectangle) { MpGrid_AddRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)); }
 GAME_BUILTIN(mp_grid_add_instances) {
     int32_t id = I(args, 0);
@@ -141,12 +132,12 @@ GAME_BUILTIN(mp_grid_add_instances) {
         if (i->IsLive()) MpGrid_AddInstance(id, i, prec);
 }
 GAME_BUILTIN(mp_grid_path) {
-    SetReal(result, -1);
+    Game_SetReal(result, -1);
     int32_t id = I(args, 0);
     int32_t path;
     if (!PathArgument(args, 1, &path)) return;
     bool diag = B(args, 6);
-    SetBool(result, MpGrid_FindPath(id, Path_GetByIndex(path), I(args, 2), I(args, 3), I(args, 4), I(args, 5), diag));
+    Game_SetBool(result, MpGrid_FindPath(id, Path_GetByIndex(path), I(args, 2), I(args, 3), I(args, 4), I(args, 5), diag));
 }
 GAME_BUILTIN(mp_grid_draw) { MpGrid_Draw(I(args, 0)); }
 GAME_BUILTIN(mp_grid_to_ds_grid) { MpGrid_ToDsGrid(I(args, 0), I(args, 1)); }

@@ -14,6 +14,8 @@
 
 std::vector<CInstance*> g_ChangedObjectArray;
 std::vector<CInstance*> g_PendingActivationSet;
+bool g_ActiveSnapshotStale = true;
+bool g_DeactivatedSnapshotStale = true;
 bool g_ActiveListsChanged = false;
 bool g_ActivationChanged = false;
 

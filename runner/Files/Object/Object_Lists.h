@@ -24,6 +24,12 @@ inline std::vector<CInstance*>& Instance_PendingActivationSet() { return g_Pendi
 void Instance_PendingActivationInsert(CInstance* instance);
 // Takes a removed instance out of both collections.
 void ActivationQueue_Remove(CInstance* instance);
+// Set when the activation built-ins' cached snapshots of the active and the deactivated
+// instances may no longer hold: a deactivated flag changed, an instance was destroyed or
+// removed, or the room ended.
+extern bool g_ActiveSnapshotStale;
+extern bool g_DeactivatedSnapshotStale;
+inline void Instance_MarkSnapshotsStale() { g_ActiveSnapshotStale = g_DeactivatedSnapshotStale = true; }
 // The frame's markers that the active lists changed.
 extern bool g_ActiveListsChanged;
 extern bool g_ActivationChanged;

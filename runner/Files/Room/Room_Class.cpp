@@ -335,6 +335,7 @@ void CRoom::AddInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveInstance(CInstance* instance, bool release, bool removeFromLayer, bool checkMembership) {
+    Instance_MarkSnapshotsStale();
     if (release || removeFromLayer) Layer_RemoveInstance(this, instance);
     InstanceMap_Remove(instance);
     instance->Unlink();
@@ -389,6 +390,8 @@ void CRoom::RemoveDeadInstances(bool flush) {
             --g_DeferredDestroyCount;
         }
     }
+    // The activation snapshots may list the instances about to be freed.
+    if (g_PendingDestroyCount > 0) Instance_MarkSnapshotsStale();
     bool rebuild = g_PendingDestroyCount > ROOM_TREE_REBUILD_THRESHOLD;
     if (rebuild) Collision_DropTrees();
     // Each dead instance leaves the list before its release, which may look at the list.

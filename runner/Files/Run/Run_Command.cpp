@@ -309,6 +309,7 @@ void Command_DestroyInstance(VXObjectBase* target, bool runEvents) {
     }
     i->instanceFlags |= INSTANCE_DESTROYED;
     ++g_PendingDestroyCount;
+    (i->instanceFlags & INSTANCE_DEACTIVATED ? g_DeactivatedSnapshotStale : g_ActiveSnapshotStale) = true;
 }
 
 void DestroyMatchingInstances(CInstance* self, CInstance* other, int32_t target, bool withEvents, bool force) {
@@ -683,11 +684,6 @@ void CInstance::MoveSnap(float hsnap, float vsnap) {
 // ---- Built-ins ----
 
 namespace {
-void ReturnReal(RValue& result, double d) {
-    RValue_Release(&result);
-    result.flags = 0;
-    RValue_InitReal(&result, d);
-}
 void ReturnBool(RValue& result, bool b) {
     RValue_Release(&result);
     result.flags = 0;
@@ -704,51 +700,7 @@ float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
 int32_t I(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
 bool B(RValue* args, int32_t i) { return Arg_GetBool(args, i); }
 bool SelfOk(CInstance* self) { return SelfIsInstance(self); }
-VXObjectBase* OptionalStruct(RValue* args, int32_t argc, int32_t i) {
-    if (argc <= i || RValue_Kind(&args[i]) != VALUE_OBJECT) return nullptr;
-    return Arg_GetStruct(args, i);
-}
 
-void F_instance_change(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    Command_InstanceChange(self, I(args, 0), B(args, 1));
-}
-void F_position_change(RValue&, CInstance*, CInstance*, int32_t, RValue* args) {
-    Instance_ChangeAtPosition(F(args, 0), F(args, 1), I(args, 2), B(args, 3));
-}
-void F_instance_create_depth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    ReturnInstance(result, Command_CreateInstanceDepth(I(args, 3), F(args, 0), F(args, 1), I(args, 2), nullptr,
-                                                       OptionalStruct(args, argc, 4)));
-}
-void F_instance_create_layer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    VXObjectBase* variables = OptionalStruct(args, argc, 4);
-    CInstance* made;
-    if (RValue_Kind(&args[2]) == VALUE_STRING)
-        made = Command_CreateInstanceLayerByName(I(args, 3), F(args, 0), F(args, 1), Arg_GetString(args, 2), nullptr, variables);
-    else
-        made = Command_CreateInstanceLayer(I(args, 3), F(args, 0), F(args, 1), I(args, 2), nullptr, variables);
-    ReturnInstance(result, made);
-}
-void F_instance_destroy(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args) {
-    bool events = argc < 2 || B(args, 1);
-    if (argc < 1) {
-        Command_DestroyInstance(self, events);
-        return;
-    }
-    DestroyMatchingInstances(self, other, I(args, 0), events, false);
-}
-void F_position_destroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Instance_DestroyAtPosition(F(args, 0), F(args, 1)); }
-void F_instance_number(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ReturnReal(result, CountMatchingInstances(I(args, 0)));
-}
-void F_instance_exists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ReturnBool(result, CountMatchingInstances(I(args, 0)) > 0);
-}
-void F_instance_nearest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Instance_FindNearest(F(args, 0), F(args, 1), I(args, 2)));
-}
-void F_instance_furthest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Instance_FindFurthest(F(args, 0), F(args, 1), I(args, 2)));
-}
 void F_collision_point(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
     ReturnInstance(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4), nullptr));
 }
@@ -834,16 +786,8 @@ static bool AlreadyRegistered(const char* name) {
 void InitFunctions_Interaction() {
     if (AlreadyRegistered("instance_change")) return;
     Interaction_RegisterBuiltins();
-    Function_Add("instance_change", F_instance_change, 2, false);
-    Function_Add("position_change", F_position_change, 4, false);
-    Function_Add("instance_create_depth", F_instance_create_depth, -1, false);
-    Function_Add("instance_create_layer", F_instance_create_layer, -1, false);
-    Function_Add("instance_destroy", F_instance_destroy, -1, false);
-    Function_Add("position_destroy", F_position_destroy, 2, false);
-    Function_Add("instance_number", F_instance_number, 1, false);
-    Function_Add("instance_exists", F_instance_exists, 1, false);
-    Function_Add("instance_nearest", F_instance_nearest, 3, false);
-    Function_Add("instance_furthest", F_instance_furthest, 3, false);
+    Game_RegisterInstanceBuiltins();
+    Game_RegisterActivationBuiltins();
     Function_Add("collision_point", F_collision_point, 5, false);
     Function_Add("collision_rectangle", F_collision_rectangle, 7, false);
     Function_Add("collision_circle", F_collision_circle, 6, false);

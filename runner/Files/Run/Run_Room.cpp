@@ -239,6 +239,7 @@ void Run_EndRoom(bool gameEnding) {
     Layer_DetachPendingLayers(room);
     Layer_DetachRoomInstances(room);
     CollisionTrees_Free();
+    Instance_MarkSnapshotsStale();
     if (room->persistent) {
         // The room keeps its instances; they leave the object lists and the instance map
         // until the room is entered again.
