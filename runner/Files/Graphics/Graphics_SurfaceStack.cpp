@@ -14,14 +14,12 @@
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Room/Room_Draw.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 int32_t g_SurfaceTargets[4] = {-1, -1, -1, -1};
 int32_t g_SurfaceTargetDepth = -1;
 SurfaceStackEntry g_SurfaceStack[kSurfaceStackSize];
 int32_t g_SurfaceStackDepth = 0;
-
-// Sprite drawing owns the culling switch; this stands in until it lands.
-__attribute__((weak)) uint8_t g_SpriteCullOff = 0;
 
 namespace {
 
