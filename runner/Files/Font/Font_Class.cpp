@@ -4,13 +4,23 @@
 #include <cmath>
 #include <cstring>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Font/Font_Kern.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -38,9 +48,182 @@ bool Damaged(uint32_t index, const char* field) {
     return false;
 }
 
+// 26.6 fixed point rounded up to whole pixels.
+int32_t Ceil26(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+// The font file's bytes, first match wins: the save area, the bundle, the system font folders.
+bool FindFontFile(const char* file, std::vector<uint8_t>* bytes) {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (FileExistsInSaveArea(file)) data = ReadSaveFile(file, &size);
+    else if (FileExistsInBundle(file)) data = ReadBundleFile(file, &size);
+    else if (Font_SystemFontExists(file)) data = Font_LoadSystemFontFile(file, &size);
+    if (!data) return false;
+    bytes->assign(data, data + size);
+    MemoryManager_Free(data);
+    return true;
+}
+
+// The edge of a new glyph cache: the setting (clamped to what the device takes), halved while it
+// would hold more than about four cells per glyph. 64-bit, as edge x edge overflows 32 bits.
+int32_t CacheEdge(int32_t cellWidth, int32_t cellHeight, int64_t codes) {
+    int64_t edge = std::clamp<int64_t>(g_FontTexturePageSize, 1, std::max(1, g_MaxTextureSize));
+    int64_t cell = int64_t{cellWidth} * cellHeight;
+    while (edge > 1 && edge * edge / cell > 4 * codes) edge /= 2;
+    return static_cast<int32_t>(edge);
+}
+
 } // namespace
 
-CFontKW::~CFontKW() { FreeGlyphs(); }
+CFontKW::~CFontKW() {
+    Clear();
+    cache.FreeSlots();
+}
+
+void GlyphCache::FreeSlots() {
+    for (GlyphCacheSlot* slot = head; slot;) {
+        GlyphCacheSlot* next = slot->next;
+        delete slot;
+        slot = next;
+    }
+    head = tail = nullptr;
+    slotCount = 0;
+}
+
+CFontKW::CFontKW(const char* file, float pointSize, bool isBold, bool isItalic, int32_t firstChar, int32_t lastChar) {
+    Clear();
+    name = file ? file : "";
+    size = pointSize;
+    bold = isBold;
+    italic = isItalic;
+    first = std::max(firstChar, 0);
+    last = std::min(lastChar, 255);
+    charset = 0;
+    antialias = g_FontAddEnableAA ? 3 : 0;
+    valid = LoadFreeType(name.c_str());
+}
+
+bool CFontKW::LoadFreeType(const char* file) {
+    if (!FindFontFile(file, &fontData)) {
+        g_DebugConsole.Output("FreeType :: unable to find font file %s\n", file);
+        return false;
+    }
+    FT_Face face = nullptr;
+    FT_Error e = Font_FreeTypeLibrary()
+                     ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fontData.data(), static_cast<FT_Long>(fontData.size()), 0, &face)
+                     : FT_Err_Invalid_Library_Handle;
+    if (e) {
+        g_DebugConsole.Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, file);
+        return false;
+    }
+    cache.face = face;
+    if ((e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 96, 96))) {
+        g_DebugConsole.Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
+        return false;
+    }
+    if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE))) {
+        g_DebugConsole.Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
+        return false;
+    }
+
+    // Every code of the character map: the plane's codes get records, all count for the cache.
+    struct Code {
+        uint32_t chr;
+        FT_UInt index;
+    };
+    std::vector<Code> codes;
+    int64_t allCodes = 0;
+    int32_t largest = 0;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+        ++allCodes;
+        if (c < 0x10000) {
+            codes.push_back({static_cast<uint32_t>(c), index});
+            largest = std::max(largest, static_cast<int32_t>(c));
+        }
+    }
+    last = largest;
+    const FT_Size_Metrics& metrics = face->size->metrics;
+
+    size_t records = codes.size() + 1;
+    glyphs = static_cast<FontGlyph**>(MemoryManager_Alloc(sizeof(FontGlyph*) * records, kUnit, __LINE__, true));
+    m_ownsGlyphs = true;
+    auto addRecord = [&](uint16_t pairs) {
+        auto* g = static_cast<FontGlyph*>(
+            MemoryManager_Alloc(sizeof(FontGlyph) + sizeof(KerningPair) * pairs, kUnit, __LINE__, true));
+        g->kerningCount = pairs;
+        glyphs[glyphCount++] = g;
+        return g;
+    };
+
+    // A synthetic space leads, whatever the face says of U+0020.
+    FontGlyph* space = addRecord(0);
+    space->chr = 32;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0)
+        space->shift = static_cast<int16_t>(Ceil26(face->glyph->metrics.horiAdvance));
+
+    // Kerning pairs grouped by right glyph (table order kept), each left glyph named by the first
+    // character of the range that maps to it.
+    std::vector<KernTablePair> kern;
+    std::vector<uint32_t> leftChar(face->num_glyphs > 0 ? static_cast<size_t>(face->num_glyphs) : 0, UINT32_MAX);
+    if (FT_HAS_KERNING(face)) {
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, nullptr, &length) == 0 && length > 0) {
+            std::vector<uint8_t> table(length);
+            if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table.data(), &length) == 0) kern = Font_ReadKernTable(table.data(), length);
+        }
+        for (const Code& code : codes)
+            if (static_cast<int32_t>(code.chr) >= first && static_cast<int32_t>(code.chr) <= last && code.index < leftChar.size() &&
+                leftChar[code.index] == UINT32_MAX)
+                leftChar[code.index] = code.chr;
+        std::erase_if(kern, [&](const KernTablePair& p) { return p.left >= leftChar.size() || leftChar[p.left] == UINT32_MAX; });
+        std::stable_sort(kern.begin(), kern.end(), [](const KernTablePair& a, const KernTablePair& b) { return a.right < b.right; });
+    }
+    bool kerning = !kern.empty();
+
+    for (const Code& code : codes) {
+        FT_Error loaded = FT_Load_Glyph(face, code.index, FT_LOAD_DEFAULT);
+        auto pairs = std::equal_range(kern.begin(), kern.end(), KernTablePair{0, static_cast<uint16_t>(code.index), 0},
+                                      [](const KernTablePair& a, const KernTablePair& b) { return a.right < b.right; });
+        bool kerned = kerning && code.index <= 0xFFFF && static_cast<int32_t>(code.chr) >= first && static_cast<int32_t>(code.chr) <= last;
+        size_t n = kerned ? std::min<size_t>(static_cast<size_t>(pairs.second - pairs.first), 0xFFFF) : 0;
+        FontGlyph* g = addRecord(static_cast<uint16_t>(n));
+        g->chr = static_cast<uint16_t>(code.chr);
+        g->x = g->y = -1;
+        if (loaded == 0) {
+            const FT_Glyph_Metrics& m = face->glyph->metrics;
+            g->w = static_cast<uint16_t>(Ceil26(m.width));
+            g->h = static_cast<uint16_t>(Ceil26(metrics.ascender + m.height - m.horiBearingY));
+            g->shift = static_cast<int16_t>(Ceil26(m.horiAdvance));
+            g->offset = static_cast<int16_t>(Ceil26(m.horiBearingX));
+        }
+        auto* out = const_cast<KerningPair*>(g->Kerning());
+        for (size_t k = 0; k < n; ++k) {
+            const KernTablePair& p = pairs.first[k];
+            out[k] = {static_cast<uint16_t>(leftChar[p.left]),
+                      static_cast<int16_t>((FT_MulFix(p.value, metrics.x_scale) + 32) >> 6)};
+        }
+        std::stable_sort(out, out + n, [](const KerningPair& a, const KerningPair& b) { return a.chr < b.chr; });
+    }
+    std::stable_sort(glyphs, glyphs + glyphCount, [](const FontGlyph* a, const FontGlyph* b) { return a->chr < b->chr; });
+    lineHeight = Ceil26(metrics.height);
+
+    int32_t edge = CacheEdge(Ceil26(metrics.max_advance) + 4, Ceil26(metrics.height) + 4, allCodes + 1);
+    cache.texture = GR_Texture_CreateRenderTarget(edge, edge, false, false, eSurfaceFormat_RGBA8);
+    GR_Texture* record = GR_Texture_Get(cache.texture, false, false, false, true);
+    if (record && record->texture && record->texture->pixels) {
+        cache.pixels = record->texture->pixels;
+        cache.textureWidth = record->texture->width;
+        cache.textureHeight = record->texture->height;
+        for (size_t i = 0; i < record->texture->pixelBytes; i += 4) std::memcpy(cache.pixels + i, "\xFF\xFF\xFF\x00", 4);
+    }
+    cache.cellWidth = cache.cellHeight = -1;
+    cache.spread = sdfSpread;
+    glyphSlots.assign(static_cast<size_t>(glyphCount), nullptr);
+    m_freeType = true;
+    textureId = cache.texture;
+    return true;
+}
 
 CFontKW::CFontKW(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
     Clear();
@@ -103,10 +286,18 @@ void CFontKW::FreeGlyphs() {
 }
 
 void CFontKW::Clear() {
+    if (cache.face) FT_Done_Face(cache.face);
+    cache.face = nullptr;
     FreeGlyphs();
     name.clear();
     pageItem = nullptr;
     fontData.clear();
+    fontData.shrink_to_fit();
+    glyphSlots.clear();
+    m_freeType = false;
+    if (textureId >= 0) GR_Texture_Free(textureId);
+    cache.pixels = nullptr;
+    cache.texture = -1;
     size = 12.0f;
     ascenderOffset = ascender = 0;
     bold = italic = false;

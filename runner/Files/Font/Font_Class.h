@@ -6,6 +6,7 @@
 #include <vector>
 
 struct TexturePageItem;
+struct FT_FaceRec_;
 
 // An adjustment added to the advance of `chr` when it precedes the glyph that holds the pair.
 struct __attribute__((packed)) KerningPair {
@@ -30,12 +31,42 @@ struct __attribute__((packed)) FontGlyph {
 };
 static_assert(sizeof(FontGlyph) == 18, "the data file's glyph layout");
 
+// One cell of a glyph cache: the most recently assigned slot is at the list's head.
+struct GlyphCacheSlot {
+    GlyphCacheSlot* next = nullptr;
+    GlyphCacheSlot* previous = nullptr;
+    FontGlyph* glyph = nullptr; // the glyph it holds
+    int32_t x = 0, y = 0;       // inner top-left of the cell, in texels
+    int32_t stamp = -1;         // the frame in which a draw last used it
+};
+
+// The texture a rasterised font's glyphs are drawn into on demand, cut into equal cells that are
+// reused in the order they were assigned.
+struct GlyphCache {
+    GlyphCacheSlot* head = nullptr;
+    GlyphCacheSlot* tail = nullptr;
+    uint8_t* pixels = nullptr; // the cache texture's CPU pixels; null when no texture could be made
+    FT_FaceRec_* face = nullptr;
+    int32_t texture = -1;
+    int32_t slotCount = 0;
+    int32_t cellWidth = -1, cellHeight = -1; // -1 until the first glyph sets them
+    int32_t textureWidth = 0, textureHeight = 0;
+    int32_t marginX = 2, marginY = 2; // empty texels kept on each side of every cell
+    bool sdf = false;
+    int32_t spread = 0;
+
+    void FreeSlots();
+};
+
 class CFontKW {
 public:
     CFontKW() { Clear(); }
     // A sprite font: one glyph per frame for the UTF-8 characters given (`valid` false when the
     // sprite does not exist or has no first frame).
     CFontKW(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+    // A font file found by name (save area, bundle, font folders) and rasterised with FreeType;
+    // `valid` false, with the reason on the error console, when it cannot be found or opened.
+    CFontKW(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);
     virtual ~CFontKW();
     CFontKW(const CFontKW&) = delete;
     CFontKW& operator=(const CFontKW&) = delete;
@@ -45,11 +76,17 @@ public:
     // Fills the font from a FONT chunk entry at an image offset; false (with the reason on the
     // error console) when any part of the entry lies outside the image.
     bool LoadFromChunk(uint32_t entry, uint32_t index);
+    bool IsFreeType() const { return m_freeType; }
+    // A FreeType font whose cache texture could not be made: its glyphs draw nothing.
+    bool CacheMissing() const { return m_freeType && !cache.pixels; }
 
     std::string name; // face name
     TexturePageItem* pageItem = nullptr;
     FontGlyph** glyphs = nullptr; // glyphCount pointers, ascending by character
     std::vector<uint8_t> fontData;
+    GlyphCache cache;
+    // Per glyph record (in glyph order) of a FreeType font: the cache slot that last took it.
+    std::vector<GlyphCacheSlot*> glyphSlots;
     float size = 12.0f;
     int32_t ascenderOffset = 0;
     int32_t ascender = 0;
@@ -68,7 +105,9 @@ public:
     bool sdfEnabled = false;
 
 private:
+    bool LoadFreeType(const char* file);
     void FreeGlyphs();
+    bool m_freeType = false;
     // Records made by the font itself (not the data image's) are freed with it.
     bool m_ownsGlyphs = false;
 };

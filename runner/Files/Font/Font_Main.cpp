@@ -2,18 +2,22 @@
 #include "Files/Font/Font_Main.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -33,6 +37,38 @@ FontTable g_Fonts;
 
 FT_Library g_FreeType = nullptr;
 int32_t g_FreeTypeSpread = 8;
+
+// Paths are built in a buffer of this size; a longer one counts as not found.
+constexpr size_t kPathLimit = 2048;
+
+std::vector<std::string> SystemFontFolders() {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home) folders.push_back(std::string(home) + "/fonts/");
+    else if (const char* user = std::getenv("HOME"); user && *user) folders.push_back(std::string(user) + "/.local/share/fonts/");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) folders.push_back(list.substr(start, end - start) + "/fonts/");
+        start = end + 1;
+    }
+    return folders;
+}
+
+// The first existing file for a plain name, empty when none.
+std::string SystemFontPath(const char* name) {
+    if (!name || !*name || std::strchr(name, '/') || std::strchr(name, '\\') || std::strstr(name, "..")) return {};
+    for (const std::string& folder : SystemFontFolders()) {
+        for (const char* suffix : {"", ".ttf"}) {
+            std::string path = folder + name + suffix;
+            if (path.size() >= kPathLimit) continue;
+            if (FileExistsUTF8(path.c_str())) return path;
+        }
+    }
+    return {};
+}
 
 bool InTable(int32_t font) { return font >= 0 && static_cast<size_t>(font) < g_Fonts.current.size(); }
 
@@ -95,7 +131,26 @@ void DestroyAll() {
 
 } // namespace
 
+bool g_FontAddEnableAA = true;
+
 int32_t Font_FreeTypeSpread() { return g_FreeTypeSpread; }
+void Font_SetFreeTypeSpread(int32_t spread) { g_FreeTypeSpread = spread; }
+FT_LibraryRec_* Font_FreeTypeLibrary() { return g_FreeType; }
+
+bool Font_SystemFontExists(const char* name) { return !SystemFontPath(name).empty(); }
+
+uint8_t* Font_LoadSystemFontFile(const char* name, uint32_t* size) {
+    std::string path = SystemFontPath(name);
+    return path.empty() ? nullptr : ReadWholeFile(path.c_str(), size);
+}
+
+int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last) {
+    auto font = std::make_unique<CFontKW>(file, size, bold, italic, first, last);
+    // Raised here rather than in the constructor so that a thrown error leaves nothing behind; with
+    // errors suppressed the font is kept without a usable cache.
+    if (font->valid && font->CacheMissing()) RaiseRuntimeError("Couldn't initialise glyph cache due to missing texture");
+    return AddFont(font.release());
+}
 
 void Font_InitFreeType() {
     if (!g_FreeType) {

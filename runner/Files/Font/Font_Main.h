@@ -5,6 +5,7 @@
 #include <vector>
 
 class CFontKW;
+struct FT_LibraryRec_;
 
 // Before the chunks are read: starts FreeType, reads its distance-field spread, empties the table.
 void Font_InitFreeType();
@@ -14,6 +15,24 @@ bool Font_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t* imag
 bool Font_CheckSheets();
 // The spread last set on or read from FreeType's distance-field renderer (8 until it answers).
 int32_t Font_FreeTypeSpread();
+
+// The library every FreeType font is opened with; null when it could not start.
+FT_LibraryRec_* Font_FreeTypeLibrary();
+// Records the spread FreeType's distance-field renderer now uses.
+void Font_SetFreeTypeSpread(int32_t spread);
+// font_add_enable_aa: fonts added later rasterise anti-aliased (level 3) or not (0).
+extern bool g_FontAddEnableAA;
+
+// The system font folders: "fonts" under XDG_DATA_HOME (default ~/.local/share) and under each
+// folder of XDG_DATA_DIRS (default /usr/local/share:/usr/share). Only a plain name (no path
+// separator, no "..") is looked for: the name itself, else the name with ".ttf".
+bool Font_SystemFontExists(const char* name);
+// The file's bytes (MemoryManager block, caller frees) or null.
+uint8_t* Font_LoadSystemFontFile(const char* name, uint32_t* size);
+
+// A font file in a new slot ("__newfont<index>"); -1 (the table unchanged) when the file cannot
+// be found or opened.
+int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);
 
 // Null out of range or for an empty slot.
 CFontKW* Font_GetObject(int32_t font);
