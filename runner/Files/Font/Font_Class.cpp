@@ -80,6 +80,58 @@ CFontKW::~CFontKW() {
     cache.FreeSlots();
 }
 
+CFontKW::CFontKW(const FontDefinition& d) {
+    Clear();
+    // The texture takes the copy as its encoded image and frees it with itself.
+    auto* sheet = static_cast<uint8_t*>(MemoryManager_Alloc(d.sheetSize, kUnit, __LINE__, false));
+    std::memcpy(sheet, d.sheet, d.sheetSize);
+    int32_t texture = GR_Texture_AddImage(sheet, static_cast<int32_t>(d.sheetSize));
+    const GR_Texture* record = GR_Texture_Exists(texture);
+    if (!record) {
+        if (texture < 0) MemoryManager_Free(sheet);
+        valid = false;
+        return;
+    }
+    m_ownedItem = TexturePageItem_Make();
+    m_ownedItem->sourceX = m_ownedItem->sourceY = 0;
+    m_ownedItem->sourceWidth = static_cast<uint16_t>(record->width);
+    m_ownedItem->sourceHeight = static_cast<uint16_t>(record->height);
+    m_ownedItem->targetX = m_ownedItem->targetY = 0;
+    m_ownedItem->targetWidth = m_ownedItem->boundingWidth = static_cast<uint16_t>(record->width);
+    m_ownedItem->targetHeight = m_ownedItem->boundingHeight = static_cast<uint16_t>(record->height);
+    m_ownedItem->texture = static_cast<int16_t>(texture);
+    pageItem = m_ownedItem;
+    name = d.faceName;
+    size = d.size;
+    bold = d.bold;
+    italic = d.italic;
+    first = static_cast<int32_t>(d.range & 0xFFFF);
+    if ((d.range >> 16 & 0xFF) != 0) charset = static_cast<int32_t>(d.range >> 16 & 0xFF);
+    if ((d.range >> 24) != 0) antialias = static_cast<int32_t>(d.range >> 24) - 1;
+    last = d.last;
+    scaleX = d.scaleX;
+    scaleY = d.scaleY;
+    glyphs = static_cast<FontGlyph**>(MemoryManager_Alloc(sizeof(FontGlyph*) * static_cast<size_t>(std::max(d.glyphCount, 1)), kUnit, __LINE__, true));
+    m_ownsGlyphs = true;
+    for (int32_t i = 0; i < d.glyphCount; ++i) {
+        const FontGlyphDefinition& from = d.glyphs[i];
+        auto* g = static_cast<FontGlyph*>(
+            MemoryManager_Alloc(sizeof(FontGlyph) + sizeof(KerningPair) * from.kerningCount, kUnit, __LINE__, true));
+        g->chr = from.chr;
+        g->x = from.x;
+        g->y = from.y;
+        g->w = from.w;
+        g->h = from.h;
+        g->shift = from.shift;
+        g->offset = from.offset;
+        g->yoffset = 0;
+        g->kerningCount = from.kerningCount;
+        if (from.kerningCount) std::memcpy(g + 1, from.kerning, sizeof(KerningPair) * from.kerningCount);
+        glyphs[glyphCount++] = g;
+        lineHeight = std::max<int32_t>(lineHeight, g->h);
+    }
+}
+
 void GlyphCache::FreeSlots() {
     for (GlyphCacheSlot* slot = head; slot;) {
         GlyphCacheSlot* next = slot->next;
@@ -296,6 +348,11 @@ void CFontKW::Clear() {
     glyphSlots.clear();
     m_freeType = false;
     if (textureId >= 0) GR_Texture_Free(textureId);
+    if (m_ownedItem) {
+        GR_Texture_Free(m_ownedItem->texture);
+        TexturePageItem_Free(m_ownedItem);
+        m_ownedItem = nullptr;
+    }
     cache.pixels = nullptr;
     cache.texture = -1;
     size = 12.0f;

@@ -31,6 +31,29 @@ struct __attribute__((packed)) FontGlyph {
 };
 static_assert(sizeof(FontGlyph) == 18, "the data file's glyph layout");
 
+// The built-in default font, described in code: glyph fields as in a record (y offset 0) and
+// the glyph sheet as PNG bytes.
+struct FontGlyphDefinition {
+    uint16_t chr;
+    int16_t x, y;
+    uint16_t w, h;
+    int16_t shift, offset;
+    uint16_t kerningCount = 0;
+    const KerningPair* kerning = nullptr;
+};
+struct FontDefinition {
+    const char* faceName;
+    float size;
+    bool bold, italic;
+    uint32_t range; // as the FONT chunk's range word
+    int32_t last;
+    float scaleX, scaleY;
+    int32_t glyphCount;
+    const FontGlyphDefinition* glyphs;
+    const uint8_t* sheet;
+    uint32_t sheetSize;
+};
+
 // One cell of a glyph cache: the most recently assigned slot is at the list's head.
 struct GlyphCacheSlot {
     GlyphCacheSlot* next = nullptr;
@@ -67,6 +90,8 @@ public:
     // A font file found by name (save area, bundle, font folders) and rasterised with FreeType;
     // `valid` false, with the reason on the error console, when it cannot be found or opened.
     CFontKW(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);
+    // The built-in default font: its sheet becomes a texture with a page item of its own.
+    explicit CFontKW(const FontDefinition& definition);
     virtual ~CFontKW();
     CFontKW(const CFontKW&) = delete;
     CFontKW& operator=(const CFontKW&) = delete;
@@ -108,6 +133,8 @@ private:
     bool LoadFreeType(const char* file);
     void FreeGlyphs();
     bool m_freeType = false;
+    // The default font's own page item.
+    TexturePageItem* m_ownedItem = nullptr;
     // Records made by the font itself (not the data image's) are freed with it.
     bool m_ownsGlyphs = false;
 };

@@ -15,6 +15,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Class.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -287,4 +288,5 @@ void Font_FreeAll() {
     for (CFontKW* font : g_Fonts.current) release(font);
     for (CFontKW* font : g_Fonts.originals) release(font);
     DestroyAll();
+    Text_FreeDefaultFont();
 }

@@ -30,6 +30,9 @@ bool Font_SystemFontExists(const char* name);
 // The file's bytes (MemoryManager block, caller frees) or null.
 uint8_t* Font_LoadSystemFontFile(const char* name, uint32_t* size);
 
+// The built-in default font (not in the table); the caller owns it.
+CFontKW* Font_MakeDefault();
+
 // A font file in a new slot ("__newfont<index>"); -1 (the table unchanged) when the file cannot
 // be found or opened.
 int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);

@@ -1,17 +1,43 @@
 #include "Files/Graphics/Graphics_Text.h"
 
+#include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 
 int32_t g_DrawFont = -1;
 int32_t g_DrawHAlign = 0;
 int32_t g_DrawVAlign = 0;
+CFontKW* g_TextFont = nullptr;
+CFontKW* g_DefaultFont = nullptr;
 
 namespace {
 int32_t Alignment(int32_t kind) { return kind == 1 || kind == 2 ? kind : 0; }
+
+CFontKW* DefaultFont() {
+    if (!g_DefaultFont) g_DefaultFont = Font_MakeDefault();
+    return g_DefaultFont;
+}
 }  // namespace
 
-void Font_SetCurrent(int32_t font) { g_DrawFont = Font_Exists(font) ? font : -1; }
+void Font_SetCurrent(int32_t font) {
+    if (Font_Exists(font)) {
+        g_DrawFont = font;
+    } else {
+        g_DrawFont = -1;
+        DefaultFont();
+    }
+}
+
+void Text_SelectFont() {
+    CFontKW* font = Font_GetObject(g_DrawFont);
+    g_TextFont = font ? font : DefaultFont();
+}
+
+void Text_FreeDefaultFont() {
+    if (g_TextFont == g_DefaultFont) g_TextFont = nullptr;
+    delete g_DefaultFont;
+    g_DefaultFont = nullptr;
+}
 
 int32_t Font_GetCurrent() { return g_DrawFont; }
 

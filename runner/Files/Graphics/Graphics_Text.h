@@ -1,8 +1,9 @@
 #pragma once
-// The text draw state: the current draw font and the two alignments. Text layout, drawing and
-// measuring join this unit with the fonts; until then no font exists, so the current font is
-// always the built-in default (-1).
+// The text draw state (the current draw font and the two alignments), the choice between the
+// current font and the built-in default font, and text splitting, drawing and measuring.
 #include <cstdint>
+
+class CFontKW;
 
 // Index of the current draw font; -1 (or any index that holds no font) is the default font.
 extern int32_t g_DrawFont;
@@ -10,9 +11,17 @@ extern int32_t g_DrawFont;
 extern int32_t g_DrawHAlign;
 // 0 top, 1 middle, 2 bottom.
 extern int32_t g_DrawVAlign;
+// The font the running text operation uses, chosen at its start.
+extern CFontKW* g_TextFont;
+// The built-in default font, made on first need and kept for the process.
+extern CFontKW* g_DefaultFont;
 
-// An index that holds no font selects the default font (-1).
+// An index that holds no font selects the default font (-1), which is made if missing.
 void Font_SetCurrent(int32_t font);
+// g_TextFont = the current draw font, else the default font.
+void Text_SelectFont();
+// Destroys the default font (shutdown, tests); the next need makes it again.
+void Text_FreeDefaultFont();
 int32_t Font_GetCurrent();
 // 1 and 2 are kept, any other value stores 0.
 void Text_SetHAlign(int32_t kind);
