@@ -16,6 +16,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -271,7 +273,7 @@ bool CFontKW::LoadFreeType(const char* file) {
     }
     cache.cellWidth = cache.cellHeight = -1;
     cache.spread = sdfSpread;
-    glyphSlots.assign(static_cast<size_t>(glyphCount), nullptr);
+    cache.glyphSlots.assign(static_cast<size_t>(glyphCount), nullptr);
     m_freeType = true;
     textureId = cache.texture;
     return true;
@@ -345,7 +347,7 @@ void CFontKW::Clear() {
     pageItem = nullptr;
     fontData.clear();
     fontData.shrink_to_fit();
-    glyphSlots.clear();
+    cache.glyphSlots.clear();
     m_freeType = false;
     if (textureId >= 0) GR_Texture_Free(textureId);
     if (m_ownedItem) {
@@ -367,7 +369,7 @@ void CFontKW::Clear() {
     charset = antialias = 0;
     sdfSpread = Font_FreeTypeSpread();
     sdfEnabled = false;
-    effectsEnabled = false;
+    effectParams = FontEffectParams();
     valid = true;
 }
 
@@ -429,4 +431,178 @@ bool CFontKW::LoadFromChunk(uint32_t entry, uint32_t index) {
     }
     if (!modern || lineHeight == 0) lineHeight = tallest;
     return true;
+}
+
+namespace {
+
+// The record of character c, or -1.
+int32_t FindGlyph(FontGlyph* const* glyphs, int32_t count, int32_t c) {
+    int32_t lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        int32_t at = glyphs[mid]->chr;
+        if (c == at) return mid;
+        if (c < at) hi = mid - 1;
+        else lo = mid + 1;
+    }
+    return -1;
+}
+
+constexpr int32_t kMissingGlyph = 0x25AF;
+constexpr uint8_t kClearTexel[4] = {0xFF, 0xFF, 0xFF, 0x00}; // white, alpha 0
+
+} // namespace
+
+FontGlyph* CFontKW::GetGlyph(int32_t c, bool cacheIt) {
+    int32_t i = FindGlyph(glyphs, glyphCount, c);
+    if (i < 0) {
+        if (c == kMissingGlyph) return nullptr;
+        i = FindGlyph(glyphs, glyphCount, kMissingGlyph);
+        if (i < 0) return nullptr;
+    }
+    FontGlyph* g = glyphs[i];
+    if (cacheIt && m_freeType) {
+        GlyphCacheSlot*& slot = cache.glyphSlots[static_cast<size_t>(i)];
+        if (g->w > 0 && g->h > 0 && g->x == -1 && g->y == -1)
+            slot = cache.CacheGlyph(g, GR_FrameCounter, antialias != 0);
+        if (slot) slot->stamp = GR_FrameCounter;
+    }
+    return g;
+}
+
+void GlyphCache::Reset() {
+    // Queued quads must be drawn before their texels change.
+    GR_Batch_Flush();
+    for (GlyphCacheSlot* slot = head; slot; slot = slot->next)
+        if (slot->glyph) slot->glyph->x = slot->glyph->y = -1;
+    FreeSlots();
+    std::fill(glyphSlots.begin(), glyphSlots.end(), nullptr);
+    if (cellWidth <= 0 || cellHeight <= 0) return;
+    int32_t stepX = cellWidth + 2 * marginX, stepY = cellHeight + 2 * marginY;
+    int32_t count = std::max(1, (textureHeight / stepY) * (textureWidth / stepX));
+    int32_t x = marginX, y = marginY;
+    for (int32_t i = 0; i < count; ++i) {
+        auto* slot = new GlyphCacheSlot;
+        slot->x = x;
+        slot->y = y;
+        slot->previous = tail;
+        if (tail) tail->next = slot;
+        else head = slot;
+        tail = slot;
+        ++slotCount;
+        x += stepX;
+        if (textureWidth - marginX - cellWidth < x) {
+            x = marginX;
+            y += stepY;
+        }
+    }
+}
+
+GlyphCacheSlot* GlyphCache::CacheGlyph(FontGlyph* glyph, int32_t frame, bool antialiased) {
+    // A font kept without its cache texture never writes through the missing pixels.
+    if (!pixels || !face) return nullptr;
+    FT_GlyphSlot ft = face->glyph;
+    bool rendered = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->chr), FT_LOAD_DEFAULT) == 0 &&
+                    FT_Render_Glyph(ft, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+    if (rendered && sdf) FT_Render_Glyph(ft, FT_RENDER_MODE_SDF);
+    FT_Pos ascender = face->size->metrics.ascender;
+    if (rendered) {
+        int32_t top = std::max(0, Ceil26(ascender - ft->metrics.horiBearingY));
+        int32_t width = static_cast<int32_t>(ft->bitmap.width);
+        int32_t needed = top + static_cast<int32_t>(ft->bitmap.rows);
+        if (cellWidth < width || cellHeight < needed) {
+            cellWidth = std::max(cellWidth, width);
+            cellHeight = std::max(cellHeight, needed);
+            Reset();
+        }
+    }
+    GlyphCacheSlot* slot = tail;
+    if (!slot) return nullptr;
+    // Slots are reused in the order they were assigned: the tail moves to the head.
+    if (slot != head) {
+        tail = slot->previous;
+        tail->next = nullptr;
+        slot->previous = nullptr;
+        slot->next = head;
+        head->previous = slot;
+        head = slot;
+    }
+    if (slot->glyph && slot->glyph != glyph) {
+        if (slot->stamp == frame) GR_Batch_Flush();
+        slot->glyph->x = slot->glyph->y = -1;
+    }
+    slot->glyph = glyph;
+    glyph->x = static_cast<int16_t>(slot->x);
+    glyph->y = static_cast<int16_t>(slot->y);
+
+    int32_t left = slot->x - marginX, top = slot->y - marginY;
+    int32_t right = left + cellWidth + 2 * marginX, bottom = top + cellHeight + 2 * marginY;
+    if (left < 0 || top < 0 || right > textureWidth || bottom > textureHeight) {
+        g_DebugConsole.Output("ERROR: Font cache too small for font glyph - cache size is %dx%d, glyph bounds are %d,%d to %d,%d\n",
+                              textureWidth, textureHeight, left, top, right, bottom);
+        glyph->x = glyph->y = -1;
+        return slot;
+    }
+    for (int32_t row = top; row < bottom; ++row)
+        for (int32_t col = left; col < right; ++col)
+            std::memcpy(pixels + (static_cast<size_t>(row) * static_cast<size_t>(textureWidth) + static_cast<size_t>(col)) * 4,
+                        kClearTexel, 4);
+
+    if (rendered) {
+        const FT_Bitmap& b = ft->bitmap;
+        glyph->w = static_cast<uint16_t>(b.width);
+        glyph->shift = static_cast<int16_t>(Ceil26(ft->metrics.horiAdvance));
+        glyph->offset = static_cast<int16_t>(Ceil26(ft->metrics.horiBearingX));
+        int32_t t = Ceil26(ascender - ft->metrics.horiBearingY);
+        if (t < 0) {
+            glyph->yoffset = static_cast<int16_t>(t);
+            t = 0;
+        }
+        glyph->h = static_cast<uint16_t>(t + static_cast<int32_t>(b.rows));
+        int32_t rows = std::min(static_cast<int32_t>(b.rows), cellHeight - t);
+        int32_t columns = std::min(static_cast<int32_t>(b.width), cellWidth);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(r) * b.pitch;
+            uint8_t* dst = pixels + (static_cast<size_t>(slot->y + t + r) * static_cast<size_t>(textureWidth) + static_cast<size_t>(slot->x)) * 4;
+            for (int32_t col = 0; col < columns; ++col) {
+                uint8_t alpha;
+                switch (b.pixel_mode) {
+                case FT_PIXEL_MODE_MONO: alpha = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
+                case FT_PIXEL_MODE_GRAY2: alpha = static_cast<uint8_t>(((src[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 63); break;
+                case FT_PIXEL_MODE_GRAY4: alpha = static_cast<uint8_t>(((src[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 7); break;
+                case FT_PIXEL_MODE_GRAY:
+                case FT_PIXEL_MODE_LCD:
+                case FT_PIXEL_MODE_LCD_V: alpha = src[col]; break;
+                default: alpha = 0; break;
+                }
+                dst[static_cast<size_t>(col) * 4 + 3] = alpha;
+            }
+        }
+    }
+    D3DTexture_UpdateRect(GR_Texture_GetHandle(texture), left, top, right - left, bottom - top);
+    return slot;
+}
+
+void CFontKW::SetSDF(bool on) {
+    if (!m_freeType) return;
+    sdfEnabled = on;
+    if (on != cache.sdf) {
+        cache.sdf = on;
+        cache.Reset();
+    }
+}
+
+void CFontKW::SetSDFSpread(int32_t spread) {
+    if (!m_freeType) return;
+    sdfSpread = spread;
+    if (spread != cache.spread) {
+        cache.spread = spread;
+        if (cache.sdf) cache.Reset();
+    }
+}
+
+void CFontKW::FreeTexture() {
+    if (textureId >= 0) GR_Texture_Free(textureId);
+    textureId = -1;
+    cache.pixels = nullptr;
 }

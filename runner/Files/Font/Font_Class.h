@@ -77,8 +77,36 @@ struct GlyphCache {
     int32_t marginX = 2, marginY = 2; // empty texels kept on each side of every cell
     bool sdf = false;
     int32_t spread = 0;
+    // Per glyph record (in glyph order): the slot that last took it, or null.
+    std::vector<GlyphCacheSlot*> glyphSlots;
 
+    // Drops every cached glyph and cuts the texture into cells of the current size.
+    void Reset();
+    // Rasterises the glyph into the next slot (flushing the batch first when that slot's glyph
+    // was drawn this frame); null when the cache has no slots.
+    GlyphCacheSlot* CacheGlyph(FontGlyph* glyph, int32_t frame, bool antialiased);
     void FreeSlots();
+};
+
+// SDF effect settings: whether effects are on, then the settings; colours 0x00BBGGRR with their
+// alpha apart. A font keeps its own; text elements may bring theirs.
+struct FontEffectParams {
+    bool effectsEnabled = false;
+    float thickness = 0;
+    uint32_t coreColour = 0xFFFFFFFF;
+    float coreAlpha = 1.0f;
+    bool glowEnable = false;
+    float glowStart = 0, glowEnd = 32.0f;
+    uint32_t glowColour = 0xFFFFFFFF;
+    float glowAlpha = 1.0f;
+    bool outlineEnable = false;
+    float outlineDistance = 1.0f;
+    uint32_t outlineColour = 0xFFFFFFFF;
+    float outlineAlpha = 1.0f;
+    bool dropShadowEnable = false;
+    float dropShadowSoftness = 0, dropShadowOffsetX = 0, dropShadowOffsetY = 0;
+    uint32_t dropShadowColour = 0xFF000000;
+    float dropShadowAlpha = 1.0f;
 };
 
 class CFontKW {
@@ -102,6 +130,15 @@ public:
     // error console) when any part of the entry lies outside the image.
     bool LoadFromChunk(uint32_t entry, uint32_t index);
     bool IsFreeType() const { return m_freeType; }
+
+    // The glyph of a character, else that of U+25AF, else null. With `cache`, a FreeType glyph
+    // that is not in the glyph cache is rasterised into it.
+    FontGlyph* GetGlyph(int32_t c, bool cache);
+    // FreeType fonts only: distance-field rendering and its spread (both rebuild the cache).
+    void SetSDF(bool on);
+    void SetSDFSpread(int32_t spread);
+    // Releases the cache texture (shutdown).
+    void FreeTexture();
     // A FreeType font whose cache texture could not be made: its glyphs draw nothing.
     bool CacheMissing() const { return m_freeType && !cache.pixels; }
 
@@ -116,7 +153,7 @@ public:
     int32_t ascenderOffset = 0;
     int32_t ascender = 0;
     int32_t sdfSpread = 0;
-    bool effectsEnabled = false;
+    FontEffectParams effectParams; // with effectsEnabled
     int32_t charset = 0;
     int32_t antialias = 0;
     int32_t first = 32, last = 128;

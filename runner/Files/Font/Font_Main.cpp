@@ -21,6 +21,7 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -280,13 +281,58 @@ void Font_RestoreOriginal(int32_t font) {
 
 void Font_FreeAll() {
     auto release = [](CFontKW* font) {
-        if (font && font->textureId >= 0) {
-            GR_Texture_Free(font->textureId);
-            font->textureId = -1;
-        }
+        if (font) font->FreeTexture();
     };
     for (CFontKW* font : g_Fonts.current) release(font);
     for (CFontKW* font : g_Fonts.originals) release(font);
     DestroyAll();
     Text_FreeDefaultFont();
 }
+
+namespace {
+
+// The three SDF text shaders by pass mode: plain, effects, blurred shadow.
+struct SdfShaderTable {
+    Shader* shaders[3] = {nullptr, nullptr, nullptr};
+};
+SdfShaderTable g_SdfShaders;
+int32_t g_SdfPassMode = -1;
+
+} // namespace
+
+void Font_InitSDFShaders() {
+    // The shader chunk's records are looked up here by name ("__vx_sdf_shader",
+    // "__vx_sdf_effect_shader", "__vx_sdf_blur_shader") once shaders can be found by name; until
+    // then every mode is missing and SDF text draws with the pipeline in place.
+    g_SdfShaders = SdfShaderTable();
+    g_SdfPassMode = -1;
+}
+
+bool Font_NeedsShadowPass(const CFontKW* font, const FontEffectParams* params) {
+    if (!font) return false;
+    const FontEffectParams& p = params ? *params : font->effectParams;
+    return !g_ActiveShader && font->sdfEnabled && p.effectsEnabled && p.dropShadowEnable;
+}
+
+void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams* params) {
+    if (!font) return;
+    int32_t texture = font->pageItem ? font->pageItem->texture : font->textureId;
+    const GR_Texture* record = texture >= 0 ? GR_Texture_Get(texture, false, false, false, true) : nullptr;
+    if (!record || record->width == 0 || record->height == 0) return;
+    if (font->IsFreeType() && font->sdfSpread != g_FreeTypeSpread && g_FreeType) {
+        FT_UInt spread = static_cast<FT_UInt>(font->sdfSpread);
+        if (FT_Property_Set(g_FreeType, "bsdf", "spread", &spread))
+            g_DebugConsole.Output("Could not set spread value of %d for SDF rendering of font %s\n", font->sdfSpread,
+                                  font->name.empty() ? "unknown" : font->name.c_str());
+        else g_FreeTypeSpread = font->sdfSpread;
+    }
+    const FontEffectParams& p = params ? *params : font->effectParams;
+    if (g_ActiveShader) return; // the game's own shader draws the text unchanged
+    int32_t mode = !p.effectsEnabled ? 0 : shadowPass && p.dropShadowEnable ? 2 : 1;
+    if (!g_SdfShaders.shaders[mode] || g_SdfPassMode != -1) return;
+    g_SdfPassMode = mode;
+}
+
+void Font_EndSDFShader() { g_SdfPassMode = -1; }
+
+int32_t Font_SDFPassMode() { return g_SdfPassMode; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CFontKW;
+struct FontEffectParams;
 struct FT_LibraryRec_;
 
 // Before the chunks are read: starts FreeType, reads its distance-field spread, empties the table.
@@ -65,3 +66,15 @@ bool Font_Delete(int32_t font);
 void Font_RestoreOriginal(int32_t font);
 // Shutdown: every font's texture released, then every object destroyed and the table emptied.
 void Font_FreeAll();
+
+// Signed-distance-field text passes. The shader table is filled after the shader chunk is read.
+void Font_InitSDFShaders();
+// A drop-shadow pass comes first: no game shader current, the font draws as a distance field
+// and the settings (the font's own when null) have effects and the drop shadow on.
+bool Font_NeedsShadowPass(const CFontKW* font, const FontEffectParams* params);
+// Bracket the glyph draws of one pass of a font with sdfEnabled: keep FreeType's spread equal to
+// the font's, then (unless a game shader is current) draw through the pass's SDF shader.
+void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams* params);
+void Font_EndSDFShader();
+// The active pass: -1 none, 0 plain, 1 effects, 2 blurred shadow.
+int32_t Font_SDFPassMode();

@@ -566,7 +566,7 @@ bool LoadGameData() {
     }
     CViewCameraManager::MarkRoomCamerasLoaded();
     GR_SetFallbackTexture();
-    // The signed-distance-field shaders are looked up here once the back end reads SHDR.
+    Font_InitSDFShaders();
     BindCompiledCode_SecondPass();
     GC_SetCurrentAllocGeneration(0);
     return result;

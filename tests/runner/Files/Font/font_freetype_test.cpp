@@ -11,11 +11,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Kern.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "common/TestFiles.h"
@@ -187,7 +189,7 @@ TEST_F(FreeTypeFontTest, CacheTextureEdgeFollowsTheSettingAndTheGlyphCount) {
         ASSERT_NE(font->cache.pixels, nullptr);
         EXPECT_EQ(font->cache.pixels[0], 0xFF);
         EXPECT_EQ(font->cache.pixels[3], 0x00);
-        EXPECT_EQ(font->glyphSlots.size(), static_cast<size_t>(font->glyphCount));
+        EXPECT_EQ(font->cache.glyphSlots.size(), static_cast<size_t>(font->glyphCount));
     }
     g_MaxTextureSize = saved;
 }
@@ -201,6 +203,155 @@ TEST_F(FreeTypeFontTest, AntialiasFollowsTheFlagAndRangeIsClampedBeforeLoading) 
     EXPECT_EQ(font->first, 0);
     EXPECT_TRUE(font->italic);
     EXPECT_EQ(font->sdfSpread, Font_FreeTypeSpread());
+}
+
+// The alpha of a cached glyph's cell row r, column c (inside the cell, from the glyph's x and y).
+uint8_t CellAlpha(const CFontKW* font, const FontGlyph* g, int32_t r, int32_t c) {
+    return font->cache.pixels[((static_cast<size_t>(g->y) + r) * font->cache.textureWidth + static_cast<size_t>(g->x + c)) * 4 + 3];
+}
+
+// Each cached cell holds what FreeType itself renders for the glyph, in every mode.
+TEST_F(FreeTypeFontTest, CachedCellsEqualFreeTypesOwnRendering) {
+    struct Case {
+        bool antialias, sdf;
+        FT_Render_Mode mode;
+    } cases[] = {{true, false, FT_RENDER_MODE_NORMAL}, {false, false, FT_RENDER_MODE_MONO}, {true, true, FT_RENDER_MODE_SDF}};
+    for (const Case& c : cases) {
+        g_FontAddEnableAA = c.antialias;
+        int32_t index = Font_Add("DejaVuSans", 16, false, false, 32, 127);
+        CFontKW* font = Font_GetObject(index);
+        font->SetSDF(c.sdf);
+        EXPECT_EQ(font->sdfEnabled, c.sdf);
+        FT_Set_Char_Size(face, 0, 16 * 64, 96, 96);
+        for (uint32_t ch : {U'g', U'A', U'Q', U'Ж'}) {
+            FontGlyph* g = font->GetGlyph(static_cast<int32_t>(ch), true);
+            ASSERT_NE(g, nullptr);
+            ASSERT_NE(g->x, -1) << ch;
+            FT_Load_Char(face, ch, FT_LOAD_DEFAULT);
+            FT_Render_Glyph(face->glyph, c.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+            if (c.sdf) FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF);
+            const FT_Bitmap& b = face->glyph->bitmap;
+            int32_t t = std::max<int32_t>(0, (face->size->metrics.ascender - face->glyph->metrics.horiBearingY + 63) >> 6);
+            EXPECT_EQ(g->w, b.width);
+            EXPECT_EQ(g->h, t + static_cast<int32_t>(b.rows));
+            int32_t differ = 0;
+            for (uint32_t r = 0; r < b.rows; ++r)
+                for (uint32_t col = 0; col < b.width; ++col) {
+                    uint8_t want = c.antialias || c.sdf ? b.buffer[r * b.pitch + col]
+                                                        : ((b.buffer[r * b.pitch + col / 8] >> (7 - col % 8)) & 1) * 255;
+                    differ += CellAlpha(font, g, t + static_cast<int32_t>(r), static_cast<int32_t>(col)) != want;
+                }
+            EXPECT_EQ(differ, 0) << ch << " sdf " << c.sdf;
+            EXPECT_EQ(font->cache.pixels[(static_cast<size_t>(g->y) * font->cache.textureWidth + g->x - 1) * 4 + 3], 0);
+        }
+    }
+}
+
+TEST_F(FreeTypeFontTest, MissingCharactersFallBackToTheWhiteRectangle) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 12, false, false, 32, 127));
+    FontGlyph* rect = font->GetGlyph(0x25AF, false);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->chr, 0x25AF);
+    EXPECT_EQ(font->GetGlyph(0xE123, false), rect);
+    EXPECT_EQ(rect->x, -1); // measuring never caches
+    EXPECT_EQ(font->cache.slotCount, 0);
+}
+
+// The cells of a grid in reading order, as the cache cuts its texture.
+std::vector<std::pair<int32_t, int32_t>> Cells(const GlyphCache& c) {
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    int32_t count = std::max(1, (c.textureHeight / (c.cellHeight + 4)) * (c.textureWidth / (c.cellWidth + 4)));
+    int32_t x = 2, y = 2;
+    for (int32_t i = 0; i < count; ++i) {
+        cells.emplace_back(x, y);
+        x += c.cellWidth + 4;
+        if (c.textureWidth - 2 - c.cellWidth < x) x = 2, y += c.cellHeight + 4;
+    }
+    return cells;
+}
+
+std::pair<int32_t, int32_t> Cell(const FontGlyph* g) { return {g->x, g->y}; }
+
+TEST_F(FreeTypeFontTest, ATallerGlyphRebuildsTheGridAndDropsCachedGlyphs) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    FontGlyph* a = font->GetGlyph('m', true);
+    int32_t height = font->cache.cellHeight;
+    EXPECT_GT(font->cache.cellWidth, 0);
+    auto cells = Cells(font->cache);
+    EXPECT_EQ(font->cache.slotCount, static_cast<int32_t>(cells.size()));
+    // The slot list starts at its tail: the last cell of the reading order goes first.
+    EXPECT_EQ(Cell(a), cells.back());
+    FontGlyph* b = font->GetGlyph('n', true);
+    EXPECT_EQ(Cell(b), cells[cells.size() - 2]);
+    EXPECT_EQ(font->cache.head->glyph, b);
+    EXPECT_EQ(font->cache.head->next->glyph, a);
+    FontGlyph* tall = font->GetGlyph('g', true); // a descender: a taller cell
+    EXPECT_GT(font->cache.cellHeight, height);
+    EXPECT_EQ(a->x, -1);
+    EXPECT_EQ(b->x, -1);
+    EXPECT_EQ(Cell(tall), Cells(font->cache).back());
+    EXPECT_NE(font->GetGlyph('m', true)->x, -1); // cached again when drawn
+}
+
+TEST_F(FreeTypeFontTest, SlotsAreReusedFirstAssignedFirst) {
+    g_FontTexturePageSize = 64;
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    font->GetGlyph('W', true);
+    FontGlyph* firstCached = font->GetGlyph('g', true); // taller: the grid is rebuilt around it
+    int32_t slots = font->cache.slotCount;
+    ASSERT_GT(slots, 1);
+    std::pair<int32_t, int32_t> cell = Cell(firstCached);
+    std::u32string many = U"Wabcdefhijklmnopqrstuvwxyz";
+    for (int32_t i = 0; i < slots - 1; ++i) font->GetGlyph(static_cast<int32_t>(many[static_cast<size_t>(i)]), true);
+    EXPECT_EQ(Cell(firstCached), cell);
+    FontGlyph* next = font->GetGlyph(static_cast<int32_t>(many[static_cast<size_t>(slots - 1)]), true);
+    EXPECT_EQ(firstCached->x, -1); // its slot went to the newest glyph
+    EXPECT_EQ(Cell(next), cell);
+}
+
+TEST_F(FreeTypeFontTest, ACellLargerThanTheCacheDrawsNothing) {
+    g_FontTexturePageSize = 8;
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    std::string out = testsupport::Captured([&] { EXPECT_EQ(font->GetGlyph('A', true)->x, -1); });
+    EXPECT_NE(out.find("ERROR: Font cache too small for font glyph - cache size is 8x8, glyph bounds are 0,0 to "),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(FreeTypeFontTest, SpreadChangesRebuildOnlyADistanceFieldCache) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    FontGlyph* a = font->GetGlyph('a', true);
+    font->SetSDFSpread(12);
+    EXPECT_EQ(font->sdfSpread, 12);
+    EXPECT_NE(a->x, -1);
+    font->SetSDF(true);
+    EXPECT_EQ(a->x, -1);
+    font->GetGlyph('a', true);
+    font->SetSDFSpread(6);
+    EXPECT_EQ(a->x, -1);
+}
+
+TEST_F(FreeTypeFontTest, ShadowPassAndTheRenderersSpread) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    FontEffectParams element;
+    element.effectsEnabled = element.dropShadowEnable = true;
+    EXPECT_FALSE(Font_NeedsShadowPass(font, &element)); // not a distance field yet
+    font->SetSDF(true);
+    EXPECT_TRUE(Font_NeedsShadowPass(font, &element));
+    EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr)); // the font's own settings: effects off
+    Shader game;
+    g_ActiveShader = &game;
+    EXPECT_FALSE(Font_NeedsShadowPass(font, &element));
+    g_ActiveShader = nullptr;
+
+    font->SetSDFSpread(12);
+    Font_BeginSDFShader(font, true, &element);
+    EXPECT_EQ(Font_FreeTypeSpread(), 12);
+    EXPECT_EQ(Font_SDFPassMode(), -1); // no SDF shaders in this data: the pipeline in place draws
+    Font_EndSDFShader();
+    FT_UInt spread = 0;
+    FT_Property_Get(Font_FreeTypeLibrary(), "bsdf", "spread", &spread);
+    EXPECT_EQ(spread, 12u);
 }
 
 // The 'kern' parser on hand-made tables: only horizontal format-0 subtables, cut to the table.
