@@ -5,6 +5,7 @@
 
 #include "Files/Function/Function_Utf8.h"
 #include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Record.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Trace.h"
 #include "Win32/Win32_Window.h"
@@ -173,6 +174,7 @@ void UpdateMouseLock() {
 void IO_Init() {
     IO_Clear();
     IO_KeyboardUnsetMap();
+    InputRaw_Open();
 }
 
 void IO_Shutdown() {
@@ -182,6 +184,7 @@ void IO_Shutdown() {
         g_ScriptPressedKeys[key] = 0;
     }
     Gamepad_Shutdown();
+    InputRaw_Close();
 }
 
 void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
@@ -217,10 +220,17 @@ void IO_StartStep() {
     std::memset(f.mouseReleased, 0, sizeof f.mouseReleased);
     std::memset(f.wheelUp, 0, sizeof f.wheelUp);
     std::memset(f.wheelDown, 0, sizeof f.wheelDown);
-    IO_LatchPending();
-    UpdateMouseLock();
-    Gamepad_Update();
-    IO_UpdateVirtualKeys();
+    if (InputRaw_Playing()) {
+        InputRaw_ReadFrame();
+    } else {
+        IO_LatchPending();
+        UpdateMouseLock();
+        Gamepad_Update();
+        IO_UpdateVirtualKeys();
+        if (InputRecorder_Recording()) InputRecorder_RecordFrame();
+        else if (InputRecorder_Playing()) InputRecorder_PlayFrame();
+    }
+    InputRaw_WriteFrame();
 }
 
 void IO_LatchPending() {
