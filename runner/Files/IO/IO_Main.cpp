@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Utf8.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Trace.h"
 #include "Win32/Win32_Window.h"
@@ -175,6 +176,7 @@ void IO_Init() {
     IO_Clear();
     IO_KeyboardUnsetMap();
     InputRaw_Open();
+    IO_CreateVirtualKeys();
 }
 
 void IO_Shutdown() {
@@ -185,6 +187,7 @@ void IO_Shutdown() {
     }
     Gamepad_Shutdown();
     InputRaw_Close();
+    IO_FreeVirtualKeys();
 }
 
 void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
@@ -274,8 +277,6 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-void IO_DrawVirtualKeys() {}
-void IO_FreeVirtualKeys() {}
 void Gesture_FreeAll() {}
 void Gesture_Process() {}
 float TransformMouseX(float x, float) { return x; }
@@ -488,7 +489,5 @@ void IO_ClearInputState() {
 }
 
 void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
-
-void IO_UpdateVirtualKeys() {}
 
 void RequestPauseEvent() { g_PauseEventRequested = true; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
@@ -17,9 +18,9 @@
 #include "host/window/Messages.h"
 #include "host/window/Window.h"
 
-class InputWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// Opens and closes the window around a test; the senders work between the two.
+struct InputWindow {
+    static void Open() {
         MarkMainThread();
         MemoryManager_Startup();
         unsetenv(kRunnerBlockVariable);
@@ -32,12 +33,18 @@ protected:
         ASSERT_NE(g_MainWindow, nullptr);
         g_MainWindow->Focus();
     }
-    void TearDown() override {
+    static void Close() {
         testsupport::Captured([] { IO_Shutdown(); });
         Window_Destroy();
         host::window::Shutdown();
         SharedRunnerBlock_Release();
         g_InputRecord = g_InputPlayback = false;
+    }
+
+    // One frame's input: the main loop's copy of the pointer table, then the step's latch.
+    static void Step() {
+        std::memcpy(g_InputStatePrevious, g_InputStateBlock, sizeof g_InputStateBlock);
+        IO_StartStep();
     }
 
     static intptr_t Send(uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -66,4 +73,10 @@ protected:
         g_MainWindow->ClientToScreen(&sx, &sy);
         Send(message, uint64_t(id), host::window::PackPoint(sx, sy));
     }
+};
+
+class InputWindowTest : public ::testing::Test, protected InputWindow {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
 };
