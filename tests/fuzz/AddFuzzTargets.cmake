@@ -43,3 +43,7 @@ kw_fuzz_target(fuzz_json)
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
 kw_fuzz_target(fuzz_http_response)
+# Raw input playback files of any length.
+kw_fuzz_target(fuzz_input_playback)
+# The virtual keys' saved-game block.
+kw_fuzz_target(fuzz_virtual_key_save)

@@ -77,8 +77,6 @@ void IO_Clear();
 void IO_StartStep();
 void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
-void IO_DrawVirtualKeys();
-void IO_FreeVirtualKeys();
 void Gesture_FreeAll();
 // The gesture step of the mouse phase: stand-in until the gestures land.
 void Gesture_Process();
@@ -138,9 +136,6 @@ void IO_SynthesiseKey(uint32_t virtualKey, bool down);
 // The on-screen keyboard's composition position: stand-in (nothing to place) until the
 // dialogs land.
 void IO_SetVirtualKeyboardPosition(int32_t x, int32_t y);
-
-// Virtual keys: none until they land.
-void IO_UpdateVirtualKeys();
 
 // The pause event asked for by a deactivation this frame (platform services' flag).
 extern bool g_PauseEventRequested;

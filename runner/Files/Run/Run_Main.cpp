@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
