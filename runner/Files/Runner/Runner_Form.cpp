@@ -344,7 +344,7 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     case Tag("ROOM"): return Room_LoadChunk(payload, length, image);
     case Tag("SCPT"): return Script_LoadChunk(payload, length, image);
     case Tag("SEQN"): return Sequence_LoadChunk(payload, length, image);
-    case Tag("SHDR"): return Shader_LoadChunk(payload, length, nullptr);
+    case Tag("SHDR"): return Shader_LoadChunk(payload, length, image);
     case Tag("SOND"): return Audio_RegisterSounds(payload, length, image) || g_NoAudio;
     case Tag("SPRT"): return Sprite_LoadChunk(payload, length, image);
     case Tag("TAGS"): return AssetTags_LoadChunk(payload, length, image);
