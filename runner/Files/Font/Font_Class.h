@@ -7,6 +7,8 @@
 
 struct TexturePageItem;
 struct FT_FaceRec_;
+struct RValue;
+class VXObjectBase;
 
 // An adjustment added to the advance of `chr` when it precedes the glyph that holds the pair.
 struct __attribute__((packed)) KerningPair {
@@ -137,6 +139,9 @@ public:
     // FreeType fonts only: distance-field rendering and its spread (both rebuild the cache).
     void SetSDF(bool on);
     void SetSDFSpread(int32_t spread);
+    // Effect settings from a script struct (members present only) and into a new one.
+    void SetEffectParams(VXObjectBase* settings);
+    void GetEffectParams(RValue* result) const;
     // Releases the cache texture (shutdown).
     void FreeTexture();
 
