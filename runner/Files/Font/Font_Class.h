@@ -7,6 +7,8 @@
 
 struct TexturePageItem;
 struct FT_FaceRec_;
+struct RValue;
+class VXObjectBase;
 
 // An adjustment added to the advance of `chr` when it precedes the glyph that holds the pair.
 struct __attribute__((packed)) KerningPair {
@@ -137,8 +139,35 @@ public:
     // FreeType fonts only: distance-field rendering and its spread (both rebuild the cache).
     void SetSDF(bool on);
     void SetSDFSpread(int32_t spread);
+    // Effect settings from a script struct (members present only) and into a new one.
+    void SetEffectParams(VXObjectBase* settings);
+    void GetEffectParams(RValue* result) const;
     // Releases the cache texture (shutdown).
     void FreeTexture();
+
+    // ---- Measuring (never rasterises) ----
+    // The advance of c's glyph (U+25AF fallback), 0 without one.
+    int32_t GetShift(int32_t c);
+    // c's advance plus its kerning after `previous`; 0 when c has no glyph.
+    int32_t GetShiftKerned(int32_t previous, int32_t c);
+    int32_t GetLineHeight() const;
+    // A zero-terminated line: whole pixels, truncated glyph by glyph.
+    int32_t TextWidth(const uint32_t* line, float spacing);
+    // n code points (stopping at a 0), in unrounded pixels.
+    float RunWidth(const uint32_t* text, int32_t n, float spacing);
+
+    // ---- Drawing one zero-terminated line (colours 0x00BBGGRR, alpha 0..1, angles in degrees) ----
+    void Draw(float x, float y, const uint32_t* line, uint32_t colour, float alpha);
+    void DrawColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                    float alpha);
+    void DrawTransformed(float x, float y, const uint32_t* line, float xscale, float yscale, float angle,
+                         uint32_t colour, float alpha);
+    void DrawTransformedColour(float x, float y, const uint32_t* line, float xscale, float yscale, float angle,
+                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    // A laid-out line of a text element: letter spacing after every code point and the justify
+    // gap after every space; y offsets are not scaled here.
+    void DrawEffects(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float letterSpacing,
+                     float justifyGap, bool ascender);
     // A FreeType font whose cache texture could not be made: its glyphs draw nothing.
     bool CacheMissing() const { return m_freeType && !cache.pixels; }
 

@@ -13,13 +13,18 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Kern.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "runner/BuiltinCall.h"
 #include "common/TestFiles.h"
 #include "runner/RuntimeFixture.h"
 
@@ -390,6 +395,161 @@ TEST(KernTable, SubtablesAndPairsAreCutToTheTable) {
     EXPECT_EQ(Font_ReadKernTable(u.data(), u.size()).size(), 2u);
     EXPECT_TRUE(Font_ReadKernTable(u.data(), 3).empty());
     EXPECT_TRUE(Font_ReadKernTable(nullptr, 0).empty());
+}
+
+} // namespace
+
+// ---- The font and text built-ins ----------------------------------------------------------
+
+namespace {
+
+RValue Str(const char* text) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitString(&v, text);
+    return v;
+}
+RValue Bool(bool b) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitBool(&v, b);
+    return v;
+}
+
+class FontBuiltinsTest : public FreeTypeFontTest {
+protected:
+    void SetUp() override {
+        FreeTypeFontTest::SetUp();
+        Function_FreeAll();
+        Graphics_RegisterBuiltins();
+        InitFunctions_Resource();
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        FreeTypeFontTest::TearDown();
+    }
+    // font_add of DejaVu Sans: the index.
+    int32_t AddFont() {
+        BuiltinCall add;
+        add.Run("font_add", {Str("DejaVuSans"), Real(16), Bool(false), Bool(false), Real(32), Real(127)});
+        return static_cast<int32_t>(add.result.v64 & 0xFFFFFFFF);
+    }
+    static double Number(BuiltinCall& call) { return RValue_ToReal(&call.result); }
+};
+
+TEST_F(FontBuiltinsTest, AddExistsNamesAndDeletes) {
+    BuiltinCall call;
+    call.Run("font_add", {Str("Nowhere"), Real(12), Bool(false), Bool(false), Real(32), Real(127)});
+    EXPECT_EQ(RValue_Kind(&call.result), static_cast<uint32_t>(VALUE_REF));
+    EXPECT_EQ(call.result.v64, (int64_t{0x1000006} << 32) | 0xFFFFFFFF);
+    call.Run("font_exists", {Real(-1)});
+    EXPECT_EQ(Number(call), 0);
+
+    int32_t font = AddFont();
+    ASSERT_EQ(font, 0);
+    call.Run("font_exists", {Real(font)});
+    EXPECT_EQ(Number(call), 1);
+    call.Run("font_get_fontname", {Real(font)});
+    EXPECT_STREQ(RValue_StringOrEmpty(&call.result), "DejaVuSans");
+    call.Run("font_get_last", {Real(font)});
+    EXPECT_GT(Number(call), 0x400);
+    call.Run("font_get_name", {Real(40)});
+    EXPECT_STREQ(RValue_StringOrEmpty(&call.result), "<undefined>");
+    EXPECT_NE(ErrorFrom([&] { call.Run("font_get_size", {Real(40)}); }).find("invalid reference to"), std::string::npos);
+    call.Run("font_set_cache_size", {Real(font), Real(100)});
+    EXPECT_EQ(Number(call), 0);
+
+    call.Run("font_delete", {Real(font)});
+    EXPECT_EQ(Number(call), 1);
+    EXPECT_EQ(ErrorFrom([&] { call.Run("font_delete", {Real(font)}); }), "Trying to delete non-existing font.");
+    ErrorSuppressed = true;
+    call.Run("font_delete", {Real(font)});
+    EXPECT_EQ(Number(call), 0);
+    ErrorSuppressed = false;
+    EXPECT_EQ(ErrorFrom([&] { call.Run("font_replace_sprite", {Real(font), Real(3), Real(65), Bool(true), Real(0)}); }),
+              "Trying to replace non-existing font.");
+}
+
+TEST_F(FontBuiltinsTest, SpreadAndSdfOnlyForFreeTypeFonts) {
+    int32_t font = AddFont();
+    BuiltinCall call;
+    std::string out = testsupport::Captured([&] { call.Run("font_sdf_spread", {Real(font), Real(40)}); });
+    EXPECT_NE(out.find("font_sdf_spread() - specified spread value 40 out of range (must be between 2 and 32)\n"),
+              std::string::npos);
+    call.Run("font_get_sdf_spread", {Real(font)});
+    EXPECT_EQ(Number(call), Font_GetObject(font)->sdfSpread);
+    call.Run("font_sdf_spread", {Real(font), Real(16)});
+    call.Run("font_get_sdf_spread", {Real(font)});
+    EXPECT_EQ(Number(call), 16);
+    call.Run("font_enable_sdf", {Real(font), Bool(true)});
+    call.Run("font_get_sdf_enabled", {Real(font)});
+    EXPECT_EQ(Number(call), 1);
+
+    // An empty slot inside the table passes the reference check; the built-in's own check catches it.
+    Font_Delete(font);
+    EXPECT_EQ(ErrorFrom([&] { call.Run("font_get_sdf_enabled", {Real(font)}); }), "font_get_sdf_enabled() - font not found");
+    EXPECT_EQ(ErrorFrom([&] { call.Run("font_sdf_spread", {Real(font), Real(8)}); }), "font_sdf_spread() - font not found");
+}
+
+TEST_F(FontBuiltinsTest, EffectsClampAndAcceptBothSpellings) {
+    int32_t font = AddFont();
+    BuiltinCall info;
+    info.Run("font_get_info", {Real(font)});
+    ASSERT_EQ(RValue_Kind(&info.result), static_cast<uint32_t>(VALUE_OBJECT));
+    RValue* params = VXObjectBase_FindNamedMember(info.result.obj, "effectParams");
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(params->obj, "outlineColour")), 4294967295.0);
+    EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(params->obj, "dropShadowColour")), 4278190080.0);
+    RValue* freetype = VXObjectBase_FindNamedMember(info.result.obj, "freetype");
+    EXPECT_TRUE(RValue_ToReal(freetype) != 0);
+    RValue* glyphs = VXObjectBase_FindNamedMember(info.result.obj, "glyphs");
+    RValue* zhe = VXObjectBase_FindNamedMember(glyphs->obj, "\xD0\x96");
+    ASSERT_NE(zhe, nullptr);
+    EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(zhe->obj, "x")), -1);
+
+    struct Case {
+        std::vector<std::pair<const char*, double>> members;
+        uint32_t glow;
+        float thickness, coreAlpha;
+    } cases[] = {
+        {{{"glowColor", 255}}, 255, 0, 1},
+        {{{"glowColour", 0xFF00}, {"glowColor", 255}}, 0xFF00, 0, 1},
+        {{{"thickness", 50}, {"coreAlpha", 2}}, 0xFFFFFFFF, 32, 1},
+        {{{"thickness", -50}, {"coreAlpha", -1}}, 0xFFFFFFFF, -32, 0},
+    };
+    for (const Case& c : cases) {
+        Font_GetObject(font)->effectParams = FontEffectParams();
+        RValue settings;
+        settings.flags = 0;
+        RValue_InitUndefined(&settings);
+        RValue_NewPlainStruct(&settings);
+        for (auto& [name, value] : c.members) settings.obj->AddNamedReal(name, value, MEMBER_ATTRIBUTES_DATA);
+        BuiltinCall call;
+        call.Run("font_enable_effects", {Real(font), Bool(true), settings});
+        const FontEffectParams& p = Font_GetObject(font)->effectParams;
+        EXPECT_TRUE(p.effectsEnabled);
+        EXPECT_EQ(p.glowColour, c.glow);
+        EXPECT_EQ(p.thickness, c.thickness);
+        EXPECT_EQ(p.coreAlpha, c.coreAlpha);
+    }
+}
+
+TEST_F(FontBuiltinsTest, MeasuringBuiltins) {
+    BuiltinCall call;
+    double widths[3];
+    double separations[3] = {-1, 0, 1e12};
+    for (int i = 0; i < 3; ++i) {
+        call.Run("string_width_ext", {Str("one two three"), Real(separations[i]), Real(60)});
+        widths[i] = Number(call);
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(widths[0], widths[2]);
+    call.Run("string_width", {Str("")});
+    EXPECT_EQ(Number(call), 0);
+    call.Run("string_height", {Str("a\nb")});
+    EXPECT_EQ(Number(call), 42); // the default font's 21 twice
+    call.Run("string_width", {Str("abc")});
+    EXPECT_EQ(Number(call), 27);
 }
 
 } // namespace
