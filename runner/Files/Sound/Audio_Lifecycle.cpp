@@ -31,6 +31,14 @@ constexpr int32_t kEventPlaybackEnded = 80;
 
 const char* const kNoText = nullptr;
 
+// The engine held these group-file images (read with the runner's allocator) until their
+// groups were unloaded, or until it shut down.
+void FreeReleasedGroupImages() {
+    const uint8_t* image = nullptr;
+    while (Audio_CheckError(VXAL_GroupPopFreedImage(&image)) == VXAL_OK)
+        MemoryManager_Free(const_cast<uint8_t*>(image));
+}
+
 void Audio_GenerateEndOfPlaybackEvents() {
     AUDIO_GUARD();
     EndOfPlaybackEvent ended{};
@@ -53,10 +61,7 @@ bool Audio_TickGroups() {
             BuildDsMap(2, "type", 0.0, "audiogroup_load", "group_id", static_cast<double>(group), kNoText);
         CreateAsyncEventRequest(map, kEventGroupLoaded);
     }
-    // The engine held these group-file images until their groups were unloaded.
-    const uint8_t* image = nullptr;
-    while (Audio_CheckError(VXAL_GroupPopFreedImage(&image)) == VXAL_OK)
-        MemoryManager_Free(const_cast<uint8_t*>(image));
+    FreeReleasedGroupImages();
     return true;
 }
 
@@ -119,6 +124,8 @@ void Audio_Quit() {
     AUDIO_GUARD();
     Audio_CheckError(VXAL_Quit());
     AudioInterfaceState = 2;
+    // No tick follows to free the images of the groups still loaded; a restart would lose them.
+    FreeReleasedGroupImages();
 }
 
 void Audio_PostSystemStatusEvent() {
