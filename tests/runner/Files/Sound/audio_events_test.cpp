@@ -25,7 +25,7 @@
 #include "VXAL/src/VXOpenAL/ALCdevice.h"
 #include "common/TestFiles.h"
 #include "host/audio/Audio.h"
-#include "runner/RuntimeFixture.h"
+#include "AudioFixture.h"
 
 using testsupport::Captured;
 
@@ -37,31 +37,20 @@ struct Raised {
     int32_t map;
 };
 
-class AudioEvents : public RuntimeTest {
+class AudioEvents : public AudioTest {
   protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        host::audio::SetBackend(host::audio::Backend::None);
-        g_NoAudio = false;
-        AudioInterfaceState = 0;
-        AudioErrorsFatal = true;
+        AudioTest::SetUp();
         AudioVoice_ResetSoundIds();
         AsyncRequests_Forget();
-        int32_t group = -1;
-        ASSERT_EQ(VXAL_GroupCreate("audiogroup_default", "", &group), VXAL_OK);
+        AddDefaultGroup();
         wav = vxal_test::GroupImage(
             vxal_test::BuildWav(vxal_test::WaveLayout(vxal_test::Wave::Sine440, 22050, 1, 44100, 16)));
     }
     void TearDown() override {
-        if (AudioInterfaceState == 1) Audio_Quit();
+        AudioTest::TearDown();
         AsyncRequests_Forget();
-        Audio_ClearAssetTables();
-        Audio_GetGroupManager().Clear();
-        g_NoAudio = false;
-        AudioInterfaceState = 0;
-        FreeAllBuffers();
         FreeAllDataStructures();
-        RuntimeTest::TearDown();
     }
     int32_t AddSound(const char* name, int32_t index) {
         SoundAssetDesc desc;

@@ -8,38 +8,21 @@
 #include <string>
 #include <thread>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Runner/Runner_CommandLine.h"
+#include "AudioFixture.h"
 #include "Files/Sound/Audio_Host.h"
-#include "Files/Sound/Audio_Interface.h"
 #include "Platform/MemoryManager.h"
-#include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/VXAL_Callbacks.h"
-#include "common/TestFiles.h"
-#include "host/audio/Audio.h"
-#include "runner/RuntimeFixture.h"
+#include "Win32/Win32_Crash.h"
 
 using testsupport::Captured;
 
 namespace {
 
-class AudioHost : public RuntimeTest {
+class AudioHost : public AudioTest {
   protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        host::audio::SetBackend(host::audio::Backend::None);
-        g_NoAudio = false;
-        AudioInterfaceState = 0;
-        ErrorOnWarning = false;
-        int32_t group = -1;
-        VXAL_GroupCreate("audiogroup_default", "", &group);
-    }
-    void TearDown() override {
-        if (AudioInterfaceState == 1) Captured([] { Audio_Quit(); });
-        Audio_GetGroupManager().Clear();
-        AudioInterfaceState = 0;
-        ErrorOnWarning = false;
-        RuntimeTest::TearDown();
+        AudioTest::SetUp();
+        AddDefaultGroup();
     }
     static void StartQuietly() {
         Captured([] { Audio_Init(); });
@@ -49,6 +32,8 @@ class AudioHost : public RuntimeTest {
 
 TEST_F(AudioHost, StartUpInstallsTheRunnersTablesAndARestartInstallsThemAgain) {
     StartQuietly();
+    // A fatal error's shutdown stops the audio too, once there is audio to stop.
+    EXPECT_EQ(g_CrashAudioQuit, &Audio_Quit);
     EXPECT_EQ(VXAL_Allocator().alloc, &AudioHost_Alloc);
     EXPECT_EQ(VXAL_Threads().create, &AudioHost_ThreadCreate);
     auto* block = static_cast<uint8_t*>(VXAL_Alloc(20000));
