@@ -28,6 +28,8 @@ kw_fuzz_target(fuzz_png)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
+# SOND, AGRP and AUDO bodies and audio-group files.
+kw_fuzz_target(fuzz_audio_chunks)
 # Shader blobs of shader assets, parsed and made into device programs.
 kw_fuzz_target(fuzz_shader_blob)
 # String built-ins on arbitrary texts and positions.
