@@ -301,7 +301,7 @@ void Run_Update() {
     SequenceManager_PerformRoomEvents(3, 1);
     HandleStep(1);
     if (phaseEnd()) return;
-    Network_Process();
+    Network_ProcessSockets();
     if (phaseEnd()) return;
     if (anyTimeline) HandleTimeLine();
     if (phaseEnd()) return;
