@@ -37,6 +37,24 @@ enum eHandshakeState : int32_t {
     eHandshake_AwaitAnswer = 2,
 };
 
+// The wire constants of the framed protocol, shared by client and server: the 12-byte message
+// header, the greeting and refusal texts, and the words of the hello and the answer (ours; they
+// only show that the peer speaks this protocol).
+constexpr uint32_t kFrameMagic = 0xDEADC0DE;
+constexpr uint32_t kFrameHeaderSize = 12;
+constexpr uint32_t kDebuggerMagic = 0xBE11C0DE;
+constexpr uint32_t kDebuggerHeaderSize = 44;
+constexpr char kGreeting[18] = "KW:Atelie-Connect"; // 17 characters and the zero byte
+constexpr int32_t kGreetingSize = 18;
+constexpr char kRefusal[] = "KW:BYE";               // sent without the zero byte
+constexpr int32_t kRefusalSize = 6;
+constexpr uint32_t kHelloWord1 = 0x6E6C694B;  // "Kiln"
+constexpr uint32_t kHelloWord2 = 0x6B726F77;  // "work"
+constexpr uint32_t kAnswerWord1 = 0x6C656548; // "Heel"
+constexpr uint32_t kAnswerWord2 = 0x206B6F6F; // "ook "
+constexpr int32_t kHelloSize = 16;
+constexpr int32_t kAnswerSize = 12;
+
 // The message size limits of the socket's makers.
 constexpr int32_t kScriptSocketMessageLimit = 67108864;
 constexpr int32_t kScriptSocketReadBuffer = 65536;
@@ -157,6 +175,12 @@ class vxSocket {
     std::set<uint32_t> m_JoinedInterfaces;
     // Set while a message handler frees this client: the reading loop stops touching it.
     bool* m_pFreedFlag = nullptr;
+    // A WebSocket peer broke the protocol beyond recovery (a control frame that is fragmented
+    // or longer than 125 bytes, a frame longer than 2^31 - 1 bytes): the read reports the
+    // client gone and its server drops it.
+    bool m_DropRequested = false;
+    // The fragments of an over-limit WebSocket message are being skipped up to its last one.
+    bool m_AssemblyDiscarding = false;
 
   private:
     bool GrowSendBuffer(int32_t size);

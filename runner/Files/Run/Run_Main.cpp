@@ -302,7 +302,7 @@ void Run_Update() {
     SequenceManager_PerformRoomEvents(3, 1);
     HandleStep(1);
     if (phaseEnd()) return;
-    Network_Process();
+    Network_ProcessSockets();
     if (phaseEnd()) return;
     if (anyTimeline) HandleTimeLine();
     if (phaseEnd()) return;
