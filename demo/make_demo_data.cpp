@@ -271,6 +271,14 @@ int main(int argc, char** argv) {
     w.header.fps = 60.0f;
     w.header.featureMask = 4;  // XInput pads
     w.Features({"demo"});
+    // Options: cursor shown, Alt+Enter, copy-on-write arrays, primitive edge offsets and
+    // instance_change allowed; audio errors stay warnings. A dark blue window behind the game.
+    datafile::Writer::OptionsEntry options;
+    options.flags = uint64_t{1} << 4 | uint64_t{1} << 9 | uint64_t{1} << 29 | uint64_t{1} << 33 | uint64_t{1} << 34 |
+                    uint64_t{1} << 35;
+    options.windowColour = 0x402010;
+    options.constants = {{"@@SleepMargin", "2"}, {"@@VersionMajor", "1"}, {"@@VersionMinor", "0"}};
+    w.Options(options);
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
     WriteSprites(w, WritePages(w));

@@ -4,7 +4,6 @@
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
 KW_SKIP_READER(Language_LoadChunk)
-KW_SKIP_READER(Option_Load)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
