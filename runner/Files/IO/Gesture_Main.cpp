@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/IO/Gesture_Class.h"
+#include "Files/IO/Gesture_TwoFinger.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Lists.h"
@@ -88,6 +89,8 @@ void Gesture_Process() {
         g->curY = g->prevY = g->startY = MouseDevice_GetRawY(d);
         g->Begin(now);
     }
+    Gesture_DetectPinch(now);
+    Gesture_DetectRotate(now);
 }
 
 void TouchHistory_UpdateAll(int64_t now) {

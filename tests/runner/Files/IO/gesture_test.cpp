@@ -2,6 +2,7 @@
 // injectable clock: the recognisers, their events on the instances under the gesture and the
 // global forms, and `event_data` during an event.
 #include <climits>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Files/IO/Gesture_Class.h"
 #include "Files/IO/Gesture_Main.h"
 #include "Files/IO/Gesture_Settings.h"
+#include "Files/IO/Gesture_TwoFinger.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -152,6 +154,18 @@ protected:
     void Down(int id, int x, int y) { Touch(hw::kMsgPointerDown, id, x, y); }
     void Move(int id, int x, int y) { Touch(hw::kMsgPointerUpdate, id, x, y); }
     void Up(int id, int x, int y) { Touch(hw::kMsgPointerUp, id, x, y); }
+    // Two fingers on a line through (cx, cy), r pixels each side, turned `degrees` clockwise.
+    void Pair(uint32_t message, double cx, double cy, double r, double degrees) {
+        double a = degrees / 57.29577951308232;
+        int dx = int(std::lround(r * std::cos(a))), dy = int(std::lround(r * std::sin(a)));
+        Touch(message, 1, int(cx) - dx, int(cy) - dy);
+        Touch(message, 2, int(cx) + dx, int(cy) + dy);
+    }
+    static int32_t CountOfType(int32_t type) {
+        int32_t n = 0;
+        for (const CGesture* g : g_Gestures) n += g->type == type;
+        return n;
+    }
     std::vector<int32_t> Subtypes() const {
         std::vector<int32_t> out;
         for (const Seen& s : seen) out.push_back(s.subtype);
@@ -364,6 +378,153 @@ TEST_F(GestureTest, HistoriesFollowFingersAndStayOneStepAfterTheyLift) {
     Step();
     ASSERT_EQ(g_TouchHistories.size(), 1u);
     EXPECT_EQ(g_TouchHistories[0]->device, 1);
+}
+
+// ---- Two fingers ------------------------------------------------------------------------------
+
+TEST_F(GestureTest, SpreadingTwoFingersPinchesOutUntilOneLifts) {
+    Start(WatchAll({6, 7, 8, 9}));
+    Down(1, 90, 116);
+    Down(2, 142, 116);  // midpoint (116, 116) over the instance
+    Step();
+    Move(1, 84, 116);
+    Move(2, 148, 116);
+    Step();
+    EXPECT_EQ(CountOfType(4), 0) << "0.0625 inch from touch-down is within the pinch distance";
+    Move(1, 78, 116);
+    Move(2, 154, 116);
+    Step();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(CountOfType(4), 1) << "made at the end of the step";
+    Step();
+    ASSERT_EQ(Subtypes(), (Kinds{6}));
+    EXPECT_EQ(seen[0].values.at("relativescale"), 1);
+    EXPECT_EQ(seen[0].values.at("rawmidpointX"), 116);
+    EXPECT_EQ(seen[0].values.at("rawposX1"), 78);
+    EXPECT_EQ(seen[0].values.at("touch2"), 1);
+    EXPECT_EQ(seen[0].values.size(), 23u);
+    double previous = 1;
+    for (int i = 1; i <= 3; ++i) {
+        Move(1, 78 - 8 * i, 116);
+        Move(2, 154 + 8 * i, 116);
+        Step();
+        ASSERT_EQ(Subtypes(), (Kinds{8})) << i;
+        EXPECT_GT(seen[0].values.at("relativescale"), 1);
+        EXPECT_GT(seen[0].values.at("absolutescale"), previous);
+        EXPECT_EQ(seen[0].values.at("rawmidpointX"), 116) << "fixed at the start";
+        previous = seen[0].values.at("absolutescale");
+    }
+    Step();
+    EXPECT_TRUE(seen.empty()) << "nothing while the fingers rest";
+    Move(2, 170, 116);
+    Step();
+    ASSERT_EQ(Subtypes(), (Kinds{7}));
+    EXPECT_LT(seen[0].values.at("relativescale"), 1);
+    Up(2, 170, 116);
+    Step();
+    ASSERT_EQ(Subtypes(), (Kinds{9}));
+    EXPECT_EQ(seen[0].values.at("absolutescale"), 1);
+    EXPECT_EQ(CountOfType(4), 0);
+}
+
+TEST_F(GestureTest, FingersAtRestOrMovingTogetherDoNotPinch) {
+    Start(WatchAll({6}));
+    Down(1, 90, 116);
+    Down(2, 142, 116);
+    for (int i = 0; i < 20; ++i) Step();
+    EXPECT_EQ(CountOfType(4), 0);
+    for (int i = 1; i <= 6; ++i) {
+        Move(1, 90 + 6 * i, 116 + i);
+        Move(2, 142 + 6 * i, 116 - i);
+        Step();
+        EXPECT_TRUE(seen.empty());
+    }
+    EXPECT_EQ(CountOfType(4), 0);
+    // One finger still, the other moving across the line between them: no cone.
+    for (int i = 1; i <= 6; ++i) {
+        Move(2, 178, 110 + 8 * i);
+        Step();
+    }
+    EXPECT_EQ(CountOfType(4), 0);
+}
+
+TEST_F(GestureTest, AThirdFingerLeavesARunningPinchAlone) {
+    Start(WatchAll({6, 7, 8, 9}));
+    Down(1, 90, 116);
+    Down(2, 142, 116);
+    Step();
+    Move(1, 70, 116);
+    Step();
+    Step();
+    ASSERT_EQ(Subtypes(), (Kinds{6}));
+    Down(3, 300, 116);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+        Move(3, 300 - 20 * i, 116);  // towards finger 2
+        Step();
+        EXPECT_EQ(CountOfType(4), 1) << i;
+        for (int32_t k : Subtypes()) EXPECT_NE(k, 6);
+    }
+}
+
+TEST_F(GestureTest, TurningFiveDegreesOverTheRotateTimeStartsARotation) {
+    Start(WatchAll({10, 11, 12}));
+    Pair(hw::kMsgPointerDown, 116, 116, 100, 0);
+    Step();
+    int startStep = -1;
+    for (int k = 1; k <= 16; ++k) {
+        Pair(hw::kMsgPointerUpdate, 116, 116, 100, k);
+        Step();
+        if (!seen.empty() && seen[0].subtype == 10) startStep = k;
+    }
+    // 10 steps of history (0.167 s) is the first that covers the rotate time.
+    EXPECT_EQ(startStep, 11);
+    ASSERT_EQ(Subtypes(), (Kinds{11}));
+    EXPECT_NEAR(seen[0].values.at("relativeangle"), 1.0, 0.3) << "clockwise on screen is positive";
+    EXPECT_NEAR(seen[0].values.at("absoluteangle"), 5.0, 0.5);
+    EXPECT_EQ(seen[0].values.at("rawpivotX"), 116);
+    Pair(hw::kMsgPointerUp, 116, 116, 100, 16);
+    Step();
+    ASSERT_EQ(Subtypes(), (Kinds{12}));
+    EXPECT_EQ(seen[0].values.at("relativeangle"), 0);
+    EXPECT_NEAR(seen[0].values.at("absoluteangle"), 5.0, 0.5);
+}
+
+TEST_F(GestureTest, TurningBackAndForthStartsNoRotation) {
+    Start(WatchAll({10}));
+    Pair(hw::kMsgPointerDown, 116, 116, 100, 0);
+    Step();
+    // 8 degrees there and back, 2 degrees a step: well past 5 degrees, but never one way for
+    // the whole rotate time.
+    for (int k = 1; k <= 40; ++k) {
+        int phase = k % 8;
+        Pair(hw::kMsgPointerUpdate, 116, 116, 100, 2 * (phase <= 4 ? phase : 8 - phase));
+        Step();
+        EXPECT_TRUE(seen.empty()) << k;
+    }
+    EXPECT_EQ(CountOfType(5), 0);
+}
+
+TEST_F(GestureTest, CrossingTheWrapOfTheAngleIsASmallStep) {
+    EXPECT_NEAR(Gesture_WrapAngle(0.0174533f - 6.2657320f), 0.0349066f, 1e-5f) << "359 to 1 degree";
+    EXPECT_NEAR(Gesture_WrapAngle(6.2657320f - 0.0174533f), -0.0349066f, 1e-5f);
+
+    Start(WatchAll({11}));
+    Pair(hw::kMsgPointerDown, 116, 116, 200, -14);
+    Step();
+    double total = 0;
+    int rotating = 0;
+    for (int k = 1; k <= 24; ++k) {
+        Pair(hw::kMsgPointerUpdate, 116, 116, 200, -14 + k);
+        Step();
+        for (const Seen& e : seen) {
+            EXPECT_LT(std::fabs(e.values.at("relativeangle")), 2.0) << "step " << k;
+            total = e.values.at("absoluteangle");
+            ++rotating;
+        }
+    }
+    EXPECT_GT(rotating, 8) << "rotating across 360 to 0";
+    EXPECT_NEAR(total, rotating, 1.0);
 }
 
 }  // namespace
