@@ -29,6 +29,7 @@
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/IO/Gesture_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Win32/Win32_Window.h"
