@@ -15,7 +15,7 @@ class CRoom;
 class IBuffer;
 struct OrientedBox;
 struct CollisionBox;
-struct InstanceHitList;
+class CDS_List;
 
 // Instance flags (instanceFlags).
 constexpr uint32_t INSTANCE_DESTROYED = 0x1;
@@ -152,7 +152,7 @@ public:
     void UpdateCollisionTree(const CollisionBox& oldBox);
 
     // Place tests and motion commands (Run_Command.cpp). With a list, every hit is appended to it.
-    CInstance* InstancePlace(float px, float py, int32_t target, InstanceHitList* list);
+    CInstance* InstancePlace(float px, float py, int32_t target, CDS_List* list);
     bool PlaceEmpty(float px, float py, int32_t target);
     bool PlaceFree(float px, float py);
     bool PlaceMeetingForMotion(float px, float py, int32_t target);

@@ -15,6 +15,8 @@ extern const RefTypeEntry RefTypeTable[REF_TYPE_COUNT];
 constexpr int32_t REFTAG_ASSET_FAMILY = 0x1000000;
 constexpr int32_t REFTAG_OBJECT = 0x1000000;
 constexpr int32_t REFTAG_SCRIPT = 0x1000005;
+constexpr int32_t REFTAG_ROOM = 0x1000003;
+constexpr int32_t REFTAG_TILEMAP = 0x100000C;
 constexpr int32_t REFTAG_INSTANCE = 0x4000001;
 
 // The entry's name, or "unknown".

@@ -17,10 +17,6 @@ namespace {
 constexpr int32_t kTagPath = 0x1000004;
 constexpr int32_t kNoTarget = -3;
 
-#define GAME_BUILTIN(name)                                                                                       \
-    void F_##name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-                  [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 bool IsInstance(const CInstance* self) { return self && self->m_objectKind == OBJECT_KIND_INSTANCE; }
 
 // Self must be an instance; else the message is raised and the built-in stops.
@@ -141,8 +137,6 @@ GAME_BUILTIN(mp_grid_path) {
 }
 GAME_BUILTIN(mp_grid_draw) { MpGrid_Draw(I(args, 0)); }
 GAME_BUILTIN(mp_grid_to_ds_grid) { MpGrid_ToDsGrid(I(args, 0), I(args, 1)); }
-
-#undef GAME_BUILTIN
 
 } // namespace
 

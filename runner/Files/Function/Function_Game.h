@@ -4,6 +4,7 @@
 // and mp_potential_* steps and paths, and the mp_grid_* grids).
 #include <cstdint>
 
+class CDS_List;
 class CInstance;
 struct RValue;
 
@@ -22,9 +23,18 @@ void Instance_ActivateMatching(CInstance* self, CInstance* other, int32_t target
 // Registers them in their fixed order (part of the "Interaction.." family).
 void Game_RegisterPathAndPlanningBuiltins();
 
+// Self's mask moved to (x, y) against a target (a number, a reference or an array of them): the
+// first hit as a reference payload (instance or tilemap), or -1 when nothing is met.
+int64_t Collision_InstancePlaceTarget(CInstance* self, CInstance* other, float x, float y, const RValue* target);
+// Appends the hits of a list query (instance pointers and references) to a ds_list as
+// references, in their order or by ascending distance from (px, py).
+void CollisionList_ToDsList(const CDS_List* temporary, CDS_List* destination, float px, float py, bool ordered);
+
 // Direct entries that compiled code calls in place of the built-in dispatcher.
 void Fast_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 void Fast_instance_change(CInstance* self, int32_t object, bool performEvents);
+// move_snap for an instance: each coordinate rounded to its grid (a grid of 0 or less keeps it).
+void Fast_move_snap(CInstance* instance, float hsnap, float vsnap);
 // True when the target names a live instance.
 bool InstanceExistsIterated(CInstance* self, CInstance* other, int32_t target);
 // -1 and -2: 1 when self (other) is a live instance, else 0; any other target: the count of its

@@ -25,8 +25,10 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Game_Internal.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_RollbackSeam.h"
@@ -62,13 +64,13 @@ std::vector<CInstance*> Candidates(int32_t target) {
 
 // Walks the candidates: skips self under not-me, the dead, and (space >= 0) other spaces.
 template <class Test>
-CInstance* WalkCandidates(CInstance* self, int32_t target, bool notMe, int32_t space, InstanceHitList* list, Test test) {
+CInstance* WalkCandidates(CInstance* self, int32_t target, bool notMe, int32_t space, CDS_List* list, Test test) {
     for (CInstance* c : Candidates(target)) {
         if ((notMe && c == self) || !Live(c)) continue;
         if (space >= 0 && Collision_TreeIndexFor(c) != space) continue;
         if (!test(c)) continue;
         if (!list) return c;
-        list->Add(c);
+        CollisionList_AddInstance(list, c);
     }
     return nullptr;
 }
@@ -78,7 +80,7 @@ struct TreeVisit {
     CInstance* self;
     int32_t target;
     bool notMe;
-    InstanceHitList* list;
+    CDS_List* list;
     const char* oddTarget;
     Test* test;
     CInstance* first = nullptr;
@@ -96,7 +98,7 @@ struct TreeVisit {
         if (q->notMe && c == q->self) return true;
         if (!(*q->test)(c)) return true;
         if (q->list) {
-            q->list->Add(c);
+            CollisionList_AddInstance(q->list, c);
             return true;
         }
         q->first = c;
@@ -107,7 +109,7 @@ struct TreeVisit {
 // A tree-using query: prepares the target, then searches the space's tree with the query box or
 // tests the candidates directly.
 template <class Test>
-CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, InstanceHitList* list, int32_t space,
+CInstance* TreeQuery(CInstance* self, int32_t target, bool notMe, CDS_List* list, int32_t space,
                      const CollisionBox& box, const char* oddTarget, int32_t prepared, Test test) {
     if (prepared < 0 || !g_CurrentRoom) return nullptr;
     if (prepared == 2) return WalkCandidates(self, target, notMe, space, list, test);
@@ -452,6 +454,14 @@ void Collision_ClearRollbackMode() {
 
 // ---- Collision queries ----
 
+void CollisionList_AddInstance(CDS_List* list, CInstance* instance) {
+    RValue value;
+    value.flags = 0;
+    value.ptr = instance;
+    value.kind = VALUE_PTR;
+    list->Add(&value);
+}
+
 int32_t Collision_PrepareTarget(int32_t target) {
     if (target >= VARIABLE_SLOT_USER_BASE) return 2;
     if (target == SELECTOR_ALL) {
@@ -485,18 +495,18 @@ int32_t Collision_PrepareTarget(int32_t target) {
 }
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe,
-                                  InstanceHitList* list) {
+                                  CDS_List* list) {
     return WalkCandidates(self, target, notMe, -1, list, [&](CInstance* c) { return c->CollisionPoint(x, y, precise); });
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                    bool precise, bool notMe, InstanceHitList* list) {
+                                    bool precise, bool notMe, CDS_List* list) {
     return WalkCandidates(self, target, notMe, -1, list,
                           [&](CInstance* c) { return c->CollisionEllipse(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise,
-                                 bool notMe, InstanceHitList* list) {
+                                 bool notMe, CDS_List* list) {
     if (notMe && target >= VARIABLE_SLOT_USER_BASE && IsInstance(self) && self->id == target) return nullptr;
     int32_t prepared = Collision_PrepareTarget(target);
     // The segment's box; tree boxes count as ending one unit beyond their right and bottom.
@@ -511,7 +521,7 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                      bool precise, bool notMe, InstanceHitList* list) {
+                                      bool precise, bool notMe, CDS_List* list) {
     if (notMe && target >= VARIABLE_SLOT_USER_BASE && IsInstance(self) && self->id == target) return nullptr;
     int32_t prepared = Collision_PrepareTarget(target);
     CollisionBox box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
@@ -519,7 +529,7 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
                      [&](CInstance* c) { return c->CollisionRectangle(x1, y1, x2, y2, precise); });
 }
 
-CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t space, InstanceHitList* list) {
+CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t space, CDS_List* list) {
     return WalkCandidates(nullptr, target, false, space, list, [&](CInstance* c) { return c->CollisionPoint(x, y, true); });
 }
 
@@ -532,7 +542,7 @@ bool Position_IsOccupied(float x, float y, int32_t space) {
 namespace {
 enum class PlaceMode { Place, Empty, Free };
 
-CInstance* PlaceQuery(CInstance* self, float px, float py, int32_t target, InstanceHitList* list, PlaceMode mode) {
+CInstance* PlaceQuery(CInstance* self, float px, float py, int32_t target, CDS_List* list, PlaceMode mode) {
     float ox = self->x, oy = self->y;
     CollisionBox oldBox{self->bbox_left, self->bbox_top, self->bbox_right, self->bbox_bottom};
     bool wasDirty = (self->instanceFlags & INSTANCE_BBOX_DIRTY) != 0;
@@ -572,7 +582,7 @@ bool SelfIsInstance(const CInstance* self) {
 }
 } // namespace
 
-CInstance* CInstance::InstancePlace(float px, float py, int32_t target, InstanceHitList* list) {
+CInstance* CInstance::InstancePlace(float px, float py, int32_t target, CDS_List* list) {
     if (!SelfIsInstance(this)) return nullptr;
     return PlaceQuery(this, px, py, target, list, PlaceMode::Place);
 }
@@ -684,87 +694,7 @@ void CInstance::MoveSnap(float hsnap, float vsnap) {
 // ---- Built-ins ----
 
 namespace {
-void ReturnBool(RValue& result, bool b) {
-    RValue_Release(&result);
-    result.flags = 0;
-    RValue_InitBool(&result, b);
-}
-// An instance reference, or noone (-4).
-void ReturnInstance(RValue& result, const CInstance* instance) {
-    RValue_Release(&result);
-    result.flags = 0;
-    result.v64 = Ref_MakePayload(REFTAG_INSTANCE, static_cast<uint32_t>(instance ? instance->id : SELECTOR_NOONE));
-    result.kind = VALUE_REF;
-}
-float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
 int32_t I(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
-bool B(RValue* args, int32_t i) { return Arg_GetBool(args, i); }
-bool SelfOk(CInstance* self) { return SelfIsInstance(self); }
-
-void F_collision_point(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), B(args, 3), B(args, 4), nullptr));
-}
-void F_collision_rectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Command_CollisionRectangle(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                                      B(args, 5), B(args, 6), nullptr));
-}
-void F_collision_circle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    float x = F(args, 0), y = F(args, 1), r = F(args, 2);
-    ReturnInstance(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, I(args, 3), B(args, 4), B(args, 5), nullptr));
-}
-void F_collision_ellipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Command_CollisionEllipse(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                                    B(args, 5), B(args, 6), nullptr));
-}
-void F_collision_line(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Command_CollisionLine(self, F(args, 0), F(args, 1), F(args, 2), F(args, 3), I(args, 4),
-                                                 B(args, 5), B(args, 6), nullptr));
-}
-void F_instance_position(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, Command_InstancePosition(F(args, 0), F(args, 1), I(args, 2), SpaceOfCaller(self), nullptr));
-}
-void F_position_empty(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnBool(result, !Position_IsOccupied(F(args, 0), F(args, 1), SpaceOfCaller(self)));
-}
-void F_position_meeting(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnBool(result, Command_CollisionPoint(self, F(args, 0), F(args, 1), I(args, 2), true, false, nullptr) != nullptr);
-}
-void F_instance_place(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnInstance(result, SelfOk(self) ? self->InstancePlace(F(args, 0), F(args, 1), I(args, 2), nullptr) : nullptr);
-}
-void F_place_meeting(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnBool(result, SelfOk(self) && self->InstancePlace(F(args, 0), F(args, 1), I(args, 2), nullptr) != nullptr);
-}
-void F_place_empty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args) {
-    ReturnBool(result, !SelfOk(self) || self->PlaceEmpty(F(args, 0), F(args, 1), argc > 2 ? I(args, 2) : SELECTOR_ALL));
-}
-void F_place_free(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args) {
-    ReturnBool(result, !SelfOk(self) || self->PlaceFree(F(args, 0), F(args, 1)));
-}
-void F_move_contact_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveContact(F(args, 0), F(args, 1), false);
-}
-void F_move_contact_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveContact(F(args, 0), F(args, 1), false);
-}
-void F_move_outside_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveOutside(F(args, 0), F(args, 1), false);
-}
-void F_move_outside_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveOutside(F(args, 0), F(args, 1), false);
-}
-void F_move_bounce_solid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->Bounce(B(args, 0), false);
-}
-void F_move_bounce_all(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->Bounce(B(args, 0), false);
-}
-void F_move_towards_point(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveTowardsPoint(F(args, 0), F(args, 1), F(args, 2));
-}
-void F_move_snap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args) {
-    if (SelfOk(self)) self->MoveSnap(F(args, 0), F(args, 1));
-}
 
 void F_game_end(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
     if (argc > 0) g_ExitCode = I(args, 0);
@@ -789,16 +719,23 @@ void InitFunctions_Interaction() {
     Game_RegisterInstanceBuiltins();
     Game_RegisterActivationBuiltins();
     Function_Add("collision_point", F_collision_point, 5, false);
+    Function_Add("collision_point_list", F_collision_point_list, 7, false);
     Function_Add("collision_rectangle", F_collision_rectangle, 7, false);
+    Function_Add("collision_rectangle_list", F_collision_rectangle_list, 9, false);
     Function_Add("collision_circle", F_collision_circle, 6, false);
+    Function_Add("collision_circle_list", F_collision_circle_list, 8, false);
     Function_Add("collision_ellipse", F_collision_ellipse, 7, false);
+    Function_Add("collision_ellipse_list", F_collision_ellipse_list, 9, false);
     Function_Add("collision_line", F_collision_line, 7, false);
+    Function_Add("collision_line_list", F_collision_line_list, 9, false);
     Function_Add("instance_position", F_instance_position, 3, false);
+    Function_Add("instance_position_list", F_instance_position_list, 5, false);
     Function_Add("position_empty", F_position_empty, 2, false);
     Function_Add("position_meeting", F_position_meeting, 3, false);
     Function_Add("instance_place", F_instance_place, 3, false);
+    Function_Add("instance_place_list", F_instance_place_list, 5, false);
     Function_Add("place_meeting", F_place_meeting, 3, false);
-    Function_Add("place_empty", F_place_empty, -1, false);
+    Function_Add("place_empty", F_place_empty, 2, false);
     Function_Add("place_free", F_place_free, 2, false);
     Function_Add("move_contact_solid", F_move_contact_solid, 2, false);
     Function_Add("move_contact_all", F_move_contact_all, 2, false);
@@ -808,6 +745,14 @@ void InitFunctions_Interaction() {
     Function_Add("move_bounce_all", F_move_bounce_all, 1, false);
     Function_Add("move_towards_point", F_move_towards_point, 3, false);
     Function_Add("move_snap", F_move_snap, 2, false);
+    Function_Add("move_random", F_move_random, 2, false);
+    Function_Add("place_snapped", F_place_snapped, 2, false);
+    Function_Add("move_and_collide", F_move_and_collide, 5, false);
+    Function_Add("move_wrap", F_move_wrap, 3, false);
+    Function_Add("motion_set", F_motion_set, 2, false);
+    Function_Add("motion_add", F_motion_add, 2, false);
+    Function_Add("distance_to_point", F_distance_to_point, 2, false);
+    Function_Add("distance_to_object", F_distance_to_object, 1, false);
     Game_RegisterPathAndPlanningBuiltins();
 }
 

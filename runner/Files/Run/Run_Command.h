@@ -3,16 +3,13 @@
 // the game) and the collision queries and motion commands. Targets: -3 all active instances of
 // the current room, 100000 and up one instance id, else an object index with its descendants.
 #include <cstdint>
-#include <vector>
 
+class CDS_List;
 class CInstance;
 class VXObjectBase;
 
-// The hits of a list query, in visit order (stands in for the ds_list the built-ins fill).
-struct InstanceHitList {
-    std::vector<CInstance*> hits;
-    void Add(CInstance* instance) { hits.push_back(instance); }
-};
+// The list queries append each hit, in visit order, as a pointer value to the instance.
+void CollisionList_AddInstance(CDS_List* list, CInstance* instance);
 
 // ---- Instances, rooms and the game ----
 void Command_InstanceChange(VXObjectBase* instance, int32_t object, bool runEvents);
@@ -46,15 +43,15 @@ extern bool g_DebuggerRestartPending;
 // ---- Collision queries ----
 // Each returns the first hit, or null with a list (every hit appended) or when nothing meets.
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe,
-                                  InstanceHitList* list);
+                                  CDS_List* list);
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                    bool precise, bool notMe, InstanceHitList* list);
+                                    bool precise, bool notMe, CDS_List* list);
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notMe, InstanceHitList* list);
+                                 bool precise, bool notMe, CDS_List* list);
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                      bool precise, bool notMe, InstanceHitList* list);
+                                      bool precise, bool notMe, CDS_List* list);
 // Precise point test over the candidates of the given collision space.
-CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t space, InstanceHitList* list);
+CInstance* Command_InstancePosition(float x, float y, int32_t target, int32_t space, CDS_List* list);
 bool Position_IsOccupied(float x, float y, int32_t space);
 // -1 no result, 1 search the trees, 2 test the candidates directly.
 int32_t Collision_PrepareTarget(int32_t target);

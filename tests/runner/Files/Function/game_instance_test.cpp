@@ -21,49 +21,6 @@ protected:
         Rollback_SetRunning(false);
         GameBuiltinTest::TearDown();
     }
-
-    // Calls the named built-in with the given arguments; the result lands in `result`.
-    void Call(const char* name, CInstance* self, std::initializer_list<const RValue*> args, CInstance* other = nullptr) {
-        BuiltinFunction fn = Builtin(name);
-        ASSERT_NE(fn, nullptr);
-        std::vector<RValue> copies;
-        for (const RValue* a : args) copies.push_back(*a);
-        RValue_Release(&result.v);
-        RValue_InitReal(&result.v, 12345); // a value no built-in returns: the preset must replace it
-        fn(result.v, self, other, static_cast<int32_t>(copies.size()), copies.data());
-    }
-    static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue Ref(int32_t tag, int32_t index) {
-        RValue v;
-        v.flags = 0;
-        v.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
-        v.kind = VALUE_REF;
-        return v;
-    }
-    static RValue Object(VXObjectBase* o) {
-        RValue v;
-        v.flags = 0;
-        v.obj = o;
-        v.kind = VALUE_OBJECT;
-        return v;
-    }
-    // The instance index of an instance reference result; fails on any other kind.
-    int32_t ResultInstance() {
-        EXPECT_EQ(RValue_Kind(&result.v), VALUE_REF);
-        EXPECT_EQ(Ref_Tag(result->v64), REFTAG_INSTANCE);
-        return Ref_Index(result->v64);
-    }
-    double ResultReal() {
-        EXPECT_EQ(RValue_Kind(&result.v), VALUE_REAL) << "truth results are reals";
-        return result->real;
-    }
-
-    Value result;
 };
 
 TEST_F(GameInstanceTest, CreatingChecksCountAndStruct) {

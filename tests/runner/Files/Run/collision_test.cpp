@@ -1,10 +1,22 @@
 // Collision queries, place tests and motion commands.
 #include <cmath>
 
+#include "Files/Support/Support_Data_Structures.h"
 #include "runner/Files/Run/CommandFixture.h"
 
 namespace {
 using Hits = std::vector<CInstance*>;
+
+// The instances a list query appended, in order.
+Hits HitsOf(const CDS_List& list) {
+    Hits out;
+    for (int32_t k = 0; k < list.Size(); ++k) {
+        const RValue* v = list.GetItem(k);
+        EXPECT_EQ(RValue_Kind(v), VALUE_PTR);
+        out.push_back(static_cast<CInstance*>(v->ptr));
+    }
+    return out;
+}
 } // namespace
 
 class CollisionTest : public CommandTest {
@@ -56,12 +68,12 @@ TEST_F(CollisionTest, QueriesFilterByTargetNotMeAndList) {
                                           : Command_CollisionEllipse(c.self, 7, 3, 10, 7, c.target, false, c.notMe, nullptr);
         EXPECT_EQ(hit, c.first);
     }
-    InstanceHitList list;
+    CDS_List list;
     EXPECT_EQ(Command_CollisionPoint(nullptr, 9, 5, SELECTOR_ALL, false, false, &list), nullptr);
-    EXPECT_EQ(list.hits, (Hits{w, e, b})) << "every hit, in visit order";
-    InstanceHitList lined;
+    EXPECT_EQ(HitsOf(list), (Hits{w, e, b})) << "every hit, in visit order";
+    CDS_List lined;
     EXPECT_EQ(Command_CollisionLine(nullptr, 9, -5, 9, 20, SELECTOR_ALL, false, false, &lined), nullptr);
-    EXPECT_EQ(lined.hits.size(), 3u);
+    EXPECT_EQ(HitsOf(lined).size(), 3u);
     e->instanceFlags |= INSTANCE_DESTROYED;
     EXPECT_EQ(Command_CollisionRectangle(nullptr, 8, 2, 9, 8, enemy, false, false, nullptr), b) << "the dead are skipped";
 }
@@ -92,9 +104,9 @@ TEST_F(CollisionTest, SmallTargetsAreTestedDirectlyAndTreesTrackMoves) {
     CInstance* other = Place(enemy, 500, 500);
     other->instanceFlags |= INSTANCE_COLLISION_SPACE_1;
     Collision_ResetTrees(true);
-    InstanceHitList space0;
+    CDS_List space0;
     Command_CollisionRectangle(nullptr, 502, 502, 503, 503, SELECTOR_ALL, false, false, &space0);
-    EXPECT_EQ(space0.hits, (Hits{first})) << "the caller's space only";
+    EXPECT_EQ(HitsOf(space0), (Hits{first})) << "the caller's space only";
 }
 
 TEST_F(CollisionTest, PlaceTestsIgnoreSelfAndRestoreIt) {
@@ -107,9 +119,9 @@ TEST_F(CollisionTest, PlaceTestsIgnoreSelfAndRestoreIt) {
     EXPECT_FALSE(self->PlaceEmpty(33, 0, SELECTOR_ALL));
     EXPECT_TRUE(self->PlaceEmpty(33, 0, wall));
     EXPECT_EQ(self->InstancePlace(25, 0, SELECTOR_ALL, nullptr), other);
-    InstanceHitList list;
+    CDS_List list;
     EXPECT_EQ(self->InstancePlace(25, 0, SELECTOR_ALL, &list), nullptr);
-    EXPECT_EQ(list.hits, (Hits{other, ghost}));
+    EXPECT_EQ(HitsOf(list), (Hits{other, ghost}));
     EXPECT_EQ(self->x, 0.0f);
     ExpectBox(self, 0, 0, 10, 10);
     EXPECT_EQ(Command_CollisionPoint(nullptr, 5, 5, SELECTOR_ALL, false, false, nullptr), self);
