@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Support/Support_Timing.h"
+#include "Platform/MainThread.h"
 #include "Win32/Kilnworks.h"
 #include "host/window/MessageBox.h"
 
@@ -13,11 +14,12 @@ enum : int { kCopy = 1063, kClear = 1064, kAbort = 3, kIgnore = 4 };
 
 int32_t ErrorForm_Show(ErrorFormRecord* record) {
     if (BreakOnError) BreakIntoDebugger();
-    // Let the window settle (and repaint) before the form takes over.
+    // Let the window settle (and repaint) before the form takes over. Window messages are only
+    // pumped on the main thread; an error shown from another thread just waits.
     SleepMicroseconds(100000, false);
-    ProcessMessages();
+    if (IsMainThread()) ProcessMessages();
     SleepMicroseconds(100000, false);
-    ProcessMessages();
+    if (IsMainThread()) ProcessMessages();
     const host::window::BoxButton withIgnore[] = {{kAbort, "Abort"}, {kIgnore, "Ignore"}, {kCopy, "Copy"}, {kClear, "Clear"}};
     const host::window::BoxButton withoutIgnore[] = {{kAbort, "Abort"}, {kCopy, "Copy"}, {kClear, "Clear"}};
     for (;;) {
