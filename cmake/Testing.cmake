@@ -56,3 +56,15 @@ function(kw_corpus_test name target corpus)
     LIBS runner_lib ${ARGN})
   target_compile_definitions(${name} PRIVATE KW_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/tests/fuzz/${corpus}")
 endfunction()
+
+# kw_golden_test(<name> SOURCES <files...> LIBS <targets...>)
+# Frames of the CPU device compared byte for byte with the PNG files in the golden folder beside
+# the calling CMakeLists.txt (gputest::matchesGolden; KW_UPDATE_GOLDENS=1 rewrites them).
+function(kw_golden_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(PNG REQUIRED)
+  kw_test(${name}
+    SOURCES ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/host/gpu/GpuTestUtil.cpp
+    LIBS ${T_LIBS} PNG::PNG)
+  target_compile_definitions(${name} PRIVATE KW_GPU_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden")
+endfunction()

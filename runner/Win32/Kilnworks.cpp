@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
@@ -293,6 +294,11 @@ void StartGame() {
         RunnerLoadGame();
         g_SilentConsole.Output("Get Resolution\n");
         PreScanGameData(g_GameData, g_GameDataSize);
+        // A damaged file reported by the pre-scan has ended the game before it could start.
+        if (FatalErrorRaised) {
+            g_ExitCode = 1;
+            return;
+        }
         Paths_SetGameHeader(g_GameName, g_WindowFlags);
         g_SilentConsole.Output("Create Window\n");
         Window_CreateMain();
@@ -362,6 +368,8 @@ void RestartCheck() {
     MemoryManager_Free(g_ExitFile);
     g_ExitFile = nullptr;
     g_RestartRequested = true;
+    // The next game of the chain starts with no fatal error behind it.
+    FatalErrorRaised = false;
     Paths_ResetSavePrePend();
     Paths_ResetGameDirectory();
 }
@@ -392,6 +400,8 @@ int Runner_Main(int argc, char** argv) {
             Runner_SetGameFileName(beside.c_str());
         }
         ParseCommandLine(g_CommandLine);
+        // Until the data file's variable tables exist no script exception can be thrown.
+        ScriptErrorsShowOnly = true;
         if (g_MinidumpsOn || g_Headless) CrashFilter_Install();
         if (g_GameFileName && *g_GameFileName) {
             char resolved[4096];

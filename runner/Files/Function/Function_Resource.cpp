@@ -8,30 +8,41 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Unit.h"
+#include "Files/Code/VM_Exec.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_LayerBuiltins.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Shader/Shader_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Win32_Crash.h"
+#include "Win32/Win32_ErrorForm.h"
 
 bool ScriptErrorsShowOnly = false;
+RValueString* error_last = nullptr;
+bool error_occurred = false;
+bool FatalErrorRaised = false;
+bool ShowErrorDialogs = true;
 
 namespace {
 
-std::string g_LastErrorText;
-bool g_ErrorOccurred = false;
-bool g_FatalErrorRaised = false;
-
 constexpr size_t kHeadlineBytes = 32768;
+constexpr int32_t kRoomCreationCode = -2, kShaderCompile = -1, kTimelineMoment = 100000;
 
-// The event context comes from the current event record; outside every handler, in room
-// creation code (-2) and in timeline moments (100000) no object event is named.
-bool InObjectEvent() { return g_EventDepth > 0 && g_EventType >= 0 && g_EventType != 100000; }
+// Outside every event handler no object event is named.
+bool InObjectEvent() { return g_EventDepth > 0 && g_EventType >= 0 && g_EventType != kTimelineMoment; }
 const char* EventDisplayName() { return InObjectEvent() ? Event_GetName(g_EventType, g_EventNumber) : "<undefined>"; }
-const char* EventObjectName() {
-    const char* name = InObjectEvent() ? Object_GetName(g_EventObject) : nullptr;
-    return name ? name : "<undefined>";
-}
+const char* OrUndefined(const char* name) { return name ? name : "<undefined>"; }
+const char* EventObjectName() { return OrUndefined(InObjectEvent() ? Object_GetName(g_EventObject) : nullptr); }
+
+// The runner never changes event_action, so the action number is 1.
 int32_t EventActionNumber() { return 1; }
 
 // One line per running compiled function, innermost first; memory-manager texts.
@@ -47,28 +58,62 @@ std::vector<char*> StackTraceLines() {
     return lines;
 }
 
+const char* FrameCodeName() {
+    return CurrentVMFrame && CurrentVMFrame->code && CurrentVMFrame->code->m_name ? CurrentVMFrame->code->m_name
+                                                                                   : nullptr;
+}
+
+// The headline for the context the error was raised in. The formats keep their leading "%s",
+// which takes the still-empty buffer and so adds nothing.
+std::string Headline(const char* text) {
+    std::string buffer(kHeadlineBytes, '\0');
+    char* out = buffer.data();
+    const char* empty = "";
+    switch (g_EventType) {
+    case kRoomCreationCode:
+        std::snprintf(out, kHeadlineBytes, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", empty,
+                      OrUndefined(Room_GetName(g_CurrentRoomIndex)), text);
+        break;
+    case kShaderCompile:
+        std::snprintf(out, kHeadlineBytes, "%s%s%s\n\n\n%s\n", empty,
+                      Shader_ErrorContextStage() == 0 ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                                      : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ",
+                      Shader_ErrorContextName(), text);
+        break;
+    case kTimelineMoment:
+        std::snprintf(out, kHeadlineBytes, "%sERROR in action number %d\nat time step%d of time line %s:\n%s", empty,
+                      EventActionNumber(), g_EventNumber, OrUndefined(TimeLine_GetName(g_EventObject)), text);
+        break;
+    default:
+        std::snprintf(out, kHeadlineBytes, "%sERROR in action number %d\nof %s for object %s:\n%s", empty,
+                      EventActionNumber(), EventDisplayName(), EventObjectName(), text);
+        break;
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
 } // namespace
 
 void ReportScriptError(const char* text) {
     if (!text) text = "";
-    const char* script = StackTraceHead && StackTraceHead->name ? StackTraceHead->name : "unknown";
-    int32_t line = StackTraceHead ? StackTraceHead->line : 0;
-
-    std::string headline(kHeadlineBytes, '\0');
-    std::snprintf(headline.data(), kHeadlineBytes, "ERROR in action number %d\nof %s for object %s:\n%s",
-                  EventActionNumber(), EventDisplayName(), EventObjectName(), text);
-    headline.resize(std::strlen(headline.c_str()));
+    // The script: the innermost compiled function, else the interpreted code's name.
+    const char* script = StackTraceHead && StackTraceHead->name ? StackTraceHead->name : FrameCodeName();
+    if (!script) script = "unknown";
 
     TErrStreamConsole longMessage;
-    longMessage.Append(headline.c_str());
+    longMessage.Append(Headline(text).c_str());
     longMessage.Append("\n");
+    // Interpreted code carries no line table here, so its position is the code's name.
+    if (const char* frame = FrameCodeName()) longMessage.Append(("at " + std::string(frame) + "\n").c_str());
 
     if (!ScriptErrorsShowOnly && IsMainThread()) {
         std::vector<char*> lines = StackTraceLines();
         RValue value;
         value.flags = 0;
         RValue_InitUndefined(&value);
-        VXKWLException_Create(&value, text, longMessage.Text(), script, line, lines.data(),
+        // The line is the interpreted frame's source line; compiled code has none.
+        VXKWLException_Create(&value, text, longMessage.Text(), script, 0, lines.data(),
                               static_cast<int32_t>(lines.size()));
         VXKWLException exception(&value);
         RValue_Release(&value);
@@ -77,20 +122,55 @@ void ReportScriptError(const char* text) {
     ShowErrorMessage(longMessage.Text());
 }
 
-void ShowErrorMessage(const char* text) {
-    if (g_FatalErrorRaised) return;
-    if (BreakOnError) BreakIntoDebugger();
-    // No error form exists yet: the error goes to the log only.
-    g_LastErrorText = text ? text : "";
-    if (!ErrorSuppressed) g_OutputConsole.Output("ERROR!!! :: %s\n", g_LastErrorText.c_str());
-    g_ErrorOccurred = true;
-    // Ending the game (room request -400 and the quit message) joins with the room flow.
-    g_FatalErrorRaised = true;
+void ShowErrorBox(const char* text) {
+    if (!text) text = "";
+    const size_t n = 2 * std::strlen(text) + 256;
+    std::string result = "\r\n___________________________________________\r\n", line;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r' || *p == '\n') {
+            result += line;
+            result += "\r\n";
+            line.clear();
+            // A pair of line-end bytes (CR LF, LF CR, LF LF or CR CR) makes one line end.
+            if (p[1] == '\r' || p[1] == '\n') ++p;
+        } else if (*p == '\t') {
+            line += "       ";
+        } else {
+            line += *p;
+        }
+    }
+    result += line;
+    if (result.size() > n - 1) result.resize(n - 1);
+    ErrorFormState.text = result.data();
+    ErrorFormState.ignoreAllowed = 0;
+    if (Debug_IsConnected()) {
+        Debug_SetPendingMessage(result.c_str());
+        Debug_SetRunState(-1);
+        Debug_WaitWhilePaused();
+        Debug_SetPendingMessage(nullptr);
+    } else {
+        ErrorForm_Show(&ErrorFormState);
+    }
+    ErrorFormState.text = nullptr;
 }
 
-const char* ScriptError_LastText() { return g_LastErrorText.c_str(); }
-bool ScriptError_Occurred() { return g_ErrorOccurred; }
-void ScriptError_ClearFatal() { g_FatalErrorRaised = false; }
+void ShowErrorMessage(const char* text) {
+    if (FatalErrorRaised) return;
+    if (!text) text = "";
+    if (!g_Headless && ShowErrorDialogs) ShowErrorBox(text);
+    IO_ClearInputState();
+    RValueString* previous = error_last;
+    RValue fresh;
+    fresh.flags = 0;
+    RValue_InitString(&fresh, text);
+    error_last = fresh.str;
+    RValueString_Release(previous);
+    if (!ErrorSuppressed) g_OutputConsole.Output("ERROR!!! :: %s\n", text);
+    error_occurred = true;
+    FatalErrorRaised = true;
+    g_NewRoomRequest = -400;
+    QuitAfterFatalError();
+}
 
 // No assets are loaded yet.
 const char* Asset_GetName(int, int) { return nullptr; }

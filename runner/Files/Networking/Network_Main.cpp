@@ -47,6 +47,9 @@ std::vector<DebugEvent> Debug_TakeEvents(bool* overflowed) {
 
 // No debugger link exists yet.
 bool Debug_IsConnected() { return false; }
+void Debug_SetPendingMessage(const char*) {}
+void Debug_SetRunState(int) {}
+void Debug_WaitWhilePaused() {}
 void Debug_StartModalThread() {}
 void Debug_StopModalThread() {}
 void Debug_ArmBreakpoints() {}

@@ -41,6 +41,11 @@ struct DebugEvent {
 // Takes the queued events out (what the debugger link sends); the overflow flag is cleared.
 std::vector<DebugEvent> Debug_TakeEvents(bool* overflowed);
 bool Debug_IsConnected();
+// The message shown to a connected debugger (null: none) and its run state (-1 paused).
+void Debug_SetPendingMessage(const char* text);
+void Debug_SetRunState(int state);
+// Services the link until the debugger resumes the game.
+void Debug_WaitWhilePaused();
 // The thread that services the link while a modal dialog blocks the main thread.
 void Debug_StartModalThread();
 void Debug_StopModalThread();

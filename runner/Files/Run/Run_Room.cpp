@@ -57,6 +57,12 @@ void FreeDeadInstances(bool flush = false) {
 
 // The room's creation code runs with a new plain struct as self and other.
 void RunRoomCreationCode(CCode* code) {
+    // Errors in it are headed as room creation code (event type -2, no event, no object).
+    struct RestoreEvent {
+        int32_t type, number, object;
+        ~RestoreEvent() { g_EventType = type, g_EventNumber = number, g_EventObject = object; }
+    } restore{g_EventType, g_EventNumber, g_EventObject};
+    g_EventType = -2, g_EventNumber = -1, g_EventObject = -1;
     RValue self;
     RValue_InitUndefined(&self);
     RValue_NewPlainStruct(&self);

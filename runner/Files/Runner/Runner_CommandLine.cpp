@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
@@ -20,7 +21,6 @@ uint32_t g_DebugOverlayMask = 0;
 uint32_t g_DebugOverlayMaskSaved = 0;
 
 bool g_Trace = false;
-bool g_ShowErrorWindow = true;
 bool g_MinidumpsOn = false;
 bool g_FullMinidump = false;
 char* g_MinidumpDir = nullptr;
@@ -132,7 +132,7 @@ void ParseCommandLine(const char* text) {
         } else if (!std::strcmp(t, "-ext")) {
             g_NoExtensionCalls = true;
         } else if (!std::strcmp(t, "-noerrors")) {
-            g_ShowErrorWindow = false;
+            ShowErrorDialogs = false;
         } else if (!std::strcmp(t, "-oldexec")) {
             g_CodeExecutionEnabled = false;
         } else if (!std::strcmp(t, "-noaudio")) {

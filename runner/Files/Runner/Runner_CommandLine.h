@@ -27,7 +27,6 @@ extern uint32_t g_DebugOverlayMask;
 extern uint32_t g_DebugOverlayMaskSaved;
 
 extern bool g_Trace;             // -trace, options.ini "Trace"
-extern bool g_ShowErrorWindow;   // cleared by -noerrors
 extern bool g_MinidumpsOn;       // -minidump, -fullminidump, -headless
 extern bool g_FullMinidump;      // -fullminidump
 extern char* g_MinidumpDir;      // -minidumpdir

@@ -15,6 +15,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Misc_Date.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
@@ -41,7 +42,6 @@ bool g_ShowScore = true, g_ShowLives = false, g_ShowHealth = false, g_ShowScoreS
 RValueString* g_CaptionScore = nullptr;
 RValueString* g_CaptionLives = nullptr;
 RValueString* g_CaptionHealth = nullptr;
-RValueString* g_ErrorLast = nullptr;
 int32_t g_TransitionKind = 0;
 int32_t g_CursorSprite = -1;
 int64_t g_FontTexturePageSize = 2048;
@@ -552,9 +552,9 @@ void SetText(RValueString*& record, const RValue* value) {
 KW_TEXT_GLOBAL(caption_score, g_CaptionScore)
 KW_TEXT_GLOBAL(caption_lives, g_CaptionLives)
 KW_TEXT_GLOBAL(caption_health, g_CaptionHealth)
-KW_TEXT_GLOBAL(error_last, g_ErrorLast)
-KW_GETTER(Get_error_occurred) { KW_UNUSED; SetReal(out, ErrorOccurred ? 1.0 : 0.0); return true; }
-KW_SETTER(Set_error_occurred) { KW_UNUSED; ErrorOccurred = Real(value) >= 0.5; return true; }
+KW_TEXT_GLOBAL(error_last, error_last)
+KW_GETTER(Get_error_occurred) { KW_UNUSED; SetReal(out, error_occurred ? 1.0 : 0.0); return true; }
+KW_SETTER(Set_error_occurred) { KW_UNUSED; error_occurred = Real(value) >= 0.5; return true; }
 
 KW_GETTER(Get_game_id) { KW_UNUSED; SetReal(out, g_GameId); return true; }
 void GetConstText(RValue* out, const char* text) {

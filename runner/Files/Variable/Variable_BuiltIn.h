@@ -30,7 +30,6 @@ extern bool g_ShowScore, g_ShowLives, g_ShowHealth, g_ShowScoreSet;
 extern RValueString* g_CaptionScore;
 extern RValueString* g_CaptionLives;
 extern RValueString* g_CaptionHealth;
-extern RValueString* g_ErrorLast;
 extern int32_t g_TransitionKind;
 extern int32_t g_CursorSprite;
 extern int64_t g_FontTexturePageSize;

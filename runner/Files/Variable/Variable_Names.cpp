@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_Resource.h"
 #include "Platform/MemoryManager.h"
 
 HashStrMap* UserNameMap = nullptr;
@@ -292,6 +293,8 @@ void VariableTables_Init(int32_t globalCount, int32_t userCount, int32_t) {
     UserNameTable = AllocZeroed<char*>(UserNameTableCapacity);
     DestroyUserNameMap();
     UserNameMap = NewUserNameMap();
+    // Script errors can be thrown from now on.
+    ScriptErrorsShowOnly = false;
 }
 
 void Variable_Global_Init() {

@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Shader/Shader_Main.h"
 #include "host/gpu/Device.h"
 
@@ -571,5 +572,12 @@ void CompiledShaders_FreeAll() {
 void Shader_ReportCompileError(Shader* shader) {
     if (!shader || !shader->hasCompileError) return;
     Shader_SetErrorContext(shader->name, shader->errorStage);
+    // The report is headed as a shader compilation (event type -1) rather than the event that
+    // drew with the shader; that event's type comes back however the report ends.
+    struct RestoreType {
+        int32_t type;
+        ~RestoreType() { g_EventType = type; }
+    } restore{g_EventType};
+    g_EventType = -1;
     RaiseRuntimeErrorText(shader->compileError.c_str());
 }

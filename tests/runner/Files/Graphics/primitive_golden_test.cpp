@@ -4,60 +4,33 @@
 #include <vector>
 
 #include "Files/Code/Code_Array.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
-#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
-#include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
-#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Platform/MainThread.h"
-#include "host/gpu/GpuTestUtil.h"
 #include "runner/BuiltinCall.h"
-#include "runner/Files/Graphics_API/GfxDevice.h"
+#include "runner/Files/Graphics_API/GoldenScene.h"
 
 namespace {
 
-class PrimitiveGolden : public GfxDevice {
+class PrimitiveGolden : public GoldenScene {
 protected:
     static constexpr int32_t W = 192, H = 128;
-    D3DTexture* frame = nullptr;
 
     void SetUp() override {
         MarkMainThread();
-        GfxDevice::SetUp();
-        StateManager_SetDefaults();
-        g_RenderStateManager.ApplyAll();
-        GR_CreateBlankStageTexture();
-        GR_ResetStageTextures();
-        GR_CreateBuiltinShaders();
-        Graphics_RegisterBuiltins();
+        GoldenScene::SetUp();
         GR_SetDrawColour(0xFFFFFF);
         GR_SetDrawAlpha(1.0f);
         g_PrimitiveOffsetX = g_PrimitiveOffsetY = 1.0f;
         g_GR_Depth = 0.0f;
         Draw_InitCircleTable();
     }
-    void TearDown() override {
-        GR_Batch_Flush();
-        GR_SetView2D(0, 0, 1, 1, 0);
-        GR_Texture_FreeAll();
-        GR_Batch_FreeRing();
-        Function_FreeAll();
-        GfxDevice::TearDown();
-    }
-    void Target(int32_t format) {
-        frame = D3DTexture_Alloc(W, H, 0, kCreateTarget, format);
-        GR_SetRenderTarget(0, frame, nullptr);
-        GR_ApplyViewport(0, 0, W, H);
-        GR_SetView2D(0, 0, float(W), float(H), 0.0f);
-        GR_SetInterpolation(false);
-        g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
-        GR_SetBlendMode(0);
-    }
+    void Target(int32_t format) { GoldenScene::Target(W, H, format, false); }
     static void Call(const char* name, std::vector<double> values) { CallWithReals(name, values); }
 };
 
@@ -140,17 +113,29 @@ TEST_F(PrimitiveGolden, EveryKindOfPrimitive) {
     Call("draw_vertex_texture_colour", {36, 126, 1, 1, double(0x80FFFF), 1});
     Call("draw_vertex_texture_colour", {4, 126, 0, 1, double(0x80FFFF), 1});
     Call("draw_primitive_end", {});
-    GR_Batch_Flush();
-
-    gputest::Image image;
-    image.width = W;
-    image.height = H;
-    uint8_t* px = D3DTexture_ReadPixels(frame, 0, 0, W, H);
-    ASSERT_NE(px, nullptr);
-    image.rgba.assign(px, px + size_t(W) * H * 4);
-    MemoryManager_Free(px);
-    EXPECT_TRUE(gputest::matchesGolden("primitive_scene", image));
+    ExpectFrame("primitive_scene");
     TexturePageItem_Free(item);
+}
+
+// mp_grid_draw: every cell a filled rectangle, blocked cells red and free ones dark green, here
+// half transparent over a checker so that overlapping or missing edges show.
+TEST_F(PrimitiveGolden, MotionGridDraw) {
+    Target(eSurfaceFormat_RGBA8);
+    Call("draw_clear", {double(0x303030)});
+    for (int y = 0; y < H; y += 16)
+        for (int x = (y / 16) % 2 * 16; x < W; x += 32) Call("draw_rectangle", {double(x), double(y), x + 15.0, y + 15.0, 0});
+    int32_t wide = MpGrid_Create(8, 8, 10, 6, 16, 16);
+    MpGrid_AddCell(wide, 2, 1);
+    MpGrid_AddRectangle(wide, 90, 40, 130, 70);
+    int32_t narrow = MpGrid_Create(8, 110, 22, 2, 7, 5);
+    for (int c = 0; c < 22; c += 3) MpGrid_AddCell(narrow, c, c % 2);
+    Call("draw_set_alpha", {0.5});
+    MpGrid_Draw(wide);
+    MpGrid_Draw(narrow);
+    Call("draw_set_alpha", {1});
+    ExpectFrame("mp_grid_scene");
+    MpGrid_Destroy(wide);
+    MpGrid_Destroy(narrow);
 }
 
 TEST_F(PrimitiveGolden, GetPixelReadsTheCurrentTarget) {

@@ -15,32 +15,19 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "host/gpu/GpuTestUtil.h"
-#include "runner/Files/Graphics_API/GfxDevice.h"
+#include "runner/Files/Graphics_API/GoldenScene.h"
 #include "runner/BuiltinCall.h"
 
 namespace {
 
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { return r | g << 8 | b << 16 | a << 24; }
 
-class SpriteGolden : public GfxDevice {
+class SpriteGolden : public GoldenScene {
 protected:
     std::vector<TexturePageItem> items;
-    void SetUp() override {
-        GfxDevice::SetUp();
-        StateManager_SetDefaults();
-        g_RenderStateManager.ApplyAll();
-        GR_CreateBlankStageTexture();
-        GR_ResetStageTextures();
-        GR_CreateBuiltinShaders();
-        Graphics_RegisterBuiltins();
-    }
     void TearDown() override {
         Sprite_FreeTable();
-        GR_SetView2D(0, 0, 1, 1, 0);
-        GR_Texture_FreeAll();
-        GR_Batch_FreeRing();
-        Function_FreeAll();
-        GfxDevice::TearDown();
+        GoldenScene::TearDown();
     }
     // A sprite whose frame is item `item`.
     int32_t Sprite(const char* name, int32_t item, int32_t w, int32_t h, int32_t ox, int32_t oy) {
@@ -65,17 +52,9 @@ protected:
 };
 
 TEST_F(SpriteGolden, RoomlessScene) {
-    const int32_t W = 192, H = 112;
-    D3DTexture* frame = D3DTexture_Alloc(W, H, 0, kCreateTarget, 6);
-    D3DTexture* depth = D3DTexture_Alloc(W, H, 0, kCreateDepth, eSurfaceFormat_DepthStencil);
-    GR_SetRenderTarget(0, frame, depth);
+    Target(192, 112, eSurfaceFormat_RGBA8, true);
     const float grey[4] = {30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 1};
     m_device->immediateContext()->clearTarget(frame->views->targetView, grey);
-    GR_ApplyViewport(0, 0, W, H);
-    GR_SetView2D(0, 0, float(W), float(H), 0.0f);
-    GR_SetInterpolation(false);
-    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
-    GR_SetBlendMode(0);
     // A 64 x 16 page: a ball, a checker, and a 16 x 16 nine-slice frame (4-pixel border, striped
     // centre) twice over in its two halves.
     std::vector<uint32_t> page(64 * 16);
@@ -132,16 +111,7 @@ TEST_F(SpriteGolden, RoomlessScene) {
     for (int k = 0; k < 4; ++k) Call("draw_sprite_stretched", {double(nine[k]), 0, 44.0 + 37 * k, 34, 34, 28});
     Call("draw_sprite_ext", {double(nine[0]), 0, 8, 72, 4, 2.25, 0, double(0xFFFFFF), 1});
     Call("draw_sprite_ext", {double(nine[1]), 0, 90, 72, 5.5, 2.25, 10, double(0xFFC0C0), 1});
-    GR_Batch_Flush();
-
-    gputest::Image image;
-    image.width = W;
-    image.height = H;
-    uint8_t* px = D3DTexture_ReadPixels(frame, 0, 0, W, H);
-    ASSERT_NE(px, nullptr);
-    image.rgba.assign(px, px + size_t(W) * H * 4);
-    MemoryManager_Free(px);
-    EXPECT_TRUE(gputest::matchesGolden("sprite_scene", image));
+    ExpectFrame("sprite_scene");
 }
 
 } // namespace
