@@ -323,6 +323,17 @@ TEST_F(FreeTypeFontTest, ACellLargerThanTheCacheDrawsNothing) {
         << out;
 }
 
+// A font kept without its cache texture (errors suppressed) never writes through the missing
+// pixels: its glyphs stay uncached and draw nothing.
+TEST_F(FreeTypeFontTest, AFontWithoutCacheTextureDrawsNothing) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    font->cache.pixels = nullptr;
+    EXPECT_TRUE(font->CacheMissing());
+    FontGlyph* g = font->GetGlyph('A', true);
+    EXPECT_EQ(g->x, -1);
+    EXPECT_EQ(font->cache.slotCount, 0);
+}
+
 TEST_F(FreeTypeFontTest, SpreadChangesRebuildOnlyADistanceFieldCache) {
     CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
     FontGlyph* a = font->GetGlyph('a', true);
