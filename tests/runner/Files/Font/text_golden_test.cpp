@@ -2,12 +2,15 @@
 // sheet font on a page item, drawn as data fonts are), read back and compared byte for byte with
 // a PNG (KW_UPDATE_GOLDENS=1 rewrites it). FreeType text has no golden frame: its rasteriser may
 // change between releases.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -15,6 +18,8 @@
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "common/TestFiles.h"
 #include "host/gpu/GpuTestUtil.h"
 #include "runner/BuiltinCall.h"
 #include "runner/Files/Graphics_API/GfxDevice.h"
@@ -96,6 +101,49 @@ TEST_F(TextGolden, DefaultFontInEveryPlacing) {
     image.rgba.assign(px, px + size_t(W) * H * 4);
     MemoryManager_Free(px);
     EXPECT_TRUE(gputest::matchesGolden("text_default_font", image));
+}
+
+// More distinct glyphs than a small cache has slots, in one frame: every reused slot flushes the
+// queued glyphs first, so the frame has the same bytes as with a cache that holds them all.
+TEST_F(TextGolden, ASmallGlyphCacheDrawsWhatALargeOneDraws) {
+    std::filesystem::path home = testsupport::ScratchFolder("text_golden_");
+    std::filesystem::create_directories(home / "fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", home / "fonts" / "DejaVuSans.ttf");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("XDG_DATA_DIRS", (home / "none").c_str(), 1);
+    Font_InitFreeType();
+    const int32_t W = 360, H = 60;
+    auto render = [&](int64_t pageSize) {
+        g_FontTexturePageSize = pageSize;
+        int32_t font = Font_Add("DejaVuSans", 14, false, false, 32, 127);
+        EXPECT_GE(font, 0);
+        D3DTexture* frame = D3DTexture_Alloc(W, H, 0, kCreateTarget, 6);
+        D3DTexture* depth = D3DTexture_Alloc(W, H, 0, kCreateDepth, eSurfaceFormat_DepthStencil);
+        GR_SetRenderTarget(0, frame, depth);
+        const float black[4] = {0, 0, 0, 1};
+        m_device->immediateContext()->clearTarget(frame->views->targetView, black);
+        GR_ApplyViewport(0, 0, W, H);
+        GR_SetView2D(0, 0, float(W), float(H), 0.0f);
+        GR_SetInterpolation(false);
+        g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 1);
+        GR_SetBlendMode(0);
+        Font_SetCurrent(font);
+        Text_Draw(4, 4, "The quick brown fox jumps\nover the lazy dog 0123456789", -1, -1);
+        GR_Batch_Flush();
+        uint8_t* px = D3DTexture_ReadPixels(frame, 0, 0, W, H);
+        std::vector<uint8_t> bytes(px, px + size_t(W) * H * 4);
+        MemoryManager_Free(px);
+        EXPECT_LT(Font_GetObject(font)->cache.slotCount, pageSize > 100 ? 100000 : 10);
+        return bytes;
+    };
+    std::vector<uint8_t> small = render(64), large = render(1024);
+    EXPECT_EQ(small, large);
+    int32_t lit = 0;
+    for (size_t i = 0; i < large.size(); i += 4) lit += large[i] > 128;
+    EXPECT_GT(lit, 300); // the text is there
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_DATA_DIRS");
+    g_FontTexturePageSize = 1024;
 }
 
 } // namespace
