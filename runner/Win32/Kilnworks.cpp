@@ -23,6 +23,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
@@ -162,7 +163,7 @@ void ShowSplashFrames() {
     GR_SetInterpolation(true);
     for (int frame = 0; frame < 5; ++frame) {
         Start_Frame();
-        Draw_Clear(0xFF000000u);
+        Draw_Clear(0x000000);
         ShowSplash(frame);
         End_Frame(true);
         ProcessMessages();

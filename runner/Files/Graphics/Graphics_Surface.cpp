@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Graphics_Arrays.h"
 #include "Files/Graphics/Graphics_SurfaceStack.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
@@ -289,8 +291,38 @@ TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t wi
 void VertexBuffer_FreeAllGPU() {}
 
 void Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format) {
-    if (format != eSurfaceFormat_RGBA8) return;
-    uint32_t packed;
-    std::memcpy(&packed, pixel, 4);
-    RValue_AssignReal(result, double(packed));
+    auto u16 = [pixel](int32_t i) {
+        uint16_t v;
+        std::memcpy(&v, pixel + 2 * i, 2);
+        return v;
+    };
+    auto f32 = [pixel](int32_t i) {
+        float v;
+        std::memcpy(&v, pixel + 4 * i, 4);
+        return double(v);
+    };
+    switch (format) {
+    case eSurfaceFormat_RGBA8: {
+        uint32_t packed;
+        std::memcpy(&packed, pixel, 4);
+        RValue_AssignReal(result, double(packed));
+        break;
+    }
+    case eSurfaceFormat_RGBA4: {
+        uint16_t bits = u16(0);
+        auto channel = [bits](int32_t shift) { return uint32_t(float((bits >> shift) & 0xF) / 15.0f * 255.0f); };
+        RValue_AssignReal(result, double(channel(8) | channel(4) << 8 | channel(0) << 16 | channel(12) << 24));
+        break;
+    }
+    case eSurfaceFormat_R8: RValue_AssignReal(result, double(pixel[0])); break;
+    case eSurfaceFormat_RG8: RValue_AssignReal(result, double(u16(0))); break;
+    case eSurfaceFormat_R16F: Array_CreateFromReals(result, 4, double(HalfToFloat(u16(0))), 0.0, 0.0, 0.0); break;
+    case eSurfaceFormat_R32F: Array_CreateFromReals(result, 4, f32(0), 0.0, 0.0, 0.0); break;
+    case eSurfaceFormat_RGBA16F:
+        Array_CreateFromReals(result, 4, double(HalfToFloat(u16(0))), double(HalfToFloat(u16(1))),
+                              double(HalfToFloat(u16(2))), double(HalfToFloat(u16(3))));
+        break;
+    case eSurfaceFormat_RGBA32F: Array_CreateFromReals(result, 4, f32(0), f32(1), f32(2), f32(3)); break;
+    default: break;
+    }
 }

@@ -62,6 +62,7 @@ TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t wi
 
 // Releases the GPU part of every frozen vertex buffer.
 void VertexBuffer_FreeAllGPU();
-// One read-back pixel of a surface format as a script value: rgba8unorm (6) is the number
-// 0xAABBGGRR; other formats leave the result as it is.
+// One read-back pixel of a surface format as a script value: the 8- and 4-bit formats as numbers
+// (rgba8unorm and rgba4unorm as 0xAABBGGRR), the float formats as an array of four reals (the
+// single-channel ones [r, 0, 0, 0]); other formats leave the result as it is.
 void Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format);

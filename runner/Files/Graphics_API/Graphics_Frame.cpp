@@ -141,12 +141,13 @@ void Display_Flip() { GR_ApplyRequestedWindowSize(); }
 void Video_Update() {}
 
 bool Draw_GetPixelExt(int32_t x, int32_t y, RValue* result) {
-    int32_t format = eSurfaceFormat_RGBA8;
-    uint8_t* pixel = GR_GrabTarget(x, y, 1, 1, &format);
-    if (!pixel) {
-        RValue_AssignReal(result, 0.0);
-        return false;
-    }
+    // The target being drawn into (a surface while one is set), else the screen target.
+    D3DTexture* target = g_RenderTargetStack.levels[g_RenderTargetStack.top].colour[0];
+    if (!target) target = g_ScreenTarget;
+    uint8_t* pixel = D3DTexture_ReadPixels(target, x, y, 1, 1);
+    int32_t format = target ? target->format : eSurfaceFormat_RGBA8;
+    RValue_AssignReal(result, 0.0);
+    if (!pixel) return false;
     Pixel_ToValue(result, pixel, format);
     uint32_t kind = RValue_Kind(result);
     if (kind == VALUE_REAL) RValue_AssignReal(result, double(uint32_t(int64_t(result->real))));
@@ -163,5 +164,3 @@ void GR_ReleaseAll() {
     VertexBuffer_FreeAllGPU();
     GR_D3D_Shutdown();
 }
-
-void Draw_Clear(uint32_t colour) { GR_ClearTarget(colour, 1.0f, 0, 7); }

@@ -43,11 +43,9 @@ void GR_EndFrame();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
 void Video_Update();
-// Reads the pixel (x, y) of the screen target into `result` (0xAABBGGRR for 8-bit RGBA); false,
-// with the number 0, when it cannot be read.
+// Reads the pixel (x, y) of the current colour target (the screen target when none is set) into
+// `result` through Pixel_ToValue, numbers as unsigned 32-bit values; false, with the number 0,
+// when it cannot be read.
 bool Draw_GetPixelExt(int32_t x, int32_t y, RValue* result);
 // Shutdown: the white texture, surface targets, frozen buffers' GPU parts, then the device.
 void GR_ReleaseAll();
-// Clears the colour target (alpha in the top byte), depth to 1 and stencil to 0. A stand-in
-// over GR_ClearTarget until the drawing built-ins land.
-void Draw_Clear(uint32_t colour);

@@ -356,9 +356,9 @@ TEST_F(FreeTypeFontTest, ShadowPassAndTheRenderersSpread) {
     EXPECT_TRUE(Font_NeedsShadowPass(font, &element));
     EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr)); // the font's own settings: effects off
     Shader game;
-    g_ActiveShader = &game;
+    g_CurrentShader = &game;
     EXPECT_FALSE(Font_NeedsShadowPass(font, &element));
-    g_ActiveShader = nullptr;
+    g_CurrentShader = nullptr;
 
     font->SetSDFSpread(12);
     Font_BeginSDFShader(font, true, &element);

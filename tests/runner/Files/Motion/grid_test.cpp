@@ -5,6 +5,8 @@
 
 #include "Files/Code/Code_Method.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -305,22 +307,20 @@ TEST_F(GridTest, SearchQueueGrowsOnAGridOfManyCells) {
 }
 
 TEST_F(GridTest, DrawFillsEachCellRedWhenBlockedElseDarkGreen) {
-    struct Vertex {
-        float x, y, z;
-        uint32_t colour;
-    };
+    // Each cell is a filled rectangle: the second corner takes the primitive offset (1) and, being
+    // integral, its hundredth; the draw alpha tops the colour.
     for (bool blocked : {false, true}) {
         int32_t g = MpGrid_Create(10, 20, 1, 1, 8, 4);
         if (blocked) MpGrid_AddCell(g, 0, 0);
         g_Batch.vertexCount = 0;
         MpGrid_Draw(g);
         ASSERT_EQ(g_Batch.vertexCount, 6) << "two triangles a cell";
-        const auto* v = reinterpret_cast<const Vertex*>(g_Batch.vertexBlock);
+        const auto* v = reinterpret_cast<const PrimVertex*>(g_Batch.vertexBlock);
         EXPECT_EQ(v[0].x, 10.0f);
         EXPECT_EQ(v[0].y, 20.0f);
-        EXPECT_EQ(v[2].x, 18.0f);
-        EXPECT_EQ(v[2].y, 24.0f);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k].colour & 0xFFFFFF, blocked ? 0x0000FFu : 0x008000u);
+        EXPECT_EQ(v[2].x, 19.01f);
+        EXPECT_EQ(v[2].y, 25.01f);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k].colour, (blocked ? 0x0000FFu : 0x008000u) | g_DrawAlpha << 24);
         g_Batch.vertexCount = 0;
         MpGrid_Destroy(g);
     }
