@@ -45,6 +45,8 @@ kw_fuzz_target(fuzz_json)
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
 kw_fuzz_target(fuzz_http_response)
+# TrueType 'kern' tables of font files.
+kw_fuzz_target(fuzz_font_kern)
 # Raw input playback files of any length.
 kw_fuzz_target(fuzz_input_playback)
 # The virtual keys' saved-game block.

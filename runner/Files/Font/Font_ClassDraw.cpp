@@ -169,18 +169,52 @@ float CFontKW::RunWidth(const uint32_t* text, int32_t n, float spacing) {
     return w;
 }
 
+namespace {
+
+// Calls each(glyph, kerning) for the glyphs of a line, kerning being the pair's amount after the
+// previous glyph; a character without a glyph is skipped without advancing and breaks the pairing.
+template <typename Each>
+void WalkGlyphs(CFontKW& font, const uint32_t* line, Each each) {
+    const FontGlyph* previous = nullptr;
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = font.GetGlyph(static_cast<int32_t>(*p), true);
+        if (g) each(g, previous ? static_cast<float>(Kerning(g, previous->chr)) : 0.0f);
+        previous = g;
+    }
+}
+
+// Sprite fonts: each(sprite, glyph, draws) for the glyphs of a line; spaces only advance. False
+// when the sprite is gone.
+template <typename Each>
+bool WalkSpriteGlyphs(CFontKW& font, const uint32_t* line, Each each) {
+    CSprite* sprite = Sprite_GetByIndex(font.spriteIndex);
+    if (!sprite) return false;
+    for (const uint32_t* p = line; *p != 0; ++p)
+        if (const FontGlyph* g = font.GetGlyph(static_cast<int32_t>(*p), true)) each(sprite, g, *p != 32);
+    return true;
+}
+
+// Four-colour gradients: each glyph's corners from its share of the line width (advances only).
+struct Gradient {
+    uint32_t c1, c2, c3, c4;
+    float width, scaleX, sum = 0;
+    void Next(const FontGlyph* g, uint32_t out[4]) {
+        float advance = g->shift * scaleX;
+        float f0 = width > 0 ? sum / width : 0, f1 = width > 0 ? (sum + advance) / width : 0;
+        GradientColours(c1, c2, c3, c4, f0, f1, out);
+        sum += advance;
+    }
+};
+
+} // namespace
+
 void CFontKW::Draw(float x, float y, const uint32_t* line, uint32_t colour, float alpha) {
     y -= static_cast<float>(ascenderOffset) * scaleY;
     if (spriteIndex >= 0) {
-        CSprite* sprite = Sprite_GetByIndex(spriteIndex);
-        if (!sprite) return;
-        for (const uint32_t* p = line; *p != 0; ++p) {
-            const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-            if (!g) continue;
-            if (*p != 32)
-                SpriteDraw(sprite, g->w, x + g->offset * scaleX, y + g->yoffset * scaleY, scaleX, scaleY, 0, colour, alpha);
+        WalkSpriteGlyphs(*this, line, [&](CSprite* sprite, const FontGlyph* g, bool draws) {
+            if (draws) SpriteDraw(sprite, g->w, x + g->offset * scaleX, y + g->yoffset * scaleY, scaleX, scaleY, 0, colour, alpha);
             x += g->shift * scaleX;
-        }
+        });
         return;
     }
     GlyphTexture t = TextureOf(*this);
@@ -188,70 +222,49 @@ void CFontKW::Draw(float x, float y, const uint32_t* line, uint32_t colour, floa
     uint32_t c[4];
     CornerColours(colour, alpha, c);
     float s = sdfEnabled ? static_cast<float>(sdfSpread) : 0.0f;
-    const FontGlyph* previous = nullptr;
-    for (const uint32_t* p = line; *p != 0; ++p) {
-        const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-        if (!g) {
-            previous = nullptr;
-            continue;
-        }
-        if (previous) x += static_cast<float>(Kerning(g, previous->chr)) * scaleX;
+    bool full = false;
+    WalkGlyphs(*this, line, [&](const FontGlyph* g, float kern) {
+        if (full) return;
+        x += kern * scaleX;
         if (HasImage(*this, g)) {
             float left = x + (g->offset - s) * scaleX - 1, top = y + (g->yoffset - s) * scaleY - 1;
-            if (!EmitRect(t, g, left, top, left + (g->w + 2) * scaleX, top + (g->h + 2) * scaleY, c)) return;
+            full = !EmitRect(t, g, left, top, left + (g->w + 2) * scaleX, top + (g->h + 2) * scaleY, c);
         }
         x += g->shift * scaleX;
-        previous = g;
-    }
+    });
 }
 
 void CFontKW::DrawColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                          float alpha) {
     y -= static_cast<float>(ascenderOffset) * scaleY;
-    float width = static_cast<float>(TextWidth(line, 0));
-    float sum = 0;
+    Gradient gradient{c1, c2, c3, c4, static_cast<float>(TextWidth(line, 0)), scaleX};
     uint32_t c[4];
-    auto shares = [&](const FontGlyph* g) {
-        float advance = g->shift * scaleX;
-        float f0 = width > 0 ? sum / width : 0, f1 = width > 0 ? (sum + advance) / width : 0;
-        GradientColours(c1, c2, c3, c4, f0, f1, c);
-        sum += advance;
-    };
     if (spriteIndex >= 0) {
-        CSprite* sprite = Sprite_GetByIndex(spriteIndex);
-        if (!sprite) return;
-        x -= sprite->xOrigin * scaleX;
-        y -= sprite->yOrigin * scaleY;
-        for (const uint32_t* p = line; *p != 0; ++p) {
-            const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-            if (!g) continue;
-            shares(g);
-            if (*p != 32)
+        if (CSprite* sprite = Sprite_GetByIndex(spriteIndex)) {
+            x -= sprite->xOrigin * scaleX;
+            y -= sprite->yOrigin * scaleY;
+        }
+        WalkSpriteGlyphs(*this, line, [&](CSprite* sprite, const FontGlyph* g, bool draws) {
+            gradient.Next(g, c);
+            if (draws)
                 sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
                                     x + g->offset * scaleX, y + g->yoffset * scaleY, scaleX, scaleY, 0, c[0], c[1], c[2],
                                     c[3], alpha);
             x += g->shift * scaleX;
-        }
+        });
         return;
     }
     if (!TextureOf(*this).slot) return;
     float s = sdfEnabled ? static_cast<float>(sdfSpread) : 0.0f;
     bool page = pageItem != nullptr;
-    const FontGlyph* previous = nullptr;
-    for (const uint32_t* p = line; *p != 0; ++p) {
-        const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-        if (!g) {
-            previous = nullptr;
-            continue;
-        }
-        if (previous) x += static_cast<float>(Kerning(g, previous->chr)) * scaleX;
-        shares(g);
+    WalkGlyphs(*this, line, [&](const FontGlyph* g, float kern) {
+        x += kern * scaleX;
+        gradient.Next(g, c);
         if (HasImage(*this, g))
             DrawGlyphGeneral(*this, g, x + g->offset - s - 1, y + g->yoffset - s - 1, page ? scaleX : 1, page ? scaleY : 1,
                              0, c, alpha);
         x += g->shift * scaleX;
-        previous = g;
-    }
+    });
 }
 
 void CFontKW::DrawTransformed(float x, float y, const uint32_t* line, float xscale, float yscale, float angle,
@@ -260,28 +273,18 @@ void CFontKW::DrawTransformed(float x, float y, const uint32_t* line, float xsca
     float theta = angle * kDegrees;
     bool rotated = std::fabs(angle) >= 0.001f;
     float cs = std::cos(theta), sn = std::sin(theta);
-    // The right and down axes of the line on screen.
-    float rx = cs * fx, ry = -sn * fx, dx = sn * fy, dy = cs * fy;
-    if (rotated) {
-        x -= ascenderOffset * dx;
-        y -= ascenderOffset * dy;
-    } else {
-        y -= ascenderOffset * fy;
-    }
+    // The right and down axes of the line on screen; unrotated, the plain scales.
+    float rx = rotated ? cs * fx : fx, ry = rotated ? -sn * fx : 0, dx = rotated ? sn * fy : 0, dy = rotated ? cs * fy : fy;
+    x -= ascenderOffset * dx;
+    y -= ascenderOffset * dy;
     if (spriteIndex >= 0) {
-        CSprite* sprite = Sprite_GetByIndex(spriteIndex);
-        if (!sprite) return;
-        for (const uint32_t* p = line; *p != 0; ++p) {
-            const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-            if (!g) continue;
-            if (*p != 32) {
-                float px = rotated ? x + g->offset * rx + g->yoffset * dx : x + g->offset * fx;
-                float py = rotated ? y + g->offset * ry + g->yoffset * dy : y + g->yoffset * fy;
-                SpriteDraw(sprite, g->w, px, py, fx, fy, angle, colour, alpha);
-            }
-            x += g->shift * (rotated ? rx : fx);
-            if (rotated) y += g->shift * ry;
-        }
+        WalkSpriteGlyphs(*this, line, [&](CSprite* sprite, const FontGlyph* g, bool draws) {
+            if (draws)
+                SpriteDraw(sprite, g->w, x + g->offset * rx + g->yoffset * dx, y + g->offset * ry + g->yoffset * dy, fx, fy,
+                           angle, colour, alpha);
+            x += g->shift * rx;
+            y += g->shift * ry;
+        });
         return;
     }
     GlyphTexture t = TextureOf(*this);
@@ -289,37 +292,26 @@ void CFontKW::DrawTransformed(float x, float y, const uint32_t* line, float xsca
     uint32_t c[4];
     CornerColours(colour, alpha, c);
     float s = sdfEnabled ? static_cast<float>(sdfSpread) : 0.0f;
-    const FontGlyph* previous = nullptr;
-    for (const uint32_t* p = line; *p != 0; ++p) {
-        const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-        if (!g) {
-            previous = nullptr;
-            continue;
-        }
-        float kern = previous ? static_cast<float>(Kerning(g, previous->chr)) : 0.0f;
-        if (!rotated) {
-            x += kern * fx;
-            if (HasImage(*this, g)) {
-                float left = x + (g->offset - 1 - s) * fx, top = y + (g->yoffset - 1 - s) * fy;
-                if (!EmitRect(t, g, left, top, left + (g->w + 2) * fx, top + (g->h + 2) * fy, c)) return;
-            }
-            x += g->shift * fx;
-        } else {
-            x += kern * rx;
-            y += kern * ry;
-            if (HasImage(*this, g)) {
-                float a = g->offset - 1 - s, b = g->yoffset - 1 - s;
-                float tlx = x + a * rx + b * dx, tly = y + a * ry + b * dy;
-                float w = static_cast<float>(g->w + 2), h = static_cast<float>(g->h + 2);
+    bool full = false;
+    WalkGlyphs(*this, line, [&](const FontGlyph* g, float kern) {
+        if (full) return;
+        x += kern * rx;
+        y += kern * ry;
+        if (HasImage(*this, g)) {
+            float a = g->offset - 1 - s, b = g->yoffset - 1 - s;
+            float tlx = x + a * rx + b * dx, tly = y + a * ry + b * dy;
+            float w = static_cast<float>(g->w + 2), h = static_cast<float>(g->h + 2);
+            if (!rotated) {
+                full = !EmitRect(t, g, tlx, tly, tlx + w * fx, tly + h * fy, c);
+            } else {
                 const float xs[4] = {tlx, tlx + w * rx, tlx + w * rx + h * dx, tlx + h * dx};
                 const float ys[4] = {tly, tly + w * ry, tly + w * ry + h * dy, tly + h * dy};
-                if (!EmitGlyph(t, g, xs, ys, c)) return;
+                full = !EmitGlyph(t, g, xs, ys, c);
             }
-            x += g->shift * rx;
-            y += g->shift * ry;
         }
-        previous = g;
-    }
+        x += g->shift * rx;
+        y += g->shift * ry;
+    });
 }
 
 void CFontKW::DrawTransformedColour(float x, float y, const uint32_t* line, float xscale, float yscale, float angle,
@@ -332,48 +324,30 @@ void CFontKW::DrawTransformedColour(float x, float y, const uint32_t* line, floa
     float ox = sn * fx, oy = cs * fx;
     x -= ascenderOffset * dx;
     y -= ascenderOffset * dy;
-    float width = static_cast<float>(TextWidth(line, 0));
-    float sum = 0;
+    Gradient gradient{c1, c2, c3, c4, static_cast<float>(TextWidth(line, 0)), scaleX};
     uint32_t c[4];
-    auto shares = [&](const FontGlyph* g) {
-        float advance = g->shift * scaleX;
-        float f0 = width > 0 ? sum / width : 0, f1 = width > 0 ? (sum + advance) / width : 0;
-        GradientColours(c1, c2, c3, c4, f0, f1, c);
-        sum += advance;
-    };
     if (spriteIndex >= 0) {
-        CSprite* sprite = Sprite_GetByIndex(spriteIndex);
-        if (!sprite) return;
-        x -= sprite->xOrigin * rx + sprite->yOrigin * ox;
-        y -= sprite->xOrigin * ry + sprite->yOrigin * oy;
-        for (const uint32_t* p = line; *p != 0; ++p) {
-            const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-            if (!g) continue;
-            shares(g);
-            if (*p != 32)
+        if (CSprite* sprite = Sprite_GetByIndex(spriteIndex)) {
+            x -= sprite->xOrigin * rx + sprite->yOrigin * ox;
+            y -= sprite->xOrigin * ry + sprite->yOrigin * oy;
+        }
+        WalkSpriteGlyphs(*this, line, [&](CSprite* sprite, const FontGlyph* g, bool draws) {
+            gradient.Next(g, c);
+            if (draws)
                 sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height),
                                     x + g->offset * rx + g->yoffset * ox, y + g->offset * ry + g->yoffset * oy, fx, fy,
                                     angle, c[0], c[1], c[2], c[3], alpha);
             x += g->shift * rx;
             y += g->shift * ry;
-        }
+        });
         return;
     }
     if (!TextureOf(*this).slot) return;
     float s = sdfEnabled ? static_cast<float>(sdfSpread) : 0.0f;
-    const FontGlyph* previous = nullptr;
-    for (const uint32_t* p = line; *p != 0; ++p) {
-        const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-        if (!g) {
-            previous = nullptr;
-            continue;
-        }
-        if (previous) {
-            float kern = static_cast<float>(Kerning(g, previous->chr));
-            x += kern * rx;
-            y += kern * ry;
-        }
-        shares(g);
+    WalkGlyphs(*this, line, [&](const FontGlyph* g, float kern) {
+        x += kern * rx;
+        y += kern * ry;
+        gradient.Next(g, c);
         if (HasImage(*this, g)) {
             float a = g->offset - s - 1;
             float px = x + a * rx + g->yoffset * ox - (s + 1) * dx, py = y + a * ry + g->yoffset * oy - (s + 1) * dy;
@@ -381,25 +355,22 @@ void CFontKW::DrawTransformedColour(float x, float y, const uint32_t* line, floa
         }
         x += g->shift * rx;
         y += g->shift * ry;
-        previous = g;
-    }
+    });
 }
 
 void CFontKW::DrawEffects(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float letterSpacing,
                           float justifyGap, bool ascenderFlag) {
     if (ascenderFlag) y += static_cast<float>(lineHeight - ascender - ascenderOffset) * scaleY;
     if (spriteIndex >= 0) {
-        CSprite* sprite = Sprite_GetByIndex(spriteIndex);
-        if (!sprite) return;
-        x += sprite->xOrigin * scaleX;
-        y += sprite->yOrigin * scaleY;
-        for (const uint32_t* p = line; *p != 0; ++p) {
-            const FontGlyph* g = GetGlyph(static_cast<int32_t>(*p), true);
-            if (!g) continue;
-            if (*p != 32)
-                SpriteDraw(sprite, g->w, x + g->offset * scaleX, y + g->yoffset * scaleY, scaleX, scaleY, 0, colour, alpha);
-            x += g->shift * scaleX + letterSpacing;
+        // The frames' top-left corners, not their origins, follow the pen.
+        if (CSprite* sprite = Sprite_GetByIndex(spriteIndex)) {
+            x += sprite->xOrigin * scaleX;
+            y += sprite->yOrigin * scaleY;
         }
+        WalkSpriteGlyphs(*this, line, [&](CSprite* sprite, const FontGlyph* g, bool draws) {
+            if (draws) SpriteDraw(sprite, g->w, x + g->offset * scaleX, y + g->yoffset * scaleY, scaleX, scaleY, 0, colour, alpha);
+            x += g->shift * scaleX + letterSpacing;
+        });
         return;
     }
     GlyphTexture t = TextureOf(*this);

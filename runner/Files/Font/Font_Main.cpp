@@ -311,7 +311,7 @@ void Font_InitSDFShaders() {
 bool Font_NeedsShadowPass(const CFontKW* font, const FontEffectParams* params) {
     if (!font) return false;
     const FontEffectParams& p = params ? *params : font->effectParams;
-    return !g_ActiveShader && font->sdfEnabled && p.effectsEnabled && p.dropShadowEnable;
+    return !g_CurrentShader && font->sdfEnabled && p.effectsEnabled && p.dropShadowEnable;
 }
 
 void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams* params) {
@@ -327,7 +327,7 @@ void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams*
         else g_FreeTypeSpread = font->sdfSpread;
     }
     const FontEffectParams& p = params ? *params : font->effectParams;
-    if (g_ActiveShader) return; // the game's own shader draws the text unchanged
+    if (g_CurrentShader) return; // the game's own shader draws the text unchanged
     int32_t mode = !p.effectsEnabled ? 0 : shadowPass && p.dropShadowEnable ? 2 : 1;
     if (!g_SdfShaders.shaders[mode] || g_SdfPassMode != -1) return;
     g_SdfPassMode = mode;

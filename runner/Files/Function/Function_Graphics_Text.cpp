@@ -30,6 +30,13 @@ constexpr int32_t kSpriteTag = 0x1000001;
 // A font reference argument, its index checked against the table.
 int32_t FontArg(const RValue* args, int32_t i) { return Arg_GetRefIndex(args, i, kFontTag, Font_Count(), nullptr, false, false); }
 
+// The font of argument 0, or null after raising the message (a missing font).
+CFontKW* FontOrError(const RValue* args, const char* message) {
+    CFontKW* font = Font_GetObject(FontArg(args, 0));
+    if (!font) RaiseRuntimeErrorText(message);
+    return font;
+}
+
 uint32_t Colour(const RValue* args, int32_t i) { return static_cast<uint32_t>(Arg_GetInt32(args, i)); }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -183,11 +190,8 @@ KW_BUILTIN(F_font_get_info) {
 KW_BUILTIN(F_font_get_texture) {
     (void)self, (void)other;
     KW_ARGS(1);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText(kNoTexture);
-        return;
-    }
+    CFontKW* font = FontOrError(args, kNoTexture);
+    if (!font) return;
     RValue_Release(&result);
     result.ptr = font->pageItem ? static_cast<void*>(font->pageItem)
                                 : reinterpret_cast<void*>(static_cast<intptr_t>(font->textureId));
@@ -197,11 +201,8 @@ KW_BUILTIN(F_font_get_texture) {
 KW_BUILTIN(F_font_get_uvs) {
     (void)self, (void)other;
     KW_ARGS(1);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText(kNoTexture);
-        return;
-    }
+    CFontKW* font = FontOrError(args, kNoTexture);
+    if (!font) return;
     const TexturePageItem* item = font->pageItem;
     const GR_Texture* texture = item ? GR_Texture_Exists(item->texture) : nullptr;
     if (texture && texture->width > 0 && texture->height > 0) {
@@ -216,11 +217,8 @@ KW_BUILTIN(F_font_get_uvs) {
 KW_BUILTIN(F_font_cache_glyph) {
     (void)self, (void)other;
     KW_ARGS(2);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText(kNoTexture);
-        return;
-    }
+    CFontKW* font = FontOrError(args, kNoTexture);
+    if (!font) return;
     const FontGlyph* g = font->GetGlyph(Arg_GetInt32(args, 1), true);
     if (!g) return;
     float itemX = font->pageItem ? font->pageItem->sourceX : 0, itemY = font->pageItem ? font->pageItem->sourceY : 0;
@@ -232,11 +230,8 @@ KW_BUILTIN(F_font_cache_glyph) {
 KW_BUILTIN(F_font_enable_sdf) {
     (void)result, (void)self, (void)other;
     KW_ARGS(2);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText("font_enable_sdf() - font not found");
-        return;
-    }
+    CFontKW* font = FontOrError(args, "font_enable_sdf() - font not found");
+    if (!font) return;
     if (!font->IsFreeType()) {
         RaiseRuntimeErrorText("font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for "
                               "freetype fonts added using font_add()");
@@ -248,22 +243,16 @@ KW_BUILTIN(F_font_enable_sdf) {
 KW_BUILTIN(F_font_get_sdf_enabled) {
     (void)self, (void)other;
     KW_ARGS(1);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText("font_get_sdf_enabled() - font not found");
-        return;
-    }
+    CFontKW* font = FontOrError(args, "font_get_sdf_enabled() - font not found");
+    if (!font) return;
     RValue_AssignReal(&result, font->sdfEnabled ? 1 : 0);
 }
 
 KW_BUILTIN(F_font_sdf_spread) {
     (void)result, (void)self, (void)other;
     KW_ARGS(2);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText("font_sdf_spread() - font not found");
-        return;
-    }
+    CFontKW* font = FontOrError(args, "font_sdf_spread() - font not found");
+    if (!font) return;
     if (!font->IsFreeType()) {
         RaiseRuntimeErrorText(
             "font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
@@ -281,11 +270,8 @@ KW_BUILTIN(F_font_sdf_spread) {
 KW_BUILTIN(F_font_get_sdf_spread) {
     (void)self, (void)other;
     KW_ARGS(1);
-    CFontKW* font = Font_GetObject(FontArg(args, 0));
-    if (!font) {
-        RaiseRuntimeErrorText("font_get_sdf_spread() - font not found");
-        return;
-    }
+    CFontKW* font = FontOrError(args, "font_get_sdf_spread() - font not found");
+    if (!font) return;
     RValue_AssignReal(&result, font->sdfSpread);
 }
 

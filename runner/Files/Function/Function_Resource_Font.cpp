@@ -49,26 +49,31 @@ KW_BUILTIN(F_font_add_get_enable_aa) {
     RValue_AssignReal(&result, g_FontAddEnableAA ? 1 : 0);
 }
 
-KW_BUILTIN(F_font_add_sprite) {
-    (void)self, (void)other;
-    KW_ARGS(4);
+// The adding built-ins refuse a sprite that does not exist.
+template <typename Add>
+void AddSpriteFont(RValue& result, const RValue* args, Add add) {
     int32_t sprite = Arg_GetInt32(args, 0);
     if (!SpriteExists(sprite)) {
         RaiseRuntimeErrorText("Trying to create font from non-existing sprite.");
         return;
     }
-    FontRef(result, Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+    FontRef(result, add(sprite));
+}
+
+KW_BUILTIN(F_font_add_sprite) {
+    (void)self, (void)other;
+    KW_ARGS(4);
+    AddSpriteFont(result, args, [&](int32_t sprite) {
+        return Font_AddSprite(sprite, Arg_GetInt32(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3));
+    });
 }
 
 KW_BUILTIN(F_font_add_sprite_ext) {
     (void)self, (void)other;
     KW_ARGS(4);
-    int32_t sprite = Arg_GetInt32(args, 0);
-    if (!SpriteExists(sprite)) {
-        RaiseRuntimeErrorText("Trying to create font from non-existing sprite.");
-        return;
-    }
-    FontRef(result, Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3)));
+    AddSpriteFont(result, args, [&](int32_t sprite) {
+        return Font_AddSpriteExt(sprite, Arg_GetString(args, 1), Arg_GetBool(args, 2), Arg_GetInt32(args, 3));
+    });
 }
 
 // The replacing built-ins: a missing font is reported and the build still goes on (with errors
@@ -196,5 +201,5 @@ const resourcefn::Row kFontRows[] = {
 } // namespace
 
 namespace resourcefn {
-RowList FontRows() { return {kFontRows, static_cast<int32_t>(sizeof kFontRows / sizeof kFontRows[0])}; }
+RowList FontRows() { return graphicsfn::Rows(kFontRows); }
 } // namespace resourcefn

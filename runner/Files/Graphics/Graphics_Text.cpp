@@ -194,6 +194,18 @@ float AlignX(CFontKW* font, float x, const uint32_t* line) {
 
 uint32_t DrawColourRGB() { return g_DrawColour & 0xFFFFFF; }
 
+// Every non-empty line j at (aligned x, y + j x separation), in each pass.
+template <typename DrawLine>
+void DrawPlacedLines(CFontKW* font, const TextLineList& list, float x, float y, int32_t separation, DrawLine draw) {
+    RunPasses(font, nullptr, [&](const Pass& pass) {
+        for (int32_t j = 0; j < list.Count(); ++j) {
+            const uint32_t* line = list.lines[static_cast<size_t>(j)].text;
+            if (*line == 0) continue;
+            draw(AlignX(font, x, line) + pass.ox, y + static_cast<float>(j * separation) + pass.oy, line);
+        }
+    });
+}
+
 } // namespace
 
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width) {
@@ -208,14 +220,8 @@ void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t w
     if (g_DrawVAlign == 1) y -= static_cast<float>(h / 2 + (n - 1) * separation / 2);
     else if (g_DrawVAlign == 2) y -= static_cast<float>(h + (n - 1) * separation);
     float alpha = GR_GetDrawAlpha();
-    RunPasses(font, nullptr, [&](const Pass& pass) {
-        for (int32_t j = 0; j < n; ++j) {
-            const uint32_t* line = list.lines[static_cast<size_t>(j)].text;
-            if (*line == 0) continue;
-            font->Draw(AlignX(font, x, line) + pass.ox, y + static_cast<float>(j * separation) + pass.oy, line,
-                       DrawColourRGB(), alpha);
-        }
-    });
+    DrawPlacedLines(font, list, x, y, separation,
+                    [&](float lx, float ly, const uint32_t* line) { font->Draw(lx, ly, line, DrawColourRGB(), alpha); });
 }
 
 void Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t width, uint32_t c1, uint32_t c2,
@@ -229,13 +235,8 @@ void Text_DrawColour(float x, float y, const char* text, int32_t separation, int
     if (separation < 0) separation = font->GetLineHeight();
     if (g_DrawVAlign == 1) y -= static_cast<float>(separation * n / 2);
     else if (g_DrawVAlign == 2) y -= static_cast<float>(separation * n);
-    RunPasses(font, nullptr, [&](const Pass& pass) {
-        for (int32_t j = 0; j < n; ++j) {
-            const uint32_t* line = list.lines[static_cast<size_t>(j)].text;
-            if (*line == 0) continue;
-            font->DrawColour(AlignX(font, x, line) + pass.ox, y + static_cast<float>(j * separation) + pass.oy, line, c1,
-                             c2, c3, c4, alpha);
-        }
+    DrawPlacedLines(font, list, x, y, separation, [&](float lx, float ly, const uint32_t* line) {
+        font->DrawColour(lx, ly, line, c1, c2, c3, c4, alpha);
     });
 }
 

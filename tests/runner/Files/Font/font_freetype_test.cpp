@@ -323,6 +323,17 @@ TEST_F(FreeTypeFontTest, ACellLargerThanTheCacheDrawsNothing) {
         << out;
 }
 
+// A font kept without its cache texture (errors suppressed) never writes through the missing
+// pixels: its glyphs stay uncached and draw nothing.
+TEST_F(FreeTypeFontTest, AFontWithoutCacheTextureDrawsNothing) {
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    font->cache.pixels = nullptr;
+    EXPECT_TRUE(font->CacheMissing());
+    FontGlyph* g = font->GetGlyph('A', true);
+    EXPECT_EQ(g->x, -1);
+    EXPECT_EQ(font->cache.slotCount, 0);
+}
+
 TEST_F(FreeTypeFontTest, SpreadChangesRebuildOnlyADistanceFieldCache) {
     CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
     FontGlyph* a = font->GetGlyph('a', true);
@@ -345,9 +356,9 @@ TEST_F(FreeTypeFontTest, ShadowPassAndTheRenderersSpread) {
     EXPECT_TRUE(Font_NeedsShadowPass(font, &element));
     EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr)); // the font's own settings: effects off
     Shader game;
-    g_ActiveShader = &game;
+    g_CurrentShader = &game;
     EXPECT_FALSE(Font_NeedsShadowPass(font, &element));
-    g_ActiveShader = nullptr;
+    g_CurrentShader = nullptr;
 
     font->SetSDFSpread(12);
     Font_BeginSDFShader(font, true, &element);
