@@ -326,9 +326,7 @@ void vxServer::WebSocketHandshake(vxSocket* client, const uint8_t* request, int3
     sha.Update(keyed.data(), static_cast<uint32_t>(keyed.size()));
     sha.Final();
     uint8_t digest[20];
-    for (int w = 0; w < 5; ++w)
-        for (int b = 0; b < 4; ++b)
-            digest[w * 4 + b] = static_cast<uint8_t>(sha.m_Hash[w] >> (24 - 8 * b));
+    sha.Digest(digest);
     char accept[30] = {};
     Base64_Encode(digest, 20, accept, sizeof accept);
     const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "

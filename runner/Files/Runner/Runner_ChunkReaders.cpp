@@ -16,5 +16,4 @@ __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
 __attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
-__attribute__((weak)) void InitFunctions_Networking() {}
 __attribute__((weak)) void InitFunctions_Multiplayer() {}

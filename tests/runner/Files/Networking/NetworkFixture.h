@@ -124,3 +124,17 @@ class NetworkTest : public ::testing::Test {
     }
     static bool Logged(const std::string& text) { return net_test::g_Log.find(text) != std::string::npos; }
 };
+
+namespace net_test {
+// A port that was free a moment ago (of the given type), for servers that take a port number.
+inline int32_t FreePort(int type = SOCK_STREAM) {
+    int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    close(fd);
+    return ntohs(a.sin6_port);
+}
+} // namespace net_test
