@@ -14,8 +14,10 @@ function(kw_fuzz_target name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
 
-# The game data loader.
+# The game data loader (the options and extension chunks among the rest).
 kw_fuzz_target(fuzz_loader)
+# The inspection of library files that do not load.
+kw_fuzz_target(fuzz_library_file)
 # INI texts: options.ini, save files and the files of the ini built-ins.
 kw_fuzz_target(fuzz_ini)
 # Data-structure texts (the ds_*_read built-ins and the maps of save files).

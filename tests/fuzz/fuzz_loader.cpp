@@ -13,6 +13,8 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Extension/Extension_Main.h"
+#include "Files/Extension/Extension_Native.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Object/Object_Main.h"
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameData_SetImage(nullptr, 0);
     GameData_ResetLoadState();
     Object_FreeAll();
+    Extension_FreeAll();
+    External_FreeAll();
     Path_FreeAll();
     TimeLine_FreeAll();
     GCObjectTable::FreeAll();

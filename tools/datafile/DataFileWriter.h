@@ -221,6 +221,43 @@ public:
     };
     void Options(const OptionsEntry& options);
 
+    // EXTN: N package offsets, then each package {origin, name, version, fourth text, files
+    // list offset, options list offset}; a list is {count, offsets}. A file {name, finalisation,
+    // initialisation, kind, K function offsets}; a function {name, id, call kind, return kind,
+    // external name, argument count, the argument kinds}; an option {name, value, kind}, the value
+    // written as base64 of the text given here.
+    struct ExtensionFunctionEntry {
+        bool present = true;
+        std::string name;
+        int32_t id = 0;
+        int32_t callKind = 0;
+        int32_t returnKind = 2; // 1 text, 2 real
+        std::string externalName;
+        std::vector<int32_t> kinds;   // 1 text, 2 real
+        bool overrideCount = false;   // write `count` instead of the number of kinds
+        int32_t count = 0;
+    };
+    struct ExtensionFileEntry {
+        bool present = true;
+        std::string fileName;
+        std::string finalFunction, initFunction; // empty: none
+        int32_t kind = 1;
+        std::vector<ExtensionFunctionEntry> functions;
+    };
+    struct ExtensionOptionEntry {
+        bool present = true;
+        std::string name;
+        std::string value; // plain text
+        int32_t kind = 2;  // 0 boolean, 1 real, 2 text
+    };
+    struct ExtensionPackageEntry {
+        bool present = true;
+        std::string origin = "Test", name, version = "1.0.0", fourth;
+        std::vector<ExtensionFileEntry> files;
+        std::vector<ExtensionOptionEntry> options;
+    };
+    void Extensions(const std::vector<ExtensionPackageEntry>& packages);
+
     // The whole file.
     std::vector<uint8_t> Build();
     bool WriteFile(const std::string& path);

@@ -15,6 +15,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Extension/Extension_Native.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Object/Object_Main.h"

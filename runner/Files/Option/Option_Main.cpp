@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_String.h"
-#include "Files/Extension/Extension_Main.h"
+#include "Files/Extension/Extension_Native.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Graphics/Graphics_DrawState.h"

@@ -9,7 +9,6 @@ KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
-KW_SKIP_READER(Extension_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_3D() {}

@@ -493,7 +493,7 @@ void PreScanGameData(uint8_t* data, uint32_t size) {
             g_SilentConsole.Output("VARI_Load()\n");
             if (!BindVariableReferences(payload, length, data)) return;
         } else if (tag == Tag("EXTN")) {
-            if (!Extension_LoadChunk(payload, length, data)) return;
+            if (!Extension_LoadChunk(payload, length, data)) return ReportDamaged("the extension packages", p.offset);
         }
     }
 }

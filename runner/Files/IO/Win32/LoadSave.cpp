@@ -219,6 +219,13 @@ bool FilePathList_Matches(const FilePathList* list, const char* path) {
     return false;
 }
 
+bool FilePathList_ContainsExact(const FilePathList* list, const char* path) {
+    if (!list || !path) return false;
+    for (FilePathEntry* e = list->head.load(std::memory_order_acquire); e; e = e->next)
+        if (!e->prefix && EqualsIgnoringCase(e->path, path)) return true;
+    return false;
+}
+
 void FilePathList_Clear(FilePathList* list) {
     FilePathEntry* e = list->head.exchange(nullptr);
     while (e) {

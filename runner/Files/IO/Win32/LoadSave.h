@@ -32,6 +32,8 @@ extern bool FileSandboxDisabled;
 void FilePathList_Add(FilePathList* list, const char* path, bool prefix);
 bool FilePathList_MatchesPrefix(const FilePathList* list, const char* path);
 bool FilePathList_Matches(const FilePathList* list, const char* path);
+// Whether an exact (not prefix) entry names the path.
+bool FilePathList_ContainsExact(const FilePathList* list, const char* path);
 // Frees every entry (tests).
 void FilePathList_Clear(FilePathList* list);
 

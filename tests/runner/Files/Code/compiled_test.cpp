@@ -12,6 +12,8 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Extension/Extension_Main.h"
+#include "runner/Files/Extension/ExtensionData.h"
+#include "runner/Files/IO/GameFolderFixture.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "runner/Files/Code/ValueMakers.h"
@@ -64,7 +66,7 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         Function_FreeAll();
-        Extension_Clear();
+        ForgetExtensions();
         g_Messages.clear();
         Function_Add("show_debug_message", F_ShowDebugMessage, 1, false);
         // The load binding: built-in references and variable slots by name.
@@ -73,7 +75,7 @@ protected:
     }
     void TearDown() override {
         Function_FreeAll();
-        Extension_Clear();
+        ForgetExtensions();
         ScriptErrorsShowOnly = false;
         FatalErrorRaised = false;
         ShowErrorDialogs = true;
@@ -240,16 +242,21 @@ TEST_F(CompiledTest, CallingNumbersThatNameFunctions) {
     EXPECT_EQ(g_Call.self, self);   // unbound: self and other stay the caller's
     EXPECT_EQ(g_Call.other, other);
 
-    // Extension function ids start at 500000 itself.
-    EXPECT_EQ(Extension_AddFunction("ext_record", F_Record), 0);
+    // Extension function ids start at 500000 itself: the test extension's built-in form
+    // answers argc x 100 + its first argument.
+    std::string root = gamefolder::MakeGameFolder();
+    std::filesystem::copy_file(KW_TEST_EXTENSION, root + "/game/calls.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    datafile::Writer::ExtensionPackageEntry package = ScriptFunctionsPackage("calls", {{"ext_builtin", 0}});
+    package.files[0].fileName = "calls.so";
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(LoadExtensionImage(image, {package}));
     Int32(&callee.v, FUNCTION_ID_EXTENSION_BASE);
     Value arg;
     Real(&arg.v, 1);
     RValue* args[] = {&arg.v};
-    g_Call = {};
     Script_CallValue(self, other, &result.v, 1, &callee.v, args);
-    EXPECT_EQ(result.v.real, 5);
-    EXPECT_EQ(g_Call.argc, 1);
+    EXPECT_EQ(result.v.real, 101);
 
     for (int32_t bad : {-1, 2, 99999, FUNCTION_ID_SCRIPT_BASE, FUNCTION_ID_EXTENSION_BASE + 1}) {
         Int32(&callee.v, bad);

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Extension/Extension_Main.h"
+#include "runner/Files/Extension/ExtensionData.h"
 #include "runner/Files/Code/ValueMakers.h"
 #include "runner/RuntimeFixture.h"
 
@@ -15,11 +16,11 @@ protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         Function_FreeAll();
-        Extension_Clear();
+        ForgetExtensions();
     }
     void TearDown() override {
         Function_FreeAll();
-        Extension_Clear();
+        ForgetExtensions();
         RuntimeTest::TearDown();
     }
 };
@@ -104,7 +105,8 @@ TEST_F(RegistryTest, DuplicateNameAppendsThenRaises) {
 
 TEST_F(RegistryTest, ExtensionFunctionsHideBuiltins) {
     Function_Add("shared", F_A, 0, false);
-    EXPECT_EQ(Extension_AddFunction("shared", F_B), 0);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(LoadExtensionImage(image, {ScriptFunctionsPackage("pkg", {{"shared", 0}})}));
     int32_t id = -1;
     ASSERT_TRUE(Function_Find("shared", &id));
     EXPECT_EQ(id, FUNCTION_ID_EXTENSION_BASE); // extension function 0 is a valid id

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Files/Extension/Extension_Main.h"
+#include "runner/Files/Extension/ExtensionData.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
@@ -31,7 +32,7 @@ protected:
         g_CurrentRoom = nullptr;
         ExternalCallsDisabled = false;
         g_Wallpaper = false;
-        Extension_Clear();
+        ForgetExtensions();
         MiscTest::TearDown();
     }
     static std::string& Log() {
@@ -163,19 +164,19 @@ TEST_F(MiscEventsTest, PerformSwallowsWhatPerformObjectPassesOn) {
 }
 
 TEST_F(MiscEventsTest, ExtensionQueries) {
-    ExtensionOptionSpec options[] = {{"flag", EXTENSION_OPTION_BOOL, "True"},
-                                     {"off", EXTENSION_OPTION_BOOL, "true"},
-                                     {"ratio", EXTENSION_OPTION_NUMBER, "0.1"},
-                                     {"label", EXTENSION_OPTION_TEXT, "hello"},
-                                     {"odd", EXTENSION_OPTION_OTHER, "x"}};
-    Extension_AddPackage("pkg", "1.2.0", options, 5);
+    datafile::Writer::ExtensionPackageEntry package = ScriptFunctionsPackage("pkg", {});
+    package.version = "1.2.0";
+    package.options = {{true, "flag", "True", 0}, {true, "off", "true", 0}, {true, "ratio", "0.1", 1},
+                       {true, "label", "hello", 2}, {true, "odd", "x", 3}};
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(LoadExtensionImage(image, {package}));
     EXPECT_EQ(Real("extension_exists", {S("pkg")}), 1);
     EXPECT_EQ(Real("extension_exists", {S("Pkg")}), 0);
     Call("extension_get_version", {S("pkg")});
     EXPECT_STREQ(RValue_StringOrEmpty(&result.v), "1.2.0");
     EXPECT_EQ(RValue_Kind(&Call("extension_get_version", {S("none")})), VALUE_UNDEFINED);
     EXPECT_EQ(Real("extension_get_option_count", {S("pkg")}), 5);
-    EXPECT_EQ(Real("extension_get_option_count", {S("none")}), 0);
+    EXPECT_EQ(RValue_Kind(&Call("extension_get_option_count", {S("none")})), VALUE_UNDEFINED);
     Call("extension_get_option_names", {S("pkg")});
     EXPECT_EQ(Text(result.v), "[ \"flag\",\"off\",\"ratio\",\"label\",\"odd\" ]");
     Call("extension_get_options", {S("pkg")});
@@ -191,7 +192,7 @@ TEST_F(MiscEventsTest, ExtensionQueries) {
         const char* option;
         uint32_t kind;
         double number;
-    } cases[] = {{"pkg", "ratio", VALUE_REAL, 0.10000000149011612}, {"pkg", "label", VALUE_STRING, 0},
+    } cases[] = {{"pkg", "ratio", VALUE_REAL, 0.1}, {"pkg", "label", VALUE_STRING, 0},
                  {"pkg", "odd", VALUE_UNDEFINED, 0},                  {"pkg", "missing", VALUE_UNDEFINED, 0},
                  {"none", "ratio", VALUE_UNDEFINED, 0},               {nullptr, nullptr, VALUE_UNDEFINED, 0}};
     for (const Case& c : cases) {
