@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         IO_StartStep();
         int32_t length = g_FrameInput.keyboardStringLength;
         if (length < 0 || length > kKeyboardStringMax || g_FrameInput.keyboardString[length] != 0) std::abort();
-        std::strlen(IO_KeyboardString());
+        // The text form walks the string to its end: the sanitizers catch a walk past the slots.
+        if (std::strlen(IO_KeyboardString()) > size_t(kKeyboardStringMax) * 4) std::abort();
     }
     InputRaw_Close();
     g_InputFileName = nullptr;

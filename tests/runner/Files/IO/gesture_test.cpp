@@ -30,6 +30,7 @@
 #include "Win32/Win32_Window.h"
 #include "host/window/Messages.h"
 #include "host/window/Window.h"
+#include "RoomWindowFixture.h"
 #include "runner/Files/Run/RunFixture.h"
 #include "tests/common/TestSprites.h"
 
@@ -49,8 +50,7 @@ struct Seen {
 
 class GestureTest : public RunTest {
 protected:
-    SharedRunnerBlock block{};
-    hw::Window* window = nullptr;
+    RoomWindow room;
     int64_t now = 1000000;
     VirtualClock clock{[](void* c) { return *static_cast<int64_t*>(c); }, [](void* c, int64_t us) { *static_cast<int64_t*>(c) += us; },
                        &now};
@@ -63,31 +63,12 @@ protected:
         BuiltinVariables_RegisterGlobal();
         Timing_SetVirtualClock(&clock);
         IO_Init();
-        hw::Initialise(hw::Backend::NoWindow);
-        SharedRunnerBlock_SetDefaults(&block);
-        block.clientWidth = 640;
-        block.clientHeight = 480;
-        g_SharedRunnerBlock = &block;
-        g_DisplayWidth = 640;
-        g_DisplayHeight = 480;
-        g_ApplicationSurfaceWidth = 640;
-        g_ApplicationSurfaceHeight = 480;
-        Port_InitAll();
-        hw::CreateParams params;
-        params.width = 640;
-        params.height = 480;
-        window = hw::Window::Create(params);
-        window->Show();
-        g_MainWindow = window;
+        room.Open();
         g_GestureSettings = GestureSettings{};
     }
     void TearDown() override {
         Gesture_FreeAll();
-        g_MainWindow = nullptr;
-        hw::Shutdown();
-        g_SharedRunnerBlock = nullptr;
-        g_DisplayWidth = g_DisplayHeight = 0;
-        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = -1;
+        room.Close();
         Sprite_FreeAll();
         CViewCameraManager::FreeAll();
         IO_Clear();
@@ -148,8 +129,8 @@ protected:
     }
     void Touch(uint32_t message, int id, int x, int y) {
         int32_t sx = x, sy = y;
-        window->ClientToScreen(&sx, &sy);
-        MainWindowProc(window->Handle(), message, uint64_t(id), hw::PackPoint(sx, sy));
+        room.window->ClientToScreen(&sx, &sy);
+        MainWindowProc(room.window->Handle(), message, uint64_t(id), hw::PackPoint(sx, sy));
     }
     void Down(int id, int x, int y) { Touch(hw::kMsgPointerDown, id, x, y); }
     void Move(int id, int x, int y) { Touch(hw::kMsgPointerUpdate, id, x, y); }

@@ -9,6 +9,7 @@
 #include "Files/IO/Gesture_Settings.h"
 #include "Files/IO/IO_Main.h"
 #include "host/window/Window.h"
+#include "runner/BuiltinCall.h"
 #include "runner/RuntimeFixture.h"
 
 namespace hw = host::window;
@@ -220,15 +221,8 @@ namespace {
 TEST_F(InteractionTest, GestureSettingsRoundTrip) {
     // The setters leave their result undefined.
     auto Set = [](const char* name, double value) {
-        RValue argument;
-        argument.flags = 0;
-        RValue_InitReal(&argument, value);
-        RValue* arguments[] = {&argument};
-        int32_t index = -1;
-        ASSERT_TRUE(Function_Find(name, &index)) << name;
-        Value result;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, 1, index, arguments);
-        EXPECT_EQ(RValue_Kind(&result.v), VALUE_UNDEFINED) << name;
+        BuiltinCall call;
+        EXPECT_EQ(RValue_Kind(&call.Run(name, {Real(value)})), VALUE_UNDEFINED) << name;
     };
     g_GestureSettings = GestureSettings{};
     EXPECT_EQ(Call("gesture_get_tap_count"), 1) << "on at start";

@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
+#include "RoomWindowFixture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Window.h"
@@ -23,35 +24,15 @@ constexpr int kKeyA = 0x41;
 
 class InputEventsTest : public RunTest {
 protected:
-    SharedRunnerBlock block{};
-    hw::Window* window = nullptr;
+    RoomWindow room;
 
     void SetUp() override {
         RunTest::SetUp();
         IO_Init();
-        hw::Initialise(hw::Backend::NoWindow);
-        SharedRunnerBlock_SetDefaults(&block);
-        block.clientWidth = 640;
-        block.clientHeight = 480;
-        g_SharedRunnerBlock = &block;
-        g_DisplayWidth = 640;
-        g_DisplayHeight = 480;
-        g_ApplicationSurfaceWidth = 640;
-        g_ApplicationSurfaceHeight = 480;
-        Port_InitAll();
-        hw::CreateParams params;
-        params.width = 640;
-        params.height = 480;
-        window = hw::Window::Create(params);
-        window->Show();
-        g_MainWindow = window;
+        room.Open();
     }
     void TearDown() override {
-        g_MainWindow = nullptr;
-        hw::Shutdown();
-        g_SharedRunnerBlock = nullptr;
-        g_DisplayWidth = g_DisplayHeight = 0;
-        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = -1;
+        room.Close();
         Joystick_SetLegacyReader(nullptr);
         Joystick_ResetLegacy();
         Sprite_FreeAll();
@@ -142,7 +123,7 @@ TEST_F(InputEventsTest, HeldButtonHitsOnlyUnderTheMouseButGlobalEventsEverywhere
     EXPECT_EQ(Count("event 6 60 100000"), 1);
 
     // Not while the window is hidden.
-    window->Hide();
+    room.window->Hide();
     Step();
     EXPECT_EQ(Count("event 6 0 100000"), 0);
 }

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "InputWindowFixture.h"
+#include "runner/BuiltinCall.h"
 #include "runner/RuntimeFixture.h"
 
 namespace hw = host::window;
@@ -31,20 +32,13 @@ protected:
         RuntimeTest::TearDown();
     }
 
+    // Through the dispatcher; the handle built-ins leave their result undefined (read as 0).
     static double Call(const char* name, std::initializer_list<double> numbers) {
-        std::vector<RValue> values(numbers.size());
-        std::vector<RValue*> pointers;
-        size_t i = 0;
-        for (double d : numbers) {
-            values[i].flags = 0;
-            RValue_InitReal(&values[i], d);
-            pointers.push_back(&values[i++]);
-        }
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Value result;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(pointers.size()), index, pointers.data());
-        return RValue_Kind(&result.v) == VALUE_REAL ? result.v.real : 0.0;
+        std::vector<RValue> arguments;
+        for (double d : numbers) arguments.push_back(Real(d));
+        BuiltinCall call;
+        RValue& result = call.Run(name, std::move(arguments));
+        return RValue_Kind(&result) == VALUE_REAL ? result.real : 0.0;
     }
     static double Add(int x, int y, int w, int h, int key) { return Call("virtual_key_add", {double(x), double(y), double(w), double(h), double(key)}); }
     static void Touch(uint32_t message, int id, int x, int y) { Pointer(message, id, x, y); }
