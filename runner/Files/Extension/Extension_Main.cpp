@@ -243,7 +243,7 @@ bool RunPass(bool initialise) {
             int32_t script = Script_LookupName(("kwl_Script_" + std::string(name)).c_str());
             if (script >= 0) {
                 if (!Script_Execute(FUNCTION_ID_SCRIPT_BASE + script, instance, instance, 0, &result.v, args)) {
-                    RaiseRuntimeErrorText(ScriptError_LastText());
+                    RaiseRuntimeErrorText(error_last && error_last->text ? error_last->text : "");
                     return false;
                 }
                 continue;

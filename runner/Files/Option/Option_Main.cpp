@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Interface.h"
@@ -97,7 +98,7 @@ void Option_Reset() {
                        uint64_t{1} << 9 | uint64_t{1} << 15 | uint64_t{1} << 20 | uint64_t{1} << 21 |
                        uint64_t{1} << 22);
     g_OptionFlags |= uint64_t{1} << 4 | uint64_t{1} << 9;
-    g_ShowErrorWindow = true;
+    ShowErrorDialogs = true;
 }
 
 bool Option_Load(const uint8_t* payload, uint32_t length, const uint8_t*) {

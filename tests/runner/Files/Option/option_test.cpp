@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Win32/Win32_Window.h"
@@ -138,7 +139,7 @@ TEST_F(OptionTest, ChunksThatApplyNothing) {
 
 TEST_F(OptionTest, ResetUndoesNoErrorsAndTheResetSwitches) {
     ParseCommandLine("runner -noerrors");
-    EXPECT_FALSE(g_ShowErrorWindow);
+    EXPECT_FALSE(ShowErrorDialogs);
     g_OptionShowCursor = false;
     g_FreezeWhenUnfocused = true;
     CollisionRoundedMode = true; // not a reset switch
@@ -146,7 +147,7 @@ TEST_F(OptionTest, ResetUndoesNoErrorsAndTheResetSwitches) {
     Use(w);
     PreScan();
     ASSERT_TRUE(Load());
-    EXPECT_TRUE(g_ShowErrorWindow);
+    EXPECT_TRUE(ShowErrorDialogs);
     EXPECT_TRUE(g_OptionShowCursor);
     EXPECT_FALSE(g_FreezeWhenUnfocused);
     EXPECT_TRUE(CollisionRoundedMode);
