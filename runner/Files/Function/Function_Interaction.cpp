@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Messages.h"
@@ -256,4 +257,12 @@ void F_device_mouse_y(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 void Interaction_RegisterBuiltins() {
     Window_SetCaption(kDefaultCaption);
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.count, false);
+}
+
+// The "Interaction.." group. A pre-scan that runs again in the same process finds the names
+// registered already.
+void InitFunctions_Interaction() {
+    int32_t id = -1;
+    if (Function_Find("keyboard_check", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Interaction_RegisterBuiltins();
 }
