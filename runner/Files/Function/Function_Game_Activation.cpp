@@ -90,6 +90,8 @@ Region ReadRegion(RValue* args) {
     return {left, top, left + Arg_GetFloat(args, 2), top + Arg_GetFloat(args, 3), Arg_GetBool(args, 4)};
 }
 
+} // namespace
+
 void F_instance_deactivate_all(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args) {
     bool notMe = Arg_GetBool(args, 0);
     // A copy: deactivating marks the snapshot stale, and a rebuild may reuse its storage.
@@ -149,7 +151,6 @@ void F_instance_activate_region(RValue&, CInstance* self, CInstance*, int32_t ar
           &region);
 }
 
-} // namespace
 
 void Instance_ActivateMatching(CInstance* self, CInstance* other, int32_t target, int32_t space) {
     if (target == SELECTOR_SELF || target == SELECTOR_OTHER) {
@@ -167,13 +168,4 @@ void Instance_ActivateMatching(CInstance* self, CInstance* other, int32_t target
         return;
     }
     if (target >= 0) ActivateSnapshot(space, target);
-}
-
-void Game_RegisterActivationBuiltins() {
-    Function_Add("instance_deactivate_all", F_instance_deactivate_all, 1, false);
-    Function_Add("instance_deactivate_object", F_instance_deactivate_object, 1, false);
-    Function_Add("instance_deactivate_region", F_instance_deactivate_region, 6, false);
-    Function_Add("instance_activate_all", F_instance_activate_all, 0, false);
-    Function_Add("instance_activate_object", F_instance_activate_object, 1, false);
-    Function_Add("instance_activate_region", F_instance_activate_region, 5, false);
 }

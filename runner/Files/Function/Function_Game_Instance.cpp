@@ -79,6 +79,8 @@ void Destroy(CInstance* self, CInstance* other, int32_t argc, const RValue* targ
     DestroyMatchingInstances(self, other, id, argc < 2 || RValue_ToBool(events), false);
 }
 
+} // namespace
+
 // ---- Creation, copy and change ----
 
 void F_instance_create_depth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
@@ -203,7 +205,6 @@ void F_instance_id_get(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     SetInstance(result, g_CurrentRoom->active.At(n), SELECTOR_NOONE);
 }
 
-} // namespace
 
 void Fast_instance_destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args) {
     Destroy(self, other, argc, argc > 0 ? args[0] : nullptr, argc > 1 ? args[1] : nullptr);
@@ -222,20 +223,4 @@ int32_t Fast_instance_exists(CInstance* self, CInstance* other, int32_t target) 
     if (target == SELECTOR_OTHER) return IsLiveInstance(other) ? 1 : 0;
     if (target == SELECTOR_SELF) return IsLiveInstance(self) ? 1 : 0;
     return CountMatchingInstances(target);
-}
-
-void Game_RegisterInstanceBuiltins() {
-    Function_Add("instance_change", F_instance_change, 2, false);
-    Function_Add("position_change", F_position_change, 4, false);
-    Function_Add("instance_create_depth", F_instance_create_depth, -1, false);
-    Function_Add("instance_create_layer", F_instance_create_layer, -1, false);
-    Function_Add("instance_destroy", F_instance_destroy, -1, false);
-    Function_Add("position_destroy", F_position_destroy, 2, false);
-    Function_Add("instance_number", F_instance_number, 1, false);
-    Function_Add("instance_exists", F_instance_exists, 1, false);
-    Function_Add("instance_nearest", F_instance_nearest, 3, false);
-    Function_Add("instance_furthest", F_instance_furthest, 3, false);
-    Function_Add("instance_copy", F_instance_copy, 1, false);
-    Function_Add("instance_find", F_instance_find, 2, false);
-    Function_Add("instance_id_get", F_instance_id_get, 1, false);
 }

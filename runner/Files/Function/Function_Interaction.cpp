@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Gesture_Settings.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Messages.h"
@@ -258,4 +259,12 @@ void Interaction_RegisterBuiltins() {
     Window_SetCaption(kDefaultCaption);
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.count, false);
     Gesture_RegisterBuiltins();
+}
+
+// The "Interaction.." group. A pre-scan that runs again in the same process finds the names
+// registered already.
+void InitFunctions_Interaction() {
+    int32_t id = -1;
+    if (Function_Find("keyboard_check", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Interaction_RegisterBuiltins();
 }

@@ -12,7 +12,6 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
-#include "Files/Function/Function_Interaction.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Code/Code_RValue.h"
@@ -25,7 +24,6 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Function/Function_Game.h"
-#include "Files/Function/Function_Game_Internal.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -385,6 +383,8 @@ namespace {
 bool g_GameEndRunning = false;
 }
 
+bool Command_GameEndRunning() { return g_GameEndRunning; }
+
 void Command_GameEnd() {
     if (g_DebuggerRestartPending) return;
     g_GameEndRunning = true;
@@ -689,79 +689,4 @@ void CInstance::MoveSnap(float hsnap, float vsnap) {
     float nx = hsnap > 0 ? std::nearbyint(x / hsnap) * hsnap : x;
     float ny = vsnap > 0 ? std::nearbyint(y / vsnap) * vsnap : y;
     SetPosition(nx, ny);
-}
-
-// ---- Built-ins ----
-
-namespace {
-int32_t I(RValue* args, int32_t i) { return Arg_GetInt32(args, i); }
-
-void F_game_end(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) {
-    if (argc > 0) g_ExitCode = I(args, 0);
-    Command_GameEnd();
-}
-void F_game_restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
-void F_room_goto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(I(args, 0)); }
-void F_room_goto_next(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
-void F_room_goto_previous(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
-void F_room_restart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(g_CurrentRoomIndex); }
-} // namespace
-
-// A pre-scan that runs again in the same process finds the names registered already.
-static bool AlreadyRegistered(const char* name) {
-    int32_t id = -1;
-    return Function_Find(name, &id) && id >= 0 && id < g_BuiltinFunctionCount;
-}
-
-void InitFunctions_Interaction() {
-    if (AlreadyRegistered("instance_change")) return;
-    Interaction_RegisterBuiltins();
-    Game_RegisterInstanceBuiltins();
-    Game_RegisterActivationBuiltins();
-    Function_Add("collision_point", F_collision_point, 5, false);
-    Function_Add("collision_point_list", F_collision_point_list, 7, false);
-    Function_Add("collision_rectangle", F_collision_rectangle, 7, false);
-    Function_Add("collision_rectangle_list", F_collision_rectangle_list, 9, false);
-    Function_Add("collision_circle", F_collision_circle, 6, false);
-    Function_Add("collision_circle_list", F_collision_circle_list, 8, false);
-    Function_Add("collision_ellipse", F_collision_ellipse, 7, false);
-    Function_Add("collision_ellipse_list", F_collision_ellipse_list, 9, false);
-    Function_Add("collision_line", F_collision_line, 7, false);
-    Function_Add("collision_line_list", F_collision_line_list, 9, false);
-    Function_Add("instance_position", F_instance_position, 3, false);
-    Function_Add("instance_position_list", F_instance_position_list, 5, false);
-    Function_Add("position_empty", F_position_empty, 2, false);
-    Function_Add("position_meeting", F_position_meeting, 3, false);
-    Function_Add("instance_place", F_instance_place, 3, false);
-    Function_Add("instance_place_list", F_instance_place_list, 5, false);
-    Function_Add("place_meeting", F_place_meeting, 3, false);
-    Function_Add("place_empty", F_place_empty, 2, false);
-    Function_Add("place_free", F_place_free, 2, false);
-    Function_Add("move_contact_solid", F_move_contact_solid, 2, false);
-    Function_Add("move_contact_all", F_move_contact_all, 2, false);
-    Function_Add("move_outside_solid", F_move_outside_solid, 2, false);
-    Function_Add("move_outside_all", F_move_outside_all, 2, false);
-    Function_Add("move_bounce_solid", F_move_bounce_solid, 1, false);
-    Function_Add("move_bounce_all", F_move_bounce_all, 1, false);
-    Function_Add("move_towards_point", F_move_towards_point, 3, false);
-    Function_Add("move_snap", F_move_snap, 2, false);
-    Function_Add("move_random", F_move_random, 2, false);
-    Function_Add("place_snapped", F_place_snapped, 2, false);
-    Function_Add("move_and_collide", F_move_and_collide, 5, false);
-    Function_Add("move_wrap", F_move_wrap, 3, false);
-    Function_Add("motion_set", F_motion_set, 2, false);
-    Function_Add("motion_add", F_motion_add, 2, false);
-    Function_Add("distance_to_point", F_distance_to_point, 2, false);
-    Function_Add("distance_to_object", F_distance_to_object, 1, false);
-    Game_RegisterPathAndPlanningBuiltins();
-}
-
-void InitFunctions_Game() {
-    if (AlreadyRegistered("game_end")) return;
-    Function_Add("game_end", F_game_end, -1, false);
-    Function_Add("game_restart", F_game_restart, 0, false);
-    Function_Add("room_goto", F_room_goto, 1, false);
-    Function_Add("room_goto_next", F_room_goto_next, 0, false);
-    Function_Add("room_goto_previous", F_room_goto_previous, 0, false);
-    Function_Add("room_restart", F_room_restart, 0, false);
 }

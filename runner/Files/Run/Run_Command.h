@@ -30,7 +30,10 @@ void Instance_DestroyAtPosition(float x, float y);
 int32_t CountMatchingInstances(int32_t target);
 CInstance* Instance_FindNearest(float x, float y, int32_t target);
 CInstance* Instance_FindFurthest(float x, float y, int32_t target);
+// Runs the game-end code once, then asks for the game to end (request -100).
 void Command_GameEnd();
+// True while the game-end code runs.
+bool Command_GameEndRunning();
 void Command_RoomGoto(int32_t room);
 void Command_RoomGotoNext();
 void Command_RoomGotoPrevious();

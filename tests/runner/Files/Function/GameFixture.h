@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         CommandTest::SetUp();
         Function_FreeAll();
-        InitFunctions_Interaction();
+        InitFunctions_Game();
     }
     // The registered implementation of a built-in; null (and a failure) when the name is unknown.
     static BuiltinFunction Builtin(const char* name) {

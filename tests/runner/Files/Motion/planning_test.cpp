@@ -120,7 +120,7 @@ TEST_F(PlanningTest, ObjectFormsTestAgainstTheGivenObjectOnly) {
 
 TEST_F(PlanningTest, BuiltinsNeedAnInstanceAndAnExistingPath) {
     int32_t id = -1;
-    if (!Function_Find("mp_linear_path", &id)) Game_RegisterPathAndPlanningBuiltins();
+    if (!Function_Find("mp_linear_path", &id)) Game_RegisterBuiltins();
     ASSERT_TRUE(Function_Find("mp_linear_path", &id));
     BuiltinFunction linearPath = g_BuiltinFunctions[id].implementation;
     ASSERT_TRUE(Function_Find("path_start", &id));

@@ -76,12 +76,12 @@ RValue& kwl_GlobalScript_handledthrow(CInstance* self, CInstance*, RValue& resul
 }
 
 // game_end(5), and game_end() with no code.
-void CallGameEnd(CInstance* self, int argc) {
+void CallGameEnd(CInstance* self, int argc, double exitCode = 5) {
     int32_t id = -1;
     Function_Find("game_end", &id);
     RValue code, result;
     code.flags = result.flags = 0;
-    RValue_InitReal(&code, 5);
+    RValue_InitReal(&code, exitCode);
     RValue_InitUndefined(&result);
     RValue* args[1] = {&code};
     Builtin_CallByIndex(self, self, &result, argc, id, args);
@@ -93,6 +93,9 @@ RValue& kwl_GlobalScript_gameend(CInstance* self, CInstance*, RValue& result, in
     CallGameEnd(self, 1);
     return result;
 }
+
+// An object's Create event: game_end(3).
+void kwl_Object_obj_quit_Create_0(CInstance* self, CInstance*) { CallGameEnd(self, 1, 3); }
 
 RValue& kwl_GlobalScript_gameendzero(CInstance* self, CInstance*, RValue& result, int, RValue**) {
     StackTraceScope trace("kwl_GlobalScript_gameendzero", 1);
@@ -186,6 +189,7 @@ CompiledFunctionEntry g_Functions[] = {
     {"kwl_GlobalScript_gameend", {.script = kwl_GlobalScript_gameend}, nullptr},
     {"kwl_GlobalScript_gameendzero", {.script = kwl_GlobalScript_gameendzero}, nullptr},
     {"kwl_GlobalScript_files", {.script = kwl_GlobalScript_files}, nullptr},
+    {"kwl_Object_obj_quit_Create_0", {.event = kwl_Object_obj_quit_Create_0}, nullptr},
 };
 
 } // namespace

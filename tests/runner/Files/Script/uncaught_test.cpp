@@ -13,6 +13,7 @@
 
 #include "common/TestFiles.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/RoomWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,7 @@ using testsupport::ReadFile;
 
 // Code ids of the test runner's compiled functions.
 constexpr int32_t kPlain = 0, kHandled = 1, kThrowString = 3, kHandledThrow = 4, kGameEnd = 5, kGameEndZero = 6,
-                  kFiles = 7;
+                  kFiles = 7, kQuitCreate = 8;
 
 
 class UncaughtTest : public ::testing::Test {
@@ -40,6 +41,9 @@ protected:
         datafile::Writer w;
         w.header.roomOrder = {0};
         w.CodeList("GLOB", {codeId});
+        return Run(w, extra);
+    }
+    int Run(datafile::Writer& w, const std::string& extra = "") {
         EXPECT_TRUE(w.WriteFile((dir / "game.win").string()));
         // Leak detection stays on; a sanitizer's report (a leak at exit) ends with its own code.
         std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
@@ -54,6 +58,30 @@ protected:
 };
 
 const std::string kRule(92, '#');
+
+TEST_F(UncaughtTest, AnInstanceCallingGameEndEndsTheProcessWithItsCode) {
+    datafile::Writer w;
+    w.header.roomOrder = {0};
+    w.header.lastInstanceId = 100000;
+    datafile::Writer::ObjectEntry quit;
+    quit.name = "obj_quit";
+    quit.events = {{0, 0, kQuitCreate, true}};
+    w.Objects({quit});
+    datafile::RoomEntry room;
+    room.name = "rm_only";
+    datafile::RoomInstance placed;
+    placed.object = 0;
+    room.instances = {placed};
+    room.creationOrder = {placed.id};
+    datafile::RoomLayer layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.instances = {placed.id};
+    room.layers = {layer};
+    datafile::WriteRooms(w, {room});
+    EXPECT_EQ(Run(w), 3) << out << err;
+    EXPECT_TRUE(Has(out, "###game_end###3\n")) << out;
+}
 
 TEST_F(UncaughtTest, WithoutHandlerTheFramedReportEndsTheProcessWithCode1) {
     EXPECT_EQ(RunGlobalScript(kPlain), 1) << out << err;
