@@ -9,6 +9,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBuffer.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -55,6 +56,7 @@ void ShutdownRunner() {
     InstanceMap_Clear();
     ObjectLists_Free();
     Particle_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Shader_FreeAll();
     CompiledShaders_FreeAll();

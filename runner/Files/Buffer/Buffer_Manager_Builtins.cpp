@@ -11,6 +11,7 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Graphics_VertexBuffer.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
@@ -674,4 +675,5 @@ void InitFunctions_Buffers() {
     int32_t id = -1;
     if (Function_Find("buffer_create", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
     Buffers_RegisterBuiltins();
+    VertexBuffer_RegisterBuiltins();
 }

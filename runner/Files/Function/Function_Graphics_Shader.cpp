@@ -82,7 +82,6 @@ private:
     int32_t m_count;
 };
 using FloatValues = ArrayValues<float, Arg_GetFloat>;
-using IntValues = ArrayValues<int32_t, Arg_GetInt32>;
 
 // The array argument of the array setters, after a pending shader change is applied; null
 // (with the script error raised) when it is not a usable array.
@@ -180,24 +179,25 @@ SHADER_BUILTIN(shader_set_uniform_i) {
     SetUniformArgs(argc, args, true);
 }
 
-SHADER_BUILTIN(shader_set_uniform_f_array) {
-    (void)result, (void)argc;
+// The array setters: the elements converted, then `padding` zero elements after them.
+template <class T, T (*Convert)(const RValue*, int32_t), bool (*Set)(int32_t, int32_t, const T*), int32_t Padding>
+void SetArray(const RValue* args) {
     Shader_ApplyPendingChange();
     int32_t handle = Arg_GetInt32(args, 0);
     const RValueArray* array = ArrayArg(args, 1);
     if (!array) return;
-    FloatValues values(array, 4);
-    Shader_SetUniformFArray(handle, values.count(), values.data());
+    ArrayValues<T, Convert> values(array, Padding);
+    Set(handle, values.count(), values.data());
+}
+
+SHADER_BUILTIN(shader_set_uniform_f_array) {
+    (void)result, (void)argc;
+    SetArray<float, Arg_GetFloat, Shader_SetUniformFArray, 4>(args);
 }
 
 SHADER_BUILTIN(shader_set_uniform_i_array) {
     (void)result, (void)argc;
-    Shader_ApplyPendingChange();
-    int32_t handle = Arg_GetInt32(args, 0);
-    const RValueArray* array = ArrayArg(args, 1);
-    if (!array) return;
-    IntValues values(array, 0);
-    Shader_SetUniformIArray(handle, values.count(), values.data());
+    SetArray<int32_t, Arg_GetInt32, Shader_SetUniformIArray, 0>(args);
 }
 
 SHADER_BUILTIN(shader_set_uniform_f_buffer) {

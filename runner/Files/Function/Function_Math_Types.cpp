@@ -27,6 +27,7 @@
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Graphics/Graphics_VertexBuffer.h"
 
 namespace {
 
@@ -215,7 +216,6 @@ KW_BUILTIN(F_is_method) {
 // Counts of handle tables whose owners are not built yet. Weak: the owner's own definition
 // replaces each as it lands.
 __attribute__((weak)) int32_t DbgRefCount = 0;
-__attribute__((weak)) int32_t g_VertexBufferCount = 0;
 __attribute__((weak)) int32_t VertexFormatSerial = 0;
 
 namespace {

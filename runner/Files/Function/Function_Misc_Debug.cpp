@@ -24,6 +24,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
+#include "Files/Graphics/Graphics_VertexBuffer.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -161,7 +162,7 @@ const ResourceRow kResourceRows[] = {
     {"stack", "DS Stacks: %d (Max Index %d Allocated Size %d)\n", LiveTable<DsStack_CountLive>, true},
     {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", LiveTable<MotionGrid_Count>, true},
     {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", LiveTable<Buffer_CountLive>, true},
-    {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", NotBuiltYet, true},
+    {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", LiveTable<VertexBuffer_DebugCount>, true},
     {"surface", "Surfaces: %d\n", NotBuiltYet, false},
     {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", AudioEmitters, true},
     {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", ParticleSystems, true},

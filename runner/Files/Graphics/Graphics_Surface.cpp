@@ -288,8 +288,6 @@ TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t wi
     return bitmap;
 }
 
-void VertexBuffer_FreeAllGPU() {}
-
 void Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format) {
     auto u16 = [pixel](int32_t i) {
         uint16_t v;

@@ -2,8 +2,7 @@
 // Surfaces: off-screen colour render targets, each with an optional depth target, known to
 // scripts by a small id that only grows. The records live in a map of 128 buckets that never
 // grows. The application surface (the target the room is drawn into) is one of them; its id
-// and cached size are kept here for the room draw pass. Also what the back end needs of frozen
-// vertex buffers and pixel read-back. Main thread only.
+// and cached size are kept here for the room draw pass. Also pixel read-back. Main thread only.
 #include <cstdint>
 
 struct RValue;
@@ -60,8 +59,6 @@ const char* SurfaceFormat_Name(int32_t format);
 // zero. Null without a device, for a missing surface or one not in 8-bit RGBA.
 TBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
-// Releases the GPU part of every frozen vertex buffer.
-void VertexBuffer_FreeAllGPU();
 // One read-back pixel of a surface format as a script value: the 8- and 4-bit formats as numbers
 // (rgba8unorm and rgba4unorm as 0xAABBGGRR), the float formats as an array of four reals (the
 // single-channel ones [r, 0, 0, 0]); other formats leave the result as it is.

@@ -5,6 +5,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_VertexBuffer.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
