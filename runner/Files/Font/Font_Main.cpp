@@ -21,6 +21,8 @@
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
+#include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -291,21 +293,58 @@ void Font_FreeAll() {
 
 namespace {
 
-// The three SDF text shaders by pass mode: plain, effects, blurred shadow.
-struct SdfShaderTable {
-    Shader* shaders[3] = {nullptr, nullptr, nullptr};
+// Uniforms of the three SDF text shaders, in the order each mode sets them.
+enum SdfUniform : int32_t {
+    kDistUV,
+    kDrawGlow,
+    kGlowMinMax,
+    kGlowCol,
+    kDrawOutline,
+    kOutlineThresh,
+    kOutlineCol,
+    kCoreThresh,
+    kCoreCol,
+    kBlurMinMax,
+    kBlurCol,
+    kSdfUniformCount
 };
-SdfShaderTable g_SdfShaders;
+const char* const kSdfUniformNames[kSdfUniformCount] = {
+    "kw_SDF_Dist_UV",        "kw_SDF_DrawGlow",   "kw_SDF_Glow_MinMax", "kw_SDF_Glow_Col",
+    "kw_SDF_DrawOutline",    "kw_SDF_Outline_Thresh", "kw_SDF_Outline_Col", "kw_SDF_Core_Thresh",
+    "kw_SDF_Core_Col",       "kw_SDF_Blur_MinMax", "kw_SDF_Blur_Col",
+};
+const char* const kSdfShaderNames[3] = {"__vx_sdf_shader", "__vx_sdf_effect_shader", "__vx_sdf_blur_shader"};
+
+// The three SDF text shaders by pass mode (plain, effects, blurred shadow) with their uniforms.
+struct SdfShader {
+    Shader* shader = nullptr;
+    int32_t uniforms[kSdfUniformCount];
+};
+SdfShader g_SdfShaders[3];
 int32_t g_SdfPassMode = -1;
+uint32_t g_SdfSavedFilters[2] = {0, 0};
+
+// A colour uniform: red, green and blue of a 0x00BBGGRR colour, and the alpha.
+void SetColour(int32_t uniform, uint32_t colour, float alpha) {
+    Shader_SetUniformF(uniform, 4, (colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0, (colour >> 16 & 0xFF) / 255.0,
+                       alpha);
+}
+
+int32_t BaseStage(const Shader* shader) {
+    int32_t stage = shader ? shader->builtinUniforms[kShaderBaseTexture] : -1;
+    return stage >= 0 ? stage : 0;
+}
 
 } // namespace
 
 void Font_InitSDFShaders() {
-    // The shader chunk's records are looked up here by name ("__vx_sdf_shader",
-    // "__vx_sdf_effect_shader", "__vx_sdf_blur_shader") once shaders can be found by name; until
-    // then every mode is missing and SDF text draws with the pipeline in place.
-    g_SdfShaders = SdfShaderTable();
     g_SdfPassMode = -1;
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        SdfShader& entry = g_SdfShaders[mode];
+        entry.shader = Shader_Get(Shader_FindByName(kSdfShaderNames[mode]));
+        for (int32_t u = 0; u < kSdfUniformCount; ++u)
+            entry.uniforms[u] = entry.shader ? Shader_GetUniform(entry.shader, kSdfUniformNames[u]) : -1;
+    }
 }
 
 bool Font_NeedsShadowPass(const CFontKW* font, const FontEffectParams* params) {
@@ -329,10 +368,45 @@ void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams*
     const FontEffectParams& p = params ? *params : font->effectParams;
     if (g_CurrentShader) return; // the game's own shader draws the text unchanged
     int32_t mode = !p.effectsEnabled ? 0 : shadowPass && p.dropShadowEnable ? 2 : 1;
-    if (!g_SdfShaders.shaders[mode] || g_SdfPassMode != -1) return;
+    const SdfShader& entry = g_SdfShaders[mode];
+    if (!entry.shader || g_SdfPassMode != -1) return;
+    Shader_SetPending(entry.shader);
+    Shader_Apply();
+
+    double s = font->sdfSpread, k = 0.4 / s, t = 1 / (2 * s);
+    auto T = [t](double v) { return std::clamp(1 - (v * t + 0.5), 0.001, 0.9999); };
+    const int32_t* u = entry.uniforms;
+    if (mode != 2) Shader_SetUniformF(u[kDistUV], 2, record->width * k, record->height * k, 0, 0);
+    if (mode == 1) {
+        Shader_SetUniformF(u[kDrawGlow], 1, p.glowEnable ? 1 : 0, 0, 0, 0);
+        Shader_SetUniformF(u[kGlowMinMax], 2, T(p.thickness + p.glowEnd), T(p.thickness + p.glowStart), 0, 0);
+        SetColour(u[kGlowCol], p.glowColour, p.glowAlpha);
+        Shader_SetUniformF(u[kDrawOutline], 1, p.outlineEnable ? 1 : 0, 0, 0, 0);
+        Shader_SetUniformF(u[kOutlineThresh], 1, T(p.thickness + p.outlineDistance), 0, 0, 0);
+        SetColour(u[kOutlineCol], p.outlineColour, p.outlineAlpha);
+        Shader_SetUniformF(u[kCoreThresh], 1, T(p.thickness), 0, 0, 0);
+        SetColour(u[kCoreCol], p.coreColour, p.coreAlpha);
+    } else if (mode == 2) {
+        double m = p.thickness, o = p.dropShadowSoftness * 0.5;
+        Shader_SetUniformF(u[kBlurMinMax], 2, T(o + m), 1 - ((m - o) * t + 0.5), 0, 0);
+        SetColour(u[kBlurCol], p.dropShadowColour, p.dropShadowAlpha);
+    }
+    // A distance field must be sampled with filtering.
+    int32_t stage = BaseStage(entry.shader);
+    for (int32_t state = 0; state < 2; ++state) {
+        g_SdfSavedFilters[state] = g_RenderStateManager.GetSamplerState(stage, state);
+        g_RenderStateManager.SetSamplerState(stage, state, 1);
+    }
     g_SdfPassMode = mode;
 }
 
-void Font_EndSDFShader() { g_SdfPassMode = -1; }
+void Font_EndSDFShader() {
+    if (g_SdfPassMode == -1) return;
+    int32_t stage = BaseStage(g_SdfShaders[g_SdfPassMode].shader);
+    for (int32_t state = 0; state < 2; ++state) g_RenderStateManager.SetSamplerState(stage, state, g_SdfSavedFilters[state]);
+    Shader_SetPending(nullptr);
+    Shader_Apply();
+    g_SdfPassMode = -1;
+}
 
 int32_t Font_SDFPassMode() { return g_SdfPassMode; }

@@ -19,6 +19,7 @@
 #include "Files/Font/Font_Kern.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Function/Function_Graphics.h"
@@ -368,6 +369,52 @@ TEST_F(FreeTypeFontTest, ShadowPassAndTheRenderersSpread) {
     FT_UInt spread = 0;
     FT_Property_Get(Font_FreeTypeLibrary(), "bsdf", "spread", &spread);
     EXPECT_EQ(spread, 12u);
+}
+
+// With the data file's three SDF shaders, each pass applies its own, filters the distance field
+// and gives the pipeline back afterwards.
+TEST_F(FreeTypeFontTest, PassesApplyTheirSdfShaders) {
+    Shader plain, effects, blur;
+    plain.name = "__vx_sdf_shader";
+    effects.name = "__vx_sdf_effect_shader";
+    blur.name = "__vx_sdf_blur_shader";
+    effects.index = 1;
+    blur.index = 2;
+    std::vector<Shader*> saved = g_Shaders;
+    int32_t savedCount = g_ShaderCount;
+    g_Shaders = {&plain, &effects, &blur};
+    g_ShaderCount = 3;
+    Font_InitSDFShaders();
+    CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
+    font->SetSDF(true);
+    g_RenderStateManager.SetSamplerState(0, 0, 0);
+    g_RenderStateManager.SetSamplerState(0, 1, 0);
+    struct Case {
+        bool effects, shadowEnabled, shadowPass;
+        Shader* shader;
+        int32_t mode;
+    } cases[] = {
+        {false, false, false, &plain, 0}, {true, false, false, &effects, 1}, {true, true, false, &effects, 1},
+        {true, true, true, &blur, 2},     {true, false, true, &effects, 1},
+    };
+    for (const Case& c : cases) {
+        FontEffectParams p;
+        p.effectsEnabled = c.effects;
+        p.dropShadowEnable = c.shadowEnabled;
+        Font_BeginSDFShader(font, c.shadowPass, &p);
+        EXPECT_EQ(Font_SDFPassMode(), c.mode);
+        EXPECT_EQ(g_CurrentShader, c.shader);
+        EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 1u);
+        EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 1), 1u);
+        Font_BeginSDFShader(font, c.shadowPass, &p); // a pass already active: nothing more
+        Font_EndSDFShader();
+        EXPECT_EQ(Font_SDFPassMode(), -1);
+        EXPECT_EQ(g_CurrentShader, nullptr);
+        EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 0u);
+    }
+    g_Shaders = saved;
+    g_ShaderCount = savedCount;
+    Font_InitSDFShaders();
 }
 
 // The 'kern' parser on hand-made tables: only horizontal format-0 subtables, cut to the table.
