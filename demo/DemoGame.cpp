@@ -1,16 +1,23 @@
 // The demo game's logic, written as compiled game code is: one function per object event,
 // bound to the objects of the data file by name. Movers start moving when created and bounce
 // off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
-// the player walks with the arrow keys.
+// the player walks with the arrow keys. The controller plays a tone as the game starts, loads
+// the chimes' audio group when space is pressed and plays a chime once the group is loaded.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CompiledCode.h"
+#include "Files/Sound/Audio_Interface.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "VXAL/src/AudioVoice.h"
 
 namespace {
 
@@ -86,6 +93,35 @@ void kwl_Object_obj_controller_Step_0(CInstance*, CInstance*) {
     else if (frames == 2 * demo::DEMO_FRAMES_PER_ROOM) Command_GameEnd();
 }
 
+// Until the audio built-ins land, the controller plays through the runner's audio facade:
+// audio_play_sound(sound, 0, false).
+void PlaySound(const char* name) {
+    SoundPlayParams params;
+    params.sound = Audio_Find(name);
+    const int32_t voice = Audio_SoundPlay(params);
+    g_OutputConsole.Output("playing %s as %d\n", name, voice);
+}
+
+void kwl_Object_obj_controller_Create_0(CInstance*, CInstance*) { PlaySound("snd_tone"); }
+
+// audio_group_load(audiogroup_chimes)
+void kwl_Object_obj_controller_KeyPress_32(CInstance*, CInstance*) {
+    if (Audio_GroupLoad(demo::AGRP_CHIMES)) g_OutputConsole.Output("loading the chimes\n");
+}
+
+// Async - Audio Playback: async_load[? "group_id"] names the group that finished loading.
+void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
+    double group = -1;
+    if (CDS_Map* map = GetDsMap(CurrentAsyncMap)) {
+        RValue key{};
+        RValue_InitString(&key, "group_id");
+        if (MapEntry* entry = map->Find(&key)) group = entry->value.real;
+        RValue_Release(&key);
+    }
+    g_OutputConsole.Output("audio group %g loaded\n", group);
+    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound("snd_chime");
+}
+
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
     {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
@@ -98,6 +134,9 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_player_Keyboard_38", {.event = kwl_Object_obj_player_Keyboard_38}, nullptr},
     {"kwl_Object_obj_player_Keyboard_39", {.event = kwl_Object_obj_player_Keyboard_39}, nullptr},
     {"kwl_Object_obj_player_Keyboard_40", {.event = kwl_Object_obj_player_Keyboard_40}, nullptr},
+    {"kwl_Object_obj_controller_Create_0", {.event = kwl_Object_obj_controller_Create_0}, nullptr},
+    {"kwl_Object_obj_controller_KeyPress_32", {.event = kwl_Object_obj_controller_KeyPress_32}, nullptr},
+    {"kwl_Object_obj_controller_Other_72", {.event = kwl_Object_obj_controller_Other_72}, nullptr},
 };
 
 } // namespace

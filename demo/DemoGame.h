@@ -17,6 +17,11 @@ enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
 enum DemoRoom : int32_t { ROOM_FIELD, ROOM_YARD, DEMO_ROOM_COUNT };
 constexpr int32_t DEMO_FRAMES_PER_ROOM = 30;
 
+// Audio groups of the demo, by index in its AGRP chunk: the default group's sounds are in the
+// data file, the chimes in a file of their own beside it.
+enum DemoAudioGroup : int32_t { AGRP_DEFAULT, AGRP_CHIMES, DEMO_AUDIO_GROUP_COUNT };
+constexpr const char* DEMO_CHIMES_FILE = "audiogroup1.dat";
+
 // Rows of the compiled-function table.
 enum DemoRow : int32_t {
     ROW_MOVER_CREATE,
@@ -30,6 +35,9 @@ enum DemoRow : int32_t {
     ROW_PLAYER_UP,
     ROW_PLAYER_RIGHT,
     ROW_PLAYER_DOWN,
+    ROW_CONTROLLER_CREATE,
+    ROW_CONTROLLER_SPACE,
+    ROW_CONTROLLER_AUDIO_GROUP_LOADED,
     DEMO_ROW_COUNT
 };
 

@@ -7,8 +7,10 @@
 // path, a player moved by the arrow keys, the objects' sprites on a texture page (with masks
 // for the ball and the patrol), a tile set and two rooms with their layers (a tilemap on the
 // tile set) and a following
-// view. Beside the data file it writes "splash.png", the image the runner shows while the game
-// starts.
+// view, a tone in the default audio group that the controller plays at start, and a chime in an
+// audio group of its own that it loads (and then plays) when space is pressed. Beside the data
+// file it writes "splash.png", the image the runner shows while the game starts, and the
+// chimes' group file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/AudioWriter.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/ImageEncoders.h"
@@ -119,7 +122,11 @@ void WriteObjects(datafile::Writer& w) {
     objects[demo::OBJ_PATROL].events = {{0, 0, demo::ROW_PATROL_CREATE, true}, {7, 8, demo::ROW_PATROL_END_OF_PATH, true}};
     objects[demo::OBJ_CONTROLLER].name = "obj_controller";
     objects[demo::OBJ_CONTROLLER].persistent = true;
-    objects[demo::OBJ_CONTROLLER].events = {{3, 0, demo::ROW_CONTROLLER_STEP, true}};
+    // Create, Step, the space bar pressed (key press 32) and Async - Audio Playback (other 72).
+    objects[demo::OBJ_CONTROLLER].events = {{0, 0, demo::ROW_CONTROLLER_CREATE, true},
+                                            {3, 0, demo::ROW_CONTROLLER_STEP, true},
+                                            {9, 32, demo::ROW_CONTROLLER_SPACE, true},
+                                            {7, 72, demo::ROW_CONTROLLER_AUDIO_GROUP_LOADED, true}};
     // Keyboard events of the arrow keys (virtual keys 37 to 40).
     objects[demo::OBJ_PLAYER].name = "obj_player";
     objects[demo::OBJ_PLAYER].events = {{5, 37, demo::ROW_PLAYER_LEFT, true},
@@ -202,6 +209,13 @@ void WriteRooms(datafile::Writer& w) {
     datafile::WriteRooms(w, rooms);
 }
 
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // A glowing disc over an evening gradient, 320 x 180 (pixels 0xAABBGGRR).
 bool WriteSplash(const std::string& path) {
     constexpr int kWidth = 320, kHeight = 180;
@@ -214,11 +228,25 @@ bool WriteSplash(const std::string& path) {
             if (d2 < 50 * 50) r = 255, g = 190 - d2 * 90 / 2500, b = 60;
             pixels[size_t(y) * kWidth + x] = 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
         }
-    std::vector<uint8_t> png = datafile::EncodePngImage(pixels.data(), kWidth, kHeight);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(path, datafile::EncodePngImage(pixels.data(), kWidth, kHeight));
+}
+
+// SOND, AGRP and AUDO: the tone's image is in the data file (group 0), the chime's in the
+// chimes' own file, which is returned.
+std::vector<uint8_t> WriteSounds(datafile::Writer& w) {
+    datafile::SoundEntry tone, chime;
+    tone.name = "snd_tone";
+    tone.duration = 0.5f;
+    chime.name = "snd_chime";
+    chime.group = demo::AGRP_CHIMES;
+    chime.duration = 0.25f;
+    datafile::WriteSounds(w, {tone, chime});
+    std::vector<datafile::AudioGroupEntry> groups(demo::DEMO_AUDIO_GROUP_COUNT);
+    groups[demo::AGRP_DEFAULT] = {true, "audiogroup_default", ""};
+    groups[demo::AGRP_CHIMES] = {true, "audiogroup_chimes", demo::DEMO_CHIMES_FILE};
+    datafile::WriteAudioGroups(w, groups);
+    datafile::WriteAudioImages(w, {{true, datafile::ToneWav(440, 0.5, 44100, 0.5)}});
+    return datafile::AudioGroupFile({{true, datafile::ToneWav(880, 0.25, 44100, 0.4)}});
 }
 
 void WritePaths(datafile::Writer& w) {
@@ -243,6 +271,14 @@ int main(int argc, char** argv) {
     w.header.fps = 60.0f;
     w.header.featureMask = 4;  // XInput pads
     w.Features({"demo"});
+    // Options: cursor shown, Alt+Enter, copy-on-write arrays, primitive edge offsets and
+    // instance_change allowed; audio errors stay warnings. A dark blue window behind the game.
+    datafile::Writer::OptionsEntry options;
+    options.flags = uint64_t{1} << 4 | uint64_t{1} << 9 | uint64_t{1} << 29 | uint64_t{1} << 33 | uint64_t{1} << 34 |
+                    uint64_t{1} << 35;
+    options.windowColour = 0x402010;
+    options.constants = {{"@@SleepMargin", "2"}, {"@@VersionMajor", "1"}, {"@@VersionMinor", "0"}};
+    w.Options(options);
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
     WriteSprites(w, WritePages(w));
@@ -250,17 +286,19 @@ int main(int argc, char** argv) {
     WritePaths(w);
     WriteTileSets(w);
     WriteRooms(w);
+    const std::vector<uint8_t> chimes = WriteSounds(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);
         return 1;
     }
     std::string folder = argv[1];
     size_t slash = folder.find_last_of('/');
-    std::string splash = (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "splash.png";
-    if (!WriteSplash(splash)) {
-        std::fprintf(stderr, "make_demo_data: cannot write %s\n", splash.c_str());
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    const std::string splash = folder + "splash.png", group = folder + demo::DEMO_CHIMES_FILE;
+    if (!WriteSplash(splash) || !WriteBytes(group, chimes)) {
+        std::fprintf(stderr, "make_demo_data: cannot write %s or %s\n", splash.c_str(), group.c_str());
         return 1;
     }
-    std::printf("make_demo_data: wrote %s and %s\n", argv[1], splash.c_str());
+    std::printf("make_demo_data: wrote %s, %s and %s\n", argv[1], splash.c_str(), group.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "VXAL/src/Audio_Inputs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "VXAL/src/VXAL_Callbacks.h"
@@ -164,6 +165,18 @@ uint32_t VXAL_InputGetActiveCount(int32_t* count) {
     int32_t n = 0;
     for (const auto& [handle, input] : Audio_Inputs().inputs) n += input->active ? 1 : 0;
     *count = n;
+    return VXAL_OK;
+}
+
+uint32_t VXAL_InputGetActiveHandles(int32_t capacity, int32_t* handles, int32_t* count) {
+    if (!handles || !count) return NullParameter();
+    std::vector<int32_t> active;
+    for (const auto& [handle, input] : Audio_Inputs().inputs)
+        if (input->active) active.push_back(handle);
+    std::sort(active.begin(), active.end());
+    const int32_t n = std::min(capacity, static_cast<int32_t>(active.size()));
+    for (int32_t i = 0; i < n; ++i) handles[i] = active[static_cast<size_t>(i)];
+    *count = std::max(n, 0);
     return VXAL_OK;
 }
 

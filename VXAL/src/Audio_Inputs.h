@@ -54,5 +54,8 @@ uint32_t VXAL_InputGetInfo(int32_t index, const char** name);
 uint32_t VXAL_InputStart(int32_t index, int32_t* handle);
 uint32_t VXAL_InputStop(int32_t handle);
 uint32_t VXAL_InputGetActiveCount(int32_t* count);
+// The handles of the active inputs, lowest first, at most `capacity` of them; their number in
+// *count. Handles are reused, so the active ones need not be 0 to n-1.
+uint32_t VXAL_InputGetActiveHandles(int32_t capacity, int32_t* handles, int32_t* count);
 uint32_t VXAL_InputGetAvailable(int32_t handle, int32_t* bytes);
 uint32_t VXAL_InputRead(int32_t handle, void* destination, int32_t bytes);

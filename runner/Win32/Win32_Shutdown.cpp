@@ -9,6 +9,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
@@ -26,7 +27,9 @@
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/Sequence_Main.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/IO/Gesture_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Win32/Win32_Window.h"
@@ -53,6 +56,8 @@ void ShutdownRunner() {
     ObjectLists_Free();
     Particle_FreeAll();
     VertexFormat_FreeAll();
+    Shader_FreeAll();
+    CompiledShaders_FreeAll();
     GR_Texture_FreeAll();
     CloseAllOpenFiles();
     TimeLine_FreeAll();

@@ -28,6 +28,8 @@ kw_fuzz_target(fuzz_png)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
+# SOND, AGRP and AUDO bodies and audio-group files.
+kw_fuzz_target(fuzz_audio_chunks)
 # Shader blobs of shader assets, parsed and made into device programs.
 kw_fuzz_target(fuzz_shader_blob)
 # String built-ins on arbitrary texts and positions.
@@ -43,3 +45,7 @@ kw_fuzz_target(fuzz_json)
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
 kw_fuzz_target(fuzz_http_response)
+# Raw input playback files of any length.
+kw_fuzz_target(fuzz_input_playback)
+# The virtual keys' saved-game block.
+kw_fuzz_target(fuzz_virtual_key_save)

@@ -14,11 +14,13 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Room_FreeAll();
     Background_DeleteAll();
     Sprite_FreeTable();
+    Shader_FreeAll();
+    CompiledShaders_FreeAll();
     GR_Texture_ForgetGameData();
     GameData_SetImage(nullptr, 0);
     GameData_ResetLoadState();

@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shader.pixelBlockReach = uint32_t(pixel.size());
     if (Shader_Compile(&shader)) {
         CompiledShader* compiled = g_CompiledShaders[size_t(shader.compiledIndex)];
-        g_ActiveShader = &shader;
+        g_CurrentShader = &shader;
         float values[80];
         for (int i = 0; i < 80; ++i) values[i] = float(i);
         for (int32_t u = 0; u < int32_t(compiled->uniforms.size()); ++u) {
             for (int32_t n : {1, 3, 8, 20}) compiled->WriteUniform(u, values, n * 4);
             Shader_SetUniformMatrix(u, 1, values);
         }
-        g_ActiveShader = nullptr;
+        g_CurrentShader = nullptr;
         for (int32_t key : {16, 24, 36}) compiled->GetInputLayout(key);
         compiled->BindConstantBuffers();
         CompiledShaders_ReleaseAll();

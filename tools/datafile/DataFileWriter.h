@@ -210,6 +210,17 @@ public:
     };
     void Timelines(const std::vector<TimelineEntry>& timelines);
 
+    // OPTN: {marker, version, 64-bit flags, 4 unread bytes, window colour, 36 unread bytes, N,
+    // N constants {name, value}}. A marker of 0 or more is the older layout the runner skips.
+    struct OptionsEntry {
+        int32_t marker = -1;
+        int32_t version = 2;
+        uint64_t flags = 0;
+        uint32_t windowColour = 0;
+        std::vector<std::pair<std::string, std::string>> constants;
+    };
+    void Options(const OptionsEntry& options);
+
     // The whole file.
     std::vector<uint8_t> Build();
     bool WriteFile(const std::string& path);

@@ -102,8 +102,12 @@ float ToFloat(float value) {
 
 template <typename Sample, int Channels>
 float SampleAt(Cursor at, int channel) {
-    const auto* data = static_cast<const Sample*>(at.buffer->data);
-    return ToFloat<Sample>(data[static_cast<size_t>(at.frame) * Channels + channel]);
+    // Sample data may sit at any address (a WAV image inside a data or group file), so it is
+    // read bytewise.
+    const auto* bytes = static_cast<const uint8_t*>(at.buffer->data);
+    Sample value;
+    std::memcpy(&value, bytes + (static_cast<size_t>(at.frame) * Channels + channel) * sizeof(Sample), sizeof value);
+    return ToFloat<Sample>(value);
 }
 
 // Writes up to `count` resampled frames of the source into `out` and returns how many are

@@ -503,6 +503,7 @@ void GCObjectTable::FreeAll() {
     CowArrayMode = false;
     GC_ResetState();
     ObjectModel_Forget();
+    NativeClass_ForgetPrototypes();
     MethodCache_Forget();
     GlobalObject = nullptr;
     KeepAliveContainer = nullptr;

@@ -348,6 +348,18 @@ void VXObjectBase::AddWeakRef(CWeakRef* weakRef) {
     GC_WriteBarrier(this, weakRef);
 }
 
+namespace {
+NativeClassHolder* g_NativeClassHolders = nullptr;
+} // namespace
+
+void NativeClass_ForgetPrototypes() {
+    while (NativeClassHolder* holder = g_NativeClassHolders) {
+        g_NativeClassHolders = holder->next;
+        holder->prototype = nullptr;
+        holder->next = nullptr;
+    }
+}
+
 void VXObjectBase::SetupNativeClass(NativeClassHolder* holder, const char* className, const char* prototypeClassName,
                                     const NativePropertyRow* rows, int32_t count) {
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -383,6 +395,8 @@ void VXObjectBase::SetupNativeClass(NativeClassHolder* holder, const char* class
         }
         GC_AddToKeepAlive(prototype);
         holder->prototype = prototype;
+        holder->next = g_NativeClassHolders;
+        g_NativeClassHolders = holder;
     }
     m_prototype = holder->prototype;
     GC_WriteBarrier(this, m_prototype);

@@ -80,15 +80,20 @@ void CopyOnWrite(RValue* v) {
     GC_WriteBarrier(ContainerOrGlobal(), record->owner);
 }
 
-void CallSetter(const PropertyParts& parts, VXObjectBase* target, const RValue* source) {
+// The setter gets the stored value and, after it, the element index (ARRAY_INDEX_NONE for a
+// plain write), so array-like properties can take `p[i] = v`; setters that want only the value
+// read the first argument.
+void CallSetter(const PropertyParts& parts, VXObjectBase* target, const RValue* source, int32_t i) {
     RValue scratch;
     scratch.flags = 0;
     RValue_InitUndefined(&scratch);
-    RValue argument;
-    RValue_CopyInit(&argument, source);
+    RValue arguments[2];
+    RValue_CopyInit(&arguments[0], source);
+    arguments[1].flags = 0;
+    RValue_InitInt64(&arguments[1], i);
     CInstance* as = reinterpret_cast<CInstance*>(target);
-    parts.setter(scratch, as, as, 1, &argument);
-    RValue_Release(&argument);
+    parts.setter(scratch, as, as, 2, arguments);
+    RValue_Release(&arguments[0]);
     RValue_Release(&scratch);
 }
 
@@ -268,7 +273,7 @@ void RValueArray_GrowForIndex(RValue* v, const RValue* source, CInstance* self, 
         return;
     }
     GCContainerScope scope(record->owner);
-    RValue_StoreValue(&record->items[i], source, self, i);
+    RValue_StoreValue(&record->items[i], source, self, ARRAY_INDEX_NONE); // the element itself is written
 }
 
 void RValue_WriteIndexed(RValue* target, const RValue* source, CInstance* self, int32_t i) {
@@ -295,7 +300,7 @@ void RValue_WriteIndexed(RValue* target, const RValue* source, CInstance* self, 
     RValueArray_GrowForIndex(target, source, self, i);
 }
 
-void RValue_StoreValue(RValue* slot, const RValue* source, CInstance* self, int32_t) {
+void RValue_StoreValue(RValue* slot, const RValue* source, CInstance* self, int32_t i) {
     if (HoldsAccessor(slot)) {
         PropertyParts parts{};
         if (!PropertyObject_GetParts(slot->obj, &parts) || !parts.hasTarget || !parts.hasSetter) return;
@@ -308,7 +313,7 @@ void RValue_StoreValue(RValue* slot, const RValue* source, CInstance* self, int3
             RaiseRuntimeError("Dynamically bound property called with NULL self");
             return;
         }
-        CallSetter(parts, target, source);
+        CallSetter(parts, target, source, i);
         return;
     }
     if (slot == source) return;

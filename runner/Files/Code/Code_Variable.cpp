@@ -321,7 +321,9 @@ bool Variable_SetOnObject(VXObjectBase* object, int32_t slot, int32_t index, con
     RValue* member = object->FindOwnMember(slot);
     if (!member && object->m_prototype) {
         RValue* inherited = object->m_prototype->FindOwnMember(slot);
-        if (inherited && RValue_Kind(inherited) == VALUE_ACCESSOR && inherited->obj &&
+        // Native classes keep their accessors as object members of the prototype.
+        uint32_t kind = inherited ? RValue_Kind(inherited) : VALUE_UNDEFINED;
+        if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && inherited->obj &&
             inherited->obj->m_objectKind == OBJECT_KIND_PROPERTY)
             member = inherited;
     }

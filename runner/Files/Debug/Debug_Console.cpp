@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 TConsole g_OutputConsole(0);
@@ -21,7 +22,11 @@ void (*g_OverlaySink)(const char*) = nullptr;
 
 constexpr size_t kLineBytes = 4096;
 
+// Audio, loader and worker threads print too; one line at a time reaches each destination.
+std::recursive_mutex g_RouteMutex;
+
 void RouteLine(unsigned char selector, const char* text) {
+    std::lock_guard<std::recursive_mutex> hold(g_RouteMutex);
     if (g_OverlaySink) g_OverlaySink(text);
     if (g_SystemDebugOutput) std::fputs(text, stderr);
     const LogFile& file = g_LogFiles[selector & 1];

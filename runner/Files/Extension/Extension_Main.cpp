@@ -160,3 +160,4 @@ void Extension_GetOptionValue(int32_t index, const char* optionName, RValue* res
 int32_t ExternalDefine(const char*, const char*, int32_t, int32_t, const int32_t*, bool) { return -1; }
 void Extension_CallNative(CInstance*, CInstance*, int32_t, int32_t, RValue*, RValue*) {}
 void ExternalFree(const char*) {}
+void Extension_PreGraphicsInit(const char*, const char*, const char*) {}

@@ -56,3 +56,7 @@ int32_t ExternalDefine(const char* library, const char* name, int32_t callType, 
                        bool resultIsString);
 void Extension_CallNative(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args, RValue* result);
 void ExternalFree(const char* library);
+
+// The pre-graphics entry of the first library of the "|"-separated list that exists, called
+// with `argument`. No library can be loaded yet: nothing happens.
+void Extension_PreGraphicsInit(const char* files, const char* entry, const char* argument);

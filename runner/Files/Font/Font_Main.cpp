@@ -2,20 +2,26 @@
 #include "Files/Font/Font_Main.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Font/Font_Class.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -33,6 +39,38 @@ FontTable g_Fonts;
 
 FT_Library g_FreeType = nullptr;
 int32_t g_FreeTypeSpread = 8;
+
+// Paths are built in a buffer of this size; a longer one counts as not found.
+constexpr size_t kPathLimit = 2048;
+
+std::vector<std::string> SystemFontFolders() {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home) folders.push_back(std::string(home) + "/fonts/");
+    else if (const char* user = std::getenv("HOME"); user && *user) folders.push_back(std::string(user) + "/.local/share/fonts/");
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) folders.push_back(list.substr(start, end - start) + "/fonts/");
+        start = end + 1;
+    }
+    return folders;
+}
+
+// The first existing file for a plain name, empty when none.
+std::string SystemFontPath(const char* name) {
+    if (!name || !*name || std::strchr(name, '/') || std::strchr(name, '\\') || std::strstr(name, "..")) return {};
+    for (const std::string& folder : SystemFontFolders()) {
+        for (const char* suffix : {"", ".ttf"}) {
+            std::string path = folder + name + suffix;
+            if (path.size() >= kPathLimit) continue;
+            if (FileExistsUTF8(path.c_str())) return path;
+        }
+    }
+    return {};
+}
 
 bool InTable(int32_t font) { return font >= 0 && static_cast<size_t>(font) < g_Fonts.current.size(); }
 
@@ -95,7 +133,26 @@ void DestroyAll() {
 
 } // namespace
 
+bool g_FontAddEnableAA = true;
+
 int32_t Font_FreeTypeSpread() { return g_FreeTypeSpread; }
+void Font_SetFreeTypeSpread(int32_t spread) { g_FreeTypeSpread = spread; }
+FT_LibraryRec_* Font_FreeTypeLibrary() { return g_FreeType; }
+
+bool Font_SystemFontExists(const char* name) { return !SystemFontPath(name).empty(); }
+
+uint8_t* Font_LoadSystemFontFile(const char* name, uint32_t* size) {
+    std::string path = SystemFontPath(name);
+    return path.empty() ? nullptr : ReadWholeFile(path.c_str(), size);
+}
+
+int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last) {
+    auto font = std::make_unique<CFontKW>(file, size, bold, italic, first, last);
+    // Raised here rather than in the constructor so that a thrown error leaves nothing behind; with
+    // errors suppressed the font is kept without a usable cache.
+    if (font->valid && font->CacheMissing()) RaiseRuntimeError("Couldn't initialise glyph cache due to missing texture");
+    return AddFont(font.release());
+}
 
 void Font_InitFreeType() {
     if (!g_FreeType) {
@@ -224,12 +281,58 @@ void Font_RestoreOriginal(int32_t font) {
 
 void Font_FreeAll() {
     auto release = [](CFontKW* font) {
-        if (font && font->textureId >= 0) {
-            GR_Texture_Free(font->textureId);
-            font->textureId = -1;
-        }
+        if (font) font->FreeTexture();
     };
     for (CFontKW* font : g_Fonts.current) release(font);
     for (CFontKW* font : g_Fonts.originals) release(font);
     DestroyAll();
+    Text_FreeDefaultFont();
 }
+
+namespace {
+
+// The three SDF text shaders by pass mode: plain, effects, blurred shadow.
+struct SdfShaderTable {
+    Shader* shaders[3] = {nullptr, nullptr, nullptr};
+};
+SdfShaderTable g_SdfShaders;
+int32_t g_SdfPassMode = -1;
+
+} // namespace
+
+void Font_InitSDFShaders() {
+    // The shader chunk's records are looked up here by name ("__vx_sdf_shader",
+    // "__vx_sdf_effect_shader", "__vx_sdf_blur_shader") once shaders can be found by name; until
+    // then every mode is missing and SDF text draws with the pipeline in place.
+    g_SdfShaders = SdfShaderTable();
+    g_SdfPassMode = -1;
+}
+
+bool Font_NeedsShadowPass(const CFontKW* font, const FontEffectParams* params) {
+    if (!font) return false;
+    const FontEffectParams& p = params ? *params : font->effectParams;
+    return !g_CurrentShader && font->sdfEnabled && p.effectsEnabled && p.dropShadowEnable;
+}
+
+void Font_BeginSDFShader(CFontKW* font, bool shadowPass, const FontEffectParams* params) {
+    if (!font) return;
+    int32_t texture = font->pageItem ? font->pageItem->texture : font->textureId;
+    const GR_Texture* record = texture >= 0 ? GR_Texture_Get(texture, false, false, false, true) : nullptr;
+    if (!record || record->width == 0 || record->height == 0) return;
+    if (font->IsFreeType() && font->sdfSpread != g_FreeTypeSpread && g_FreeType) {
+        FT_UInt spread = static_cast<FT_UInt>(font->sdfSpread);
+        if (FT_Property_Set(g_FreeType, "bsdf", "spread", &spread))
+            g_DebugConsole.Output("Could not set spread value of %d for SDF rendering of font %s\n", font->sdfSpread,
+                                  font->name.empty() ? "unknown" : font->name.c_str());
+        else g_FreeTypeSpread = font->sdfSpread;
+    }
+    const FontEffectParams& p = params ? *params : font->effectParams;
+    if (g_CurrentShader) return; // the game's own shader draws the text unchanged
+    int32_t mode = !p.effectsEnabled ? 0 : shadowPass && p.dropShadowEnable ? 2 : 1;
+    if (!g_SdfShaders.shaders[mode] || g_SdfPassMode != -1) return;
+    g_SdfPassMode = mode;
+}
+
+void Font_EndSDFShader() { g_SdfPassMode = -1; }
+
+int32_t Font_SDFPassMode() { return g_SdfPassMode; }

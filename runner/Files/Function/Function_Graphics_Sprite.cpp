@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Args.h"
@@ -19,6 +20,7 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sprite/Sprite_ConvexHull.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -268,6 +270,26 @@ void F_sprite_get_uvs(RValue& result, CInstance* self, CInstance*, int, RValue* 
     for (int32_t i = 0; i < 8 && i < record->length; ++i) RValue_InitReal(&record->items[i], uvs[i]);
 }
 
+bool ArgGiven(int argc, const RValue* args, int32_t i) {
+    return i < argc && RValue_Kind(&args[i]) != VALUE_UNDEFINED;
+}
+
+void F_sprite_get_convex_hull(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || argc > 3) {
+        RaiseRuntimeError("sprite_get_convex_hull takes 1,2 or 3 parameters, called with %d\n", argc);
+        return;
+    }
+    int32_t index = SpriteIndexArg(args, 0);
+    int32_t maxPoints = ArgGiven(argc, args, 1) ? Arg_GetInt32(args, 1) : -1;
+    int32_t frame = ArgGiven(argc, args, 2) ? Arg_GetInt32(args, 2) : 0;
+    std::vector<float> points;
+    Sprite_ConvexHull(Sprite_GetByIndex(index), maxPoints, frame, &points);
+    RValueArray* record = NewResultArray(&result);
+    if (!record) return;
+    ArrayResize(record, static_cast<int32_t>(points.size()));
+    for (int32_t i = 0; i < record->length; ++i) RValue_InitReal(&record->items[i], points[static_cast<size_t>(i)]);
+}
+
 const graphicsfn::Row kSpriteDraw[] = {
     {"draw_self", F_draw_self, 0},
     {"draw_sprite", F_draw_sprite, 4},
@@ -282,10 +304,9 @@ const graphicsfn::Row kSpriteDraw[] = {
     {"draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8},
 };
 
-// sprite_get_convex_hull stays a stand-in row until it is built.
 const graphicsfn::Row kSpriteQuery[] = {
     {"sprite_get_uvs", F_sprite_get_uvs, 2},
-    {"sprite_get_convex_hull", graphicsfn::NotBuiltYet, -1},
+    {"sprite_get_convex_hull", F_sprite_get_convex_hull, -1},
 };
 
 } // namespace

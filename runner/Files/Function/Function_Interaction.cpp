@@ -5,6 +5,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Gesture_Settings.h"
 #include "Files/IO/IO_Main.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Window.h"
@@ -256,4 +257,5 @@ void F_device_mouse_y(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 void Interaction_RegisterBuiltins() {
     Window_SetCaption(kDefaultCaption);
     for (const Row& r : kRows) Function_Add(r.name, r.function, r.count, false);
+    Gesture_RegisterBuiltins();
 }

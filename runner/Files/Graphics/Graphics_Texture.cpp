@@ -293,6 +293,21 @@ D3DTexture* GR_Texture_GetHandle(int32_t id) {
 float GR_Texture_GetWidth(int64_t value) { return UsedFraction(value, true); }
 float GR_Texture_GetHeight(int64_t value) { return UsedFraction(value, false); }
 
+TextureValue GR_Texture_ResolveValue(int64_t value, int32_t* id) {
+    auto low = int32_t(uint32_t(uint64_t(value)));
+    *id = -1;
+    if (low >= 0 && GR_Texture_EnsureLoaded(low, true, false, false, true)) {
+        *id = low;
+        return TextureValue::Texture;
+    }
+    if (value == -1) return TextureValue::None;
+    if (value >= 0 && value < GR_Texture_Count()) return TextureValue::UnusableId;
+    const TexturePageItem* item = KnownItem(value);
+    if (!item || !GR_Texture_EnsureLoaded(item->texture, true, false, false, true)) return TextureValue::Unknown;
+    *id = item->texture;
+    return TextureValue::Texture;
+}
+
 void GR_Texture_Preload(int32_t id) {
     if (GR_Texture_EnsureLoaded(id, false, false, false, true)) GR_Texture_Get(id, false, true, false, true);
 }

@@ -61,6 +61,11 @@ D3DTexture* GR_Texture_GetHandle(int32_t id);
 // address (script pointer values).
 float GR_Texture_GetWidth(int64_t value);
 float GR_Texture_GetHeight(int64_t value);
+// What a script texture value names: a usable texture id in its low 32 bits (its page loaded
+// on demand), -1, an id below the table's size that is not usable, or otherwise a page item
+// the runner knows whose texture is usable; anything else is unknown.
+enum class TextureValue { Texture, None, UnusableId, Unknown };
+TextureValue GR_Texture_ResolveValue(int64_t value, int32_t* id);
 void GR_Texture_Preload(int32_t id);
 void GR_Texture_SetPriority(int32_t id);
 void GR_Texture_UpdateGroupStatus(int32_t id);

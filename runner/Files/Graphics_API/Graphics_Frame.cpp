@@ -20,6 +20,7 @@
 bool g_AppSurfaceEnabled = true, g_AppSurfaceActive = true;
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 int32_t g_FrameOpen = 0;
+int32_t GR_FrameCounter = 0;
 int64_t g_PresentTime = 0;
 WhiteTexture g_WhiteTexture;
 
@@ -105,6 +106,7 @@ void GR_BeginFrame() {
 void GR_EndFrame() {
     if (!g_FrameOpen) return;
     DebugOverlay_Draw();
+    ++GR_FrameCounter;
     if (GR_D3D_Device) {
         GR_Batch_Flush();
         GR_Batch_EndFrame();

@@ -16,6 +16,9 @@ extern bool g_AppSurfaceEnabled, g_AppSurfaceActive;
 // From port coordinates to application-surface pixels while the views draw (1 otherwise).
 extern float g_PortScaleX, g_PortScaleY;
 
+// Frames rendered so far: advanced when a frame's drawing ends; the glyph cache stamps its slots
+// with it.
+extern int32_t GR_FrameCounter;
 // 1 between Start_Frame and End_Frame.
 extern int32_t g_FrameOpen;
 // How long the last present took less its pacing wait (0 when the frame was not shown).

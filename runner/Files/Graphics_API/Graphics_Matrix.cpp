@@ -23,8 +23,8 @@ FrustumPlanes g_Planes = {{{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0
 
 // The shader hand-over and the dirty transforms that follow every change.
 void AfterChange() {
-    if (g_ActiveShader) {
-        int32_t uniform = g_ActiveShader->builtinUniforms[kShaderMatrices];
+    if (g_CurrentShader) {
+        int32_t uniform = g_CurrentShader->builtinUniforms[kShaderMatrices];
         if (uniform >= 0) Shader_SetUniformMatrix(uniform, MATRIX_MAX, &g_Matrices[0][0]);
     }
     g_StateManager.flags |= kStateDirtyTransform;

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Gesture_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -43,31 +44,13 @@ MousePoint ReadMousePoint() {
     return {Window_ViewsMouseGetX(0), Window_ViewsMouseGetY(0), Window_MouseGetX(), Window_MouseGetY()};
 }
 
-// Screen-space instances are tested at the transformed window position.
-void ViewSpacePoint(const MousePoint& m, float* x, float* y) {
-    if (g_CurrentRoom && g_CurrentRoom->enableViews) {
-        int32_t rx = 0, ry = 0;
-        RoomView* view = Port_FindViewAtWindowPos(m.windowX, m.windowY, &rx, &ry, true);
-        CViewCamera* camera = view ? CViewCameraManager::GetCamera(view->cameraID) : nullptr;
-        if (camera) {
-            *x = float(rx) - camera->GetViewX();
-            *y = float(ry) - camera->GetViewY();
-            return;
-        }
-    }
-    int32_t rx = 0, ry = 0;
-    View_WindowToRoom(m.windowX, m.windowY, &rx, &ry, false);
-    *x = float(rx);
-    *y = float(ry);
-}
-
 bool MouseInside(CInstance* instance, const MousePoint& m) {
     float x = float(m.roomX), y = float(m.roomY);
     if (instance->instanceFlags & INSTANCE_COLLISION_SPACE_2) {
         x = TransformMouseX(float(m.windowX), float(m.windowY));
         y = TransformMouseY(float(m.windowX), float(m.windowY));
     } else if (instance->instanceFlags & INSTANCE_COLLISION_SPACE_1) {
-        ViewSpacePoint(m, &x, &y);
+        Mouse_ViewSpacePoint(m.windowX, m.windowY, &x, &y);
     }
     return instance->CollisionPoint(x, y, true);
 }
@@ -146,6 +129,23 @@ void HandleKeyboard() {
     Event_PerformKeyboardSubtype(held ? 1 : 0);
     Event_PerformKeyPressSubtype(pressed ? 1 : 0);
     Event_PerformKeyReleaseSubtype(released ? 1 : 0);
+}
+
+void Mouse_ViewSpacePoint(int32_t windowX, int32_t windowY, float* x, float* y) {
+    if (g_CurrentRoom && g_CurrentRoom->enableViews) {
+        int32_t rx = 0, ry = 0;
+        RoomView* view = Port_FindViewAtWindowPos(windowX, windowY, &rx, &ry, true);
+        CViewCamera* camera = view ? CViewCameraManager::GetCamera(view->cameraID) : nullptr;
+        if (camera) {
+            *x = float(rx) - camera->GetViewX();
+            *y = float(ry) - camera->GetViewY();
+            return;
+        }
+    }
+    int32_t rx = 0, ry = 0;
+    View_WindowToRoom(windowX, windowY, &rx, &ry, false);
+    *x = float(rx);
+    *y = float(ry);
 }
 
 void Mouse_PerformInstanceEvent(int32_t k) { PerformUnderMouse(k, ReadMousePoint()); }

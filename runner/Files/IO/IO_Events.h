@@ -19,6 +19,9 @@ void HandleMouse();
 // Mouse event k on the eligible instances whose shape holds the mouse.
 void Mouse_PerformInstanceEvent(int32_t k);
 void Mouse_HandleEnterLeave();
+// Where a window point lies for screen-space instances: the room point under the view less the
+// view's camera position, or without views the window scaled to the room.
+void Mouse_ViewSpacePoint(int32_t windowX, int32_t windowY, float* x, float* y);
 
 // Legacy joysticks: bit 0 joystick 1 present, bit 1 joystick 2, bit 16 a presence check due.
 extern uint32_t g_LegacyJoystickFlags;

@@ -5,6 +5,8 @@
 
 #include "Files/Function/Function_Utf8.h"
 #include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Record.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Trace.h"
 #include "Win32/Win32_Window.h"
@@ -173,6 +175,8 @@ void UpdateMouseLock() {
 void IO_Init() {
     IO_Clear();
     IO_KeyboardUnsetMap();
+    InputRaw_Open();
+    IO_CreateVirtualKeys();
 }
 
 void IO_Shutdown() {
@@ -182,6 +186,8 @@ void IO_Shutdown() {
         g_ScriptPressedKeys[key] = 0;
     }
     Gamepad_Shutdown();
+    InputRaw_Close();
+    IO_FreeVirtualKeys();
 }
 
 void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
@@ -217,10 +223,17 @@ void IO_StartStep() {
     std::memset(f.mouseReleased, 0, sizeof f.mouseReleased);
     std::memset(f.wheelUp, 0, sizeof f.wheelUp);
     std::memset(f.wheelDown, 0, sizeof f.wheelDown);
-    IO_LatchPending();
-    UpdateMouseLock();
-    Gamepad_Update();
-    IO_UpdateVirtualKeys();
+    if (InputRaw_Playing()) {
+        InputRaw_ReadFrame();
+    } else {
+        IO_LatchPending();
+        UpdateMouseLock();
+        Gamepad_Update();
+        IO_UpdateVirtualKeys();
+        if (InputRecorder_Recording()) InputRecorder_RecordFrame();
+        else if (InputRecorder_Playing()) InputRecorder_PlayFrame();
+    }
+    InputRaw_WriteFrame();
 }
 
 void IO_LatchPending() {
@@ -264,10 +277,6 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-void IO_DrawVirtualKeys() {}
-void IO_FreeVirtualKeys() {}
-void Gesture_FreeAll() {}
-void Gesture_Process() {}
 float TransformMouseX(float x, float) { return x; }
 float TransformMouseY(float, float y) { return y; }
 
@@ -443,6 +452,9 @@ void IO_SetMouseButton(int32_t button, int32_t device) {
 
 int32_t IO_MouseLastButton(int32_t device) { return ValidDevice(device) ? g_FrameInput.mouseLastButton[device] : 0; }
 
+int32_t MouseDevice_GetRawX(int32_t device) { return ValidDevice(device) ? g_FrameInput.deviceX[device] : 0; }
+int32_t MouseDevice_GetRawY(int32_t device) { return ValidDevice(device) ? g_FrameInput.deviceY[device] : 0; }
+
 void IO_SetMouseLastButton(int32_t button, int32_t device) {
     if (ValidButton(button) && ValidDevice(device)) g_FrameInput.mouseLastButton[device] = button;
 }
@@ -478,7 +490,5 @@ void IO_ClearInputState() {
 }
 
 void IO_ResetKeyboard() { ClearKeys(g_FrameInput, g_PendingInput); }
-
-void IO_UpdateVirtualKeys() {}
 
 void RequestPauseEvent() { g_PauseEventRequested = true; }

@@ -77,11 +77,6 @@ void IO_Clear();
 void IO_StartStep();
 void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
-void IO_DrawVirtualKeys();
-void IO_FreeVirtualKeys();
-void Gesture_FreeAll();
-// The gesture step of the mouse phase: stand-in until the gestures land.
-void Gesture_Process();
 // A window position through the global 2-D mouse transform: stand-in (no transform) until the
 // platform services land.
 float TransformMouseX(float x, float y);
@@ -120,6 +115,9 @@ uint8_t IO_MouseButtonReleased(int32_t button, int32_t device);
 int32_t IO_MouseButton(int32_t device);
 void IO_SetMouseButton(int32_t button, int32_t device);
 int32_t IO_MouseLastButton(int32_t device);
+// The window position of mouse or touch device 0..9 (0 for others).
+int32_t MouseDevice_GetRawX(int32_t device);
+int32_t MouseDevice_GetRawY(int32_t device);
 void IO_SetMouseLastButton(int32_t button, int32_t device);
 uint8_t IO_MouseWheelUp(int32_t device);
 uint8_t IO_MouseWheelDown(int32_t device);
@@ -138,9 +136,6 @@ void IO_SynthesiseKey(uint32_t virtualKey, bool down);
 // The on-screen keyboard's composition position: stand-in (nothing to place) until the
 // dialogs land.
 void IO_SetVirtualKeyboardPosition(int32_t x, int32_t y);
-
-// Virtual keys: none until they land.
-void IO_UpdateVirtualKeys();
 
 // The pause event asked for by a deactivation this frame (platform services' flag).
 extern bool g_PauseEventRequested;

@@ -1,12 +1,33 @@
 #pragma once
-// Stand-in for sockets, the remote debugger link and the wallpaper link until they land.
+// The network pump and its shutdown; stand-ins for the remote debugger link and the wallpaper
+// link until they land.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 extern bool g_GamePaused;
 
-void Network_Process();
+// Once per step (after the Begin Step events): every socket and server of the socket table
+// makes progress, and the reliable-UDP acknowledgements and resends go out.
+void Network_ProcessSockets();
+// One pass of every server (the synchronous connect waits run it so that servers in this
+// process keep accepting).
+void Network_ProcessServers();
+// Frees every slot of the socket table (shutdown).
 void Network_FreeAllSockets();
+
+// The debugger's side of its server (a debugger server's clients); nothing installs a debugger
+// server yet.
+class DbgSocket {
+  public:
+    virtual ~DbgSocket() = default;
+    virtual int32_t Write(const void* bytes, int32_t n) = 0;
+};
+void ProcessDebugPacket(DbgSocket* socket, const uint8_t* bytes, int32_t n);
+void Debug_StopPing();
+void Debug_SetConnected(bool connected);
+void Debug_SetPaused(bool paused);
+void Debug_ClearAllBreakpoints();
 void Debug_PlatformInit();
 void Debug_Tick();
 bool Debug_IsWaitingForDebugger();

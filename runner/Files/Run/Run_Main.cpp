@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
@@ -301,7 +302,7 @@ void Run_Update() {
     SequenceManager_PerformRoomEvents(3, 1);
     HandleStep(1);
     if (phaseEnd()) return;
-    Network_Process();
+    Network_ProcessSockets();
     if (phaseEnd()) return;
     if (anyTimeline) HandleTimeLine();
     if (phaseEnd()) return;

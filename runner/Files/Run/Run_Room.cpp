@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
@@ -240,7 +241,7 @@ void Run_EndRoom(bool gameEnding) {
     }
     g_NewRoomRequest = saved;
     Particle_RecordLayers();
-    IO_FreeVirtualKeys();
+    IO_VirtualKeysDisableAll();
     Run_ResetCarriedInstances(true);
     Layer_DetachPendingLayers(room);
     Layer_DetachRoomInstances(room);

@@ -6,6 +6,7 @@
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
 
@@ -26,6 +27,9 @@ char* g_MinidumpDir = nullptr;
 char* g_ExitFile = nullptr;
 char* g_InputFileName = nullptr;
 bool g_SleepMarginFromCommandLine = false;
+bool g_NoVertexBuffersFromCommandLine = false;
+bool g_MultiVertexBuffersFromCommandLine = false;
+bool g_ManualVSyncFromCommandLine = false;
 int32_t g_MonitorChoice = MONITOR_DEFAULT;
 int32_t g_MonitorIndex = 0;
 char* g_ProfileDumpFile = nullptr;
@@ -173,6 +177,16 @@ void ParseCommandLine(const char* text) {
         } else if (!std::strcmp(t, "-sleepmargin")) {
             g_SleepMargin = CommandLine_ReadDecimal(readArgument());
             g_SleepMarginFromCommandLine = true;
+        } else if (!std::strcmp(t, "-novb")) {
+            SingleVertexBuffer = false;
+            NoVertexBuffers = true;
+            g_NoVertexBuffersFromCommandLine = true;
+        } else if (!std::strcmp(t, "-multivb")) {
+            SingleVertexBuffer = false;
+            g_MultiVertexBuffersFromCommandLine = true;
+        } else if (!std::strcmp(t, "-manualvsync")) {
+            ManualVSync = true;
+            g_ManualVSyncFromCommandLine = true;
         } else if (!std::strcmp(t, "-nodirectinput")) {
             g_NoDirectInput = true;
         } else if (!std::strcmp(t, "-wallpaper")) {

@@ -33,6 +33,9 @@ extern char* g_MinidumpDir;      // -minidumpdir
 extern char* g_ExitFile;         // -exit
 extern char* g_InputFileName;    // -record / -playback
 extern bool g_SleepMarginFromCommandLine;
+extern bool g_NoVertexBuffersFromCommandLine;    // -novb
+extern bool g_MultiVertexBuffersFromCommandLine; // -multivb
+extern bool g_ManualVSyncFromCommandLine;        // -manualvsync
 enum MonitorChoice : int32_t { MONITOR_DEFAULT = 0, MONITOR_MAIN = 1, MONITOR_SPAN = 2, MONITOR_INDEX = 3 };
 extern int32_t g_MonitorChoice;
 extern int32_t g_MonitorIndex;

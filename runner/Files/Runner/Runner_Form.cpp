@@ -29,6 +29,7 @@
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
@@ -337,14 +338,17 @@ bool DispatchChunk(uint32_t tag, uint8_t* payload, uint32_t length, bool* unknow
     case Tag("LANG"): return Language_LoadChunk(payload, length, image);
     case Tag("NINE"): g_DebugConsole.Output("Nine-slice resource type not handled yet\n"); return true;
     case Tag("OBJT"): return Object_LoadChunk(payload, length, image);
-    case Tag("OPTN"): return Option_Load(payload, length, image);
+    case Tag("OPTN"):
+        // A chunk of another version is ignored; the load goes on.
+        Option_Load(payload, length, image);
+        return true;
     case Tag("PATH"): return Path_LoadChunk(payload, length, image);
     case Tag("PSEM"): return ParticleEmitter_LoadChunk(payload, length, image);
     case Tag("PSYS"): return ParticleSystem_LoadChunk(payload, length, image);
     case Tag("ROOM"): return Room_LoadChunk(payload, length, image);
     case Tag("SCPT"): return Script_LoadChunk(payload, length, image);
     case Tag("SEQN"): return Sequence_LoadChunk(payload, length, image);
-    case Tag("SHDR"): return Shader_LoadChunk(payload, length, nullptr);
+    case Tag("SHDR"): return Shader_LoadChunk(payload, length, image);
     case Tag("SOND"): return Audio_RegisterSounds(payload, length, image) || g_NoAudio;
     case Tag("SPRT"): return Sprite_LoadChunk(payload, length, image);
     case Tag("TAGS"): return AssetTags_LoadChunk(payload, length, image);
@@ -496,6 +500,7 @@ void PreScanGameData(uint8_t* data, uint32_t size) {
 
 bool LoadGameData() {
     g_SilentConsole.Output("LoadGameData()\n");
+    Option_Reset();
     g_SilentConsole.Output("initialise everything! %p, %u\n", static_cast<void*>(g_GameData), g_GameDataSize);
     // Asset tables start empty.
     Path_FreeAll();
@@ -566,7 +571,7 @@ bool LoadGameData() {
     }
     CViewCameraManager::MarkRoomCamerasLoaded();
     GR_SetFallbackTexture();
-    // The signed-distance-field shaders are looked up here once the back end reads SHDR.
+    Font_InitSDFShaders();
     BindCompiledCode_SecondPass();
     GC_SetCurrentAllocGeneration(0);
     return result;

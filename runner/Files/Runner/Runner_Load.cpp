@@ -5,6 +5,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Files.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -97,13 +98,8 @@ static int32_t IniTruth(const char* value) {
 }
 
 void ApplyOptionsIni(IniFile* ini) {
+    Option_ReadIniSettings(ini);
     if (!ini) return;
-    if (!g_SleepMarginFromCommandLine) {
-        if (const char* v = ini->GetValue("Windows", "SleepMargin")) {
-            int32_t margin = CommandLine_ReadDecimal(v);
-            g_SleepMargin = margin < 0 ? 0 : margin;
-        }
-    }
     struct {
         const char* key;
         int32_t* value;
@@ -146,9 +142,13 @@ bool RunnerLoadGame() {
         }
         chosen = path;
     } else {
-        // No file dialog without a window: as under -headless, there is no game to play.
-        Runner_EndProcess(1);
-        return false;
+        char* browsed = g_Headless ? nullptr : BrowseForGameFile();
+        if (!browsed) {
+            Runner_EndProcess(1);
+            return false;
+        }
+        chosen = browsed;
+        MemoryManager_Free(browsed);
     }
     g_SilentConsole.Output("RunnerLoadGame() - %s\n", chosen.c_str());
     Runner_SetGameFileName(chosen.c_str());
@@ -164,6 +164,7 @@ bool RunnerLoadGame() {
             g_OptionsIni = new IniFile(iniName.c_str(), true, true);
         }
     }
+    Platform_IniOptionsHook(g_OptionsIni);
     ApplyOptionsIni(g_OptionsIni);
 
     size_t dot = chosen.find_last_of('.');

@@ -34,6 +34,7 @@ void Audio_Quit();
 void Audio_Tick();
 void Audio_SubTick();
 void Audio_PostSystemStatusEvent();
+// Frees the file-system table made for the engine (shutdown, once the engine has stopped).
 void Audio_ReleaseHostTables();
 
 // ---- Sounds and voices -----------------------------------------------------------------------

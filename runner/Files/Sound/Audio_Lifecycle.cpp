@@ -8,6 +8,8 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sound/Audio_BusStruct.h"
+#include "Files/Sound/Audio_Host.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Platform/MemoryManager.h"
 #include "VXAL/src/Audio_Groups.h"
@@ -16,6 +18,7 @@
 #include "VXAL/src/Audio_Queues.h"
 #include "VXAL/src/Audio_Voices.h"
 #include "VXAL/src/VXAL_Error.h"
+#include "Win32/Win32_Crash.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ constexpr int32_t kEventSystemStatus = 75;
 constexpr int32_t kEventPlaybackEnded = 80;
 
 const char* const kNoText = nullptr;
+
+// The engine held these group-file images (read with the runner's allocator) until their
+// groups were unloaded, or until it shut down.
+void FreeReleasedGroupImages() {
+    const uint8_t* image = nullptr;
+    while (Audio_CheckError(VXAL_GroupPopFreedImage(&image)) == VXAL_OK)
+        MemoryManager_Free(const_cast<uint8_t*>(image));
+}
 
 void Audio_GenerateEndOfPlaybackEvents() {
     AUDIO_GUARD();
@@ -50,19 +61,20 @@ bool Audio_TickGroups() {
             BuildDsMap(2, "type", 0.0, "audiogroup_load", "group_id", static_cast<double>(group), kNoText);
         CreateAsyncEventRequest(map, kEventGroupLoaded);
     }
-    // The engine held these group-file images until their groups were unloaded.
-    const uint8_t* image = nullptr;
-    while (Audio_CheckError(VXAL_GroupPopFreedImage(&image)) == VXAL_OK)
-        MemoryManager_Free(const_cast<uint8_t*>(image));
+    FreeReleasedGroupImages();
     return true;
 }
 
 void Audio_TickInputs() {
     AUDIO_GUARD();
     int32_t active = 0;
-    if (Audio_CheckError(VXAL_InputGetActiveCount(&active)) != VXAL_OK) return;
-    // The engine numbers its active inputs 0..n-1; that number is the handle passed back.
-    for (int32_t input = 0; input < active; ++input) {
+    if (Audio_CheckError(VXAL_InputGetActiveCount(&active)) != VXAL_OK || active <= 0) return;
+    // Handles are reused oldest first, so the active ones need not be 0..n-1: drain exactly
+    // those, by handle.
+    std::vector<int32_t> handles(static_cast<size_t>(active));
+    if (Audio_CheckError(VXAL_InputGetActiveHandles(active, handles.data(), &active)) != VXAL_OK) return;
+    for (int32_t i = 0; i < active; ++i) {
+        const int32_t input = handles[static_cast<size_t>(i)];
         int32_t size = 0;
         if (Audio_CheckError(VXAL_InputGetAvailable(input, &size)) != VXAL_OK || size <= 0) continue;
         const int32_t bufferId = CreateBuffer(size, 3, 0);
@@ -85,10 +97,12 @@ void Audio_TickInputs() {
 
 void Audio_Init() {
     if (g_NoAudio) return;
-    // The engine keeps its own default host tables until the runner's are installed here.
+    Audio_InstallHostTables();
     Audio_CheckError(VXAL_Init());
     // Open even when the engine failed to start: each later call then reports its own failure.
     AudioInterfaceState = 1;
+    g_CrashAudioQuit = Audio_Quit;
+    Audio_CreateMainBusStruct();
 }
 
 void Audio_Tick() {
@@ -110,6 +124,8 @@ void Audio_Quit() {
     AUDIO_GUARD();
     Audio_CheckError(VXAL_Quit());
     AudioInterfaceState = 2;
+    // No tick follows to free the images of the groups still loaded; a restart would lose them.
+    FreeReleasedGroupImages();
 }
 
 void Audio_PostSystemStatusEvent() {
@@ -120,9 +136,6 @@ void Audio_PostSystemStatusEvent() {
                                    available ? "available" : "unavailable");
     CreateAsyncEventRequest(map, kEventSystemStatus);
 }
-
-// Nothing to release until the runner installs its own file-system table.
-void Audio_ReleaseHostTables() {}
 
 void Audio_GenerateQueueEvents() {
     AUDIO_GUARD();

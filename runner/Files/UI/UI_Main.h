@@ -16,6 +16,11 @@ void DebugOverlay_Draw();
 // Whether the open overlay takes the keyboard, or has the mouse over it: never until it lands.
 bool DebugOverlay_WantsKeyboard();
 bool DebugOverlay_WantsMouse();
+// Saves and sets, then restores, the render states overlay drawing needs: alpha blending on,
+// no alpha test, no culling, no depth test or write. Pairs do not nest; the pop draws what was
+// queued in between.
+void DebugOverlay_PushRenderState();
+void DebugOverlay_PopRenderState();
 // The overlay's settings that show_debug_overlay and show_debug_log write and the overlay reads
 // each frame. The open-window mask is g_DebugOverlayMask (bit 30 shown, bit 1 FPS, bit 2 Log).
 extern uint32_t g_DebugOverlayCollapsedMask; // same bits: a set bit starts that window collapsed

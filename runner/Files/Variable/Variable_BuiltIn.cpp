@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Gesture_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
@@ -380,7 +381,7 @@ KW_COLLISION_GETTER(phy_col_normal_x)
 KW_COLLISION_GETTER(phy_col_normal_y)
 
 KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, CurrentAsyncMap); return true; }
-KW_GETTER(Get_event_data) { KW_UNUSED; SetRef(out, kTagDsMap, -1); return true; }
+KW_GETTER(Get_event_data) { KW_UNUSED; SetRef(out, kTagDsMap, g_GestureEventMap); return true; }
 KW_GETTER(Get_delta_time) { KW_UNUSED; SetReal(out, static_cast<double>(delta_time)); return true; }
 KW_GETTER(Get_display_aa) { KW_UNUSED; SetReal(out, 0); return true; }
 KW_GETTER(Get_webgl_enabled) { KW_UNUSED; SetReal(out, 1.0); return true; }

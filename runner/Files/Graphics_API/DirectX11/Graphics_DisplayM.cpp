@@ -37,6 +37,9 @@ bool g_GraphicsDeviceReady = false;
 bool g_Sync = true;
 int32_t g_ActualDisplayWidth = 0, g_ActualDisplayHeight = 0;
 bool g_AllowTearing = true;
+bool SingleVertexBuffer = true;
+bool NoVertexBuffers = false;
+bool ManualVSync = false;
 bool g_ForceSwapChainRecreate = false;
 int32_t g_DeviceThreads = 0;
 

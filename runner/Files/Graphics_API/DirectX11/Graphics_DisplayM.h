@@ -33,6 +33,11 @@ extern bool g_AllowTearing;
 extern bool g_ForceSwapChainRecreate;
 // Rasteriser threads of the CPU device made next (including the caller); 0 = one per core.
 extern int32_t g_DeviceThreads;
+// Vertex-buffer and vsync methods of the back end: -multivb clears the first, -novb sets the
+// second, -manualvsync the third; options.ini may set them when the command line did not.
+extern bool SingleVertexBuffer;
+extern bool NoVertexBuffers;
+extern bool ManualVSync;
 
 // Screen flags of the data file header read here.
 constexpr uint32_t kScreenStartFullscreen = 0x1;

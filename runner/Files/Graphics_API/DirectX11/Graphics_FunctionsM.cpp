@@ -63,8 +63,8 @@ void ClearByDrawing(D3DTexture* const* textures, int32_t count, uint32_t colour,
     g_StateManager.flags |= kStateDirtyStates;
     if (count > 1) GR_PushRenderTarget();
     // The built-in shaders draw the clear (a user shader would shade it as its own).
-    Shader* shader = g_ActiveShader;
-    g_ActiveShader = nullptr;
+    Shader* shader = g_CurrentShader;
+    g_CurrentShader = nullptr;
     for (int32_t i = 0; i < count || i == 0; ++i) {
         if (count > 1) GR_SetRenderTarget(0, textures[i], textures[i]);
         struct Corner {
@@ -78,7 +78,7 @@ void ClearByDrawing(D3DTexture* const* textures, int32_t count, uint32_t colour,
     if (count > 1) GR_PopRenderTarget();
     for (int32_t m = 0; m < 3; ++m) GR_SetMatrix(m, saved[m]);
     StateManager_Restore();
-    g_ActiveShader = shader;
+    g_CurrentShader = shader;
 }
 
 } // namespace

@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Shader/Shader_Main.h"
 #include "host/gpu/Device.h"
 
@@ -78,7 +76,7 @@ CompiledShader* CompiledOf(const Shader* shader) {
 // The active shader's compiled shader when `index` names one of its uniforms.
 CompiledShader* UniformTarget(int32_t index) {
     if (index < 0) return nullptr;
-    CompiledShader* compiled = CompiledOf(g_ActiveShader);
+    CompiledShader* compiled = CompiledOf(g_CurrentShader);
     if (!compiled || size_t(index) >= compiled->uniforms.size()) return nullptr;
     return compiled;
 }
@@ -302,7 +300,7 @@ void CompiledShader::WriteUniform(int32_t index, const void* bytes, int32_t coun
         // Bytes after the whole elements start the next register, cut at the uniform's end.
         int64_t left = int64_t(count) - int64_t(k) * c * 4, room = int64_t(s) - 16 * int64_t(k);
         if (left > 0 && room > 0) std::memcpy(u.data + 16 * k, in + k * c * 4, size_t(std::min(left, room)));
-    } else if (g_ActiveShader && g_ActiveShader->type == 1 && u.type == 5 && c == r && c >= 2 && c <= 4) {
+    } else if (g_CurrentShader && g_CurrentShader->type == 1 && u.type == 5 && c == r && c >= 2 && c <= 4) {
         // Column-major storage: each input matrix is stored transposed, one register per column,
         // as far as the uniform reaches.
         const int32_t inSize = c * c * 4, outSize = c * 16;
@@ -524,6 +522,13 @@ bool Shader_SetUniformIArray(int32_t index, int32_t n, const int32_t* values) {
     return SetUniformArray(index, n, values, "shader_set_uniform_i_array");
 }
 
+bool Shader_WriteBuiltinUniform(int32_t index, const void* bytes, int32_t count) {
+    CompiledShader* compiled = UniformTarget(index);
+    if (!compiled) return false;
+    compiled->WriteUniform(index, bytes, count);
+    return true;
+}
+
 bool Shader_SetUniformMatrix(int32_t index, int32_t n, const float* matrices) {
     CompiledShader* compiled = UniformTarget(index);
     if (!compiled) return false;
@@ -575,12 +580,4 @@ void Shader_ReportCompileError(Shader* shader) {
     } restore{g_EventType};
     g_EventType = -1;
     RaiseRuntimeErrorText(shader->compileError.c_str());
-}
-
-void InitFunctions_Shaders() {
-    // A pre-scan that runs again in the same process finds the names registered already.
-    int32_t id = -1;
-    if (Function_Find("vertex_format_begin", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
-    // The shader built-ins come first in this group, then the vertex formats.
-    VertexFormat_RegisterBuiltins();
 }

@@ -124,6 +124,9 @@ bool Shader_SetUniformBool(int32_t index, int32_t n, double x, double y, double 
 bool Shader_SetUniformFArray(int32_t index, int32_t n, const float* values);
 bool Shader_SetUniformIArray(int32_t index, int32_t n, const int32_t* values);
 bool Shader_SetUniformMatrix(int32_t index, int32_t n, const float* matrices);
+// Writes `count` bytes into a uniform of the current shader as far as it reaches, without the
+// array setters' size error (the built-in kw_* uniforms).
+bool Shader_WriteBuiltinUniform(int32_t index, const void* bytes, int32_t count);
 
 host::gpu::InputLayout* InputLayout_GetOrCreate(int32_t key, int32_t* lastHit, std::vector<InputLayoutCacheEntry>* cache,
                                                 const ShaderInputElement* inputs, int32_t inputCount,

@@ -98,16 +98,15 @@ GpuRingBuffer* ChooseRingBuffer(int32_t bytes) {
     return NewRingBuffer(bytes);
 }
 
-// The base texture's stage: the active user shader's, 0 for the built-in shaders.
+// The base texture's stage: the current user shader's, 0 for the built-in shaders.
 int32_t BaseStage() {
-    if (!g_ActiveShader) return 0;
-    int32_t stage = g_ActiveShader->builtinUniforms[kShaderBaseTexture];
+    int32_t stage = g_BaseTextureStage;
     return stage >= 0 && stage < 8 ? stage : 0;
 }
 
 CompiledShader* ActiveCompiledShader() {
-    if (!g_ActiveShader) return nullptr;
-    int32_t index = g_ActiveShader->compiledIndex;
+    if (!g_CurrentShader) return nullptr;
+    int32_t index = g_CurrentShader->compiledIndex;
     if (index < 0 || size_t(index) >= g_CompiledShaders.size()) return nullptr;
     CompiledShader* compiled = g_CompiledShaders[size_t(index)];
     return compiled && compiled->vertexShader && compiled->pixelShader ? compiled : nullptr;

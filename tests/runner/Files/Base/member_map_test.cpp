@@ -227,7 +227,7 @@ TEST_F(ObjectTest, AccessorObjectsReadAndWriteArrayElementsThroughTheirMembers) 
 TEST_F(ObjectTest, NativeClassesShareOnePrototypeOfAccessors) {
     GC_CreateGlobalObject(4);
     static const NativePropertyRow rows[] = {{"first", GetItem, SetItem}, {"second", GetItem, nullptr}};
-    NativeClassHolder holder{nullptr};
+    static NativeClassHolder holder{nullptr}; // chained until every object is freed
     VXObjectBase* a = NewStruct();
     VXObjectBase* b = NewStruct();
     a->SetupNativeClass(&holder, "Thing", "ThingPrototype", rows, 2);

@@ -34,7 +34,7 @@ protected:
         savedStates = g_StateManager.values;
         MarkMainThread();
         VertexFormat_FreeAll();
-        g_ActiveShader = nullptr;
+        g_CurrentShader = nullptr;
         StateManager_SetDefaults();
         g_RenderStateManager.ApplyAll();
         GR_CreateBlankStageTexture();

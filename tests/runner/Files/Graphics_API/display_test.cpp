@@ -62,7 +62,7 @@ protected:
         g_ActivationLogging = true;
     }
     void TearDown() override {
-        g_ActiveShader = nullptr;
+        g_CurrentShader = nullptr;
         CompiledShaders_FreeAll();
         while (g_TextureList) D3DTexture_Free(g_TextureList);
         GR_D3D_Shutdown();
@@ -331,7 +331,7 @@ TEST_F(Display, ASceneDrawsTheSameAfterTheDeviceWasLost) {
     shader.pixelBlock = psBlob.data();
     shader.pixelBlockReach = uint32_t(psBlob.size());
     ASSERT_TRUE(Shader_Compile(&shader));
-    g_ActiveShader = &shader;
+    g_CurrentShader = &shader;
     ASSERT_TRUE(Shader_SetUniformF(0, 4, 1.0, 0.5, 1.0, 1.0));
 
     std::vector<uint32_t> texels(16);

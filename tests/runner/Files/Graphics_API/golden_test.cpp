@@ -19,6 +19,11 @@
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Graphics_API/Graphics_Light.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Port.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
 #include "host/gpu/Display.h"
@@ -497,3 +502,48 @@ TEST_F(Golden, PathsDrawnInTheDrawColour) {
 }
 
 } // namespace
+
+namespace {
+
+// Shown virtual keys are opaque white boxes over the frame, scaled from the GUI (here the
+// window) into the area between the letterbox bars; hidden and free keys are not drawn.
+TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
+    GR_CreateBuiltinShaders();
+    GR_CreateBlankStageTexture();  // what a stage without a texture shows
+    D3DTexture* frame = Frame(160, 90, Rgba(20, 40, 80));
+    View(160, 90);
+    int32_t savedWidth = g_DisplayWidth, savedHeight = g_DisplayHeight;
+    int32_t savedSurfaceWidth = g_ApplicationSurfaceWidth, savedSurfaceHeight = g_ApplicationSurfaceHeight;
+    bool savedKeep = g_PortKeepAspect, savedActive = g_AppSurfaceActive;
+    g_DisplayWidth = 160;
+    g_DisplayHeight = 90;
+    g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 100;  // square: bars of 35 left and right
+    g_PortKeepAspect = g_AppSurfaceActive = true;
+    g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
+    g_RenderStateManager.SetRenderState(RS_CULLMODE, 2);  // back faces: kept around the overlay
+
+    IO_CreateVirtualKeys();
+    g_VirtualKeys[0] = {kVirtualKeyInUse | kVirtualKeyShown, 0, 0, 0, 80, 45, 80, 45, 0, 0, 'A', 0};
+    g_VirtualKeys[1] = {kVirtualKeyInUse, 1, 80, 45, 160, 90, 80, 45, 0, 0, 'B', 0};  // hidden
+    g_VirtualKeys[5] = {kVirtualKeyInUse | kVirtualKeyShown, 5, 120, 60, 160, 90, 40, 30, 0, 0, 'C', 0};
+    int32_t draws = g_Batch.drawCount;
+    IO_DrawVirtualKeys();
+    GR_Batch_Flush();
+    EXPECT_EQ(g_Batch.drawCount, draws + 1) << "one draw for every shown key";
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_CULLMODE), 2u);
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(RS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(ReadPixel(frame, 35, 0), Rgba(255, 255, 255));
+    EXPECT_EQ(ReadPixel(frame, 34, 0), Rgba(20, 40, 80)) << "the bar stays clear";
+    EXPECT_TRUE(gputest::matchesGolden("virtual_keys", Read(frame)));
+    IO_FreeVirtualKeys();
+
+    g_DisplayWidth = savedWidth;
+    g_DisplayHeight = savedHeight;
+    g_ApplicationSurfaceWidth = savedSurfaceWidth;
+    g_ApplicationSurfaceHeight = savedSurfaceHeight;
+    g_PortKeepAspect = savedKeep;
+    g_AppSurfaceActive = savedActive;
+    GR_Batch_FreeRing();
+}
+
+}  // namespace

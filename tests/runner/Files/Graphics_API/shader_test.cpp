@@ -66,10 +66,10 @@ protected:
         MarkMainThread();
         ErrorSuppressed = false;
         VertexFormat_FreeAll();
-        g_ActiveShader = nullptr;
+        g_CurrentShader = nullptr;
     }
     void TearDown() override {
-        g_ActiveShader = nullptr;
+        g_CurrentShader = nullptr;
         CompiledShaders_FreeAll();
         VertexFormat_FreeAll();
         GfxDevice::TearDown();
@@ -190,14 +190,14 @@ TEST_F(Shaders, LookupsFindPrefixedNamesAndTheVertexStageFirst) {
     EXPECT_EQ(shader.builtinUniforms[kShaderMatrices], -1);
     EXPECT_EQ(Shader_GetUniform(nullptr, "tint"), -1);
 
-    g_ActiveShader = &shader;
+    g_CurrentShader = &shader;
     EXPECT_TRUE(Shader_SetUniformF(1, 2, 5, 6, 7, 8));
     EXPECT_EQ(Floats(1, 4), (std::vector<float>{5, 6, 0, 0}));
     EXPECT_EQ(Floats(3, 4), (std::vector<float>{0, 0, 0, 0}));  // the pixel copy keeps its value
     // Setters without a shader, with index -1 or past the table do nothing.
     EXPECT_FALSE(Shader_SetUniformF(-1, 1, 1, 0, 0, 0));
     EXPECT_FALSE(Shader_SetUniformF(4, 1, 1, 0, 0, 0));
-    g_ActiveShader = nullptr;
+    g_CurrentShader = nullptr;
     EXPECT_FALSE(Shader_SetUniformF(1, 1, 1, 0, 0, 0));
     const float m[16] = {};
     EXPECT_FALSE(Shader_SetUniformMatrix(0, 1, m));
@@ -209,7 +209,7 @@ TEST_F(Shaders, VectorArraysTakeOneRegisterPerElement) {
     ps.uniforms = {{"pairs", 0, 0, 56, 3, 2, 1, 4}, {"scalars", 0, 64, 20, 3, 1, 1, 2},
                    {"quads", 0, 96, 64, 3, 4, 1, 4}};
     ASSERT_TRUE(Compile(vs, kVsRows, ps, kPsTint));
-    g_ActiveShader = &shader;
+    g_CurrentShader = &shader;
     CompiledShader* cs = Compiled();
     const float eight[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     ASSERT_TRUE(Shader_SetUniformFArray(1, 8, eight));
@@ -246,7 +246,7 @@ TEST_F(Shaders, SquareMatricesAreTransposedForTypeOneShaders) {
     for (int i = 0; i < 16; ++i) m[i] = float(i + 1);
     for (int32_t type : {0, 1}) {
         ASSERT_TRUE(Compile(vs, kVsRows, ps, kPsTint, type));
-        g_ActiveShader = &shader;
+        g_CurrentShader = &shader;
         ASSERT_TRUE(Shader_SetUniformMatrix(0, 1, m));
         std::vector<float> stored = Floats(0, 16);
         for (int i = 0; i < 4; ++i)
@@ -329,7 +329,7 @@ TEST_F(Shaders, BothMatrixKindsDrawTheSamePicture) {
     std::vector<uint32_t> pictures[2];
     for (int32_t type : {0, 1}) {
         ASSERT_TRUE(Compile(vs, type == 1 ? kVsColumns : kVsRows, ps, kPsTint, type));
-        g_ActiveShader = &shader;
+        g_CurrentShader = &shader;
         ASSERT_TRUE(Shader_SetUniformMatrix(0, 1, matrix.data()));
         const float tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
         ASSERT_TRUE(Shader_SetUniformFArray(Shader_GetUniform(&shader, "tint"), 4, tint));
@@ -342,7 +342,7 @@ TEST_F(Shaders, BothMatrixKindsDrawTheSamePicture) {
 
 TEST_F(Shaders, ValuesSurviveReleasingAndRecreatingTheDeviceObjects) {
     ASSERT_TRUE(Compile(VertexSpec(), kVsRows, PixelSpec(), kPsTint));
-    g_ActiveShader = &shader;
+    g_CurrentShader = &shader;
     std::vector<float> matrix = PixelToClip(8, 8);
     ASSERT_TRUE(Shader_SetUniformMatrix(0, 1, matrix.data()));
     ASSERT_TRUE(Shader_SetUniformF(1, 4, 0.0, 1.0, 0.0, 1.0));

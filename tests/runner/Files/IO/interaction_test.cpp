@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Interaction.h"
+#include "Files/IO/Gesture_Settings.h"
 #include "Files/IO/IO_Main.h"
 #include "host/window/Window.h"
 #include "runner/RuntimeFixture.h"
@@ -192,7 +193,16 @@ TEST_F(InteractionTest, RegisteredInTheirFixedOrderWithTheirCounts) {
                            "mouse_wheel_up", "mouse_wheel_down", "keyboard_virtual_show", "keyboard_virtual_hide",
                            "keyboard_virtual_status", "keyboard_virtual_height", "keyboard_virtual_set_position",
                            "keyboard_clear", "mouse_clear", "io_clear", "device_mouse_dbclick_enable",
-                           "browser_input_capture"};
+                           "browser_input_capture",
+                           // The gesture settings come last, setters then getters.
+                           "gesture_drag_time", "gesture_drag_distance", "gesture_flick_speed",
+                           "gesture_double_tap_time", "gesture_double_tap_distance", "gesture_pinch_distance",
+                           "gesture_pinch_angle_towards", "gesture_pinch_angle_away", "gesture_rotate_time",
+                           "gesture_rotate_angle", "gesture_tap_count", "gesture_get_drag_time",
+                           "gesture_get_drag_distance", "gesture_get_flick_speed", "gesture_get_double_tap_time",
+                           "gesture_get_double_tap_distance", "gesture_get_pinch_distance",
+                           "gesture_get_pinch_angle_towards", "gesture_get_pinch_angle_away",
+                           "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count"};
     int32_t first = -1;
     ASSERT_TRUE(Function_Find(names[0], &first));
     for (int32_t i = 0; i < int32_t(std::size(names)); ++i) {
@@ -203,3 +213,57 @@ TEST_F(InteractionTest, RegisteredInTheirFixedOrderWithTheirCounts) {
 }
 
 } // namespace
+
+namespace {
+
+// The gesture settings come with the interaction registration and read back as stored.
+TEST_F(InteractionTest, GestureSettingsRoundTrip) {
+    // The setters leave their result undefined.
+    auto Set = [](const char* name, double value) {
+        RValue argument;
+        argument.flags = 0;
+        RValue_InitReal(&argument, value);
+        RValue* arguments[] = {&argument};
+        int32_t index = -1;
+        ASSERT_TRUE(Function_Find(name, &index)) << name;
+        Value result;
+        Builtin_CallByIndex(nullptr, nullptr, &result.v, 1, index, arguments);
+        EXPECT_EQ(RValue_Kind(&result.v), VALUE_UNDEFINED) << name;
+    };
+    g_GestureSettings = GestureSettings{};
+    EXPECT_EQ(Call("gesture_get_tap_count"), 1) << "on at start";
+    EXPECT_DOUBLE_EQ(Call("gesture_get_drag_time"), 0.16);
+    EXPECT_DOUBLE_EQ(Call("gesture_get_rotate_time"), 0.16);
+    EXPECT_DOUBLE_EQ(Call("gesture_get_double_tap_time"), 0.1);
+
+    Set("gesture_drag_time", 0.25);
+    EXPECT_EQ(Call("gesture_get_drag_time"), 0.25);
+    Set("gesture_double_tap_time", 0.0000015);
+    EXPECT_EQ(g_GestureSettings.doubleTapTime, 1) << "whole microseconds";
+    EXPECT_EQ(Call("gesture_get_double_tap_time"), 0.000001);
+    Set("gesture_rotate_time", -2);
+    EXPECT_EQ(Call("gesture_get_rotate_time"), -2) << "no range check";
+    Set("gesture_drag_time", 1e300);
+    EXPECT_EQ(g_GestureSettings.dragTime, INT64_MAX) << "too long a time saturates";
+
+    const struct {
+        const char* set;
+        const char* get;
+    } floats[] = {{"gesture_drag_distance", "gesture_get_drag_distance"},
+                  {"gesture_flick_speed", "gesture_get_flick_speed"},
+                  {"gesture_double_tap_distance", "gesture_get_double_tap_distance"},
+                  {"gesture_pinch_distance", "gesture_get_pinch_distance"},
+                  {"gesture_pinch_angle_towards", "gesture_get_pinch_angle_towards"},
+                  {"gesture_pinch_angle_away", "gesture_get_pinch_angle_away"},
+                  {"gesture_rotate_angle", "gesture_get_rotate_angle"}};
+    for (const auto& f : floats) {
+        Set(f.set, 0.3);
+        EXPECT_EQ(Call(f.get), double(0.3f)) << f.get << ": stored as a float";
+    }
+    Set("gesture_tap_count", 0);
+    EXPECT_EQ(Call("gesture_get_tap_count"), 0);
+    EXPECT_FALSE(g_GestureSettings.tapCount);
+    g_GestureSettings = GestureSettings{};
+}
+
+}  // namespace

@@ -20,7 +20,7 @@ namespace {
 // One marker per phase of the step, in the order the step must run them.
 const std::vector<std::string> kPhases = {
     "event 3 1",         // Begin Step
-    "Network_Process",   // sockets
+    "Network_ProcessSockets", // sockets
     "moment 0 0",        // timelines
     "time source",       // time sources
     "event 2 0",         // alarms

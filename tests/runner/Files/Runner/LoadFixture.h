@@ -10,6 +10,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_CompiledCode.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Run/RunFixture.h"
@@ -60,6 +61,7 @@ protected:
         Background_DeleteAll();
         Font_FreeAll();
         Sprite_FreeTable();
+        Shader_FreeAll();
         GR_Texture_ForgetGameData();
         GameData_SetImage(nullptr, 0);
         GameData_ResetLoadState();

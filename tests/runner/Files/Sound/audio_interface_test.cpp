@@ -12,7 +12,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "runner/RuntimeFixture.h"
+#include "AudioFixture.h"
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/SoundAsset.h"
@@ -29,24 +29,8 @@ namespace {
 // The message ends in its own newline inside the warning's frame.
 const char* const kPrevented = "Warning: Prevented call into an uninitialised vxal from ";
 
-class AudioFacade : public RuntimeTest {
+class AudioFacade : public AudioTest {
   protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        host::audio::SetBackend(host::audio::Backend::None);
-        g_NoAudio = false;
-        AudioInterfaceState = 0;
-        AudioErrorsFatal = true;
-        ErrorOnWarning = false;
-    }
-    void TearDown() override {
-        if (AudioInterfaceState == 1) Audio_Quit();
-        g_NoAudio = false;
-        AudioInterfaceState = 0;
-        AudioErrorsFatal = true;
-        FreeAllBuffers();
-        RuntimeTest::TearDown();
-    }
     void Start() {
         Audio_Init();
         ASSERT_EQ(AudioInterfaceState, 1);

@@ -21,6 +21,7 @@
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Paths.h"
 #include "common/TestFiles.h"
+#include "datafile/AudioWriter.h"
 #include "host/audio/Audio.h"
 
 namespace fs = std::filesystem;
@@ -197,11 +198,21 @@ TEST_F(AudioRegistration, GroupLoadsReportWhatStopsThem) {
     VXAL_GroupCreate("audiogroup_default", "", &id);
     VXAL_GroupCreate("missing", "missing.dat", &id);
     VXAL_GroupCreate("broken", "broken.dat", &id);
+    VXAL_GroupCreate("sfx", "sfx.dat", &id);
     std::ofstream(dir / "broken.dat", std::ios::binary) << std::string("12345678WAVE\x04\0\0\0", 16);
+    const std::vector<uint8_t> file =
+        datafile::AudioGroupFile({{true, datafile::ToneWav(440, 0.05, 22050, 0.5)}});
+    std::ofstream(dir / "sfx.dat", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                          static_cast<std::streamsize>(file.size()));
+    SoundAssetDesc desc;
+    desc.name = "snd_click";
+    desc.kind = 101;
+    desc.groupId = 3;
+    VXAL_SoundAdd(&desc, &id);
     Audio_Init();
     std::string out = Captured([] {
         EXPECT_FALSE(Audio_GroupLoad(0));
-        EXPECT_FALSE(Audio_GroupLoad(3));
+        EXPECT_FALSE(Audio_GroupLoad(4));
         EXPECT_FALSE(Audio_GroupLoad(-1));
     });
     EXPECT_EQ(out, "");
@@ -211,6 +222,18 @@ TEST_F(AudioRegistration, GroupLoadsReportWhatStopsThem) {
     out = Captured([] { EXPECT_TRUE(Audio_GroupLoad(2)); });
     EXPECT_EQ(out, "Format error loading broken.dat, id=45564157, size=00000004\n");
     EXPECT_FALSE(Audio_GroupIsLoaded(2));
+
+    // A good file starts loading; asking again names the group's state until it is unloaded.
+    Captured([] { EXPECT_TRUE(Audio_GroupLoad(3)); });
+    out = Captured([] { EXPECT_FALSE(Audio_GroupLoad(3)); });
+    EXPECT_EQ(out, "audio_group_load() -> Group 'sfx' is currently loading\n");
+    // The loader thread finishes on its own; the tick that sees it marks the group loaded.
+    Captured([] {
+        while (!Audio_GroupIsLoaded(3)) Audio_Tick();
+    });
+    EXPECT_NE(Audio_Assets()[0]->image, nullptr);
+    out = Captured([] { EXPECT_FALSE(Audio_GroupLoad(3)); });
+    EXPECT_EQ(out, "audio_group_load() -> Group 'sfx' is already loaded\n");
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Input recording and playback. The raw form (-record / -playback) writes or reads the whole
+// step snapshot of `FrameInput` once per step, 5,138 bytes a frame with no file header. The
+// debug recorder (debug_input_*) records selected parts with the random generator's state.
+#include <cstdint>
+
+constexpr int32_t kRawInputFrameBytes = 5138;
+
+// Opens the raw file the command line named: for reading under -playback (recording then stays
+// off), else created empty for writing. Unbuffered, so a crash loses no recorded step.
+void InputRaw_Open();
+void InputRaw_Close();
+// True for the whole run once -playback opened its file: the steps take no real input, even
+// after the file has ended.
+bool InputRaw_Playing();
+bool InputRaw_Recording();
+// One frame of the current `FrameInput` appended and flushed.
+void InputRaw_WriteFrame();
+// One frame read over `FrameInput`. At the end of the file, or inside a cut-off last frame,
+// nothing is read, now or later, and `FrameInput` is left as it was.
+void InputRaw_ReadFrame();
+
+// The raw frame layout, to and from `FrameInput` (little-endian).
+void InputRaw_Encode(uint8_t out[kRawInputFrameBytes]);
+void InputRaw_Decode(const uint8_t in[kRawInputFrameBytes]);
+
+// The debug recorder: stand-in until its buffer and compressed file land with the saved games;
+// it is never recording or playing, so the step's calls do nothing.
+bool InputRecorder_Recording();
+bool InputRecorder_Playing();
+void InputRecorder_RecordFrame();
+void InputRecorder_PlayFrame();
