@@ -10,6 +10,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Native.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"

@@ -6,6 +6,7 @@
 #include "Files/Base/Instance_Bounds.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
