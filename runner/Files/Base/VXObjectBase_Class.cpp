@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Base/NativeClasses.h"
 #include "Files/Base/MemberValuePool.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -348,6 +350,17 @@ void VXObjectBase::AddWeakRef(CWeakRef* weakRef) {
     GC_WriteBarrier(this, weakRef);
 }
 
+namespace {
+// Every holder whose prototype was made, so that the prototypes can be forgotten with the
+// objects (shutdown and restart free them all).
+std::vector<NativeClassHolder*> g_NativeClassHolders;
+} // namespace
+
+void NativeClasses_Forget() {
+    for (NativeClassHolder* holder : g_NativeClassHolders) holder->prototype = nullptr;
+    g_NativeClassHolders.clear();
+}
+
 void VXObjectBase::SetupNativeClass(NativeClassHolder* holder, const char* className, const char* prototypeClassName,
                                     const NativePropertyRow* rows, int32_t count) {
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -383,6 +396,7 @@ void VXObjectBase::SetupNativeClass(NativeClassHolder* holder, const char* class
         }
         GC_AddToKeepAlive(prototype);
         holder->prototype = prototype;
+        g_NativeClassHolders.push_back(holder);
     }
     m_prototype = holder->prototype;
     GC_WriteBarrier(this, m_prototype);
