@@ -503,7 +503,6 @@ void GCObjectTable::FreeAll() {
     CowArrayMode = false;
     GC_ResetState();
     ObjectModel_Forget();
-    NativeClass_ForgetPrototypes();
     MethodCache_Forget();
     GlobalObject = nullptr;
     KeepAliveContainer = nullptr;

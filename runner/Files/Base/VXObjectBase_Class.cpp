@@ -5,6 +5,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Base/NativeClasses.h"
 #include "Files/Base/MemberValuePool.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -349,10 +350,12 @@ void VXObjectBase::AddWeakRef(CWeakRef* weakRef) {
 }
 
 namespace {
+// Every holder whose prototype was made, chained through the holders, so that the prototypes
+// can be forgotten with the objects (shutdown and restart free them all).
 NativeClassHolder* g_NativeClassHolders = nullptr;
 } // namespace
 
-void NativeClass_ForgetPrototypes() {
+void NativeClasses_Forget() {
     while (NativeClassHolder* holder = g_NativeClassHolders) {
         g_NativeClassHolders = holder->next;
         holder->prototype = nullptr;

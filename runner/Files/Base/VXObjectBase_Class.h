@@ -112,13 +112,12 @@ struct NativePropertyRow {
     BuiltinFunction setter;
 };
 // Where a native class keeps its prototype, made by the first object set up with it. Holders
-// with a prototype are chained so that freeing every object also forgets their prototypes.
+// with a prototype are chained so that freeing every object also forgets their prototypes
+// (NativeClasses_Forget).
 struct NativeClassHolder {
     VXObjectBase* prototype;
     NativeClassHolder* next = nullptr;
 };
-// Every native class forgets its prototype (all objects are being freed together).
-void NativeClass_ForgetPrototypes();
 
 class CInstanceBase {
 public:

@@ -11,6 +11,7 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Base/NativeClasses.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Method.h"
@@ -675,4 +676,5 @@ void ObjectModel_Forget() {
     Forget(ObjectStructPrototype);
     Forget(FunctionPrototype);
     Forget(g_MethodPrototype);
+    NativeClasses_Forget();
 }

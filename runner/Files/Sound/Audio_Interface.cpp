@@ -13,9 +13,12 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sound/Audio_BusStruct.h"
+#include "Files/Sound/Audio_EffectStruct.h"
 #include "Platform/MemoryManager.h"
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
+#include "VXAL/src/Audio_Buses.h"
 #include "VXAL/src/Audio_Debug.h"
 #include "VXAL/src/Audio_Emitters.h"
 #include "VXAL/src/Audio_Groups.h"
@@ -511,6 +514,66 @@ void Audio_GroupSetGain(int32_t group, float gain, int32_t milliseconds) {
 void Audio_GroupStopAll(int32_t group) {
     AUDIO_GUARD();
     Audio_CheckError(VXAL_GroupStopAll(group));
+}
+
+// ---- Buses and effects -----------------------------------------------------------------------
+
+AudioBusStruct* Audio_BusCreate() {
+    AUDIO_GUARD(nullptr);
+    return Audio_CreateBusStruct();
+}
+
+void Audio_BusDestroy(int32_t handle) {
+    // Structs the collector frees after shutdown have nothing left to destroy.
+    if (AudioInterfaceState == 2) return;
+    AUDIO_GUARD();
+    if (handle != 0) Audio_CheckError(VXAL_BusDestroy(static_cast<uint32_t>(handle)));
+    Audio_ForgetBusStruct(handle);
+}
+
+void Audio_BusClearEmitters(AudioBusStruct* bus) {
+    AUDIO_GUARD();
+    Audio_CheckError(VXAL_BusClearEmitters(static_cast<uint32_t>(bus->handle)));
+}
+
+std::vector<int32_t> Audio_BusGetEmitterIds(AudioBusStruct* bus) {
+    AUDIO_GUARD({});
+    int32_t count = 0;
+    if (Audio_CheckError(VXAL_BusGetEmitterCount(static_cast<uint32_t>(bus->handle), &count)) != VXAL_OK ||
+        count <= 0)
+        return {};
+    std::vector<int32_t> ids(static_cast<size_t>(count));
+    if (Audio_CheckError(VXAL_BusGetEmitterIds(static_cast<uint32_t>(bus->handle), ids.data())) != VXAL_OK) return {};
+    return ids;
+}
+
+double Audio_BusGetParameter(AudioBusStruct* bus, int32_t index) {
+    AUDIO_GUARD(0.0);
+    double value = 0.0;
+    Audio_CheckError(VXAL_BusGetParameter(static_cast<uint32_t>(bus->handle), index, &value));
+    return value;
+}
+
+void Audio_BusSetParameter(AudioBusStruct* bus, int32_t index, double value) {
+    AUDIO_GUARD();
+    Audio_CheckError(VXAL_BusSetParameter(static_cast<uint32_t>(bus->handle), index, value));
+}
+
+AudioBusStruct* Audio_EmitterGetBus(int32_t emitter) {
+    AUDIO_GUARD(nullptr);
+    uint32_t bus = 0;
+    if (Audio_CheckError(VXAL_EmitterGetBus(emitter, &bus)) != VXAL_OK) return nullptr;
+    return Audio_FindBusStruct(static_cast<int32_t>(bus));
+}
+
+void Audio_EmitterSetBus(int32_t emitter, AudioBusStruct* bus) {
+    AUDIO_GUARD();
+    Audio_CheckError(VXAL_EmitterSetBus(emitter, static_cast<uint32_t>(bus->handle)));
+}
+
+AudioEffectStruct* Audio_EffectStructCreate(int32_t type, VXObjectBase* parameters) {
+    AUDIO_GUARD(nullptr);
+    return AudioEffectStruct_Create(type, parameters);
 }
 
 // ---- Sync groups -----------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include <vector>
 
 struct SoundPlayParams;
+class AudioBusStruct;
+class AudioEffectStruct;
+class VXObjectBase;
 struct AudioDebugSourceInfo;
 struct AudioDebugSignal;
 
@@ -118,6 +121,24 @@ bool Audio_GroupLoad(int32_t group);
 void Audio_ProcessGroupLoads();
 void Audio_GroupSetGain(int32_t group, float gain, int32_t milliseconds);
 void Audio_GroupStopAll(int32_t group);
+
+// ---- Buses and effects -----------------------------------------------------------------------
+// A new engine bus with its struct; null when the engine refuses.
+AudioBusStruct* Audio_BusCreate();
+// Destroys the engine bus of a freed struct (the main bus is only forgotten); silent after
+// shutdown.
+void Audio_BusDestroy(int32_t handle);
+void Audio_BusClearEmitters(AudioBusStruct* bus);
+// Empty on failure.
+std::vector<int32_t> Audio_BusGetEmitterIds(AudioBusStruct* bus);
+// 0 bypass, 1 gain; asked from the engine.
+double Audio_BusGetParameter(AudioBusStruct* bus, int32_t index);
+void Audio_BusSetParameter(AudioBusStruct* bus, int32_t index, double value);
+// Null when the engine call fails or no struct holds the bus.
+AudioBusStruct* Audio_EmitterGetBus(int32_t emitter);
+void Audio_EmitterSetBus(int32_t emitter, AudioBusStruct* bus);
+// The struct of an effect type with the parameter struct's values (or null for defaults).
+AudioEffectStruct* Audio_EffectStructCreate(int32_t type, VXObjectBase* parameters);
 
 // ---- Sync groups -----------------------------------------------------------------------------
 int32_t Audio_SyncGroupCreate(bool looping);

@@ -107,6 +107,8 @@ void Audio_Init() {
 
 void Audio_Tick() {
     AUDIO_GUARD();
+    // Buses and effects whose structs the collector freed since the last frame.
+    AudioStructs_DestroyHandedOver();
     Audio_CheckError(VXAL_Tick());
     Audio_GenerateEndOfPlaybackEvents();
     Audio_GenerateQueueEvents();
@@ -122,6 +124,7 @@ void Audio_SubTick() {
 void Audio_Quit() {
     if (g_NoAudio || AudioInterfaceState == 2) return;
     AUDIO_GUARD();
+    AudioStructs_Shutdown();
     Audio_CheckError(VXAL_Quit());
     AudioInterfaceState = 2;
     // No tick follows to free the images of the groups still loaded; a restart would lose them.

@@ -1,0 +1,171 @@
+// The script structs of buses and effects: parameter values clamped by their tables, engine
+// effects made per bus slot, the equaliser's bands, the main bus's struct, and the engine
+// objects of freed structs destroyed by the next tick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AudioFixture.h"
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Sound/Audio_BusStruct.h"
+#include "Files/Sound/Audio_EffectStruct.h"
+#include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/Audio_Buses.h"
+#include "VXAL/src/Audio_Debug.h"
+#include "VXAL/src/Audio_Emitters.h"
+
+using testsupport::Captured;
+
+namespace {
+
+class AudioStructs : public AudioTest {
+  protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        AddDefaultGroup();
+        Captured([] { Audio_Init(); });
+        ASSERT_EQ(AudioInterfaceState, 1);
+    }
+    // A plain struct with the given real members.
+    static VXObjectBase* Parameters(std::initializer_list<std::pair<const char*, double>> members) {
+        RValue made{};
+        RValue_NewPlainStruct(&made);
+        for (const auto& [name, value] : members) made.obj->AddNamedReal(name, value, MEMBER_ATTRIBUTES_DATA);
+        return made.obj;
+    }
+    static bool EngineHasEffect(int32_t handle) {
+        return Audio_GetMixer() && Audio_GetMixer()->FindEffect(static_cast<uint32_t>(handle)) != nullptr;
+    }
+};
+
+TEST_F(AudioStructs, ValuesAreClampedAndIntegerRowsFloored) {
+    int32_t rate = 0;
+    ASSERT_EQ(VXAL_EngineGetOutputRate(&rate), 0);
+    struct Case {
+        int32_t type;
+        int32_t index;
+        double written;
+        double stored;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0, 2, 20.7, 20},                                   // Bitcrusher factor
+        {0, 3, 40, 16},                                     // Bitcrusher resolution
+        {1, 1, -1, 0},                                      // Delay time
+        {2, 1, nan, 0},                                     // Gain: not a number ends at the minimum
+        {6, 4, 3.9, 3},                                     // Tremolo shape
+        {3, 1, 5, 10},                                      // HPF2 cutoff
+        {3, 1, 30000, std::min(30000.0, rate * 0.45)},      // limited by the output, not the table
+        {9, 3, 0, 1e-06},                                   // LoShelf gain
+        {11, 4, 1, 0.1},                                    // Compressor attack
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.index << " = " << c.written);
+        AudioEffectStruct* effect = AudioEffectStruct_Create(c.type, nullptr);
+        ASSERT_NE(effect, nullptr);
+        effect->SetParameter(c.index, c.written);
+        EXPECT_EQ(effect->GetParameterValues()[static_cast<size_t>(c.index)], c.stored);
+    }
+    EXPECT_EQ(AudioEffectStruct_Create(12, nullptr), nullptr);
+    EXPECT_EQ(AudioEffectStruct_Create(-1, nullptr), nullptr);
+}
+
+TEST_F(AudioStructs, ParametersComeFromTheStructGivenThroughSinglePrecision) {
+    AudioEffectStruct* peak = AudioEffectStruct_Create(7, nullptr);
+    EXPECT_STREQ(peak->m_className, "PeakEQEffect");
+    EXPECT_EQ(peak->m_objectKind, OBJECT_KIND_AUDIO_EFFECT);
+    // Defaults pass through single precision as given values do.
+    EXPECT_EQ(peak->GetParameterValues(), (std::vector<double>{0, 1500, 1, static_cast<float>(0.01)}));
+    AudioEffectStruct* delay = AudioEffectStruct_Create(1, Parameters({{"feedback", 0.1}, {"time", 9}}));
+    EXPECT_EQ(delay->GetParameterValues(), (std::vector<double>{0, 5, static_cast<float>(0.1), static_cast<float>(0.35)}));
+}
+
+TEST_F(AudioStructs, TheEqualiserIsShapedWithoutParametersAndFlatWithThem) {
+    auto* shaped = static_cast<EQEffectStruct*>(AudioEffectStruct_Create(10, nullptr));
+    auto* flat = static_cast<EQEffectStruct*>(AudioEffectStruct_Create(10, Parameters({})));
+    const int32_t types[] = {3, 9, 7, 7, 7, 7, 8, 4};
+    const double frequencies[] = {10, 200, 500, 1000, 2000, 3000, 5000, 21600};
+    const double decibels[] = {0, 12, -24, 0, 0, 0, 18, 0};
+    int32_t rate = 48000;
+    VXAL_EngineGetOutputRate(&rate);
+    for (int32_t b = 0; b < kEQBandCount; ++b) {
+        SCOPED_TRACE(b);
+        ASSERT_NE(shaped->bands[b], nullptr);
+        EXPECT_EQ(shaped->bands[b]->type, types[b]);
+        EXPECT_EQ(shaped->bands[b]->GetParameterValues()[1], std::min(frequencies[b], rate * 0.45));
+        if (b == 0 || b == 7) {
+            EXPECT_EQ(shaped->bands[b]->GetParameterValues()[2], 1.0);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(shaped->bands[b]->GetParameterValues()[3], std::pow(10.0, decibels[b] / 20));
+        EXPECT_DOUBLE_EQ(flat->bands[b]->GetParameterValues()[3], 1.0);
+    }
+    // One engine equaliser makes one engine effect per band, remembered by the band.
+    ASSERT_GE(shaped->CreateEngineEffect(), 0);
+    for (AudioEffectStruct* band : shaped->bands) EXPECT_EQ(band->engineEffects.size(), 1u);
+}
+
+TEST_F(AudioStructs, EffectsInSlotsOwnOneEngineEffectPerSlot) {
+    AudioBusStruct* first = Audio_BusCreate();
+    AudioBusStruct* second = Audio_BusCreate();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Audio_FindBusStruct(first->handle), first);
+    AudioEffectStruct* reverb = AudioEffectStruct_Create(5, nullptr);
+    first->SetEffect(0, reverb);
+    second->SetEffect(7, reverb);
+    first->SetEffect(8, reverb); // outside the slots: nothing
+    ASSERT_EQ(reverb->engineEffects.size(), 2u);
+    int32_t inSlot = -1;
+    ASSERT_EQ(VXAL_BusGetEffect(static_cast<uint32_t>(second->handle), 7, &inSlot), 0);
+    EXPECT_EQ(inSlot, reverb->engineEffects[1]);
+    EXPECT_EQ(first->GetEffect(0), reverb);
+    EXPECT_EQ(first->GetEffect(-1), nullptr);
+    // Emptying a slot destroys the engine effect that was in it, and only that one.
+    const int32_t removed = reverb->engineEffects[0];
+    first->SetEffect(0, nullptr);
+    EXPECT_EQ(first->GetEffect(0), nullptr);
+    EXPECT_FALSE(EngineHasEffect(removed));
+    EXPECT_EQ(reverb->engineEffects, std::vector<int32_t>{inSlot});
+    EXPECT_TRUE(EngineHasEffect(inSlot));
+
+    first->SetParameter(1, -3);
+    first->SetParameter(0, 0.7);
+    EXPECT_EQ(first->GetParameterValues()[1], 0.0);
+    EXPECT_EQ(first->GetParameterValues()[0], 0.0);
+    EXPECT_EQ(Audio_BusGetParameter(first, 1), 0.0);
+}
+
+TEST_F(AudioStructs, TheMainBusHasAStructThatEmittersStartOn) {
+    AudioBusStruct* main = GetMainAudioBusStruct();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->handle, 0);
+    EXPECT_STREQ(main->m_className, "AudioBus");
+    EXPECT_EQ(Audio_FindBusStruct(0), main);
+    const int32_t emitter = Audio_EmitterCreate();
+    EXPECT_EQ(Audio_EmitterGetBus(emitter), main);
+    AudioBusStruct* bus = Audio_BusCreate();
+    Audio_EmitterSetBus(emitter, bus);
+    EXPECT_EQ(Audio_EmitterGetBus(emitter), bus);
+    Audio_EmitterFree(emitter);
+}
+
+TEST_F(AudioStructs, FreedStructsLeaveTheRegistryAtOnceAndTheirEngineObjectsAtTheNextTick) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    AudioEffectStruct* gain = AudioEffectStruct_Create(2, nullptr);
+    const int32_t effect = gain->CreateEngineEffect();
+    const int32_t handle = bus->handle;
+    VXObjectBase_FreeToPool(bus, false);
+    VXObjectBase_FreeToPool(gain, false);
+    EXPECT_EQ(Audio_FindBusStruct(handle), nullptr);
+    double value = 0;
+    EXPECT_EQ(VXAL_BusGetParameter(static_cast<uint32_t>(handle), 1, &value), 0u) << "still there";
+    EXPECT_TRUE(EngineHasEffect(effect));
+    Captured([] { Audio_Tick(); });
+    EXPECT_NE(VXAL_BusGetParameter(static_cast<uint32_t>(handle), 1, &value), 0u) << "destroyed";
+    EXPECT_FALSE(EngineHasEffect(effect));
+}
+
+} // namespace
