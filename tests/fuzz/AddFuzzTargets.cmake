@@ -43,3 +43,8 @@ kw_fuzz_target(fuzz_json)
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
 kw_fuzz_target(fuzz_http_response)
+# Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
+# frames), and the client handshake over any greeting and answer.
+kw_fuzz_target(fuzz_socket_unpack)
+kw_fuzz_target(fuzz_websocket_server)
+kw_fuzz_target(fuzz_client_handshake)

@@ -471,4 +471,9 @@ void Network_RegisterFunctions() {
     Function_Add("network_set_config", F_network_set_config, -1, false);
 }
 
-void InitFunctions_Networking() { Network_RegisterFunctions(); }
+// Registered once per process: a later start-up keeps the first registration.
+void InitFunctions_Networking() {
+    int32_t id = -1;
+    if (Function_Find("network_create_socket", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Network_RegisterFunctions();
+}
