@@ -53,3 +53,8 @@ kw_fuzz_target(fuzz_font_kern)
 kw_fuzz_target(fuzz_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
+# Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
+# frames), and the client handshake over any greeting and answer.
+kw_fuzz_target(fuzz_socket_unpack)
+kw_fuzz_target(fuzz_websocket_server)
+kw_fuzz_target(fuzz_client_handshake)

@@ -341,28 +341,26 @@ double Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t buffe
     return socket->SendPacketTo(host, port, bytes, size, framed);
 }
 
-KW_BUILTIN(F_network_send_udp) {
-    (void)self, (void)other, (void)argc;
-    RefuseInWallpaper("network_send_udp");
+// Both UDP send built-ins: (socket id, host, port, buffer, size).
+void SendUdpBuiltin(RValue& result, RValue* args, bool framed, const char* name) {
+    RefuseInWallpaper(name);
     RValue_AssignReal(&result, -1);
     const int32_t id = Arg_GetInt32(args, 0);
     const char* host = Arg_GetString(args, 1);
     const int32_t port = Arg_GetInt32(args, 2);
     const int32_t bufferId = BufferArg(args, 3);
     const int32_t size = Arg_GetInt32(args, 4);
-    RValue_AssignReal(&result, Network_SendUDP(id, host, port, bufferId, size, true, "network_send_udp"));
+    RValue_AssignReal(&result, Network_SendUDP(id, host, port, bufferId, size, framed, name));
+}
+
+KW_BUILTIN(F_network_send_udp) {
+    (void)self, (void)other, (void)argc;
+    SendUdpBuiltin(result, args, true, "network_send_udp");
 }
 
 KW_BUILTIN(F_network_send_udp_raw) {
     (void)self, (void)other, (void)argc;
-    RefuseInWallpaper("network_send_udp_raw");
-    RValue_AssignReal(&result, -1);
-    const int32_t id = Arg_GetInt32(args, 0);
-    const char* host = Arg_GetString(args, 1);
-    const int32_t port = Arg_GetInt32(args, 2);
-    const int32_t bufferId = BufferArg(args, 3);
-    const int32_t size = Arg_GetInt32(args, 4);
-    RValue_AssignReal(&result, Network_SendUDP(id, host, port, bufferId, size, false, "network_send_udp_raw"));
+    SendUdpBuiltin(result, args, false, "network_send_udp_raw");
 }
 
 KW_BUILTIN(F_network_resolve) {
@@ -471,4 +469,9 @@ void Network_RegisterFunctions() {
     Function_Add("network_set_config", F_network_set_config, -1, false);
 }
 
-void InitFunctions_Networking() { Network_RegisterFunctions(); }
+// Registered once per process: a later start-up keeps the first registration.
+void InitFunctions_Networking() {
+    int32_t id = -1;
+    if (Function_Find("network_create_socket", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Network_RegisterFunctions();
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Socket tests: the error console captured, a clean connect configuration, and loopback helpers
 // that find free ports (never a fixed one).
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

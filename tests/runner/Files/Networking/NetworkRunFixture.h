@@ -106,30 +106,26 @@ class NetworkRunTest : public RunTest {
         RunTest::TearDown();
     }
 
-    double Call(const char* name, std::vector<RValue> args) {
+    // Calls the built-in; lastError holds the script error it raised, or "<no error>".
+    void Invoke(const char* name, std::vector<RValue> args, Value& out) {
         int32_t id = -1;
         EXPECT_TRUE(Function_Find(name, &id)) << name;
         std::vector<RValue*> pointers;
         for (RValue& a : args)
             pointers.push_back(&a);
-        Value out;
-        std::string error = ErrorFrom(
+        lastError = ErrorFrom(
             [&] { Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int32_t>(args.size()), id, pointers.data()); });
         for (RValue& a : args)
             RValue_Release(&a);
-        lastError = error;
+    }
+    double Call(const char* name, std::vector<RValue> args) {
+        Value out;
+        Invoke(name, std::move(args), out);
         return RValue_Kind(&out.v) == VALUE_UNDEFINED ? 0 : RValue_ToReal(&out.v);
     }
     std::string CallText(const char* name, std::vector<RValue> args) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        std::vector<RValue*> pointers;
-        for (RValue& a : args)
-            pointers.push_back(&a);
         Value out;
-        Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int32_t>(args.size()), id, pointers.data());
-        for (RValue& a : args)
-            RValue_Release(&a);
+        Invoke(name, std::move(args), out);
         return net_test::PrintedValue(&out.v);
     }
     // A buffer holding the bytes (kept until the test ends).
