@@ -1,8 +1,9 @@
 // The demo game's logic, written as compiled game code is: one function per object event,
 // bound to the objects of the data file by name. Movers start moving when created and bounce
 // off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
-// the player walks with the arrow keys. The controller plays a tone as the game starts, loads
-// the chimes' audio group when space is pressed and plays a chime once the group is loaded.
+// the player walks with the arrow keys and stops at walls; the controller throws in an extra
+// ball for a while, plays a tone as the game starts, loads the chimes' audio group when space is
+// pressed and plays a chime once the group is loaded.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
@@ -19,7 +20,20 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "VXAL/src/AudioVoice.h"
 
+#include <initializer_list>
+
 namespace {
+
+// A built-in called by name as compiled code calls it; its index is found on first use.
+void CallNamed(BuiltinReference& ref, CInstance* self, RValue* result, std::initializer_list<const RValue*> args) {
+    if (ref.index < 0) Function_Find(ref.name, &ref.index);
+    CallBuiltin(ref, self, self, result, args);
+}
+RValue Number(double d) {
+    RValue v = {};
+    RValue_InitReal(&v, d);
+    return v;
+}
 
 void kwl_Object_obj_mover_Create_0(CInstance* self, CInstance*) {
     self->SetSpeed(2);
@@ -54,6 +68,11 @@ void kwl_Object_obj_mover_Step_0(CInstance* self, CInstance*) {
     PushWithPads(self);
     if (self->x < 0 || self->x > 640) self->SetHSpeed(-self->hspeed);
     if (self->y < 0 || self->y > 480) self->SetVSpeed(-self->vspeed);
+    // if (place_meeting(x + hspeed, y, obj_wall)) hspeed = -hspeed
+    static BuiltinReference placeMeeting{"place_meeting", -1};
+    RValue result = {}, x = Number(self->x + self->hspeed), y = Number(self->y), wall = Number(demo::OBJ_WALL);
+    CallNamed(placeMeeting, self, &result, {&x, &y, &wall});
+    if (RValue_ToReal(&result) != 0) self->SetHSpeed(-self->hspeed);
 }
 
 void kwl_Object_obj_ball_Collision_obj_wall(CInstance* self, CInstance*) { self->SetDirection(self->direction + 180); }
@@ -71,9 +90,13 @@ void kwl_Object_obj_patrol_Other_8(CInstance* self, CInstance*) {
     g_OutputConsole.Output("patrol %d finished a lap\n", self->id);
 }
 
-// The player walks while an arrow key is held: the keyboard event of that key fires every step.
+// The player walks while an arrow key is held (the keyboard event of that key fires every
+// step), sliding along walls: move_and_collide(dx, dy, obj_wall).
 void MovePlayer(CInstance* self, float dx, float dy) {
-    self->SetPosition(self->x + dx, self->y + dy);
+    static BuiltinReference moveAndCollide{"move_and_collide", -1};
+    RValue result = {}, x = Number(dx), y = Number(dy), wall = Number(demo::OBJ_WALL);
+    CallNamed(moveAndCollide, self, &result, {&x, &y, &wall});
+    RValue_Release(&result);
     g_OutputConsole.Output("player %d at %g, %g\n", self->id, double(self->x), double(self->y));
 }
 
@@ -84,8 +107,19 @@ void kwl_Object_obj_player_Keyboard_40(CInstance* self, CInstance*) { MovePlayer
 
 // The persistent controller reports each frame until drawing lands, then moves on: to the
 // second room after a while, and from there to the end of the game.
-void kwl_Object_obj_controller_Step_0(CInstance*, CInstance*) {
+void kwl_Object_obj_controller_Step_0(CInstance* self, CInstance*) {
     static int32_t frames = 0;
+    // An extra ball from frame 5 to frame 20: instance_create_depth(160, 100, 0, obj_ball), then
+    // instance_destroy(that ball).
+    static BuiltinReference create{"instance_create_depth", -1}, destroy{"instance_destroy", -1};
+    static RValue extra = {};
+    if (frames == 5) {
+        RValue x = Number(160), y = Number(100), depth = Number(0), ball = Number(demo::OBJ_BALL);
+        CallNamed(create, self, &extra, {&x, &y, &depth, &ball});
+    } else if (frames == 20) {
+        RValue none = {};
+        CallNamed(destroy, self, &none, {&extra});
+    }
     int32_t count = g_CurrentRoom ? g_CurrentRoom->active.count : 0;
     g_OutputConsole.Output("frame %d: room %s, %d instances\n", frames, Room_GetName(g_CurrentRoomIndex), count);
     ++frames;

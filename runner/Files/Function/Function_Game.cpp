@@ -19,15 +19,7 @@ namespace {
 constexpr int32_t kTagPath = 0x1000004;
 constexpr int32_t kNoTarget = -3;
 
-bool IsInstance(const CInstance* self) { return self && self->m_objectKind == OBJECT_KIND_INSTANCE; }
-
-// Self must be an instance; else the message is raised and the built-in stops.
-bool SelfInstance(const CInstance* self, const char* message) {
-    if (IsInstance(self)) return true;
-    RaiseRuntimeError("%s", message);
-    return false;
-}
-bool PlanningSelf(const CInstance* self) { return SelfInstance(self, "current self is not an instance"); }
+bool PlanningSelf(const CInstance* self) { return Game_SelfInstance(self, "current self is not an instance"); }
 
 // The path argument of a path form must name an existing path.
 bool PathArgument(RValue* args, int32_t i, int32_t* path) {
@@ -44,10 +36,18 @@ bool B(RValue* args, int32_t i) { return Arg_GetBool(args, i); }
 
 } // namespace
 
+bool Game_IsInstance(const CInstance* self) { return self && self->m_objectKind == OBJECT_KIND_INSTANCE; }
+
+bool Game_SelfInstance(const CInstance* self, const char* message) {
+    if (Game_IsInstance(self)) return true;
+    RaiseRuntimeError("%s", message);
+    return false;
+}
+
 // ---- Paths ----
 
 GAME_BUILTIN(path_start) {
-    if (!SelfInstance(self, "path_start :: function cannot be called from outside the scope of an instance")) return;
+    if (!Game_SelfInstance(self, "path_start :: function cannot be called from outside the scope of an instance")) return;
     int32_t path = Arg_GetRefIndex(args, 0, kTagPath, Path_Count(), nullptr, false, false);
     float speed = F(args, 1);
     int32_t endAction = I(args, 2);
@@ -56,7 +56,7 @@ GAME_BUILTIN(path_start) {
 }
 
 GAME_BUILTIN(path_end) {
-    if (!SelfInstance(self, "path_end :: function cannot be called from outside the scope of an instance")) return;
+    if (!Game_SelfInstance(self, "path_end :: function cannot be called from outside the scope of an instance")) return;
     self->StartPath(-1, 0, 1, 0, false, 0);
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kCollisionTest = "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
 
-bool IsInstance(const CInstance* i) { return i && i->m_objectKind == OBJECT_KIND_INSTANCE; }
+bool IsInstance(const CInstance* i) { return Game_IsInstance(i); }
 int32_t CallerSpace(const CInstance* self) { return IsInstance(self) ? Collision_TreeIndexFor(self) : 0; }
 
 // Which -1 (self) and -2 (other) values become ids before the walk.

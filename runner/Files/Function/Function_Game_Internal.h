@@ -16,6 +16,11 @@ inline void Game_SetBool(RValue& result, bool b) {
     RValue_InitBool(&result, b);
 }
 
+// Whether a self is an instance (not a struct or the global object).
+bool Game_IsInstance(const CInstance* self);
+// Self must be an instance; else the message is raised (false) and the built-in stops.
+bool Game_SelfInstance(const CInstance* self, const char* message);
+
 // Defines built-in F_<name> with the registry's signature.
 #define GAME_BUILTIN(name)                                                                                       \
     void F_##name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \

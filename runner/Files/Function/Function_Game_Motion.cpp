@@ -22,14 +22,8 @@
 
 namespace {
 
-bool IsInstance(const CInstance* i) { return i && i->m_objectKind == OBJECT_KIND_INSTANCE; }
-
-// Self must be an instance; else the message is raised and the built-in stops.
-bool SelfInstance(const CInstance* self, const char* message) {
-    if (IsInstance(self)) return true;
-    RaiseRuntimeError("%s", message);
-    return false;
-}
+bool IsInstance(const CInstance* i) { return Game_IsInstance(i); }
+bool SelfInstance(const CInstance* self, const char* message) { return Game_SelfInstance(self, message); }
 bool SelfIsInstance(const CInstance* self) { return SelfInstance(self, "current self is not an instance"); }
 
 float F(RValue* args, int32_t i) { return Arg_GetFloat(args, i); }
