@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics_VertexBuffer.h"
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/Graphics_VertexBuffer.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Runner/Runner_ChunkReaders.h"

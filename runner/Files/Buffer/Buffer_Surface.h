@@ -4,7 +4,8 @@
 #include <cstdint>
 
 bool Surface_Exists(int32_t id);
-// The texture's rows as stored: bytes per row (width x bytes per pixel) and the row count.
+// The texture's rows as stored: bytes per row (width x bytes per pixel; depth as one float per
+// pixel) and the row count.
 // False when the surface does not exist or that texture is not loaded.
 bool BufferSurface_GetLayout(int32_t id, bool depth, int32_t* rowBytes, int32_t* rows);
 // The whole texture read back into a new memory-manager block of rows x row bytes; null when

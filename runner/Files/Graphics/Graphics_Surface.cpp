@@ -1,8 +1,10 @@
 #include "Files/Graphics/Graphics_Surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "Files/Buffer/Buffer_Surface.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
@@ -16,6 +18,7 @@
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
+#include "host/gpu/Device.h"
 
 int32_t g_ApplicationSurface = kNoApplicationSurface;
 int32_t g_ApplicationSurfaceWidth = -1, g_ApplicationSurfaceHeight = -1;
@@ -323,4 +326,61 @@ void Pixel_ToValue(RValue* result, const uint8_t* pixel, int32_t format) {
     case eSurfaceFormat_RGBA32F: Array_CreateFromReals(result, 4, f32(0), f32(1), f32(2), f32(3)); break;
     default: break;
     }
+}
+
+// ---- What the buffer's surface copies read and write -------------------------------------------
+
+namespace {
+
+// The surface's colour or depth texture, loaded; null when either is missing.
+D3DTexture* SurfaceTexture(int32_t id, bool depth) {
+    const Surface* s = Surface_GetRecord(id);
+    if (!s) return nullptr;
+    int32_t texture = depth ? s->depthTexture : s->colourTexture;
+    return texture < 0 ? nullptr : GR_Texture_GetHandle(texture);
+}
+
+} // namespace
+
+// Depth is read and written as one float per pixel.
+bool BufferSurface_GetLayout(int32_t id, bool depth, int32_t* rowBytes, int32_t* rows) {
+    const D3DTexture* texture = SurfaceTexture(id, depth);
+    if (!texture || texture->width <= 0 || texture->height <= 0) return false;
+    int64_t bytes = int64_t(texture->width) * (depth ? 4 : SurfaceFormat_BytesPerPixel(texture->format));
+    if (bytes <= 0 || bytes * texture->height > INT32_MAX) return false;
+    *rowBytes = int32_t(bytes);
+    *rows = texture->height;
+    return true;
+}
+
+uint8_t* BufferSurface_ReadPixels(int32_t id, bool depth) {
+    D3DTexture* texture = SurfaceTexture(id, depth);
+    if (!texture) return nullptr;
+    if (depth) return reinterpret_cast<uint8_t*>(D3DTexture_ReadDepth(texture));
+    return D3DTexture_ReadPixels(texture, 0, 0, texture->width, texture->height);
+}
+
+bool BufferSurface_WritePixels(int32_t id, bool depth, const uint8_t* bytes) {
+    D3DTexture* texture = SurfaceTexture(id, depth);
+    if (!texture || !bytes || !GR_D3D_Context) return false;
+    GR_Batch_Flush();
+    if (depth) {
+        // Whole floats only: the bytes need not be aligned.
+        size_t count = size_t(texture->width) * size_t(texture->height);
+        auto* values = static_cast<float*>(MemoryManager_Alloc(count * sizeof(float), __FILE__, __LINE__, false));
+        if (!values) return false;
+        std::memcpy(values, bytes, count * sizeof(float));
+        bool written = D3DTexture_WriteDepth(values, texture);
+        MemoryManager_Free(values);
+        if (!written) return false;
+    } else {
+        D3DTexture_Setup(texture, true, -1);
+        // A multisampled target holds its pixels in a texture the copy cannot reach.
+        if (!texture->views || !texture->views->texture || texture->sampleCount > 1) return false;
+        uint32_t rowBytes = uint32_t(texture->width) * uint32_t(SurfaceFormat_BytesPerPixel(texture->format));
+        GR_D3D_Context->updateSubresource(texture->views->texture, 0, nullptr, bytes, rowBytes,
+                                          rowBytes * uint32_t(texture->height));
+    }
+    texture->flags &= ~uint32_t(kTexClearOnFirstBind);
+    return true;
 }

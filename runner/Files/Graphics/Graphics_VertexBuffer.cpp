@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Buffer/Buffer_Surface.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
@@ -320,4 +321,11 @@ void VertexBuffer_Submit(int32_t index, int32_t primType, int64_t texture, int32
     // drawn lies inside the block.
     if (!vb->data || int64_t(first + count) * format->stride > vb->capacity) return;
     SubmitThroughBatch(vb, format, primType, handle, first, count);
+}
+
+bool VertexBuffer_GetView(int32_t index, VertexBufferView* out) {
+    const VertexBuffer* vb = VertexBuffer_Get(index);
+    if (!vb) return false;
+    *out = {vb->data, vb->vertexCount, vb->format, vb->frozen != 0};
+    return true;
 }

@@ -162,6 +162,7 @@ TEST_F(VertexBuffers, FillsFromBuffers) {
     Call("vertex_get_number", {vb}, &n);
     EXPECT_EQ(n, 4);
     EXPECT_EQ(VertexBuffer_Get(int32_t(vb))->capacity, 100u);
+    const double whole = vb;
 
     struct Case {
         int32_t kind;
@@ -186,6 +187,15 @@ TEST_F(VertexBuffers, FillsFromBuffers) {
         EXPECT_EQ(b->data[0], c.first) << c.offset;
         EXPECT_EQ(b->data[47], c.last) << c.offset;
     }
+    // And back: the buffer built-ins read the vertex buffer's bytes.
+    Buffers_RegisterBuiltins();
+    double copy = -1;
+    ASSERT_EQ(Call("buffer_create_from_vertex_buffer", {whole, eBuffer_Grow, 1}, &copy), "<no error>");
+    IBuffer* back = GetBufferByIndex(int32_t(copy));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->m_UsedSize, 96);
+    EXPECT_EQ(std::memcmp(back->m_pData, GetBufferByIndex(source)->m_pData, 96), 0);
+
     EXPECT_EQ(Call("vertex_create_buffer_from_buffer", {999, double(format)}),
               "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
     EXPECT_EQ(Call("vertex_create_buffer_from_buffer_ext", {double(source), 7, 0, 1}),
