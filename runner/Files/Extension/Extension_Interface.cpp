@@ -204,26 +204,20 @@ bool ExtInterface_Base64Encode(const void* data, size_t length, char* out, size_
 
 // The sandbox lists only grow through these entries: an extension may let the game reach more
 // files, never switch confinement off.
-bool ExtInterface_AllowReadFile(const char* path) {
+bool AllowExact(FilePathList* list, const char* path) {
     if (!path) return false;
-    if (!FilePathList_ContainsExact(&ReadFileList, path)) FilePathList_Add(&ReadFileList, path, false);
+    if (!FilePathList_ContainsExact(list, path)) FilePathList_Add(list, path, false);
     return true;
 }
-bool ExtInterface_AllowReadDirectory(const char* path) {
+bool AllowPrefix(FilePathList* list, const char* path) {
     if (!path) return false;
-    if (!FilePathList_Matches(&ReadFileList, path)) FilePathList_Add(&ReadFileList, path, true);
+    if (!FilePathList_Matches(list, path)) FilePathList_Add(list, path, true);
     return true;
 }
-bool ExtInterface_AllowWriteFile(const char* path) {
-    if (!path) return false;
-    if (!FilePathList_ContainsExact(&WriteFileList, path)) FilePathList_Add(&WriteFileList, path, false);
-    return true;
-}
-bool ExtInterface_AllowWriteDirectory(const char* path) {
-    if (!path) return false;
-    if (!FilePathList_Matches(&WriteFileList, path)) FilePathList_Add(&WriteFileList, path, true);
-    return true;
-}
+bool ExtInterface_AllowReadFile(const char* path) { return AllowExact(&ReadFileList, path); }
+bool ExtInterface_AllowReadDirectory(const char* path) { return AllowPrefix(&ReadFileList, path); }
+bool ExtInterface_AllowWriteFile(const char* path) { return AllowExact(&WriteFileList, path); }
+bool ExtInterface_AllowWriteDirectory(const char* path) { return AllowPrefix(&WriteFileList, path); }
 bool ExtInterface_IsReadFileAllowed(const char* path) { return FilePathList_ContainsExact(&ReadFileList, path); }
 bool ExtInterface_IsWritePathAllowed(const char* path) { return FilePathList_Matches(&WriteFileList, path); }
 void ExtInterface_AllowReadPath(const char* path, bool exact) {

@@ -4,6 +4,7 @@
 
 #include "Files/Base/IniFile.h"
 #include "Files/Base/Instance_Bounds.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Resource.h"
@@ -95,6 +96,13 @@ TEST_F(OptionTest, FlagsReachTheSwitches) {
     // Bit 35 clear: primitives lose their edge offsets.
     EXPECT_EQ(g_PrimitiveOffsetX, 0.0f);
     EXPECT_EQ(g_PrimitiveOffsetY, 0.0f);
+    // Bit 34 clear: the deprecated built-ins refuse to run.
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("position_change", &id));
+    Value result, x, y, object, perform;
+    RValue* args[] = {&x.v, &y.v, &object.v, &perform.v};
+    EXPECT_EQ(ErrorFrom([&] { Builtin_CallByIndex(nullptr, nullptr, &result.v, 4, id, args); }),
+              "Calling position_change when it is marked as deprecated");
 }
 
 TEST_F(OptionTest, DefaultsAreStrict) {
