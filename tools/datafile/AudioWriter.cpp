@@ -16,24 +16,11 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-// Entry offsets of a table {count, offsets}, one label each, 0 for an absent entry.
-template <typename Entry>
-std::vector<Label> Table(Writer& w, ChunkBuilder& c, const std::vector<Entry>& entries) {
-    std::vector<Label> labels;
-    c.U32(static_cast<uint32_t>(entries.size()));
-    for (const Entry& e : entries) {
-        labels.push_back(w.NewLabel());
-        if (e.present) c.Ref(labels.back());
-        else c.U32(0);
-    }
-    return labels;
-}
-
 } // namespace
 
 void WriteSounds(Writer& w, const std::vector<SoundEntry>& sounds) {
     ChunkBuilder& c = w.Chunk("SOND");
-    const std::vector<Label> entries = Table(w, c, sounds);
+    const std::vector<Label> entries = WriteOffsetList(w, c, sounds);
     for (size_t i = 0; i < sounds.size(); ++i) {
         const SoundEntry& s = sounds[i];
         if (!s.present) continue;
@@ -44,14 +31,14 @@ void WriteSounds(Writer& w, const std::vector<SoundEntry>& sounds) {
 
 void WriteAudioGroups(Writer& w, const std::vector<AudioGroupEntry>& groups) {
     ChunkBuilder& c = w.Chunk("AGRP");
-    const std::vector<Label> entries = Table(w, c, groups);
+    const std::vector<Label> entries = WriteOffsetList(w, c, groups);
     for (size_t i = 0; i < groups.size(); ++i)
         if (groups[i].present) c.Place(entries[i]).String(groups[i].name).String(groups[i].fileName);
 }
 
 void WriteAudioImages(Writer& w, const std::vector<AudioImage>& images) {
     ChunkBuilder& c = w.Chunk("AUDO");
-    const std::vector<Label> entries = Table(w, c, images);
+    const std::vector<Label> entries = WriteOffsetList(w, c, images);
     for (size_t i = 0; i < images.size(); ++i) {
         if (!images[i].present) continue;
         c.Place(entries[i]).U32(static_cast<uint32_t>(images[i].bytes.size()));

@@ -270,4 +270,18 @@ private:
     std::deque<ChunkBuilder> m_chunks;
 };
 
+// A counted list of record offsets {count, offsets}, one label per entry for the caller to
+// place at its record; an entry whose `present` is false is written as offset 0.
+template <typename Entry>
+std::vector<Label> WriteOffsetList(Writer& w, ChunkBuilder& c, const std::vector<Entry>& entries) {
+    std::vector<Label> labels;
+    c.U32(static_cast<uint32_t>(entries.size()));
+    for (const Entry& e : entries) {
+        labels.push_back(w.NewLabel());
+        if (e.present) c.Ref(labels.back());
+        else c.U32(0);
+    }
+    return labels;
+}
+
 } // namespace datafile

@@ -34,24 +34,12 @@ std::string Base64(const std::string& text) {
     return out;
 }
 
-// A counted list of record offsets, an absent record written as 0.
-template <typename Entry>
-std::vector<Label> OffsetList(Writer& w, ChunkBuilder& c, const std::vector<Entry>& entries) {
-    std::vector<Label> labels;
-    c.U32(static_cast<uint32_t>(entries.size()));
-    for (const Entry& e : entries) {
-        labels.push_back(w.NewLabel());
-        if (e.present) c.Ref(labels.back());
-        else c.U32(0);
-    }
-    return labels;
-}
 
 } // namespace
 
 void Writer::Extensions(const std::vector<ExtensionPackageEntry>& packages) {
     ChunkBuilder& c = Chunk("EXTN");
-    std::vector<Label> records = OffsetList(*this, c, packages);
+    std::vector<Label> records = WriteOffsetList(*this, c, packages);
     for (size_t p = 0; p < packages.size(); ++p) {
         const ExtensionPackageEntry& package = packages[p];
         if (!package.present) continue;
@@ -59,13 +47,13 @@ void Writer::Extensions(const std::vector<ExtensionPackageEntry>& packages) {
         c.Place(records[p]).String(package.origin).String(package.name).String(package.version);
         c.String(package.fourth, true).Ref(files).Ref(options);
         c.Place(files);
-        std::vector<Label> fileRecords = OffsetList(*this, c, package.files);
+        std::vector<Label> fileRecords = WriteOffsetList(*this, c, package.files);
         for (size_t f = 0; f < package.files.size(); ++f) {
             const ExtensionFileEntry& file = package.files[f];
             if (!file.present) continue;
             c.Place(fileRecords[f]).String(file.fileName).String(file.finalFunction, true).String(file.initFunction, true);
             c.I32(file.kind);
-            std::vector<Label> functionRecords = OffsetList(*this, c, file.functions);
+            std::vector<Label> functionRecords = WriteOffsetList(*this, c, file.functions);
             for (size_t k = 0; k < file.functions.size(); ++k) {
                 const ExtensionFunctionEntry& fn = file.functions[k];
                 if (!fn.present) continue;
@@ -75,7 +63,7 @@ void Writer::Extensions(const std::vector<ExtensionPackageEntry>& packages) {
             }
         }
         c.Place(options);
-        std::vector<Label> optionRecords = OffsetList(*this, c, package.options);
+        std::vector<Label> optionRecords = WriteOffsetList(*this, c, package.options);
         for (size_t o = 0; o < package.options.size(); ++o) {
             const ExtensionOptionEntry& option = package.options[o];
             if (!option.present) continue;
