@@ -13,6 +13,7 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/TexturePageItem.h"

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
