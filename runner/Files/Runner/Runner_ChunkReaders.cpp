@@ -10,7 +10,6 @@ KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
-__attribute__((weak)) void InitFunctions_Resource() {}
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
 __attribute__((weak)) void InitFunctions_Sound() {}
