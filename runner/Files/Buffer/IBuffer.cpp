@@ -492,6 +492,13 @@ void IBuffer::Poke(int32_t offset, int32_t type, RValue* value) {
 
 // ---- Raw access -----------------------------------------------------------------------------
 
+int IBuffer::WriteNumber(int32_t type, double value) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitReal(&v, value);
+    return Write(type, &v);
+}
+
 int IBuffer::WriteBlock(int32_t mode, const void* bytes, int32_t count) {
     if (mode != 1) return -4;
     if (count < 0 || (count > 0 && !bytes)) return -2;

@@ -51,6 +51,8 @@ class IBuffer {
     void InitEmpty();
 
     virtual int Write(int32_t type, RValue* value);
+    // Writes a number as the given numeric type (saved-state records use it field by field).
+    int WriteNumber(int32_t type, double value);
     // Mode 1 copies raw bytes at the position (no alignment, no wrapping); other modes give -4.
     virtual int WriteBlock(int32_t mode, const void* bytes, int32_t count);
     virtual int Read(int32_t type, RValue* out);

@@ -60,12 +60,7 @@ void WriteValue(ByteStream* stream, const RValue* value) { WriteValueAt(stream, 
 
 namespace {
 
-void WriteS32(IBuffer* buffer, int32_t v) {
-    RValue n;
-    n.flags = 0;
-    RValue_InitReal(&n, v);
-    buffer->Write(eBuffer_S32, &n);
-}
+void WriteS32(IBuffer* buffer, int32_t v) { buffer->WriteNumber(eBuffer_S32, v); }
 
 bool ReadS32(IBuffer* buffer, int32_t* out) {
     RValue n;

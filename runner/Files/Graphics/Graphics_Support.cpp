@@ -256,11 +256,7 @@ void CViewCamera::CopyTransformsFrom(const CViewCamera* other) {
 
 namespace {
 
-void WriteS32(IBuffer* b, int32_t v) {
-    RValue r;
-    RValue_InitInt32(&r, v);
-    b->Write(eBuffer_S32, &r);
-}
+void WriteS32(IBuffer* b, int32_t v) { b->WriteNumber(eBuffer_S32, v); }
 void WriteF32(IBuffer* b, float v) {
     RValue r;
     RValue_InitReal(&r, v);

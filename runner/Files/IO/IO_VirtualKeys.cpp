@@ -60,16 +60,8 @@ struct KeyVertex {
 };
 static_assert(sizeof(KeyVertex) == 24);
 
-void WriteS16(IBuffer* b, int32_t v) {
-    RValue r;
-    RValue_InitInt32(&r, v);
-    b->Write(eBuffer_S16, &r);
-}
-void WriteS32(IBuffer* b, int32_t v) {
-    RValue r;
-    RValue_InitInt32(&r, v);
-    b->Write(eBuffer_S32, &r);
-}
+void WriteS16(IBuffer* b, int32_t v) { b->WriteNumber(eBuffer_S16, v); }
+void WriteS32(IBuffer* b, int32_t v) { b->WriteNumber(eBuffer_S32, v); }
 bool ReadInt(IBuffer* b, int32_t type, int32_t* out) {
     RValue r;
     RValue_InitReal(&r, 0);
