@@ -33,6 +33,7 @@ void Graphics3D_RegisterBuiltins() {
     Register(MatrixRows());
     g_DrawColour = 0xFFFFFFFFu;
     Register(MatrixStackRows());
+    Register(LightRows());
     Matrix_Identity(MatrixStack.entries[0]);
 }
 

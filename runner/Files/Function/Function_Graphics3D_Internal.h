@@ -18,5 +18,7 @@ bool HasArgs(int argc, int32_t n, const char* name);
 // Matrices and the matrix stack (Function_Graphics3D_Matrix).
 RowList MatrixRows();
 RowList MatrixStackRows();
+// Lights and the lighting switch (Function_Graphics3D_Lights).
+RowList LightRows();
 
 }  // namespace gfx3dfn
