@@ -31,8 +31,13 @@ void Graphics3D_RegisterBuiltins() {
     int32_t id = -1;
     if (Function_Find("matrix_get", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
     Register(MatrixRows());
+    Register(FlushRows());
     g_DrawColour = 0xFFFFFFFFu;
     Register(MatrixStackRows());
+    Register(RenderStateSetterRows());
+    Register(RenderStateGetterRows());
+    Register(StateStackRows());
+    Register(ScissorRows());
     Register(LightRows());
     Matrix_Identity(MatrixStack.entries[0]);
 }
