@@ -2,6 +2,7 @@
 // Calls the "3D.." group's built-ins by name, with the group registered alone for each test, and
 // reads back the arrays they answer or fill in.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -18,6 +19,22 @@ protected:
     void TearDown() override {
         Function_FreeAll();
         MathBuiltinTest::TearDown();
+    }
+    // A call through the dispatcher; the result stays in `result`.
+    RValue& CallArgs(const char* name, std::vector<RValue*> args) {
+        int32_t index = -1;
+        EXPECT_TRUE(Function_Find(name, &index)) << name;
+        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
+        return result.v;
+    }
+    RValue& C(const char* name, std::initializer_list<double> numbers) {
+        std::vector<RValue*> args;
+        for (double d : numbers) args.push_back(R(d));
+        return CallArgs(name, args);
+    }
+    // The message the call raises, or "<no error>".
+    std::string Error(const char* name, std::vector<RValue*> args) {
+        return ErrorFrom([&] { CallArgs(name, args); });
     }
     // The reals of an array value (empty for anything else).
     static std::vector<double> Reals(const RValue& v) {

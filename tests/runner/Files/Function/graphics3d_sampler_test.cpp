@@ -29,20 +29,6 @@ protected:
         for (int32_t i : {0, 36, 37}) rs.currentStates[i] = rs.appliedStates[i] = 0;
     }
     static uint32_t Sampler(int32_t stage, int32_t state) { return g_RenderStateManager.GetSamplerState(stage, state); }
-    RValue& C(const char* name, std::initializer_list<double> numbers) {
-        std::vector<RValue*> args;
-        for (double d : numbers) args.push_back(R(d));
-        return CallArgs(name, args);
-    }
-    RValue& CallArgs(const char* name, std::vector<RValue*> args) {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
-        return result.v;
-    }
-    std::string Error(const char* name, std::initializer_list<double> numbers) {
-        return ErrorFrom([&] { C(name, numbers); });
-    }
     // A snapshot map, destroyed after the test.
     int32_t Snapshot() {
         int32_t map = int32_t(C("gpu_get_state", {}).real);
@@ -156,11 +142,11 @@ TEST_F(SamplerTest, WrongCounts) {
         const char* found;
         BuiltinFunction f;
         Function_GetInfo(id, &found, &f, &count);
-        std::initializer_list<double> one = {1}, two = {1, 1}, three = {1, 1, 1};
-        EXPECT_EQ(Error(name, count == 0 ? one : count == 1 ? two : three), message) << name;
+        std::vector<RValue*> oneMore(size_t(count + 1), R(1));
+        EXPECT_EQ(Error(name, oneMore), message) << name;
     }
     EXPECT_EQ(Error("gpu_set_state", {}), "gpu_set_state() - wrong number of arguments - should take ds_map");
-    EXPECT_EQ(Error("gpu_set_state", {4000}), "gpu_set_state() - ds_map index is invalid");
+    EXPECT_EQ(Error("gpu_set_state", {R(4000)}), "gpu_set_state() - ds_map index is invalid");
     for (int32_t stage = 0; stage < 8; ++stage) EXPECT_EQ(Sampler(stage, SS_MAGFILTER), 1u);
 }
 
@@ -206,7 +192,7 @@ TEST_F(SamplerTest, SetStateKeysMatchAsThePartsSay) {
     // A value that is not a number raises the reader's error.
     int32_t bad = BuildDsMap(1, "zfunc", 0.0, "text");
     maps.push_back(bad);
-    EXPECT_NE(Error("gpu_set_state", {double(bad)}), "<no error>");
+    EXPECT_NE(Error("gpu_set_state", {R(bad)}), "<no error>");
 }
 
 TEST_F(SamplerTest, RegistrationOrderCountsAndSharedSpellings) {

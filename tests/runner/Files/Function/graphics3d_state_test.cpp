@@ -34,21 +34,6 @@ protected:
         GR_SetScissor(0, 0, 0, 0);
     }
     static uint32_t S(int32_t state) { return g_RenderStateManager.GetRenderState(state); }
-    // A call on reals; the result stays in `result`.
-    RValue& C(const char* name, std::initializer_list<double> numbers) {
-        std::vector<RValue*> args;
-        for (double d : numbers) args.push_back(R(d));
-        return CallArgs(name, args);
-    }
-    RValue& CallArgs(const char* name, std::vector<RValue*> args) {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
-        return result.v;
-    }
-    std::string Error(const char* name, std::vector<RValue*> args) {
-        return ErrorFrom([&] { CallArgs(name, args); });
-    }
 };
 
 TEST_F(RenderStateTest, BlendModesAndTheirReadBack) {
