@@ -15,11 +15,9 @@ protected:
     void SetUp() override {
         Graphics3DTest::SetUp();
         DrawLights = {{}, 0xFF000000u, 0};
-        g_RenderStateManager.SetDefaults();
     }
     void TearDown() override {
         DrawLights = {{}, 0xFF000000u, 0};
-        g_RenderStateManager.SetDefaults();
         Graphics3DTest::TearDown();
     }
     std::vector<double> Get(int index) {

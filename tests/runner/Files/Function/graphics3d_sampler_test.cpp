@@ -14,19 +14,9 @@ namespace {
 
 class SamplerTest : public Graphics3DTest {
 protected:
-    void SetUp() override {
-        Graphics3DTest::SetUp();
-        Reset();
-    }
     void TearDown() override {
         for (int32_t map : maps) DestroyDsMap(map, true);
-        Reset();
         Graphics3DTest::TearDown();
-    }
-    static void Reset() {
-        RenderStateManager& rs = g_RenderStateManager;
-        rs.SetDefaults();
-        for (int32_t i : {0, 36, 37}) rs.currentStates[i] = rs.appliedStates[i] = 0;
     }
     static uint32_t Sampler(int32_t stage, int32_t state) { return g_RenderStateManager.GetSamplerState(stage, state); }
     // A snapshot map, destroyed after the test.

@@ -16,23 +16,6 @@ namespace {
 
 class RenderStateTest : public Graphics3DTest {
 protected:
-    void SetUp() override {
-        Graphics3DTest::SetUp();
-        Reset();
-    }
-    void TearDown() override {
-        Reset();
-        Graphics3DTest::TearDown();
-    }
-    static void Reset() {
-        RenderStateManager& rs = g_RenderStateManager;
-        rs.SetDefaults();
-        for (int32_t i : {0, 36, 37}) rs.currentStates[i] = rs.appliedStates[i] = 0;
-        rs.depth = 0;
-        g_SpriteCullOff = 0;
-        g_GR_Depth = 0.0f;
-        GR_SetScissor(0, 0, 0, 0);
-    }
     static uint32_t S(int32_t state) { return g_RenderStateManager.GetRenderState(state); }
 };
 
