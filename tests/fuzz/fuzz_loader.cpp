@@ -24,6 +24,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadGameData();
     } catch (const VXKWLException&) {
     }
-    // Rooms, tile sets and sprites point into the image: they go before it.
+    // Rooms, tags, tile sets and sprites point into the image: they go before it.
     Room_FreeAll();
+    TagManager_Free();
     Background_DeleteAll();
     Sprite_FreeTable();
     Shader_FreeAll();

@@ -7,7 +7,6 @@ KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
-KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_3D() {}

@@ -15,6 +15,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Tags/TagManager.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Function/GameFixture.h"
 
@@ -28,6 +29,7 @@ protected:
         PendingNewCount = 0;
     }
     void TearDown() override {
+        TagManager_Free();
         if (Script_Count() > 0) Script_Free();
         Code_FreeTable();
         Code_ClearCompiledGame();
