@@ -17,6 +17,7 @@
 #include "Files/Extension/Extension_Native.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
+#include "Files/Language/Language_Manager.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
@@ -46,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadGameData();
     } catch (const VXKWLException&) {
     }
-    // Rooms, tags, tile sets and sprites point into the image: they go before it.
+    // Rooms, tags, the language table, tile sets and sprites point into the image: they go before it.
     Room_FreeAll();
     TagManager_Free();
+    Language_Free();
     Background_DeleteAll();
     Sprite_FreeTable();
     Shader_FreeAll();

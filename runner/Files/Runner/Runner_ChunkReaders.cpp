@@ -3,7 +3,6 @@
 #define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
-KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)

@@ -16,6 +16,7 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Tags/TagManager.h"
+#include "Files/Language/Language_Manager.h"
 #include "datafile/DataFileWriter.h"
 #include "runner/Files/Function/GameFixture.h"
 
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override {
         TagManager_Free();
+        Language_Free();
         if (Script_Count() > 0) Script_Free();
         Code_FreeTable();
         Code_ClearCompiledGame();
