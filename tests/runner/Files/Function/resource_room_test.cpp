@@ -187,8 +187,19 @@ TEST_F(RoomInfoTest, AWrittenRoomFieldByField) {
     tiles.heightCells = 2;
     tiles.cells = {7, 7, 7, 7, 1, 2};
     datafile::RoomLayer instances = Layer("inst", 13, datafile::LayerKind::Instances, 0);
-    StartGame({background, assets, tiles, instances});
+    datafile::RoomLayer effect = Layer("fx", 14, datafile::LayerKind::Effect, -100);
+    effect.effectType = "_filter_tint";
+    effect.effectEntries = {{0, "g_Strength", "0.5"}, {2, "g_Sampler", "spr_noise"}};
+    StartGame({background, assets, tiles, instances, effect});
     CRoom* loaded = Room_GetByIndex(0);
+    // A placed instance whose object does not exist.
+    int32_t placed = loaded->AddInstanceRecord(4.9f, 2, 77);
+    int kind = -1;
+    EXPECT_EQ(Asset_Find("ts_main", &kind), 0);
+    EXPECT_EQ(kind, 13) << "tile sets are assets";
+    EXPECT_EQ(Asset_Find("rm_second", &kind), 1);
+    EXPECT_EQ(kind, 3);
+    EXPECT_STREQ(Asset_GetName(0, 13), "ts_main");
     loaded->views[0].object = 100005;
     loaded->views[1].object = 3;
 
@@ -216,6 +227,20 @@ TEST_F(RoomInfoTest, AWrittenRoomFieldByField) {
         EXPECT_EQ(RValue_StringOrEmpty(Member(layer, "name")), std::string(l->name));
         EXPECT_EQ(Num(layer, "depth"), l->depth);
         EXPECT_EQ(Num(layer, "effect"), -1);
+        EXPECT_EQ(VXObjectBase_FindNamedMember(layer.obj, "effectInfo") != nullptr, l->effectParams != nullptr);
+        if (l->effectParams) {
+            const RValue* effectInfo = Member(layer, "effectInfo");
+            EXPECT_EQ(RValue_StringOrEmpty(Member(*effectInfo, "name")), std::string("_filter_tint"));
+            const RValue* params = Member(*effectInfo, "effectParams");
+            ASSERT_EQ(Length(params), 2);
+            EXPECT_EQ(RValue_StringOrEmpty(Member(Item(*params, 0), "name")), std::string("g_Strength"));
+            const RValue* strength = Member(Item(*params, 0), "values");
+            ASSERT_EQ(Length(strength), 1);
+            EXPECT_EQ(Item(*strength, 0).real, 0.5);
+            const RValue* sampler = Member(Item(*params, 1), "values");
+            ASSERT_EQ(Length(sampler), 1);
+            EXPECT_EQ(RValue_StringOrEmpty(&Item(*sampler, 0)), std::string("spr_noise"));
+        }
         const RValue* elements = Member(layer, "elements");
         ASSERT_EQ(Length(elements), l->elements.count);
         int32_t k = 0;
@@ -265,7 +290,13 @@ TEST_F(RoomInfoTest, AWrittenRoomFieldByField) {
             }
         }
     }
-    EXPECT_EQ(Length(Member(info, "instances")), 0);
+    const RValue* placedInstances = Member(info, "instances");
+    ASSERT_EQ(Length(placedInstances), 1);
+    const RValue& record = Item(*placedInstances, 0);
+    EXPECT_EQ(Num(record, "x"), 4);
+    EXPECT_EQ(RValue_StringOrEmpty(Member(record, "object_index")), std::string("<undefined>"));
+    EXPECT_EQ(Member(record, "id")->v64, Ref_MakePayload(REFTAG_INSTANCE, static_cast<uint32_t>(placed)));
+    EXPECT_EQ(Num(record, "creation_code"), -1);
 
     BuiltinCall second;
     const RValue& bare = second.Run("room_get_info", {Real(0), Real(0), Real(1), Real(1), Real(0)});
