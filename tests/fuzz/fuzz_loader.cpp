@@ -15,6 +15,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Native.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Language/Language_Manager.h"
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TagManager_Free();
     Language_Free();
     Background_DeleteAll();
+    Font_FreeAll();
     Sprite_FreeTable();
     Shader_FreeAll();
     CompiledShaders_FreeAll();

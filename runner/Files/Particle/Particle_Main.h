@@ -21,7 +21,6 @@ void EffectsManager_Clean();
 
 // Slots of particle systems and particle types (live or free); none until particles land.
 int ParticleSystem_GetSlotCount();
-int ParticleType_GetSlotCount();
 
 // The particle-system assets, by slot (empty until particles land): the stored index of the
 // first asset of that name (-1 when none, or when that index is negative), the name of a used
