@@ -284,7 +284,10 @@ void Variable_AddNameSlot(const char* name, int32_t slot) {
     if (!UserNameTable[n]) UserNameTable[n] = CopyName(name);
 }
 
+uint32_t g_VariableTablesGeneration = 0;
+
 void VariableTables_Init(int32_t globalCount, int32_t userCount, int32_t) {
+    ++g_VariableTablesGeneration;
     FreeNames(GlobalNameTable, GlobalNameTableCount, GlobalNameTableCapacity);
     FreeNames(UserNameTable, UserNameTableCount, UserNameTableCapacity);
     GlobalNameTableCapacity = globalCount > 0 ? globalCount : 0;
@@ -304,6 +307,7 @@ void Variable_Global_Init() {
 }
 
 void VariableTables_Free() {
+    ++g_VariableTablesGeneration;
     FreeNames(GlobalNameTable, GlobalNameTableCount, GlobalNameTableCapacity);
     FreeNames(UserNameTable, UserNameTableCount, UserNameTableCapacity);
     FreeNames(InstanceNameTable, InstanceNameTableCount, InstanceNameTableCount);

@@ -66,3 +66,6 @@ void VariableTables_Init(int32_t globalCount, int32_t userCount, int32_t localsC
 void Variable_Global_Init();
 // Frees every name table (tests and shutdown).
 void VariableTables_Free();
+// Changes whenever the name tables are made anew or freed, so that slot ids kept by callers can
+// be told to be stale.
+extern uint32_t g_VariableTablesGeneration;
