@@ -16,9 +16,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "VXAL/src/AudioVoice.h"
 
 #include <initializer_list>
 
@@ -127,24 +125,31 @@ void kwl_Object_obj_controller_Step_0(CInstance* self, CInstance*) {
     else if (frames == 2 * demo::DEMO_FRAMES_PER_ROOM) Command_GameEnd();
 }
 
-// Until the audio built-ins land, the controller plays through the runner's audio facade:
-// audio_play_sound(sound, 0, false).
-void PlaySound(const char* name) {
-    SoundPlayParams params;
-    params.sound = Audio_Find(name);
-    const int32_t voice = Audio_SoundPlay(params);
-    g_OutputConsole.Output("playing %s as %d\n", name, voice);
+// Asset references are made from kind << 24 | index; sounds are kind 2.
+constexpr int32_t kSoundAssetKind = 2;
+
+// audio_play_sound(sound, 0, false)
+void PlaySound(CInstance* self, demo::DemoSound sound, const char* name) {
+    static BuiltinReference play{"audio_play_sound", -1};
+    RValue result = {}, asset = {}, priority = Number(0), loop = {};
+    RValue_InitAssetRef(&asset, kSoundAssetKind << 24 | sound);
+    RValue_InitBool(&loop, 0);
+    CallNamed(play, self, &result, {&asset, &priority, &loop});
+    g_OutputConsole.Output("playing %s as %d\n", name, RValue_ToInt32(&result));
 }
 
-void kwl_Object_obj_controller_Create_0(CInstance*, CInstance*) { PlaySound("snd_tone"); }
+void kwl_Object_obj_controller_Create_0(CInstance* self, CInstance*) { PlaySound(self, demo::SND_TONE, "snd_tone"); }
 
-// audio_group_load(audiogroup_chimes)
-void kwl_Object_obj_controller_KeyPress_32(CInstance*, CInstance*) {
-    if (Audio_GroupLoad(demo::AGRP_CHIMES)) g_OutputConsole.Output("loading the chimes\n");
+// if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes")
+void kwl_Object_obj_controller_KeyPress_32(CInstance* self, CInstance*) {
+    static BuiltinReference load{"audio_group_load", -1};
+    RValue result = {}, group = Number(demo::AGRP_CHIMES);
+    CallNamed(load, self, &result, {&group});
+    if (RValue_ToBool(&result)) g_OutputConsole.Output("loading the chimes\n");
 }
 
 // Async - Audio Playback: async_load[? "group_id"] names the group that finished loading.
-void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
+void kwl_Object_obj_controller_Other_72(CInstance* self, CInstance*) {
     double group = -1;
     if (CDS_Map* map = GetDsMap(CurrentAsyncMap)) {
         RValue key{};
@@ -153,7 +158,7 @@ void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
         RValue_Release(&key);
     }
     g_OutputConsole.Output("audio group %g loaded\n", group);
-    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound("snd_chime");
+    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound(self, demo::SND_CHIME, "snd_chime");
 }
 
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {

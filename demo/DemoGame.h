@@ -17,6 +17,9 @@ enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
 enum DemoRoom : int32_t { ROOM_FIELD, ROOM_YARD, DEMO_ROOM_COUNT };
 constexpr int32_t DEMO_FRAMES_PER_ROOM = 30;
 
+// Sounds of the demo, by index in its SOND chunk.
+enum DemoSound : int32_t { SND_TONE, SND_CHIME, DEMO_SOUND_COUNT };
+
 // Audio groups of the demo, by index in its AGRP chunk: the default group's sounds are in the
 // data file, the chimes in a file of their own beside it.
 enum DemoAudioGroup : int32_t { AGRP_DEFAULT, AGRP_CHIMES, DEMO_AUDIO_GROUP_COUNT };
