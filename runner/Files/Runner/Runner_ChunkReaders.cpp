@@ -10,6 +10,5 @@ KW_SKIP_READER(UILayer_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
-__attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
 __attribute__((weak)) void InitFunctions_Multiplayer() {}
