@@ -183,6 +183,8 @@ void Runner_SetEndProcessHook(EndProcessHook hook) { g_EndProcessHook = hook; }
 
 void Runner_EndProcess(int code) {
     if (g_EndProcessHook) g_EndProcessHook(code);
+    // The game ends here too: its temporary folder goes as at a normal shutdown.
+    DeleteTempDirectory();
     std::fflush(stdout);
     std::exit(code);
 }
@@ -259,6 +261,7 @@ bool InitRunner() {
         g_GameSpeed.fixedRate = true;
         FrameTimer::Init();
         Crc32InitTable();
+        CreateTempDirectory();
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();
