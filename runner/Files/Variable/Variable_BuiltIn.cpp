@@ -33,6 +33,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Support_Various.h"
 #include "Win32/Win32_Paths.h"
 
 double g_Score = 0;
@@ -571,17 +572,12 @@ KW_GETTER(Get_game_display_name) {
 KW_GETTER(Get_game_project_name) { KW_UNUSED; GetConstText(out, g_GameName); return true; }
 KW_GETTER(Get_working_directory) { KW_UNUSED; GetConstText(out, GetWorkingDirectory(nullptr)); return true; }
 
-// A folder path as the directory variables give it: ending in a separator.
-static void GetFolderText(RValue* out, std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    GetConstText(out, folder.c_str());
-}
-KW_GETTER(Get_game_save_id) { KW_UNUSED; GetFolderText(out, GetSavePrePend()); return true; }
+KW_GETTER(Get_game_save_id) { KW_UNUSED; Path_EnsureTrailingSeparator(out, GetSavePrePend()); return true; }
 KW_GETTER(Get_program_directory) {
     KW_UNUSED;
     std::string path = GetExecutablePathUTF8();
     size_t slash = path.find_last_of('/');
-    GetFolderText(out, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    Path_EnsureTrailingSeparator(out, slash == std::string::npos ? "." : path.substr(0, slash).c_str());
     return true;
 }
 
