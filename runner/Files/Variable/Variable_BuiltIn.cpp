@@ -32,6 +32,7 @@
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_BusStruct.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Support/Support_Various.h"
 #include "Win32/Win32_Paths.h"
@@ -729,6 +730,14 @@ KW_GETTER(Get_font_texture_page_size) {
 }
 KW_SETTER(Set_font_texture_page_size) { KW_UNUSED; g_FontTexturePageSize = RValue_ToInt32(value); return true; }
 KW_GETTER(Get_undefined_value) { KW_UNUSED; SetUndefined(out); return true; }
+// A struct value holding no object before audio start-up and with audio off.
+KW_GETTER(Get_audio_bus_main) {
+    KW_UNUSED;
+    RValue_Release(out);
+    out->flags = 0;
+    RValue_InitObject(out, GetMainAudioBusStruct());
+    return true;
+}
 
 std::string g_WorkingDirectory;
 bool g_WorkingDirectoryFixed = false;
@@ -877,7 +886,7 @@ void BuiltinVariables_RegisterGlobal() {
         {"event_action", Get_zero, nullptr}, {"error_occurred", Get_error_occurred, Set_error_occurred},
         {"error_last", Get_error_last, Set_error_last}, {"application_surface", Get_application_surface, nullptr},
         {"font_texture_page_size", Get_font_texture_page_size, Set_font_texture_page_size},
-        {"audio_bus_main", Get_undefined_value, nullptr},
+        {"audio_bus_main", Get_audio_bus_main, nullptr},
     };
     static_assert(sizeof rows / sizeof rows[0] == 101, "101 global variables");
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
