@@ -60,3 +60,5 @@ kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
 # Reliable-UDP datagrams, acknowledgements and resends.
 kw_fuzz_target(fuzz_rely_incoming)
+# CSV texts of load_csv.
+kw_fuzz_target(fuzz_csv)

@@ -34,6 +34,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_BusStruct.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Support_Various.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Paths.h"
 
@@ -573,15 +574,10 @@ KW_GETTER(Get_game_display_name) {
 KW_GETTER(Get_game_project_name) { KW_UNUSED; GetConstText(out, g_GameName); return true; }
 KW_GETTER(Get_working_directory) { KW_UNUSED; GetConstText(out, GetWorkingDirectory(nullptr)); return true; }
 
-// A folder path as the directory variables give it: ending in a separator.
-static void GetFolderText(RValue* out, std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    GetConstText(out, folder.c_str());
-}
-KW_GETTER(Get_game_save_id) { KW_UNUSED; GetFolderText(out, GetSavePrePend()); return true; }
+KW_GETTER(Get_game_save_id) { KW_UNUSED; Path_EnsureTrailingSeparator(out, GetSavePrePend()); return true; }
 // The runner's own folders; undefined when there is none.
 static void GetOptionalFolder(RValue* out, const char* folder) {
-    if (folder) GetFolderText(out, folder);
+    if (folder) Path_EnsureTrailingSeparator(out, folder);
     else SetUndefined(out);
 }
 KW_GETTER(Get_temp_directory) { KW_UNUSED; GetOptionalFolder(out, GetTempDirectory()); return true; }
@@ -590,7 +586,7 @@ KW_GETTER(Get_program_directory) {
     KW_UNUSED;
     std::string path = GetExecutablePathUTF8();
     size_t slash = path.find_last_of('/');
-    GetFolderText(out, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    Path_EnsureTrailingSeparator(out, slash == std::string::npos ? "." : path.substr(0, slash).c_str());
     return true;
 }
 
