@@ -193,7 +193,7 @@ class WinHTTPWebSocketClient final : public WebSocketClient {
     void ReadRefusalBody(std::string body, const UpgradeResponse& response);
     void Serve();
     bool WriteFrame(uint8_t opcode, const void* payload, int32_t length);
-    // Takes complete frames out of m_In while a receive is pending; false when the connection
+    // Hands out what the reader completes while a receive is pending; false when the connection
     // ended.
     bool ParseFrames();
     bool Fail(uint16_t closeCode, const char* why);
@@ -223,10 +223,7 @@ class WinHTTPWebSocketClient final : public WebSocketClient {
     // Thread-only state.
     host::websocket::Stream m_Stream;
     std::string m_Key;
-    std::vector<uint8_t> m_In;          // read and not yet parsed
-    std::vector<uint8_t> m_Assembly;    // the fragments of the message being received
-    bool m_Assembling = false;
-    bool m_AssemblyIsText = false;
+    WebSocketFrameReader m_Reader;
     std::vector<uint8_t> m_FrameOut;
 
     int m_WakeFd = -1;   // work for the thread: a send was started, a receive requested
@@ -237,7 +234,7 @@ class WinHTTPWebSocketClient final : public WebSocketClient {
 WinHTTPWebSocketClient::WinHTTPWebSocketClient(int32_t socketId, const WebSocketURL& url, const char* protocol,
                                                int32_t messageLimit)
     : m_SocketId(socketId), m_Url(url), m_Protocol(protocol ? protocol : ""),
-      m_MessageLimit(messageLimit > 0 ? messageLimit : 0) {
+      m_MessageLimit(messageLimit > 0 ? messageLimit : 0), m_Reader(m_MessageLimit) {
     // A sub-protocol or path that holds a line break would add headers of the peer's choosing to
     // the request.
     if (HasLineBreak(m_Protocol) || HasLineBreak(m_Url.path) || HasLineBreak(m_Url.host)) {
@@ -450,7 +447,7 @@ bool WinHTTPWebSocketClient::Upgrade() {
         g_DebugConsole.Output("Socket(%d): WebSocket upgrade failed (error code %u)\n", m_SocketId, kInvalidParameter);
         return false;
     }
-    m_In.assign(response.rest.begin(), response.rest.end());
+    m_Reader.Append(reinterpret_cast<const uint8_t*>(response.rest.data()), response.rest.size());
     g_DebugConsole.Output("Socket(%d): WebSocket connection established\n", m_SocketId);
     std::lock_guard<std::mutex> lock(m_StateLock);
     m_Open = true;
@@ -514,69 +511,37 @@ bool WinHTTPWebSocketClient::ParseFrames() {
             std::lock_guard<std::recursive_mutex> lock(m_ReceiveLock);
             if (!m_ReceivePending) return true;
         }
-        if (m_In.size() < 2) return true;
-        const uint8_t* p = m_In.data();
-        const bool fin = p[0] & 0x80;
-        const uint8_t opcode = p[0] & 0x0F;
-        if (p[0] & 0x70) return Fail(1002, "WebSocket frame with reserved bits set");
-        if (p[1] & 0x80) return Fail(1002, "masked WebSocket frame from the server");
-        uint64_t length = p[1] & 0x7F;
-        size_t header = 2;
-        if (length == 126) {
-            header = 4;
-            if (m_In.size() < header) return true;
-            length = static_cast<uint64_t>(p[2]) << 8 | p[3];
-        } else if (length == 127) {
-            header = 10;
-            if (m_In.size() < header) return true;
-            length = 0;
-            for (int i = 0; i < 8; ++i)
-                length = length << 8 | p[2 + i];
+        switch (m_Reader.Next()) {
+        case WebSocketFrameReader::kNeedMore:
+            return true;
+        case WebSocketFrameReader::kPing: {
+            const std::vector<uint8_t>& payload = m_Reader.Payload();
+            if (!WriteFrame(eWSOp_Pong, payload.data(), static_cast<int32_t>(payload.size()))) {
+                LoseConnection();
+                return false;
+            }
+            break;
         }
-        const bool control = opcode & 0x08;
-        if (control && (length > 125 || !fin)) return Fail(1002, "bad WebSocket control frame");
-        // Sizes are checked before anything is kept: a frame may claim up to 2^63 bytes.
-        const uint64_t assembled = m_Assembling ? m_Assembly.size() : 0;
-        if (!control && length > static_cast<uint64_t>(m_MessageLimit) - assembled)
-            return Fail(1009, "WebSocket message over the size limit");
-        if (m_In.size() - header < length) return true;
-        const uint8_t* payload = p + header;
-        const size_t n = static_cast<size_t>(length);
-        switch (opcode) {
-        case eWSOp_Ping:
-            if (!WriteFrame(eWSOp_Pong, payload, static_cast<int32_t>(n))) return Fail(1006, "WebSocket write failed");
+        case WebSocketFrameReader::kPong:
             break;
-        case eWSOp_Pong:
-            break;
-        case eWSOp_Close:
+        case WebSocketFrameReader::kClose: {
             LoseConnection();
-            WriteFrame(eWSOp_Close, payload, static_cast<int32_t>(n < 2 ? n : 2));
+            const std::vector<uint8_t>& payload = m_Reader.Payload();
+            WriteFrame(eWSOp_Close, payload.data(), static_cast<int32_t>(payload.size() < 2 ? payload.size() : 2));
             return false;
-        case 0:
-        case eWSOp_Text:
-        case eWSOp_Binary:
-            if ((opcode == 0) != m_Assembling) return Fail(1002, "WebSocket fragments out of order");
-            if (opcode != 0) {
-                m_Assembly.clear();
-                m_Assembling = true;
-                m_AssemblyIsText = opcode == eWSOp_Text;
-            }
-            m_Assembly.insert(m_Assembly.end(), payload, payload + n);
-            if (fin) {
-                m_Assembling = false;
-                std::lock_guard<std::recursive_mutex> lock(m_ReceiveLock);
-                m_ReceiveBuffer.swap(m_Assembly);
-                m_ReceivedLength = m_ReceiveBuffer.size();
-                m_MessageIsText = m_AssemblyIsText;
-                m_MessageReady = true;
-                m_ReceivePending = false;
-                m_Assembly.clear();
-            }
-            break;
-        default:
-            return Fail(1002, "unknown WebSocket opcode");
         }
-        m_In.erase(m_In.begin(), m_In.begin() + static_cast<std::ptrdiff_t>(header + n));
+        case WebSocketFrameReader::kMessage: {
+            std::lock_guard<std::recursive_mutex> lock(m_ReceiveLock);
+            m_ReceiveBuffer.swap(m_Reader.Message());
+            m_ReceivedLength = m_ReceiveBuffer.size();
+            m_MessageIsText = m_Reader.IsText();
+            m_MessageReady = true;
+            m_ReceivePending = false;
+            break;
+        }
+        case WebSocketFrameReader::kError:
+            return Fail(m_Reader.CloseCode(), m_Reader.Reason());
+        }
     }
 }
 
@@ -626,7 +591,7 @@ void WinHTTPWebSocketClient::Serve() {
             LoseConnection();
             return;
         }
-        m_In.insert(m_In.end(), chunk, chunk + n);
+        m_Reader.Append(chunk, static_cast<size_t>(n));
     }
 }
 
@@ -638,6 +603,82 @@ WebSocketClient* WebSocket_CreateClient(int32_t socketId, const WebSocketURL& ur
 }
 
 // ---- frames ------------------------------------------------------------------------------------
+
+void WebSocketFrameReader::Append(const uint8_t* bytes, size_t n) {
+    if (m_Consumed > 0 && m_Consumed * 2 >= m_In.size()) {
+        m_In.erase(m_In.begin(), m_In.begin() + static_cast<std::ptrdiff_t>(m_Consumed));
+        m_Consumed = 0;
+    }
+    m_In.insert(m_In.end(), bytes, bytes + n);
+}
+
+WebSocketFrameReader::Result WebSocketFrameReader::Error(uint16_t code, const char* reason) {
+    m_CloseCode = code;
+    m_Reason = reason;
+    m_In.clear();
+    m_Consumed = 0;
+    return kError;
+}
+
+WebSocketFrameReader::Result WebSocketFrameReader::Next() {
+    for (;;) {
+        if (m_Reason) return kError;
+        const size_t available = m_In.size() - m_Consumed;
+        if (available < 2) return kNeedMore;
+        const uint8_t* p = m_In.data() + m_Consumed;
+        const bool fin = p[0] & 0x80;
+        const uint8_t opcode = p[0] & 0x0F;
+        if (p[0] & 0x70) return Error(1002, "WebSocket frame with reserved bits set");
+        if (p[1] & 0x80) return Error(1002, "masked WebSocket frame from the server");
+        uint64_t length = p[1] & 0x7F;
+        size_t header = 2;
+        if (length == 126) {
+            header = 4;
+            if (available < header) return kNeedMore;
+            length = static_cast<uint64_t>(p[2]) << 8 | p[3];
+        } else if (length == 127) {
+            header = 10;
+            if (available < header) return kNeedMore;
+            length = 0;
+            for (int i = 0; i < 8; ++i)
+                length = length << 8 | p[2 + i];
+        }
+        const bool control = opcode & 0x08;
+        if (control && (length > 125 || !fin)) return Error(1002, "bad WebSocket control frame");
+        const uint64_t assembled = m_Assembling ? m_Assembly.size() : 0;
+        if (!control && length > static_cast<uint64_t>(m_Limit) - assembled)
+            return Error(1009, "WebSocket message over the size limit");
+        if (available - header < length) return kNeedMore;
+        const uint8_t* payload = p + header;
+        const size_t n = static_cast<size_t>(length);
+        m_Consumed += header + n;
+        switch (opcode) {
+        case eWSOp_Ping:
+        case eWSOp_Pong:
+        case eWSOp_Close:
+            m_Control.assign(payload, payload + n);
+            return opcode == eWSOp_Ping ? kPing : opcode == eWSOp_Pong ? kPong : kClose;
+        case 0:
+        case eWSOp_Text:
+        case eWSOp_Binary:
+            if ((opcode == 0) != m_Assembling) return Error(1002, "WebSocket fragments out of order");
+            if (opcode != 0) {
+                m_Assembly.clear();
+                m_Assembling = true;
+                m_AssemblyIsText = opcode == eWSOp_Text;
+            }
+            m_Assembly.insert(m_Assembly.end(), payload, payload + n);
+            if (!fin) continue;
+            m_Assembling = false;
+            m_Message.swap(m_Assembly);
+            m_Assembly.clear();
+            m_MessageIsText = m_AssemblyIsText;
+            return kMessage;
+        default:
+            return Error(1002, "unknown WebSocket opcode");
+        }
+    }
+}
 
 bool WebSocket_EncodeFrameOp(uint8_t* out, int32_t* size, uint8_t opcode, const void* payload, int32_t length,
                              const uint8_t* mask) {

@@ -58,3 +58,35 @@ std::string WebSocket_AcceptValue(const std::string& key);
 // names in lower case and values trimmed. False when it is no such thing.
 bool WebSocket_ParseResponseHead(const std::string& head, uint32_t* status,
                                  std::vector<std::pair<std::string, std::string>>* headers);
+
+// Turns the bytes a WebSocket server sends into whole messages and control frames. Sizes are
+// checked before anything is kept: a frame may claim up to 2^63 bytes, and a message (all of its
+// fragments) may not pass the limit.
+class WebSocketFrameReader {
+  public:
+    enum Result { kNeedMore, kMessage, kPing, kPong, kClose, kError };
+    explicit WebSocketFrameReader(int64_t messageLimit) : m_Limit(messageLimit) {}
+    void Append(const uint8_t* bytes, size_t n);
+    // The next complete item. kMessage: Message() and IsText(); kPing, kPong, kClose: Payload();
+    // kError: Reason() and CloseCode() (nothing more is read after an error).
+    Result Next();
+    std::vector<uint8_t>& Message() { return m_Message; }
+    bool IsText() const { return m_MessageIsText; }
+    const std::vector<uint8_t>& Payload() const { return m_Control; }
+    const char* Reason() const { return m_Reason; }
+    uint16_t CloseCode() const { return m_CloseCode; }
+
+  private:
+    Result Error(uint16_t code, const char* reason);
+    int64_t m_Limit;
+    std::vector<uint8_t> m_In;
+    size_t m_Consumed = 0;
+    std::vector<uint8_t> m_Assembly;
+    bool m_Assembling = false;
+    bool m_AssemblyIsText = false;
+    std::vector<uint8_t> m_Message;
+    bool m_MessageIsText = false;
+    std::vector<uint8_t> m_Control;
+    const char* m_Reason = nullptr;
+    uint16_t m_CloseCode = 0;
+};
