@@ -63,3 +63,5 @@ kw_fuzz_target(fuzz_rely_incoming)
 # WebSocket URLs, and the upgrade responses and frames a WebSocket client reads.
 kw_fuzz_target(fuzz_websocket_url)
 kw_fuzz_target(fuzz_websocket_client_reader)
+# What the live-wallpaper host sends.
+kw_fuzz_target(fuzz_wallpaper_host)
