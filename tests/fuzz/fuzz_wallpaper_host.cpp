@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -64,5 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     close(pair[1]);
     Wallpaper_ClearState();
+    // What the steps made is garbage now; the runner collects between steps too.
+    GC_CollectAll();
     return 0;
 }
