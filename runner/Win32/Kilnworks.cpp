@@ -55,6 +55,7 @@
 #include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
+#include "wallpaper/wallpaper_functions.h"
 
 char* g_CommandLine = nullptr;
 char* g_GameFileName = nullptr;
@@ -331,7 +332,7 @@ void StartGame() {
         Debug_ClearBreakpoints();
         if (g_Wallpaper) {
             g_SilentConsole.Output("Wallpaper Network\n");
-            Wallpaper_Start();
+            NetworkManager::Start();
         }
         g_SilentConsole.Output("Create Load Form\n");
         g_SilentConsole.Output("Do The Work\n");
