@@ -113,12 +113,17 @@ void PrepareApplicationSurface() {
             g_ApplicationSurfaceHeight = g_AppSurfaceSavedHeight;
         }
         if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
+            // The size it comes back at, else the window's windowed client size, else the
+            // back buffer's.
+            int32_t width = g_ApplicationSurfaceWidth, height = g_ApplicationSurfaceHeight;
+            if (width <= 0 || height <= 0) width = Window_GetWindowedWidth(), height = Window_GetWindowedHeight();
+            if (width <= 0 || height <= 0) width = GR_D3D_BackBufferWidth(), height = GR_D3D_BackBufferHeight();
             g_AppSurfaceCreating = true;
-            int32_t id = Surface_Create(g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight, -1, eSurfaceFormat_RGBA8);
+            int32_t id = Surface_Create(width, height, -1, eSurfaceFormat_RGBA8);
             g_AppSurfaceCreating = false;
             g_ApplicationSurface = id < 0 ? kNoApplicationSurface : id;
-            g_ApplicationSurfaceWidth = Window_GetWindowedWidth();
-            g_ApplicationSurfaceHeight = Window_GetWindowedHeight();
+            g_ApplicationSurfaceWidth = width;
+            g_ApplicationSurfaceHeight = height;
         }
         if (g_ApplicationSurfaceResizePending) {
             g_ApplicationSurfaceResizePending = false;
