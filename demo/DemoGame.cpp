@@ -156,6 +156,28 @@ void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
     if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound("snd_chime");
 }
 
+// Draw: draw_self(); draw_rectangle(bbox_left - 2, bbox_top - 2, bbox_right + 2, bbox_bottom + 2, true)
+void kwl_Object_obj_patrol_Draw_0(CInstance* self, CInstance*) {
+    static BuiltinReference drawSelf{"draw_self", -1}, rectangle{"draw_rectangle", -1};
+    RValue result = {};
+    CallNamed(drawSelf, self, &result, {});
+    RValue x1 = Number(self->x - 10), y1 = Number(self->y - 10), x2 = Number(self->x + 9), y2 = Number(self->y + 9),
+           outline = Number(1);
+    CallNamed(rectangle, self, &result, {&x1, &y1, &x2, &y2, &outline});
+}
+
+// Draw GUI: a panel in the window's top-left corner, whatever the view shows.
+// draw_set_colour(c_navy); draw_rectangle(8, 8, 120, 28, false); draw_set_colour(c_white);
+void kwl_Object_obj_controller_Draw_64(CInstance* self, CInstance*) {
+    static BuiltinReference colour{"draw_set_colour", -1}, rectangle{"draw_rectangle", -1};
+    RValue result = {};
+    RValue navy = Number(0x800000), white = Number(0xFFFFFF), x1 = Number(8), y1 = Number(8), x2 = Number(120),
+           y2 = Number(28), filled = Number(0);
+    CallNamed(colour, self, &result, {&navy});
+    CallNamed(rectangle, self, &result, {&x1, &y1, &x2, &y2, &filled});
+    CallNamed(colour, self, &result, {&white});
+}
+
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
     {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
@@ -171,6 +193,8 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_controller_Create_0", {.event = kwl_Object_obj_controller_Create_0}, nullptr},
     {"kwl_Object_obj_controller_KeyPress_32", {.event = kwl_Object_obj_controller_KeyPress_32}, nullptr},
     {"kwl_Object_obj_controller_Other_72", {.event = kwl_Object_obj_controller_Other_72}, nullptr},
+    {"kwl_Object_obj_patrol_Draw_0", {.event = kwl_Object_obj_patrol_Draw_0}, nullptr},
+    {"kwl_Object_obj_controller_Draw_64", {.event = kwl_Object_obj_controller_Draw_64}, nullptr},
 };
 
 } // namespace

@@ -103,6 +103,12 @@ void ClearActiveCamera() {
 // Adds the microseconds since `start` to the frame's clear time.
 void AddClearTime(int64_t start) { g_DrawClearTime += GetTimeMicroseconds() - start; }
 
+// The room area the graphics layer's current view shows, as the pass's visible rectangle.
+void VisibleRectFromView() {
+    g_VisibleRect[0] = g_ViewRect[0], g_VisibleRect[1] = g_ViewRect[1];
+    g_VisibleRect[2] = g_ViewRect[0] + g_ViewRect[2], g_VisibleRect[3] = g_ViewRect[1] + g_ViewRect[3];
+}
+
 bool SurfaceIsActive() { return g_AppSurfaceActive && Surface_Exists(g_ApplicationSurface); }
 
 // Step 1: the application surface created, resized or freed as the game asks.
@@ -171,6 +177,7 @@ void DrawViews(CRoom* room) {
             camera->Apply();
             width = camera->GetViewWidth(), height = camera->GetViewHeight();
         }
+        VisibleRectFromView();
         DrawTheRoom(g_VisibleRect, width, height);
         if ((camera = CViewCameraManager::GetCamera(view.cameraID))) {
             SetActiveCamera(camera);
@@ -199,6 +206,7 @@ void DrawWithoutViews(CRoom* room) {
         camera->Apply();
         width = camera->GetViewWidth(), height = camera->GetViewHeight();
     }
+    VisibleRectFromView();
     DrawTheRoom(g_VisibleRect, width, height);
     DefaultCamera()->RunEndScript();
     ClearActiveCamera();
