@@ -166,11 +166,6 @@ void kwl_Object_obj_controller_Create_0(CInstance* self, CInstance*) {
     g_OutputConsole.Output("the title is %g pixels wide in fnt_title\n", RValue_ToReal(&result));
 }
 
-void kwl_Object_obj_controller_Draw_0(CInstance* self, CInstance*) {
-    DrawText(self, demo::FNT_TITLE, 16, 12, "Kilnworks demo");
-    std::string room = std::string("room ") + Room_GetName(g_CurrentRoomIndex) + " - arrows walk, space chimes";
-    DrawText(self, -1, 16, 452, room.c_str());
-}
 
 // if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes")
 void kwl_Object_obj_controller_KeyPress_32(CInstance* self, CInstance*) {
@@ -193,6 +188,34 @@ void kwl_Object_obj_controller_Other_72(CInstance* self, CInstance*) {
     if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound(self, demo::SND_CHIME, "snd_chime");
 }
 
+// Draw: draw_self(); draw_rectangle(bbox_left - 2, bbox_top - 2, bbox_right + 2, bbox_bottom + 2, true)
+void kwl_Object_obj_patrol_Draw_0(CInstance* self, CInstance*) {
+    static BuiltinReference drawSelf{"draw_self", -1}, rectangle{"draw_rectangle", -1};
+    RValue result = {};
+    CallNamed(drawSelf, self, &result, {});
+    RValue x1 = Number(self->x - 10), y1 = Number(self->y - 10), x2 = Number(self->x + 9), y2 = Number(self->y + 9),
+           outline = Number(1);
+    CallNamed(rectangle, self, &result, {&x1, &y1, &x2, &y2, &outline});
+}
+
+// Draw GUI: a panel with the title in the window's top-left corner and a line at the bottom,
+// whatever the view shows.
+// draw_set_colour(c_navy); draw_rectangle(8, 8, 184, 36, false); draw_set_colour(c_white);
+// draw_set_font(fnt_title); draw_text(16, 12, "Kilnworks demo");
+// draw_set_font(-1); draw_text(16, 452, "room " + room_get_name(room) + " - arrows walk, space chimes")
+void kwl_Object_obj_controller_Draw_64(CInstance* self, CInstance*) {
+    static BuiltinReference colour{"draw_set_colour", -1}, rectangle{"draw_rectangle", -1};
+    RValue result = {};
+    RValue navy = Number(0x800000), white = Number(0xFFFFFF), x1 = Number(8), y1 = Number(8), x2 = Number(184),
+           y2 = Number(36), filled = Number(0);
+    CallNamed(colour, self, &result, {&navy});
+    CallNamed(rectangle, self, &result, {&x1, &y1, &x2, &y2, &filled});
+    CallNamed(colour, self, &result, {&white});
+    DrawText(self, demo::FNT_TITLE, 16, 12, "Kilnworks demo");
+    std::string room = std::string("room ") + Room_GetName(g_CurrentRoomIndex) + " - arrows walk, space chimes";
+    DrawText(self, -1, 16, 452, room.c_str());
+}
+
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_mover_Create_0", {.event = kwl_Object_obj_mover_Create_0}, nullptr},
     {"kwl_Object_obj_mover_Step_0", {.event = kwl_Object_obj_mover_Step_0}, nullptr},
@@ -208,7 +231,8 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_controller_Create_0", {.event = kwl_Object_obj_controller_Create_0}, nullptr},
     {"kwl_Object_obj_controller_KeyPress_32", {.event = kwl_Object_obj_controller_KeyPress_32}, nullptr},
     {"kwl_Object_obj_controller_Other_72", {.event = kwl_Object_obj_controller_Other_72}, nullptr},
-    {"kwl_Object_obj_controller_Draw_0", {.event = kwl_Object_obj_controller_Draw_0}, nullptr},
+    {"kwl_Object_obj_patrol_Draw_0", {.event = kwl_Object_obj_patrol_Draw_0}, nullptr},
+    {"kwl_Object_obj_controller_Draw_64", {.event = kwl_Object_obj_controller_Draw_64}, nullptr},
 };
 
 } // namespace

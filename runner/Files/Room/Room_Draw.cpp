@@ -103,6 +103,12 @@ void ClearActiveCamera() {
 // Adds the microseconds since `start` to the frame's clear time.
 void AddClearTime(int64_t start) { g_DrawClearTime += GetTimeMicroseconds() - start; }
 
+// The room area the graphics layer's current view shows, as the pass's visible rectangle.
+void VisibleRectFromView() {
+    g_VisibleRect[0] = g_ViewRect[0], g_VisibleRect[1] = g_ViewRect[1];
+    g_VisibleRect[2] = g_ViewRect[0] + g_ViewRect[2], g_VisibleRect[3] = g_ViewRect[1] + g_ViewRect[3];
+}
+
 bool SurfaceIsActive() { return g_AppSurfaceActive && Surface_Exists(g_ApplicationSurface); }
 
 // Step 1: the application surface created, resized or freed as the game asks.
@@ -113,12 +119,17 @@ void PrepareApplicationSurface() {
             g_ApplicationSurfaceHeight = g_AppSurfaceSavedHeight;
         }
         if (g_ApplicationSurface < 0 || !Surface_Exists(g_ApplicationSurface)) {
+            // The size it comes back at, else the window's windowed client size, else the
+            // back buffer's.
+            int32_t width = g_ApplicationSurfaceWidth, height = g_ApplicationSurfaceHeight;
+            if (width <= 0 || height <= 0) width = Window_GetWindowedWidth(), height = Window_GetWindowedHeight();
+            if (width <= 0 || height <= 0) width = GR_D3D_BackBufferWidth(), height = GR_D3D_BackBufferHeight();
             g_AppSurfaceCreating = true;
-            int32_t id = Surface_Create(g_ApplicationSurfaceWidth, g_ApplicationSurfaceHeight, -1, eSurfaceFormat_RGBA8);
+            int32_t id = Surface_Create(width, height, -1, eSurfaceFormat_RGBA8);
             g_AppSurfaceCreating = false;
             g_ApplicationSurface = id < 0 ? kNoApplicationSurface : id;
-            g_ApplicationSurfaceWidth = Window_GetWindowedWidth();
-            g_ApplicationSurfaceHeight = Window_GetWindowedHeight();
+            g_ApplicationSurfaceWidth = width;
+            g_ApplicationSurfaceHeight = height;
         }
         if (g_ApplicationSurfaceResizePending) {
             g_ApplicationSurfaceResizePending = false;
@@ -166,6 +177,7 @@ void DrawViews(CRoom* room) {
             camera->Apply();
             width = camera->GetViewWidth(), height = camera->GetViewHeight();
         }
+        VisibleRectFromView();
         DrawTheRoom(g_VisibleRect, width, height);
         if ((camera = CViewCameraManager::GetCamera(view.cameraID))) {
             SetActiveCamera(camera);
@@ -194,6 +206,7 @@ void DrawWithoutViews(CRoom* room) {
         camera->Apply();
         width = camera->GetViewWidth(), height = camera->GetViewHeight();
     }
+    VisibleRectFromView();
     DrawTheRoom(g_VisibleRect, width, height);
     DefaultCamera()->RunEndScript();
     ClearActiveCamera();

@@ -62,8 +62,10 @@ bool BatchTexture(const CBackground* set, TileSetTexture* out) {
         bool trimmed = item->targetX != 0 || item->targetY != 0 || item->targetWidth != int16_t(item->boundingWidth) ||
                        item->targetHeight != int16_t(item->boundingHeight);
         if (trimmed || item->boundingWidth == 0 || item->boundingHeight == 0) return false;
+        // A page still loading (or lent a placeholder) goes tile by tile until it is there.
+        if (!GR_Texture_EnsureLoaded(item->texture, false, false, false, true)) return false;
         GR_Texture* slot = GR_Texture_Get(item->texture, false, false, false, true);
-        if (!slot || !slot->texture) return false;
+        if (!slot || !slot->texture || slot->borrowed) return false;
         float rx = float(item->sourceWidth) / float(item->boundingWidth) * slot->texelWidth;
         float ry = float(item->sourceHeight) / float(item->boundingHeight) * slot->texelHeight;
         out->texture = slot->texture;
@@ -73,7 +75,7 @@ bool BatchTexture(const CBackground* set, TileSetTexture* out) {
     }
     if (set->textureId < 0 || !GR_Texture_EnsureLoaded(set->textureId, false, false, false, true)) return false;
     GR_Texture* slot = GR_Texture_Get(set->textureId, false, false, false, true);
-    if (!slot || !slot->texture || set->width <= 0 || set->height <= 0) return false;
+    if (!slot || !slot->texture || slot->borrowed || set->width <= 0 || set->height <= 0) return false;
     float w = float(set->width), h = float(set->height);
     out->texture = slot->texture;
     out->uStep = (2 * bx + tw) / w, out->uStart = bx / w, out->uSize = tw / w;

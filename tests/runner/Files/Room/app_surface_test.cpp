@@ -6,6 +6,15 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePageItem.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
 #include "runner/Files/Room/RoomDrawFixture.h"
 
 namespace {
@@ -142,6 +151,91 @@ TEST_F(AppSurfaceTest, RoomStartSizesTheDrawingAreaByViewsOrRoom) {
     Room_UpdateApplicationSurfaceSize();
     EXPECT_EQ(g_ViewAreaWidth, 1024);
     g_CurrentRoom = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class AppSurfaceFrameTest : public AppSurfaceTest {
+protected:
+    CRoom room;
+    void SetUp() override {
+        AppSurfaceTest::SetUp();
+        BackBuffer(64, 48);
+        g_DefaultWindowedSize[0] = 64, g_DefaultWindowedSize[1] = 48;
+        room.width = 64, room.height = 48;
+        g_CurrentRoom = &room;
+    }
+    void TearDown() override {
+        g_CurrentRoom = nullptr;
+        g_DefaultWindowedSize[0] = g_DefaultWindowedSize[1] = 0;
+        g_AppSurfaceSavedWidth = g_AppSurfaceSavedHeight = -1;
+        AppSurfaceTest::TearDown();
+    }
+    static int32_t SurfaceWidth() { return Surface_GetWidth(g_ApplicationSurface); }
+};
+
+TEST_F(AppSurfaceFrameTest, SwitchedOffAndOnComesBackAtItsSavedSize) {
+    DrawRoom();
+    ASSERT_TRUE(Surface_Exists(g_ApplicationSurface));
+    EXPECT_EQ(SurfaceWidth(), 64);
+    g_ApplicationSurfaceResizePending = true;  // surface_resize of the application surface
+    g_ApplicationSurfaceResizeWidth = 32, g_ApplicationSurfaceResizeHeight = 24;
+    EXPECT_EQ(SurfaceWidth(), 64) << "the resize waits for the next frame";
+    DrawRoom();
+    EXPECT_EQ(SurfaceWidth(), 32);
+    EXPECT_EQ(g_ApplicationSurfaceHeight, 24);
+    // application_surface_enable(false) keeps the size, then the frame frees the surface.
+    g_AppSurfaceSavedWidth = 32, g_AppSurfaceSavedHeight = 24;
+    g_AppSurfaceEnabled = false;
+    DrawRoom();
+    EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
+    EXPECT_EQ(g_ApplicationSurfaceWidth, 64) << "the back buffer's size while off";
+    EXPECT_FALSE(g_AppSurfaceActive);
+    g_AppSurfaceEnabled = true;
+    DrawRoom();
+    ASSERT_TRUE(Surface_Exists(g_ApplicationSurface));
+    EXPECT_EQ(SurfaceWidth(), 32);
+    EXPECT_EQ(g_ApplicationSurfaceHeight, 24);
+}
+
+TEST_F(AppSurfaceFrameTest, RoomReachesTheWindowThroughTheSurface) {
+    // A fill layer: the room drawn into the surface, the surface copied to the window.
+    Layer_InitPools();
+    CRoomLayer* layer = Layer_Create(&room, 0, nullptr, LAYER_KIND_ROOM);
+    auto* e = static_cast<BackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+    e->record = new BackgroundRecord{1, 0, -1, 0, 0, 1, 1, 0, 0x00FF00, 1.0f, 0, 0, 0};
+    Layer_AddElement(&room, layer, e, false);
+    Draw_Clear(0);
+    DrawRoom();
+    EXPECT_EQ(Pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(63, 47), 0xFF00FF00u);
+    Layer_ClearRoom(&room);
+}
+
+TEST_F(AppSurfaceFrameTest, CursorIsDrawnInWindowPixelsWhateverTheGuiSize) {
+    // A 4 x 4 yellow cursor sprite with its origin at the top-left.
+    std::vector<uint32_t> texels(16, 0xFF00FFFFu);
+    int32_t page = GR_Texture_CreateFromPixels(4, 4, texels.data(), 64, eSurfaceFormat_RGBA8, 0);
+    TexturePageItem item = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(page)};
+    int32_t sprite = Sprite_AddEmpty("spr_cursor");
+    CSprite* s = Sprite_GetByIndex(sprite);
+    s->frames = static_cast<TexturePageItem**>(MemoryManager_Alloc(sizeof(TexturePageItem*), __FILE__, __LINE__, true));
+    s->frames[0] = &item;
+    s->frameCount = 1;
+    s->width = s->height = 4;
+    s->ComputeCullRadius();
+    g_CursorSprite = sprite;
+    g_FrameInput.deviceX[0] = 40, g_FrameInput.deviceY[0] = 30;
+    g_GuiWidth = 16, g_GuiHeight = 12;  // the GUI's size plays no part
+    Draw_Clear(0);
+    DrawRoom();
+    EXPECT_EQ(Pixel(41, 31), 0xFF00FFFFu);
+    EXPECT_NE(Pixel(44, 34), 0xFF00FFFFu);
+    g_CursorSprite = -1;
+    g_FrameInput.deviceX[0] = g_FrameInput.deviceY[0] = 0;
+    Sprite_FreeAll();
 }
 
 }  // namespace

@@ -19,8 +19,7 @@
 #include "Files/Room/Room_Tilemap.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "datafile/BackgroundWriter.h"
-#include "datafile/DataFileWriter.h"
+#include "tests/common/TileSetImage.h"
 #include "runner/Files/Room/RoomDrawFixture.h"
 
 namespace {
@@ -55,18 +54,7 @@ protected:
         entry.tileCount = 8;
         entry.framesPerTile = 2;
         for (uint32_t t = 0; t < 8; ++t) entry.tileIds.insert(entry.tileIds.end(), {t, t == 1 ? 0u : t});
-        datafile::Writer w;
-        datafile::WriteTileSets(w, {entry});
-        image = w.Build();
-        GameData_SetImage(image.data(), uint32_t(image.size()));
-        for (size_t at = 8; at + 8 <= image.size();) {
-            uint32_t length = 0;
-            std::memcpy(&length, &image[at + 4], 4);
-            if (std::memcmp(&image[at], "BGND", 4) == 0) {
-                ASSERT_TRUE(Background_LoadChunk(&image[at + 8], length, image.data()));
-            }
-            at += 8 + length;
-        }
+        ASSERT_TRUE(TileSetImage_Load(&image, {entry}));
         set = Background_GetByIndex(0);
         ASSERT_NE(set, nullptr);
         // Its image: the colour texture of a surface painted here.
@@ -203,6 +191,22 @@ TEST_F(LayerRenderTest, DrawTileUsesTheDrawColourAndSkipsEmptyTiles) {
     EXPECT_EQ(ReadPixel(frame, 12, 15), 0xFF000000u) << "flipped: the black row at the bottom";
     EXPECT_EQ(ReadPixel(frame, 28, 12), 0xFF000000u);
     EXPECT_EQ(ReadPixel(frame, 44, 12), 0xFF000000u);
+}
+
+// A tile set of no columns or no frames would divide by zero: it draws nothing.
+TEST_F(LayerRenderTest, TileSetWithoutColumnsOrFramesDrawsNothing) {
+    AddTilemap(AddLayer(0), 0, 0, 2, 1, {1, 2});
+    for (int32_t* field : {&set->columns, &set->framesPerTile}) {
+        Draw_Clear(0);
+        int32_t saved = *field;
+        *field = 0;
+        Draw(0, 0, W, H);
+        Tile_DrawFromTileSet(set, 3, 1, 16, 16, 0);
+        GR_Batch_Flush();
+        EXPECT_EQ(ReadPixel(frame, 4, 5), 0xFF000000u);
+        EXPECT_EQ(ReadPixel(frame, 20, 20), 0xFF000000u);
+        *field = saved;
+    }
 }
 
 }  // namespace
