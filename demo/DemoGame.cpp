@@ -17,9 +17,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "VXAL/src/AudioVoice.h"
 
 #include <initializer_list>
 #include <string>
@@ -129,13 +127,17 @@ void kwl_Object_obj_controller_Step_0(CInstance* self, CInstance*) {
     else if (frames == 2 * demo::DEMO_FRAMES_PER_ROOM) Command_GameEnd();
 }
 
-// Until the audio built-ins land, the controller plays through the runner's audio facade:
-// audio_play_sound(sound, 0, false).
-void PlaySound(const char* name) {
-    SoundPlayParams params;
-    params.sound = Audio_Find(name);
-    const int32_t voice = Audio_SoundPlay(params);
-    g_OutputConsole.Output("playing %s as %d\n", name, voice);
+// Asset references are made from kind << 24 | index; sounds are kind 2.
+constexpr int32_t kSoundAssetKind = 2;
+
+// audio_play_sound(sound, 0, false)
+void PlaySound(CInstance* self, demo::DemoSound sound, const char* name) {
+    static BuiltinReference play{"audio_play_sound", -1};
+    RValue result = {}, asset = {}, priority = Number(0), loop = {};
+    RValue_InitAssetRef(&asset, kSoundAssetKind << 24 | sound);
+    RValue_InitBool(&loop, 0);
+    CallNamed(play, self, &result, {&asset, &priority, &loop});
+    g_OutputConsole.Output("playing %s as %d\n", name, RValue_ToInt32(&result));
 }
 
 RValue Text(const char* text) {
@@ -155,7 +157,7 @@ void DrawText(CInstance* self, double font, double x, double y, const char* text
 
 // draw_set_font(fnt_title); show_debug_message(string_width("Kilnworks demo"))
 void kwl_Object_obj_controller_Create_0(CInstance* self, CInstance*) {
-    PlaySound("snd_tone");
+    PlaySound(self, demo::SND_TONE, "snd_tone");
     static BuiltinReference setFont{"draw_set_font", -1}, width{"string_width", -1};
     RValue result = {}, font = Number(demo::FNT_TITLE), title = Text("Kilnworks demo");
     CallNamed(setFont, self, &result, {&font});
@@ -170,13 +172,16 @@ void kwl_Object_obj_controller_Draw_0(CInstance* self, CInstance*) {
     DrawText(self, -1, 16, 452, room.c_str());
 }
 
-// audio_group_load(audiogroup_chimes)
-void kwl_Object_obj_controller_KeyPress_32(CInstance*, CInstance*) {
-    if (Audio_GroupLoad(demo::AGRP_CHIMES)) g_OutputConsole.Output("loading the chimes\n");
+// if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes")
+void kwl_Object_obj_controller_KeyPress_32(CInstance* self, CInstance*) {
+    static BuiltinReference load{"audio_group_load", -1};
+    RValue result = {}, group = Number(demo::AGRP_CHIMES);
+    CallNamed(load, self, &result, {&group});
+    if (RValue_ToBool(&result)) g_OutputConsole.Output("loading the chimes\n");
 }
 
 // Async - Audio Playback: async_load[? "group_id"] names the group that finished loading.
-void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
+void kwl_Object_obj_controller_Other_72(CInstance* self, CInstance*) {
     double group = -1;
     if (CDS_Map* map = GetDsMap(CurrentAsyncMap)) {
         RValue key{};
@@ -185,7 +190,7 @@ void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
         RValue_Release(&key);
     }
     g_OutputConsole.Output("audio group %g loaded\n", group);
-    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound("snd_chime");
+    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound(self, demo::SND_CHIME, "snd_chime");
 }
 
 CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {

@@ -10,6 +10,12 @@ KW_SKIP_READER(UILayer_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
-__attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
-__attribute__((weak)) void InitFunctions_Multiplayer() {}
+// The "Multiplayer.." group: the rollback built-ins (none until their unit lands), then the
+// live-wallpaper ones.
+__attribute__((weak)) void Rollback_RegisterFunctions() {}
+void Wallpaper_RegisterFunctions();
+void InitFunctions_Multiplayer() {
+    Rollback_RegisterFunctions();
+    Wallpaper_RegisterFunctions();
+}

@@ -167,8 +167,8 @@ void AudioBusStruct::SetEffect(int32_t slot, AudioEffectStruct* effect) {
     if (current >= 0) {
         Audio_CheckError(VXAL_BusClearEffect(bus, slot));
         // An engine effect no struct holds (the runner never makes one) is destroyed all the same.
-        if (effects[slot]) effects[slot]->RemoveEngineEffect(current);
-        else VXAL_EffectDestroy(static_cast<uint32_t>(current));
+        if (!effects[slot] || !effects[slot]->RemoveEngineEffect(current))
+            VXAL_EffectDestroy(static_cast<uint32_t>(current));
     }
     effects[slot] = effect;
     if (!effect) return;

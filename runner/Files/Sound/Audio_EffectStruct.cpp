@@ -216,13 +216,14 @@ void AudioEffectStruct::SetParameter(int32_t index, double value) {
     for (int32_t handle : engineEffects) VXAL_EffectSetParameter(static_cast<uint32_t>(handle), index, v);
 }
 
-void AudioEffectStruct::RemoveEngineEffect(int32_t handle) {
+bool AudioEffectStruct::RemoveEngineEffect(int32_t handle) {
     for (auto it = engineEffects.begin(); it != engineEffects.end(); ++it) {
         if (*it != handle) continue;
         VXAL_EffectDestroy(static_cast<uint32_t>(handle));
         engineEffects.erase(it);
-        return;
+        return true;
     }
+    return false;
 }
 
 EQEffectStruct::EQEffectStruct(VXObjectBase* parameters) : AudioEffectStruct(kAudioEffectTypeEQ) {

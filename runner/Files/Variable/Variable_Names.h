@@ -33,8 +33,6 @@ private:
     void Rehash(int32_t newCapacity);
 };
 
-uint32_t MurmurHash3_x86_32(const void* data, int32_t length, uint32_t seed);
-
 // Name tables (index = slot - 100000).
 extern HashStrMap* UserNameMap;
 extern char** UserNameTable;

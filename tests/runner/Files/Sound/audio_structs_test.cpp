@@ -235,6 +235,26 @@ TEST_F(AudioStructs, BusEffectsAreReachedByElementOnly) {
     EXPECT_TRUE(delay->engineEffects.empty());
 }
 
+TEST_F(AudioStructs, AnEngineEffectNoStructMadeIsDestroyedWithItsSlot) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    const double defaults[] = {0, 0.5};
+    uint32_t foreign = 0, other = 0;
+    ASSERT_EQ(VXAL_EffectCreate(2, defaults, &foreign), 0u);
+    ASSERT_EQ(VXAL_EffectCreate(2, defaults, &other), 0u);
+    ASSERT_EQ(VXAL_BusSetEffect(static_cast<uint32_t>(bus->handle), 1, foreign), 0u);
+    bus->SetEffect(1, nullptr);
+    EXPECT_FALSE(EngineHasEffect(static_cast<int32_t>(foreign)));
+    // Also when the slot's struct never made the effect the engine has there.
+    AudioEffectStruct* gain = AudioEffectStruct_Create(2, nullptr);
+    bus->SetEffect(2, gain);
+    ASSERT_EQ(VXAL_BusSetEffect(static_cast<uint32_t>(bus->handle), 2, other), 0u);
+    bus->SetEffect(2, nullptr);
+    EXPECT_FALSE(EngineHasEffect(static_cast<int32_t>(other)));
+    int32_t inSlot = 0;
+    ASSERT_EQ(VXAL_BusGetEffect(static_cast<uint32_t>(bus->handle), 2, &inSlot), 0u);
+    EXPECT_LT(inSlot, 0) << "the slot is empty";
+}
+
 TEST_F(AudioStructs, BusBypassAndGainGoToTheEngineAndAreReadFromIt) {
     AudioBusStruct* bus = Audio_BusCreate();
     Write(bus, "gain", Number(0.25));
