@@ -185,6 +185,22 @@ void Sprite_InvalidateInstances(int32_t sprite) {
 
 void Layer_SetEffect(CRoomLayer* layer, const RValue* value) { CRoomLayer::SetEffect(layer, value); }
 
+namespace resourcefn {
+
+void ExistsQuery(RValue& result, const RValue* args, int32_t tag, int32_t count, bool (*exists)(int32_t)) {
+    int32_t index = Arg_GetRefIndex(args, 0, tag, count, nullptr, true, true);
+    RValue_Release(&result);
+    RValue_InitReal(&result, exists(index) ? 1 : 0);
+}
+
+void NameQuery(RValue& result, const RValue* args, int32_t tag, int32_t count, const char* (*name)(int32_t)) {
+    const char* text = name(Arg_GetRefIndex(args, 0, tag, count, nullptr, true, false));
+    RValue_Release(&result);
+    RValue_InitString(&result, text ? text : "<undefined>");
+}
+
+} // namespace resourcefn
+
 // ---- asset_get_index, asset_get_type, asset_get_ids ----
 
 namespace {

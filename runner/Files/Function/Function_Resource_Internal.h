@@ -8,6 +8,11 @@ namespace resourcefn {
 using graphicsfn::Row;
 using graphicsfn::RowList;
 
+// The *_exists built-ins of a table: argument 0 converted quietly (no error of any kind), the
+// result 1 or 0. The *_get_name built-ins: converted leniently (kind errors only), the name.
+void ExistsQuery(RValue& result, const RValue* args, int32_t tag, int32_t count, bool (*exists)(int32_t));
+void NameQuery(RValue& result, const RValue* args, int32_t tag, int32_t count, const char* (*name)(int32_t));
+
 // Sprites, in two runs around the font cache row (Function_Resource_Sprite).
 RowList SpriteRows();
 RowList SpriteEditRows();

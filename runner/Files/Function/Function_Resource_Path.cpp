@@ -98,15 +98,13 @@ PATH_EDIT(path_shift, p->Shift(Arg_GetFloat(a, 1), Arg_GetFloat(a, 2)))
 KW_BUILTIN(F_path_exists) {
     (void)self, (void)other;
     KW_ARGS(1);
-    SetReal(result, Path_Exists(Arg_GetRefIndex(args, 0, kPathTag, Path_Count(), nullptr, true, true)) ? 1 : 0);
+    resourcefn::ExistsQuery(result, args, kPathTag, Path_Count(), Path_Exists);
 }
 
 KW_BUILTIN(F_path_get_name) {
     (void)self, (void)other;
     KW_ARGS(1);
-    int32_t index = Arg_GetRefIndex(args, 0, kPathTag, Path_Count(), nullptr, true, false);
-    RValue_Release(&result);
-    RValue_InitString(&result, Path_GetName(index));
+    resourcefn::NameQuery(result, args, kPathTag, Path_Count(), Path_GetName);
 }
 
 KW_BUILTIN(F_path_add) {
@@ -168,16 +166,13 @@ KW_BUILTIN(F_path_append) {
 KW_BUILTIN(F_timeline_exists) {
     (void)self, (void)other;
     KW_ARGS(1);
-    SetReal(result,
-            TimeLine_Exists(Arg_GetRefIndex(args, 0, kTimelineTag, TimeLine_Count(), nullptr, true, true)) ? 1 : 0);
+    resourcefn::ExistsQuery(result, args, kTimelineTag, TimeLine_Count(), TimeLine_Exists);
 }
 
 KW_BUILTIN(F_timeline_get_name) {
     (void)self, (void)other;
     KW_ARGS(1);
-    int32_t index = Arg_GetRefIndex(args, 0, kTimelineTag, TimeLine_Count(), nullptr, true, false);
-    RValue_Release(&result);
-    RValue_InitString(&result, TimeLine_GetName(index));
+    resourcefn::NameQuery(result, args, kTimelineTag, TimeLine_Count(), TimeLine_GetName);
 }
 
 KW_BUILTIN(F_timeline_add) {

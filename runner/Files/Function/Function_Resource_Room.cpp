@@ -50,10 +50,7 @@ KW_BUILTIN(F_object_exists) {
 KW_BUILTIN(F_object_get_name) {
     (void)self, (void)other;
     KW_ARGS(1);
-    int32_t index = Arg_GetRefIndex(args, 0, kObjectTag, Object_Count(), nullptr, true, false);
-    const char* name = Object_GetName(index);
-    RValue_Release(&result);
-    RValue_InitString(&result, name ? name : "<undefined>");
+    resourcefn::NameQuery(result, args, kObjectTag, Object_Count(), Object_GetName);
 }
 
 // An object getter: the value for an existing object, `missing` otherwise.
@@ -127,15 +124,13 @@ OBJECT_EDIT(object_set_persistent, SetFlag(o, OBJECT_PERSISTENT, Arg_GetBool(arg
 KW_BUILTIN(F_room_exists) {
     (void)self, (void)other;
     KW_ARGS(1);
-    SetReal(result, Room_Exists(Arg_GetRefIndex(args, 0, kRoomTag, Room_Count(), nullptr, true, true)) ? 1 : 0);
+    resourcefn::ExistsQuery(result, args, kRoomTag, Room_Count(), Room_Exists);
 }
 
 KW_BUILTIN(F_room_get_name) {
     (void)self, (void)other;
     KW_ARGS(1);
-    int32_t index = Arg_GetRefIndex(args, 0, kRoomTag, Room_Count(), nullptr, true, false);
-    RValue_Release(&result);
-    RValue_InitString(&result, Room_GetName(index));
+    resourcefn::NameQuery(result, args, kRoomTag, Room_Count(), Room_GetName);
 }
 
 template <typename Edit>

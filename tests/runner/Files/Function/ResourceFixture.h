@@ -62,21 +62,33 @@ protected:
         return {Ref_Tag(result->v64), Ref_Index(result->v64)};
     }
 
-    // Builds the writer's file, makes it the data image and hands the named chunk to the reader.
-    // Earlier images stay alive: what was read from them may point into them.
-    bool LoadChunk(datafile::Writer& w, const char* tag,
-                   bool (*reader)(const uint8_t* payload, uint32_t length, const uint8_t* image)) {
+    // Builds the writer's file and makes it the data image. Earlier images stay alive: what was
+    // read from them may point into them.
+    std::vector<uint8_t>& BuildImage(datafile::Writer& w) {
         images.push_back(w.Build());
         std::vector<uint8_t>& image = images.back();
         GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-        for (size_t at = 8; at + 8 <= image.size();) {
-            uint32_t length;
-            std::memcpy(&length, &image[at + 4], 4);
-            if (std::memcmp(&image[at], tag, 4) == 0) return reader(&image[at + 8], length, image.data());
-            at += 8 + length;
+        return image;
+    }
+    // The offset of the payload of the first chunk with this tag and its length; 0 when none.
+    static size_t ChunkAt(const std::vector<uint8_t>& image, const char* tag, uint32_t* length) {
+        for (size_t at = 8; at + 8 <= image.size(); at += 8 + *length) {
+            std::memcpy(length, &image[at + 4], 4);
+            if (std::memcmp(&image[at], tag, 4) == 0) return at + 8;
         }
-        ADD_FAILURE() << "no " << tag << " chunk";
-        return false;
+        return 0;
+    }
+    // Builds the image and hands the named chunk to its reader.
+    bool LoadChunk(datafile::Writer& w, const char* tag,
+                   bool (*reader)(const uint8_t* payload, uint32_t length, const uint8_t* image)) {
+        std::vector<uint8_t>& image = BuildImage(w);
+        uint32_t length = 0;
+        size_t at = ChunkAt(image, tag, &length);
+        if (at == 0) {
+            ADD_FAILURE() << "no " << tag << " chunk";
+            return false;
+        }
+        return reader(&image[at], length, image.data());
     }
 
     // The SCPT chunk of these script names (each bound to the compiled function of that name

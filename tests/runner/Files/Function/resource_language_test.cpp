@@ -9,20 +9,13 @@ namespace {
 
 class LanguageTest : public ResourceTest {
 protected:
-    // The chunk's payload inside a built image (kept in `images`).
+    // A copy of the chunk's payload inside a built image (kept in `images`).
     std::vector<uint8_t> Payload(datafile::Writer& w) {
-        images.push_back(w.Build());
-        std::vector<uint8_t>& image = images.back();
-        GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-        for (size_t at = 8; at + 8 <= image.size();) {
-            uint32_t length;
-            std::memcpy(&length, &image[at + 4], 4);
-            if (std::memcmp(&image[at], "LANG", 4) == 0)
-                return std::vector<uint8_t>(image.begin() + static_cast<long>(at + 8),
-                                            image.begin() + static_cast<long>(at + 8 + length));
-            at += 8 + length;
-        }
-        return {};
+        std::vector<uint8_t>& image = BuildImage(w);
+        uint32_t length = 0;
+        size_t at = ChunkAt(image, "LANG", &length);
+        return at ? std::vector<uint8_t>(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + length))
+                  : std::vector<uint8_t>();
     }
 };
 

@@ -87,17 +87,11 @@ TEST_F(TagsTest, AnUnknownVersionLeavesEveryAssetUntagged) {
 TEST_F(TagsTest, DamagedChunksFailTheLoad) {
     datafile::Writer w;
     datafile::WriteTags(w, {"enemy"}, {{hero, {"enemy"}}});
-    images.push_back(w.Build());
-    std::vector<uint8_t>& image = images.back();
-    GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-    size_t at = 8;
+    std::vector<uint8_t>& image = BuildImage(w);
     uint32_t length = 0;
-    for (; at + 8 <= image.size(); at += 8 + length) {
-        std::memcpy(&length, &image[at + 4], 4);
-        if (std::memcmp(&image[at], "TAGS", 4) == 0) break;
-    }
-    ASSERT_LT(at, image.size());
-    std::vector<uint8_t> chunk(image.begin() + static_cast<long>(at + 8), image.begin() + static_cast<long>(at + 8 + length));
+    size_t at = ChunkAt(image, "TAGS", &length);
+    ASSERT_NE(at, 0u);
+    std::vector<uint8_t> chunk(image.begin() + static_cast<long>(at), image.begin() + static_cast<long>(at + length));
     auto patched = [&](size_t offset, uint32_t value) {
         std::vector<uint8_t> copy = chunk;
         std::memcpy(&copy[offset], &value, 4);
