@@ -58,3 +58,5 @@ kw_fuzz_target(fuzz_virtual_key_save)
 kw_fuzz_target(fuzz_socket_unpack)
 kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
+# Reliable-UDP datagrams, acknowledgements and resends.
+kw_fuzz_target(fuzz_rely_incoming)

@@ -15,6 +15,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Native.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Object/Object_Main.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Rooms, tile sets and sprites point into the image: they go before it.
     Room_FreeAll();
     Background_DeleteAll();
+    Font_FreeAll();
     Sprite_FreeTable();
     Shader_FreeAll();
     CompiledShaders_FreeAll();

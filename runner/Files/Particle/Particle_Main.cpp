@@ -17,4 +17,3 @@ void EffectsManager_RoomStart() { RunTrace("EffectsManager_RoomStart"); }
 void EffectsManager_RoomEnd() { RunTrace("EffectsManager_RoomEnd"); }
 void EffectsManager_Clean() {}
 int ParticleSystem_GetSlotCount() { return 0; }
-int ParticleType_GetSlotCount() { return 0; }

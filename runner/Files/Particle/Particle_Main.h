@@ -19,4 +19,3 @@ void EffectsManager_Clean();
 
 // Slots of particle systems and particle types (live or free); none until particles land.
 int ParticleSystem_GetSlotCount();
-int ParticleType_GetSlotCount();
