@@ -146,6 +146,10 @@ TEST_F(AudioStructs, EffectsInSlotsOwnOneEngineEffectPerSlot) {
     second->SetEffect(7, reverb);
     first->SetEffect(8, reverb); // outside the slots: nothing
     ASSERT_EQ(reverb->engineEffects.size(), 2u);
+    Write(reverb, "bypass", Number(1));
+    for (int32_t handle : reverb->engineEffects)
+        EXPECT_TRUE(Audio_GetMixer()->FindEffect(static_cast<uint32_t>(handle))->IsBypassed()) << "both buses hear it";
+    Write(reverb, "bypass", Number(0));
     int32_t inSlot = -1;
     ASSERT_EQ(VXAL_BusGetEffect(static_cast<uint32_t>(second->handle), 7, &inSlot), 0);
     EXPECT_EQ(inSlot, reverb->engineEffects[1]);
