@@ -320,8 +320,9 @@ TEST_F(AudioBuiltins, WithAudioOffStructResultsHoldNoObject) {
     BuiltinCall call;
     const std::pair<const char*, std::vector<RValue>> calls[] = {
         {"audio_bus_create", {}}, {"audio_emitter_get_bus", {Real(0)}}, {"audio_effect_create", {Real(2)}}};
-    for (const auto& [name, args] : calls) {
-        EXPECT_EQ(Captured([&] { call.Run(name, args); }), "") << name;
+    for (const auto& c : calls) {
+        const char* name = c.first;
+        EXPECT_EQ(Captured([&] { call.Run(name, c.second); }), "") << name;
         EXPECT_EQ(RValue_Kind(&call.result), VALUE_OBJECT) << name;
         EXPECT_EQ(call.result.obj, nullptr) << name;
     }
