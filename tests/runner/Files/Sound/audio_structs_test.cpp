@@ -349,6 +349,29 @@ TEST_F(AudioStructs, TheEqualiserShowsItsBandsReadOnly) {
     EXPECT_STREQ(eq->m_prototype->m_className, "EQEffectPrototype");
 }
 
+TEST_F(AudioStructs, AStructThatOnlyInheritsTheClassesHoldsNothingForTheHooks) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    AudioEffectStruct* delay = AudioEffectStruct_Create(1, nullptr);
+    struct Case {
+        VXObjectBase* real;
+        const char* names[2];
+    };
+    const Case cases[] = {{bus, {"gain", "effects"}}, {delay, {"time", "type"}}};
+    for (const Case& c : cases) {
+        VXObjectBase* heir = Parameters({});
+        heir->m_prototype = c.real->m_prototype;
+        for (const char* name : c.names) {
+            Value v;
+            EXPECT_EQ(ErrorFrom([&] { Read(&v, heir, name); }), "<no error>") << name;
+            EXPECT_EQ(RValue_Kind(&v.v), VALUE_UNDEFINED) << name;
+        }
+        EXPECT_EQ(ErrorFrom([&] { Write(heir, "effects", Object(delay), 0); }), "<no error>");
+        EXPECT_EQ(ErrorFrom([&] { Write(heir, "time", Number(1)); }), "<no error>");
+    }
+    EXPECT_EQ(bus->GetEffect(0), nullptr);
+    EXPECT_EQ(delay->GetParameterValues()[1], static_cast<float>(0.2));
+}
+
 TEST_F(AudioStructs, AudioBusMainReadsTheMainBusStruct) {
     BuiltinVariables_Init();
     BuiltinVariables_RegisterInstance();
