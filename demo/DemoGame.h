@@ -17,11 +17,11 @@ enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
 enum DemoRoom : int32_t { ROOM_FIELD, ROOM_YARD, DEMO_ROOM_COUNT };
 constexpr int32_t DEMO_FRAMES_PER_ROOM = 30;
 
-// Sounds of the demo, by index in its SOND chunk.
-enum DemoSound : int32_t { SND_TONE, SND_CHIME, DEMO_SOUND_COUNT };
-
 // Fonts of the demo, by index in its FONT chunk.
 enum DemoFont : int32_t { FNT_TITLE, DEMO_FONT_COUNT };
+
+// Sounds of the demo, by index in its SOND chunk.
+enum DemoSound : int32_t { SND_TONE, SND_CHIME, DEMO_SOUND_COUNT };
 
 // Audio groups of the demo, by index in its AGRP chunk: the default group's sounds are in the
 // data file, the chimes in a file of their own beside it.

@@ -35,8 +35,11 @@ void Graphics3D_RegisterBuiltins() {
     g_DrawColour = 0xFFFFFFFFu;
     Register(MatrixStackRows());
     Register(RenderStateSetterRows());
+    Register(SamplerSetterRows());
     Register(RenderStateGetterRows());
+    Register(SamplerGetterRows());
     Register(StateStackRows());
+    Register(SnapshotRows());
     Register(ScissorRows());
     Register(LightRows());
     Matrix_Identity(MatrixStack.entries[0]);

@@ -32,6 +32,10 @@ RowList RenderStateSetterRows();
 RowList RenderStateGetterRows();
 RowList StateStackRows();
 RowList ScissorRows();
+// Sampler states and the state snapshots (Function_Graphics3D_Sampler).
+RowList SamplerSetterRows();
+RowList SamplerGetterRows();
+RowList SnapshotRows();
 // Lights and the lighting switch (Function_Graphics3D_Lights).
 RowList LightRows();
 

@@ -25,6 +25,7 @@
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -38,6 +39,7 @@
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Win32/Kilnworks.h"
+#include "wallpaper/wallpaper_functions.h"
 
 int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
 int64_t g_PassCounter = 0;
@@ -342,7 +344,8 @@ void Run_Update() {
     HandleStep(2);
     if (phaseEnd()) return;
     Particle_UpdateAll();
-    if (g_Wallpaper) Wallpaper_Process();
+    if (g_Wallpaper)
+        if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }
 
 void Run_MotionPhase() {

@@ -15,11 +15,9 @@ protected:
     void SetUp() override {
         Graphics3DTest::SetUp();
         DrawLights = {{}, 0xFF000000u, 0};
-        g_RenderStateManager.SetDefaults();
     }
     void TearDown() override {
         DrawLights = {{}, 0xFF000000u, 0};
-        g_RenderStateManager.SetDefaults();
         Graphics3DTest::TearDown();
     }
     std::vector<double> Get(int index) {
@@ -106,13 +104,7 @@ TEST_F(LightTest, MessagesChangeNothing) {
     for (const Case& c : cases) {
         std::vector<RValue*> args;
         for (double d : c.args) args.push_back(R(d));
-        int32_t index = -1;
-        ASSERT_TRUE(Function_Find(c.name, &index));
-        EXPECT_EQ(ErrorFrom([&] {
-                      Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
-                  }),
-                  c.message)
-            << c.name;
+        EXPECT_EQ(Error(c.name, args), c.message) << c.name;
     }
     for (const DrawLight& light : DrawLights.lights) EXPECT_EQ(light.type, 0);
     EXPECT_EQ(DrawLights.ambient, 0xFF000000u);

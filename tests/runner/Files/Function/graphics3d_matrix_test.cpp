@@ -49,17 +49,8 @@ protected:
     std::vector<double> Build(const double p[9]) {
         std::vector<RValue*> args;
         for (int i = 0; i < 9; ++i) args.push_back(R(p[i]));
-        CallList("matrix_build", args);
+        CallArgs("matrix_build", args);
         return Reals(result.v);
-    }
-    RValue& CallList(const char* name, std::vector<RValue*> args) {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
-        return result.v;
-    }
-    std::string Error(const char* name, std::vector<RValue*> args) {
-        return ErrorFrom([&] { CallList(name, args); });
     }
 };
 

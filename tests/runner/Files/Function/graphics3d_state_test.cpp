@@ -16,39 +16,7 @@ namespace {
 
 class RenderStateTest : public Graphics3DTest {
 protected:
-    void SetUp() override {
-        Graphics3DTest::SetUp();
-        Reset();
-    }
-    void TearDown() override {
-        Reset();
-        Graphics3DTest::TearDown();
-    }
-    static void Reset() {
-        RenderStateManager& rs = g_RenderStateManager;
-        rs.SetDefaults();
-        for (int32_t i : {0, 36, 37}) rs.currentStates[i] = rs.appliedStates[i] = 0;
-        rs.depth = 0;
-        g_SpriteCullOff = 0;
-        g_GR_Depth = 0.0f;
-        GR_SetScissor(0, 0, 0, 0);
-    }
     static uint32_t S(int32_t state) { return g_RenderStateManager.GetRenderState(state); }
-    // A call on reals; the result stays in `result`.
-    RValue& C(const char* name, std::initializer_list<double> numbers) {
-        std::vector<RValue*> args;
-        for (double d : numbers) args.push_back(R(d));
-        return CallArgs(name, args);
-    }
-    RValue& CallArgs(const char* name, std::vector<RValue*> args) {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        Builtin_CallByIndex(nullptr, nullptr, &result.v, int32_t(args.size()), index, args.data());
-        return result.v;
-    }
-    std::string Error(const char* name, std::vector<RValue*> args) {
-        return ErrorFrom([&] { CallArgs(name, args); });
-    }
 };
 
 TEST_F(RenderStateTest, BlendModesAndTheirReadBack) {

@@ -1,4 +1,4 @@
-// The matrix and render-state built-ins seen through drawing: frames drawn with the "Graphic.."
+// The matrix, render-state and sampler built-ins seen through drawing: frames drawn with the "Graphic.."
 // built-ins under states set by the "3D.." built-ins, read back from the CPU device and compared
 // byte for byte with PNGs (KW_UPDATE_GOLDENS=1 rewrites them).
 #include <vector>
@@ -7,6 +7,8 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Function/Function_Graphics3D.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -190,6 +192,41 @@ TEST_F(GpuStateGolden, MatrixSetMovesTheDrawingAndTheCullingArea) {
     EXPECT_FLOAT_EQ(g_ViewRect[2], 128.0f);
     Rect(40, 40, 72, 72, 0xFF4040);
     ExpectFrame("matrix_view");
+}
+
+// A 4 x 4 texture of four colours magnified: point then linear filtering over 0..1, then
+// -0.5..1.5 repeated and clamped.
+TEST_F(GpuStateGolden, SamplerFilteringAndAddressing) {
+    Target(176, 48, eSurfaceFormat_RGBA8, false);
+    Call("draw_clear", {double(0x202020)});
+    const uint32_t colours[4] = {gputest::rgba(230, 40, 40), gputest::rgba(40, 200, 60), gputest::rgba(40, 80, 230),
+                                 gputest::rgba(240, 220, 60)};
+    std::vector<uint32_t> px(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) px[size_t(y * 4 + x)] = colours[(x + 2 * y) % 4];
+    int32_t id = GR_Texture_CreateFromPixels(4, 4, px.data(), 64, eSurfaceFormat_RGBA8, 0);
+    TexturePageItem* item = TexturePageItem_Make();
+    *item = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(id)};
+    struct Cell {
+        bool linear, repeat;
+        double u0, u1;
+    } cells[] = {{false, false, 0, 1}, {true, false, 0, 1}, {false, true, -0.5, 1.5}, {false, false, -0.5, 1.5}};
+    for (int i = 0; i < 4; ++i) {
+        const Cell& c = cells[i];
+        Call("gpu_set_texfilter", {double(c.linear)});
+        Call("gpu_set_texrepeat", {double(c.repeat)});
+        double x = 4 + i * 43;
+        Call("draw_primitive_begin_texture", {5, double(reinterpret_cast<uintptr_t>(item))});
+        Call("draw_vertex_texture", {x, 4, c.u0, c.u0});
+        Call("draw_vertex_texture", {x + 40, 4, c.u1, c.u0});
+        Call("draw_vertex_texture", {x, 44, c.u0, c.u1});
+        Call("draw_vertex_texture", {x + 40, 44, c.u1, c.u1});
+        Call("draw_primitive_end", {});
+    }
+    ExpectFrame("gpu_sampler");
+    Call("gpu_set_texfilter", {0});
+    Call("gpu_set_texrepeat", {0});
+    TexturePageItem_Free(item);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Files/Networking/Network_Rely.h"
 #include "Files/Support/Support_Crc32.h"
@@ -294,4 +296,35 @@ TEST_F(RelyTest, ReceiverRecordsPerSocketAreCapped) {
     EXPECT_FALSE(Rely_RecordReceived(3, "10.0.0.1", kRelyReceiversPerSocket + 10, 5));
     Rely_ForgetSocket(3);
     EXPECT_EQ(Rely_ReceiverCount(), 1u);
+}
+
+TEST_F(RelyTest, BetweenTwoProcesses) {
+    int32_t port = 0;
+    const int32_t receiver = ReliableSocket(&port);
+    host::net::SetDatagramLossHook(nullptr, nullptr);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A process of its own with its own counter and queue: send, then keep stepping until
+        // the parent's acknowledgement has emptied the queue (exit 0), or give up after 10 s.
+        // The inherited receiver shares its descriptor with the parent: closed here, so that only
+        // the parent reads what arrives for it.
+        FreeSocket(receiver);
+        Rely_Reset();
+        int32_t childPort = 0;
+        const int32_t sender = ReliableSocket(&childPort);
+        SendUdp(sender, port, "from the other process");
+        const bool acknowledged = PumpUntil([] { return Rely_PendingCount() == 0; });
+        _exit(acknowledged ? 0 : 1);
+    }
+    ASSERT_TRUE(PumpUntil([] { return DataEvents().size() == 1; }));
+    EXPECT_EQ(DataEvents()[0], "from the other process");
+    // The acknowledgement goes out a second later (of this process's clock).
+    After(1.1);
+    int status = -1;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
