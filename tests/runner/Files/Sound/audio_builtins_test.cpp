@@ -314,6 +314,22 @@ TEST_F(AudioBuiltins, BusesAndEffectsAreStructs) {
               "audio_emitter_bus argument 2 incorrect type (string) expecting a Struct.AudioBus");
 }
 
+TEST_F(AudioBuiltins, WithAudioOffStructResultsHoldNoObject) {
+    Captured([] { Audio_Quit(); });
+    g_NoAudio = true;
+    BuiltinCall call;
+    const std::pair<const char*, std::vector<RValue>> calls[] = {
+        {"audio_bus_create", {}}, {"audio_emitter_get_bus", {Real(0)}}, {"audio_effect_create", {Real(2)}}};
+    for (const auto& c : calls) {
+        const char* name = c.first;
+        EXPECT_EQ(Captured([&] { call.Run(name, c.second); }), "") << name;
+        EXPECT_EQ(RValue_Kind(&call.result), VALUE_OBJECT) << name;
+        EXPECT_EQ(call.result.obj, nullptr) << name;
+    }
+    call.Run("audio_play_sound", {Sound(), Real(0), Bool(false)});
+    EXPECT_EQ(RValue_ToReal(&call.result), -1.0);
+}
+
 TEST_F(AudioBuiltins, EmittersAndTheListenerTakeTheirArguments) {
     BuiltinCall call;
     call.Run("audio_emitter_create", {});

@@ -146,6 +146,10 @@ TEST_F(AudioStructs, EffectsInSlotsOwnOneEngineEffectPerSlot) {
     second->SetEffect(7, reverb);
     first->SetEffect(8, reverb); // outside the slots: nothing
     ASSERT_EQ(reverb->engineEffects.size(), 2u);
+    Write(reverb, "bypass", Number(1));
+    for (int32_t handle : reverb->engineEffects)
+        EXPECT_TRUE(Audio_GetMixer()->FindEffect(static_cast<uint32_t>(handle))->IsBypassed()) << "both buses hear it";
+    Write(reverb, "bypass", Number(0));
     int32_t inSlot = -1;
     ASSERT_EQ(VXAL_BusGetEffect(static_cast<uint32_t>(second->handle), 7, &inSlot), 0);
     EXPECT_EQ(inSlot, reverb->engineEffects[1]);
@@ -343,6 +347,29 @@ TEST_F(AudioStructs, TheEqualiserShowsItsBandsReadOnly) {
     Write(eq->bands[1], "gain", Number(2));
     EXPECT_EQ(eq->bands[1]->GetParameterValues()[3], 2.0);
     EXPECT_STREQ(eq->m_prototype->m_className, "EQEffectPrototype");
+}
+
+TEST_F(AudioStructs, AStructThatOnlyInheritsTheClassesHoldsNothingForTheHooks) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    AudioEffectStruct* delay = AudioEffectStruct_Create(1, nullptr);
+    struct Case {
+        VXObjectBase* real;
+        const char* names[2];
+    };
+    const Case cases[] = {{bus, {"gain", "effects"}}, {delay, {"time", "type"}}};
+    for (const Case& c : cases) {
+        VXObjectBase* heir = Parameters({});
+        heir->m_prototype = c.real->m_prototype;
+        for (const char* name : c.names) {
+            Value v;
+            EXPECT_EQ(ErrorFrom([&] { Read(&v, heir, name); }), "<no error>") << name;
+            EXPECT_EQ(RValue_Kind(&v.v), VALUE_UNDEFINED) << name;
+        }
+        EXPECT_EQ(ErrorFrom([&] { Write(heir, "effects", Object(delay), 0); }), "<no error>");
+        EXPECT_EQ(ErrorFrom([&] { Write(heir, "time", Number(1)); }), "<no error>");
+    }
+    EXPECT_EQ(bus->GetEffect(0), nullptr);
+    EXPECT_EQ(delay->GetParameterValues()[1], static_cast<float>(0.2));
 }
 
 TEST_F(AudioStructs, AudioBusMainReadsTheMainBusStruct) {
