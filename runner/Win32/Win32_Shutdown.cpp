@@ -32,6 +32,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/IO/Gesture_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Graphics/Graphics_Video.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Window.h"
@@ -69,6 +70,7 @@ void ShutdownRunner() {
     TimeSource_Shutdown();
     ReleaseGameData();
     DeleteTempDirectory();
+    Video_Shutdown();
     Audio_ReleaseHostTables();
     Profiler_Shutdown();
     Audio_Quit();

@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
+#include "Files/Graphics/Graphics_Video.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"

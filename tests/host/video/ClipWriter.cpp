@@ -90,10 +90,10 @@ bool WriteClip(const std::string& path, const ClipSpec& spec, std::string* error
         written = false;
         break;
       }
-      const uint32_t c = spec.colours[i];
       for (int y = 0; y < spec.height; ++y) {
         uint8_t* row = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < spec.width; ++x) {
+          const uint32_t c = spec.pattern ? spec.colours[i] ^ uint32_t(x * 3 + y * 5 + (x * y) % 251) : spec.colours[i];
           row[x * 4 + 0] = uint8_t(c);        // blue
           row[x * 4 + 1] = uint8_t(c >> 8);   // green
           row[x * 4 + 2] = uint8_t(c >> 16);  // red

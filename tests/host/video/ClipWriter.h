@@ -11,6 +11,7 @@ struct ClipSpec {
   int width = 64, height = 48;
   int framesPerSecond = 10;
   std::vector<uint32_t> colours;  // one frame each, 0xRRGGBB
+  bool pattern = false;           // each pixel's colour mixed with its position, so frames are not flat
   int sampleRate = 0;             // 0: no audio stream
   int channels = 2;
   double toneHz = 440.0;

@@ -48,11 +48,11 @@ protected:
         ASSERT_TRUE(png_image_write_to_file(&image, (dir / "game" / "splash.png").c_str(), 0, pixels, 0, nullptr));
     }
 
-    // The parent's exit code; its output lands in parent.txt.
-    int RunParent(const char* mode) {
+    // The parent's exit code when it hands over to `program`; its output lands in parent.txt.
+    int RunParent(const char* mode, const char* program = KW_RUNNER_PATH) {
         std::string script = std::string("exec \"$0\" \"$1\" /game \"-game game.win -normalprocesspriority\" ") +
                              mode + " >parent.txt 2>&1";
-        const char* argv[] = {"/bin/sh", "-c", script.c_str(), KW_GAME_CHANGE_PARENT, KW_RUNNER_PATH, nullptr};
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), KW_GAME_CHANGE_PARENT, program, nullptr};
         host::proc::SpawnOptions options;
         options.workingDirectory = dir.c_str();
         pid_t pid = -1;
@@ -83,14 +83,7 @@ TEST_F(GameChangeTest, AChildThatEndsWithoutAFrameEndsTheParentWithItsStatus) {
 }
 
 TEST_F(GameChangeTest, AProgramThatCannotStartLeavesTheGameRunning) {
-    std::string script = "exec \"$0\" /nonexistent/runner \"\" \"\" windowed >parent.txt 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", script.c_str(), KW_GAME_CHANGE_PARENT, nullptr};
-    host::proc::SpawnOptions options;
-    options.workingDirectory = dir.c_str();
-    pid_t pid = -1;
-    ASSERT_EQ(host::proc::Spawn("/bin/sh", const_cast<char* const*>(argv), options, &pid), 0);
-    int status = host::proc::WaitForExit(pid);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 7) << "game_change returned";
+    EXPECT_EQ(RunParent("windowed", "/nonexistent/runner"), 7) << "game_change returned";
     EXPECT_NE(ParentOutput().find("CreateProcess() failed with error code: 0x2\n"), std::string::npos)
         << ParentOutput();
 }
