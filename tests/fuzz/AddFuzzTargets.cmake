@@ -62,3 +62,5 @@ kw_fuzz_target(fuzz_client_handshake)
 kw_fuzz_target(fuzz_rely_incoming)
 # CSV texts of load_csv.
 kw_fuzz_target(fuzz_csv)
+# Secure map texts of ds_map_secure_load and ds_map_secure_load_buffer.
+kw_fuzz_target(fuzz_secure_map)
