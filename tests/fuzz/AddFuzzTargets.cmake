@@ -64,3 +64,5 @@ kw_fuzz_target(fuzz_rely_incoming)
 kw_fuzz_target(fuzz_csv)
 # Secure map texts of ds_map_secure_load and ds_map_secure_load_buffer.
 kw_fuzz_target(fuzz_secure_map)
+# Zip archives extracted from memory.
+kw_fuzz_target(fuzz_unzip)
