@@ -147,41 +147,29 @@ void NeuQuant::BuildIndex() {
 
 int32_t NeuQuant::Search(int32_t b, int32_t g, int32_t r) const {
     int32_t best = 1000, found = -1;
+    // d is the green distance already known to be below the best.
+    auto consider = [&](int32_t at, int32_t d) {
+        const int32_t* p = m_Colours[at];
+        d = std::abs(d) + std::abs(p[0] - b);
+        if (d < best) {
+            d += std::abs(p[2] - r);
+            if (d < best) {
+                best = d;
+                found = at;
+            }
+        }
+    };
     int32_t i = m_GreenIndex[g & 0xFF], j = i - 1;
     while (i < kNetSize || j >= 0) {
         if (i < kNetSize) {
-            const int32_t* p = m_Colours[i];
-            int32_t d = p[1] - g;
-            if (d >= best) {
-                i = kNetSize;
-            } else {
-                const int32_t at = i++;
-                d = std::abs(d) + std::abs(p[0] - b);
-                if (d < best) {
-                    d += std::abs(p[2] - r);
-                    if (d < best) {
-                        best = d;
-                        found = at;
-                    }
-                }
-            }
+            const int32_t d = m_Colours[i][1] - g;
+            if (d >= best) i = kNetSize;
+            else consider(i++, d);
         }
         if (j >= 0) {
-            const int32_t* p = m_Colours[j];
-            int32_t d = g - p[1];
-            if (d >= best) {
-                j = -1;
-            } else {
-                const int32_t at = j--;
-                d = std::abs(d) + std::abs(p[0] - b);
-                if (d < best) {
-                    d += std::abs(p[2] - r);
-                    if (d < best) {
-                        best = d;
-                        found = at;
-                    }
-                }
-            }
+            const int32_t d = g - m_Colours[j][1];
+            if (d >= best) j = -1;
+            else consider(j--, d);
         }
     }
     return found;
