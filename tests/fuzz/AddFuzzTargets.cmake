@@ -67,3 +67,7 @@ kw_fuzz_target(fuzz_websocket_url)
 kw_fuzz_target(fuzz_websocket_client_reader)
 # What the live-wallpaper host sends.
 kw_fuzz_target(fuzz_wallpaper_host)
+# Secure map texts of ds_map_secure_load and ds_map_secure_load_buffer.
+kw_fuzz_target(fuzz_secure_map)
+# Zip archives extracted from memory.
+kw_fuzz_target(fuzz_unzip)

@@ -21,6 +21,7 @@
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Runner/Runner_Zip.h"
 #include "Files/Support/Support_CSV.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
@@ -386,6 +387,17 @@ KW_BUILTIN(F_file_bin_write_byte) {
 // the numbering stays, doing nothing until their units take these rows over.
 void FileStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
+// zip_unzip(archive, folder): the archive from the save area when it is there, else from the
+// bundle; the folder in the save area.
+KW_BUILTIN(F_zip_unzip) {
+    (void)self, (void)other;
+    KW_ARGS(2);
+    const char* name = Arg_GetString(args, 0);
+    std::string archive = ResolveForReading(name);
+    if (archive.empty()) archive = ResolveForWriting(name);
+    RValue_AssignReal(&result, Zip_Unzip(archive.c_str(), ResolveForWriting(Arg_GetString(args, 1)).c_str()));
+}
+
 KW_BUILTIN(F_load_csv) {
     (void)self, (void)other;
     KW_ARGS(1);
@@ -471,7 +483,7 @@ const Row kRows[] = {
     {"json_stringify", F_json_stringify, -1},
     {"json_parse", F_json_parse, 1},
     // Zip archives and CSV.
-    {"zip_unzip", FileStandIn, 2},
+    {"zip_unzip", F_zip_unzip, 2},
     {"zip_unzip_async", FileStandIn, 2},
     {"zip_create", FileStandIn, -1},
     {"zip_add_file", FileStandIn, 3},

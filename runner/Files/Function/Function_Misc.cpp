@@ -16,6 +16,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Native.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
@@ -291,7 +292,7 @@ KW_BUILTIN(F_clipboard_set_text) {
 
 // ---- Stand-ins for built-ins whose subsystems have not landed --------------------------------
 // Each keeps its name at its index and answers undefined: debug_get_callstack (the debugger
-// link), gif_* (GIF writing).
+// link).
 KW_BUILTIN(F_not_built_yet) { (void)result, (void)self, (void)other, (void)argc, (void)args; }
 
 struct Row {
@@ -325,10 +326,10 @@ const Row kAfterExternal[] = {
     {"show_debug_log", miscfn::F_show_debug_log, 1},
     {"debug_event", miscfn::F_debug_event, -1},
     {"debug_get_callstack", F_not_built_yet, 0},
-    {"gif_add_surface", F_not_built_yet, 3},
-    {"gif_save", F_not_built_yet, 2},
-    {"gif_save_buffer", F_not_built_yet, 1},
-    {"gif_open", F_not_built_yet, -1},
+    {"gif_add_surface", F_gif_add_surface, 3},
+    {"gif_save", F_gif_save, 2},
+    {"gif_save_buffer", F_gif_save_buffer, 1},
+    {"gif_open", F_gif_open, -1},
     {"alarm_set", miscfn::F_alarm_set, 2},
     {"alarm_get", miscfn::F_alarm_get, 1},
     {"variable_global_exists", miscfn::F_variable_global_exists, 1},

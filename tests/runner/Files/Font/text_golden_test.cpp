@@ -87,6 +87,14 @@ protected:
         BuiltinCall call;
         call.Run(name, std::move(args));
     }
+    // draw_text with these alignments, which then go back to left and top.
+    static void Aligned(int32_t h, int32_t v, double x, double y, const char* text) {
+        Text_SetHAlign(h);
+        Text_SetVAlign(v);
+        Text("draw_text", x, y, text);
+        Text_SetHAlign(0);
+        Text_SetVAlign(0);
+    }
     void Clear(float r, float g, float b) {
         const float colour[4] = {r, g, b, 1};
         m_device->immediateContext()->clearTarget(frame->views->targetView, colour);
@@ -157,16 +165,10 @@ TEST_F(TextGolden, DefaultFontInEveryPlacing) {
     Target(320, 200, 6, true);
     Clear(30 / 255.0f, 30 / 255.0f, 36 / 255.0f);
     Text("draw_text", 4, 2, "Left {default}");
-    Text_SetHAlign(1);
-    Text("draw_text", 160, 24, "Centre");
-    Text_SetHAlign(2);
-    Text("draw_text", 316, 24, "Right");
-    Text_SetHAlign(0);
-    Text_SetVAlign(1);
-    Text("draw_text", 4, 60, "Middle\nof two");
-    Text_SetVAlign(2);
-    Text("draw_text", 100, 90, "Bottom");
-    Text_SetVAlign(0);
+    Aligned(1, 0, 160, 24, "Centre");
+    Aligned(2, 0, 316, 24, "Right");
+    Aligned(0, 1, 4, 60, "Middle\nof two");
+    Aligned(0, 2, 100, 90, "Bottom");
     Text("draw_text_ext", 4, 96, "wrapped into a narrow column", {16, 120});
     Text("draw_text_colour", 140, 96, "Gradient", {255, 0xFF0000, 0x00FF00, 0x00FFFF, 1});
     Text("draw_text_transformed", 300, 190, "Up", {1, 1, 90});
@@ -232,16 +234,10 @@ TEST_F(TextGolden, DataFontInEveryPlacing) {
     Clear(20 / 255.0f, 40 / 255.0f, 60 / 255.0f);
     Font_SetCurrent(0);
     Text("draw_text", 4, 2, "AVATAR To Wait");
-    Text_SetHAlign(1);
-    Text("draw_text", 160, 26, "Centre\nof two");
-    Text_SetHAlign(2);
-    Text("draw_text", 316, 26, "Right");
-    Text_SetHAlign(0);
-    Text_SetVAlign(1);
-    Text("draw_text", 4, 80, "Middle");
-    Text_SetVAlign(2);
-    Text("draw_text", 100, 100, "Bottom");
-    Text_SetVAlign(0);
+    Aligned(1, 0, 160, 26, "Centre\nof two");
+    Aligned(2, 0, 316, 26, "Right");
+    Aligned(0, 1, 4, 80, "Middle");
+    Aligned(0, 2, 100, 100, "Bottom");
     Text("draw_text_ext", 4, 104, "wrapped into a narrow column", {18, 110});
     Text("draw_text_colour", 130, 100, "Gradient", {0x2020FF, 0x20FF20, 0xFF2020, 0xFFFFFF, 1});
     Text("draw_text_transformed", 306, 196, "Upwards", {1, 1, 90});
