@@ -98,15 +98,7 @@ class TestServer {
   public:
     using Script = std::function<void(Wire&)>;
     explicit TestServer(Script script, SSL_CTX* tls = nullptr) {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 1);
-        socklen_t size = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
+        listener = ListenOnLoopback(&port);
         thread = std::thread([this, script, tls] {
             pollfd p{listener, POLLIN, 0};
             if (poll(&p, 1, 10000) != 1) return;
