@@ -371,8 +371,10 @@ TEST_F(WebSocketClientTest, SecureConnectionsVerifyTheCertificate) {
     {
         TestServer server(echo, tls);
         int ok = -1;
-        const int32_t client = ConnectClient(7, "localhost:" + std::to_string(server.port) + "/secure", true, &ok);
+        // Kind 7 makes a plain URL secure.
+        const int32_t client = ConnectClient(7, "ws://localhost:" + std::to_string(server.port) + "/secure", true, &ok);
         ASSERT_EQ(ok, 1) << g_Log;
+        EXPECT_TRUE(LoggedNow("but URL (ws://localhost:" + std::to_string(server.port) + "/secure) is insecure - upgrading to wss://"));
         SendRaw(client, "over tls", 2);
         ASSERT_TRUE(PumpUntil([&] { return !DataFor(client).empty(); }));
         EXPECT_EQ(DataFor(client)[0].bytes, "echo:over tls");
