@@ -245,11 +245,11 @@ bool vxSocket::UnpackWebSocket(uint8_t** begin, uint8_t** end, uint8_t** payload
             return false;
         }
         if (opcode == 9) {
+            // A control frame is at most 125 bytes (checked above), so the pong always fits.
             uint8_t pong[2 + 125];
-            pong[0] = 0x8A;
-            pong[1] = static_cast<uint8_t>(n);
-            if (n > 0) std::memcpy(pong + 2, payload, static_cast<size_t>(n));
-            Write(pong, 2 + n);
+            int32_t size = sizeof pong;
+            if (WebSocket_EncodeFrameOp(pong, &size, eWSOp_Pong, payload, static_cast<int32_t>(n), nullptr))
+                Write(pong, size);
             continue;
         }
         if (opcode == 10) continue;
