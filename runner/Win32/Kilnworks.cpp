@@ -184,6 +184,8 @@ void Runner_SetEndProcessHook(EndProcessHook hook) { g_EndProcessHook = hook; }
 
 void Runner_EndProcess(int code) {
     if (g_EndProcessHook) g_EndProcessHook(code);
+    // The game ends here too: its temporary folder goes as at a normal shutdown.
+    DeleteTempDirectory();
     std::fflush(stdout);
     std::exit(code);
 }
@@ -260,6 +262,7 @@ bool InitRunner() {
         g_GameSpeed.fixedRate = true;
         FrameTimer::Init();
         Crc32InitTable();
+        CreateTempDirectory();
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();

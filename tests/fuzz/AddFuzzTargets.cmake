@@ -60,6 +60,8 @@ kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
 # Reliable-UDP datagrams, acknowledgements and resends.
 kw_fuzz_target(fuzz_rely_incoming)
+# CSV texts of load_csv.
+kw_fuzz_target(fuzz_csv)
 # WebSocket URLs, and the upgrade responses and frames a WebSocket client reads.
 kw_fuzz_target(fuzz_websocket_url)
 kw_fuzz_target(fuzz_websocket_client_reader)

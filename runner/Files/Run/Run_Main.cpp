@@ -25,6 +25,7 @@
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"

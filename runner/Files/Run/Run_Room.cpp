@@ -21,6 +21,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_AppSurface.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Code/Code_Object.h"
@@ -345,6 +346,7 @@ void Run_StartRoom(int32_t index, bool first) {
         built = true;
     }
     CRoom* room = g_CurrentRoom;
+    Room_UpdateApplicationSurfaceSize();
     Layer_AttachPendingLayers(room);
     Particle_RestoreLayers();
     UILayer_Layout();
