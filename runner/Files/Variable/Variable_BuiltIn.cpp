@@ -737,7 +737,6 @@ KW_GETTER(Get_font_texture_page_size) {
     return true;
 }
 KW_SETTER(Set_font_texture_page_size) { KW_UNUSED; g_FontTexturePageSize = RValue_ToInt32(value); return true; }
-KW_GETTER(Get_undefined_value) { KW_UNUSED; SetUndefined(out); return true; }
 // A struct value holding no object before audio start-up and with audio off.
 KW_GETTER(Get_audio_bus_main) {
     KW_UNUSED;
