@@ -16,6 +16,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/Function/Function_Math_Internal.h"
+#include "Files/Networking/Network_Bytes.h"
 #include "Files/Networking/Winsock/vxSocketM.h"
 #include "Files/Networking/vxSocket.h"
 #include "Files/Object/Object_Main.h"
@@ -345,8 +346,7 @@ void NetworkManager::Connect() {
 int32_t NetworkManager::Send(const char* text, int32_t count) {
     if (!socket) return -1;
     std::string message(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        message[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(count) >> (8 * i));
+    Net_WriteLe32(reinterpret_cast<uint8_t*>(message.data()), static_cast<uint32_t>(count));
     message.append(text, static_cast<size_t>(count));
     const int32_t result = socket->Write(message.data(), static_cast<int32_t>(message.size()));
     if (result < 0) g_DebugConsole.Output("Error sending packet. Error code: %i!\n", result);
@@ -378,9 +378,7 @@ void NetworkManager::Process() {
         if (n <= 0) break;
         pending.append(reinterpret_cast<const char*>(socket->m_pReadBuffer), static_cast<size_t>(n));
         while (socket && pending.size() >= 4) {
-            const uint32_t length = static_cast<uint8_t>(pending[0]) | static_cast<uint32_t>(static_cast<uint8_t>(pending[1])) << 8 |
-                                    static_cast<uint32_t>(static_cast<uint8_t>(pending[2])) << 16 |
-                                    static_cast<uint32_t>(static_cast<uint8_t>(pending[3])) << 24;
+            const uint32_t length = Net_ReadLe32(reinterpret_cast<const uint8_t*>(pending.data()));
             if (length > kWallpaperMessageLimit) {
                 g_DebugConsole.Output("NetworkManager::Process, message of %u bytes is over the limit, dropping the "
                                       "connection.\n",

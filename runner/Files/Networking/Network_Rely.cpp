@@ -8,6 +8,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Network.h"
+#include "Files/Networking/Network_Bytes.h"
 #include "Files/Networking/vxSocket.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Timing.h"
@@ -46,16 +47,6 @@ uint32_t g_Sequence = 1;
 std::list<RelyReceiver> g_Receivers; // creation order
 std::list<RelyPending> g_Resend;     // oldest send first
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The counter skips 0 when it wraps: a receiver's ring starts zero-filled, so a packet numbered
 // 0 would read as already received.
 uint32_t TakeSequence() {
@@ -74,13 +65,13 @@ int32_t BuildPacket(uint8_t type, const void* payload, int32_t size, uint32_t* s
     IBuffer* buffer = GetBufferByIndex(id);
     if (!buffer) return -1;
     uint8_t* p = buffer->m_pData;
-    PutLe32(p, 0);
+    Net_WriteLe32(p, 0);
     p[4] = type;
     p[5] = p[6] = p[7] = 0;
-    PutLe32(p + 8, *sequence);
+    Net_WriteLe32(p + 8, *sequence);
     if (size > 0) std::memcpy(p + kRelyHeaderSize, payload, static_cast<size_t>(size));
     buffer->m_UsedSize = size + kRelyHeaderSize;
-    PutLe32(p, Crc32Block(p + 4, buffer->m_UsedSize - 4));
+    Net_WriteLe32(p, Crc32Block(p + 4, buffer->m_UsedSize - 4));
     return id;
 }
 
@@ -104,7 +95,7 @@ void RelyReceiver::SendAcks() {
     if (n == 0) return;
     uint8_t list[kRelyRingSize * 4];
     for (int32_t i = 0; i < n; ++i)
-        PutLe32(list + 4 * i, received[(ackStart + i) % kRelyRingSize]);
+        Net_WriteLe32(list + 4 * i, received[(ackStart + i) % kRelyRingSize]);
     uint32_t sequence;
     const int32_t packet = BuildPacket(2, list, 4 * n, &sequence);
     if (packet >= 0) {
@@ -119,7 +110,7 @@ const uint8_t* Rely_ProcessIncoming(vxSocket* socket, const uint8_t* datagram, i
     const char* address = socket->m_PeerAddressText;
     const int32_t port = socket->m_Port;
     // Too short for its header is as unusable as damaged: nothing past the end is read.
-    if (size < kRelyUnsequencedHeaderSize || Crc32Block(datagram + 4, size - 4) != Le32(datagram)) {
+    if (size < kRelyUnsequencedHeaderSize || Crc32Block(datagram + 4, size - 4) != Net_ReadLe32(datagram)) {
         LogDamaged(address, port);
         return nullptr;
     }
@@ -136,13 +127,13 @@ const uint8_t* Rely_ProcessIncoming(vxSocket* socket, const uint8_t* datagram, i
         LogDamaged(address, port);
         return nullptr;
     }
-    if (!Rely_RecordReceived(socket->m_Id, address, port, Le32(datagram + 8))) return nullptr;
+    if (!Rely_RecordReceived(socket->m_Id, address, port, Net_ReadLe32(datagram + 8))) return nullptr;
     if (type == 1) {
         *payloadSize = size - kRelyHeaderSize;
         return datagram + kRelyHeaderSize;
     }
     for (int32_t i = 3; i < size / 4; ++i)
-        FreeAcknowledged(Le32(datagram + 4 * i));
+        FreeAcknowledged(Net_ReadLe32(datagram + 4 * i));
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Networking/Network_Events.h"
+#include "Files/Networking/Network_Bytes.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Table.h"
 #include "Files/Networking/WebSocket_Client.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* kUnit = "Files/Networking/vxServer";
 constexpr int32_t kDatagramReadBuffer = 65536;
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Writes the debugger's bytes to its client for the length of one packet.
 class DbgTCPServer_Socket final : public DbgSocket {
@@ -214,8 +210,8 @@ void vxServer::HandleMessage(vxSocket* client, const uint8_t* bytes, int32_t n, 
         return;
     }
     if (!datagram && client->m_ClientState == eClientState_Login) {
-        if (n >= kHelloSize && Le32(bytes) == kHelloWord1 && Le32(bytes + 4) == kHelloWord2 &&
-            Le32(bytes + 8) == static_cast<uint32_t>(kHelloSize)) {
+        if (n >= kHelloSize && Net_ReadLe32(bytes) == kHelloWord1 && Net_ReadLe32(bytes + 4) == kHelloWord2 &&
+            Net_ReadLe32(bytes + 8) == static_cast<uint32_t>(kHelloSize)) {
             uint8_t answer[kAnswerSize];
             const uint32_t words[3] = {kAnswerWord1, kAnswerWord2, static_cast<uint32_t>(kAnswerSize)};
             for (int w = 0; w < 3; ++w)
@@ -240,13 +236,13 @@ void vxServer::HandleMessage(vxSocket* client, const uint8_t* bytes, int32_t n, 
         return;
     }
     if (datagram || client->m_ClientState == eClientState_Connected) {
-        if (client->m_Debugger && n >= 8 && Le32(bytes) == kDebuggerMagic && Le32(bytes + 4) == kDebuggerHeaderSize) {
+        if (client->m_Debugger && n >= 8 && Net_ReadLe32(bytes) == kDebuggerMagic && Net_ReadLe32(bytes + 4) == kDebuggerHeaderSize) {
             DbgTCPServer_Socket link(client);
             ProcessDebugPacket(&link, bytes, n);
             return;
         }
-        if (Socket_IsDatagramKind(client->m_Kind) && n > 11 && Le32(bytes) == kFrameMagic && Le32(bytes + 4) == 12) {
-            const int32_t size = static_cast<int32_t>(Le32(bytes + 8));
+        if (Socket_IsDatagramKind(client->m_Kind) && n > 11 && Net_ReadLe32(bytes) == kFrameMagic && Net_ReadLe32(bytes + 4) == 12) {
+            const int32_t size = static_cast<int32_t>(Net_ReadLe32(bytes + 8));
             if (size >= 0 && n - 12 >= size) {
                 bytes += 12;
                 n = size;

@@ -133,17 +133,11 @@ class WallpaperHostTest : public WallpaperTest {
     void SetUp() override {
         WallpaperTest::SetUp();
         g_Wallpaper = true;
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 1);
-        socklen_t size = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
-        NetworkManager::Start(ntohs(a.sin_port));
+        int32_t port = 0;
+        listener = ListenOnLoopback(&port);
+        NetworkManager::Start(static_cast<uint32_t>(port));
         ASSERT_NE(NetworkManager_Get(), nullptr);
-        EXPECT_TRUE(Logged("Connecting to localhost:" + std::to_string(ntohs(a.sin_port))));
+        EXPECT_TRUE(Logged("Connecting to localhost:" + std::to_string(port)));
         host = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         ASSERT_GE(host, 0);
         // Each test write goes out at once (a message may be split on purpose).

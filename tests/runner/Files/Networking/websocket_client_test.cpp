@@ -98,15 +98,7 @@ class TestServer {
   public:
     using Script = std::function<void(Wire&)>;
     explicit TestServer(Script script, SSL_CTX* tls = nullptr) {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 1);
-        socklen_t size = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
+        listener = ListenOnLoopback(&port);
         thread = std::thread([this, script, tls] {
             pollfd p{listener, POLLIN, 0};
             if (poll(&p, 1, 10000) != 1) return;
@@ -379,8 +371,10 @@ TEST_F(WebSocketClientTest, SecureConnectionsVerifyTheCertificate) {
     {
         TestServer server(echo, tls);
         int ok = -1;
-        const int32_t client = ConnectClient(7, "localhost:" + std::to_string(server.port) + "/secure", true, &ok);
+        // Kind 7 makes a plain URL secure.
+        const int32_t client = ConnectClient(7, "ws://localhost:" + std::to_string(server.port) + "/secure", true, &ok);
         ASSERT_EQ(ok, 1) << g_Log;
+        EXPECT_TRUE(LoggedNow("but URL (ws://localhost:" + std::to_string(server.port) + "/secure) is insecure - upgrading to wss://"));
         SendRaw(client, "over tls", 2);
         ASSERT_TRUE(PumpUntil([&] { return !DataFor(client).empty(); }));
         EXPECT_EQ(DataFor(client)[0].bytes, "echo:over tls");
