@@ -1,14 +1,11 @@
 #pragma once
-// Stand-in for particles and layer effects until they land.
+// Start-up and shutdown of the particles, and the stand-ins still waiting for their units:
+// the shape images and textures, the legacy effects and the layer effects manager.
+// The particle tables themselves are Particle_System.h and Particle_Type.h.
 
-void Particle_ClearAll();
-void Particle_FreeAll();
 void Particle_CreateShapeTextures();
 // Finds the particle shape images among the embedded images (after EMBI is read).
 void Particle_FindShapeImages();
-void Particle_UpdateAll();
-void Particle_RecordLayers();
-void Particle_RestoreLayers();
 void Particle_ClearLegacyEffects();
 
 void EffectsManager_Init();
@@ -16,6 +13,3 @@ void EffectsManager_Step();
 void EffectsManager_RoomStart();
 void EffectsManager_RoomEnd();
 void EffectsManager_Clean();
-
-// Slots of particle systems and particle types (live or free); none until particles land.
-int ParticleSystem_GetSlotCount();

@@ -24,6 +24,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -341,7 +342,10 @@ void Run_Update() {
     SequenceManager_PerformRoomEvents(3, 2);
     HandleStep(2);
     if (phaseEnd()) return;
-    Particle_UpdateAll();
+    RunTrace("ParticleSystem_UpdateAll");
+    Profiler_EnterZone("ParticleSystem_UpdateAll");
+    ParticleSystem_UpdateAll();
+    Profiler_LeaveZone();
     if (g_Wallpaper) Wallpaper_Process();
 }
 
@@ -403,6 +407,7 @@ void UpdateActiveLists() {
     depthChanges.swap(g_LayerChanges);
     for (CInstance* instance : depthChanges) Layer_UpdateInstanceDepth(g_CurrentRoom, instance);
     Layer_RemovePendingElements();
+    ParticleSystem_ApplyDepthChanges();
     Audio_SubTick();
 }
 

@@ -20,6 +20,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GCObjects_Class.h"
@@ -240,7 +241,7 @@ void Run_EndRoom(bool gameEnding) {
         FreeDeadInstances(true);
     }
     g_NewRoomRequest = saved;
-    Particle_RecordLayers();
+    ParticleSystem_SaveLayers();
     IO_VirtualKeysDisableAll();
     Run_ResetCarriedInstances(true);
     Layer_DetachPendingLayers(room);
@@ -345,8 +346,8 @@ void Run_StartRoom(int32_t index, bool first) {
         built = true;
     }
     CRoom* room = g_CurrentRoom;
+    ParticleSystem_RestoreLayers();
     Layer_AttachPendingLayers(room);
-    Particle_RestoreLayers();
     UILayer_Layout();
     Run_PlaceCarriedInstances();
     Layer_SetupRoomElements(room);
