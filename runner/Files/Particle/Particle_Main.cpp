@@ -1,6 +1,7 @@
 #include "Files/Particle/Particle_Main.h"
 
 #include "Files/Particle/Particle_Emitter.h"
+#include "Files/Particle/Particle_Shapes.h"
 #include "Files/Particle/Particle_Simulation.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Particle/Particle_Type.h"
@@ -15,10 +16,9 @@ void Particle_FreeAll() {
         nullptr);
     ParticleType_FreeAll();
     ParticleSystem_DestroyAll();
+    Particle_FreeShapeTextures();
 }
 
-void Particle_CreateShapeTextures() {}
-void Particle_FindShapeImages() {}
 void Particle_ClearLegacyEffects() {}
 
 void EffectsManager_Init() {}

@@ -20,7 +20,8 @@ void Particle_UpdateColour(Particle* particle);
 void ParticleSystem_Update(int32_t system);
 // The caller sets the world matrix of a local-space system.
 void ParticleSystem_Draw(int32_t system, int32_t colour, float alpha);
+// Particles first, first + step, ... up to but not including end, tinted by colour and alpha.
 void ParticleEmitter_DrawRange(ParticleSystem* system, ParticleEmitter* emitter, int32_t first, int32_t end,
-                               int32_t step);
+                               int32_t step, int32_t colour, float alpha);
 // The triangle wave of every wiggle: -1 at phase 0, +1 at phase q/2.
 float Particle_Tri(int32_t p, int32_t q);
