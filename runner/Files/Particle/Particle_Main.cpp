@@ -1,6 +1,7 @@
 #include "Files/Particle/Particle_Main.h"
 
 #include "Files/Particle/Particle_Emitter.h"
+#include "Files/Particle/Particle_Legacy.h"
 #include "Files/Particle/Particle_Shapes.h"
 #include "Files/Particle/Particle_Simulation.h"
 #include "Files/Particle/Particle_System.h"
@@ -17,9 +18,9 @@ void Particle_FreeAll() {
     ParticleType_FreeAll();
     ParticleSystem_DestroyAll();
     Particle_FreeShapeTextures();
+    LegacyEffects_Reset();
 }
 
-void Particle_ClearLegacyEffects() {}
 
 void EffectsManager_Init() {}
 void EffectsManager_Step() { RunTrace("EffectsManager_Step"); }

@@ -1,13 +1,12 @@
 #pragma once
-// Start-up and shutdown of the particles, and the stand-ins still waiting for their units:
-// the legacy effects and the layer effects manager.
+// Start-up and shutdown of the particles, and the stand-in still waiting for its unit: the
+// layer effects manager.
 // The particle tables themselves are Particle_System.h and Particle_Type.h.
 
 // The built-in shape textures from the runner's image table (game start-up).
 void Particle_CreateShapeTextures();
 // Finds the particle shape images among the embedded images (after EMBI is read).
 void Particle_FindShapeImages();
-void Particle_ClearLegacyEffects();
 
 void EffectsManager_Init();
 void EffectsManager_Step();

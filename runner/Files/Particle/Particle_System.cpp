@@ -6,6 +6,7 @@
 
 #include "Files/Particle/Particle_Asset.h"
 #include "Files/Particle/Particle_Emitter.h"
+#include "Files/Particle/Particle_Legacy.h"
 #include "Files/Particle/Particle_Simulation.h"
 #include "Files/Particle/Particle_Type.h"
 #include "Files/Room/Room_Layers.h"
@@ -427,4 +428,5 @@ int32_t ParticleSystem_GetSlotCount() { return g_DirectCount + g_SortedCount; }
 void Particle_ClearAll() {
     ParticleType_FreeAll();
     ParticleSystem_DestroyAll();
+    LegacyEffects_Reset();
 }

@@ -19,6 +19,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Particle/Particle_Legacy.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
@@ -321,7 +322,7 @@ void Run_FreeCarriedInstances() {
 void Run_StartRoom(int32_t index, bool first) {
     g_NewRoomRequest = ROOM_REQUEST_NONE;
     if (first) IO_ClearInputState();
-    Particle_ClearLegacyEffects();
+    LegacyEffects_Clear();
     if (g_LiveRooms.size() < static_cast<size_t>(index) + 1) g_LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
     g_CurrentRoomIndex = index;
     RunTrace("Run_StartRoom %d", index);
