@@ -280,6 +280,7 @@ void ResetLayer(CRoomLayer* layer) {
     layer->effectEnabled = layer->effectEnabledRequested = 1;
     layer->effectParams = nullptr;
     layer->shader = -1;
+    layer->effectSystem = -1;
     layer->elements = LayerElementList{};
     layer->next = layer->prev = nullptr;
     layer->gcProxy = nullptr;
