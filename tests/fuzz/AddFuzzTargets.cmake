@@ -58,3 +58,5 @@ kw_fuzz_target(fuzz_virtual_key_save)
 kw_fuzz_target(fuzz_socket_unpack)
 kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
+# PSEM then PSYS bodies, and systems made from what they load.
+kw_fuzz_target(fuzz_particle_chunks)

@@ -1,6 +1,9 @@
 // The PSEM and PSYS chunks: entries into templates, types and assets, systems made from them,
 // and damaged chunks refused.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -146,6 +149,47 @@ TEST_F(ParticleChunkTest, DamagedChunksFailTheLoad) {
     image = good;
     EXPECT_TRUE(Load("PSEM"));
     EXPECT_TRUE(Load("PSYS"));
+}
+
+// KW_UPDATE_CORPUS=<folder> writes the fuzz target's seed inputs: writer images whose first two
+// words give the PSEM and PSYS body positions.
+TEST_F(ParticleChunkTest, FuzzCorpusSeeds) {
+    const char* folder = std::getenv("KW_UPDATE_CORPUS");
+    if (!folder) GTEST_SKIP() << "KW_UPDATE_CORPUS not set";
+    datafile::ParticleEmitterEntry burst = EmitterEntry("burst");
+    burst.mode = 1;
+    burst.number = 5;
+    burst.width = burst.height = 20;
+    burst.lifeMin = burst.lifeMax = 3;
+    burst.deathNumber = 1;
+    burst.deathType = 0;
+    datafile::ParticleEmitterEntry absent;
+    absent.present = false;
+    datafile::ParticleSystemEntry s;
+    s.templates = {1, 0, 7};
+    datafile::ParticleSystemEntry absentSystem;
+    absentSystem.present = false;
+    datafile::ParticleSystemEntry unnamed;
+    unnamed.name = "";
+    unnamed.globalSpace = true;
+    unnamed.templates = {0};
+    const struct {
+        const char* name;
+        std::vector<datafile::ParticleEmitterEntry> emitters;
+        std::vector<datafile::ParticleSystemEntry> systems;
+    } seeds[] = {{"one_system", {EmitterEntry("a"), burst}, {s}},
+                 {"empty_slots", {absent, burst}, {absentSystem, unnamed}},
+                 {"no_systems", {burst}, {}}};
+    for (const auto& seed : seeds) {
+        Build(seed.emitters, seed.systems);
+        uint32_t length = 0;
+        const auto psem = static_cast<uint32_t>(PayloadOf("PSEM", &length) - 8);
+        const auto psys = static_cast<uint32_t>(PayloadOf("PSYS", &length) - 8);
+        PutU32(0, psem);
+        PutU32(4, psys);
+        std::ofstream(std::string(folder) + "/" + seed.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
 }
 
 } // namespace
