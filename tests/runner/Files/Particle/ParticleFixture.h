@@ -57,3 +57,14 @@ protected:
         return ParticleEmitter_Get(system, emitter)->particles[index];
     }
 };
+
+// One script-made system (on the current room) and one default type.
+class ParticleSystemTypeTest : public ParticleTest {
+protected:
+    int32_t system = -1, type = -1;
+    void SetUp() override {
+        ParticleTest::SetUp();
+        system = ParticleSystem_CreateOnLayer(-1, true, -1);
+        type = ParticleType_Create();
+    }
+};

@@ -1,4 +1,6 @@
 // The particle built-ins: registration, argument checks, lenient tests and the effects.
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Result.h"
 #include "Files/Particle/Particle_Legacy.h"
@@ -140,6 +142,49 @@ TEST_F(ParticleBuiltinTest, EffectsGoToTheirSystems) {
     EXPECT_EQ(ParticleSystem_CountParticles(layer->effectSystem), 1); // layer systems are left alone
     EXPECT_EQ(Error("effect_create_layer", {Real(4321), Real(0), Real(0), Real(0), Real(0), Real(0)}),
               "effect_create_layer invalid argument 1 layer ID (4321) does not exist");
+}
+
+TEST_F(ParticleBuiltinTest, InfoOfASystemAndOfAnAsset) {
+    // An asset with templates A, B lists B then A, matching a system's emitters 0 and 1.
+    const int32_t typeA = ParticleType_Create(), typeB = ParticleType_Create();
+    ParticleType_SetLife(typeB, 10, 20);
+    ParticleEmitter* a = ParticleTemplate_New();
+    a->particleType = typeA;
+    a->number = 0;
+    ParticleEmitter* b = ParticleTemplate_New();
+    b->particleType = typeB;
+    b->number = 3;
+    b->mode = EMITTER_MODE_BURST;
+    b->delayMin = b->delayMax = 5; // no burst at creation
+    auto* asset = new ParticleSystemAsset();
+    asset->newToOld = 1;
+    asset->templates = {ParticleTemplate_Append(a), ParticleTemplate_Append(b)};
+    const int32_t index = ParticleSystemAsset_Append(asset);
+
+    BuiltinCall info;
+    RValue& r = info.Run("particle_get_info", {Ref(0x100000B, index)});
+    ASSERT_EQ(RValue_Kind(&r), VALUE_OBJECT);
+    EXPECT_EQ(RValue_AsReal(VXObjectBase_FindNamedMember(r.obj, "oldtonew")), 0);
+    RValue* emitters = VXObjectBase_FindNamedMember(r.obj, "emitters");
+    ASSERT_NE(emitters, nullptr);
+    ASSERT_EQ(RValueArray_GetLength(emitters->arr), 2);
+    RValue* first = RValueArray_GetItem(emitters->arr, 0);
+    RValue* type = VXObjectBase_FindNamedMember(first->obj, "parttype");
+    ASSERT_EQ(RValue_Kind(type), VALUE_OBJECT);
+    EXPECT_EQ(RValue_AsReal(VXObjectBase_FindNamedMember(type->obj, "life_max")), 20);
+    EXPECT_EQ(RValue_AsReal(VXObjectBase_FindNamedMember(first->obj, "number")), 3);
+
+    const int32_t s = ParticleSystem_Create(index, -1, true, nullptr, -1);
+    BuiltinCall sys;
+    RValue& si = sys.Run("part_system_get_info", {Real(s)});
+    ASSERT_EQ(RValue_Kind(&si), VALUE_OBJECT);
+    RValue* list = VXObjectBase_FindNamedMember(si.obj, "emitters");
+    ASSERT_EQ(RValueArray_GetLength(list->arr), 2);
+    EXPECT_EQ(RValue_AsReal(VXObjectBase_FindNamedMember(RValueArray_GetItem(list->arr, 0)->obj, "number")), 3);
+    // An emitter of a live system with number 0 gives no type.
+    EXPECT_EQ(RValue_Kind(VXObjectBase_FindNamedMember(RValueArray_GetItem(list->arr, 1)->obj, "parttype")), VALUE_UNDEFINED);
+    EXPECT_EQ(Error("part_system_get_info", {Real(99)}),
+              "part_system_get_info argument 1 invalid reference to (particle_system_instance) - requested 99");
 }
 
 } // namespace

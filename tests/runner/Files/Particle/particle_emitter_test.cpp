@@ -5,14 +5,8 @@
 
 namespace {
 
-class ParticleEmitterTest : public ParticleTest {
+class ParticleEmitterTest : public ParticleSystemTypeTest {
 protected:
-    int32_t system = -1, type = -1;
-    void SetUp() override {
-        ParticleTest::SetUp();
-        system = ParticleSystem_CreateOnLayer(-1, true, -1);
-        type = ParticleType_Create();
-    }
     // Particles of one burst into a fresh emitter.
     int32_t BurstCount(float number) {
         const int32_t e = ParticleEmitter_Create(system);

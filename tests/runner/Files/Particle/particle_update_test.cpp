@@ -6,14 +6,8 @@
 
 namespace {
 
-class ParticleUpdateTest : public ParticleTest {
+class ParticleUpdateTest : public ParticleSystemTypeTest {
 protected:
-    int32_t system = -1, type = -1;
-    void SetUp() override {
-        ParticleTest::SetUp();
-        system = ParticleSystem_CreateOnLayer(-1, true, -1);
-        type = ParticleType_Create();
-    }
     Particle* One(float x = 0, float y = 0) {
         ParticleSystem_CreateParticles(system, x, y, type, 1);
         return At(system, 0, Emitter(system, 0)->particleCount - 1);
