@@ -34,6 +34,8 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_RunnerImages.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -257,6 +259,7 @@ void Runner_RelocateAtFiles(const char* folder) {
 
 bool InitRunner() {
     try {
+        RunnerImages_Init(g_RunnerImageTable);
         InitTimer();
         g_GameSpeed.fps.exchange(0.0);
         g_GameSpeed.fixedRate = true;

@@ -23,6 +23,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"

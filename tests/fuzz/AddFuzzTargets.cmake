@@ -71,3 +71,5 @@ kw_fuzz_target(fuzz_wallpaper_host)
 kw_fuzz_target(fuzz_secure_map)
 # Zip archives extracted from memory.
 kw_fuzz_target(fuzz_unzip)
+# PSEM then PSYS bodies, and systems made from what they load.
+kw_fuzz_target(fuzz_particle_chunks)

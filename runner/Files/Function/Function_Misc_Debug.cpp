@@ -30,7 +30,8 @@
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_Emitter.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/Particle/Particle_Type.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -133,9 +134,10 @@ TableCount AudioEmitters() {
 }
 TableCount ParticleSystems() {
     TableCount c;
-    c.allocated = ParticleSystem_GetSlotCount();
+    c.count = ParticleSystem_Count(&c.maxIndex, &c.allocated);
     return c;
 }
+TableCount ParticleEmitters() { return {g_ParticleEmitterCount, -1, 0}; }
 TableCount ParticleTypes() {
     TableCount c;
     c.count = ParticleType_Count(&c.maxIndex, &c.allocated);
@@ -167,7 +169,7 @@ const ResourceRow kResourceRows[] = {
     {"surface", "Surfaces: %d\n", NotBuiltYet, false},
     {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", AudioEmitters, true},
     {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", ParticleSystems, true},
-    {"partEmitter", "Particle Emitters: %d\n", NotBuiltYet, false},
+    {"partEmitter", "Particle Emitters: %d\n", ParticleEmitters, false},
     {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleTypes, true},
     {"timeSource", "Time Sources: %d\n", TimeSources, false},
     {"sprite", "Sprites: %d\n", NotBuiltYet, false},

@@ -18,7 +18,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Resource_Internal.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_Asset.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"

@@ -20,6 +20,8 @@ bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != null
 
 int32_t ParticleType_GetSlotCount() { return g_TypeSlots; }
 
+ParticleType* const* ParticleType_Table() { return g_Types; }
+
 int32_t ParticleType_Create() {
     int32_t index = 0;
     while (index < g_TypeSlots && g_Types[index]) ++index;

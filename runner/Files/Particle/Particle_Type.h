@@ -56,6 +56,8 @@ void ParticleType_Clear(int32_t index);
 void ParticleType_Destroy(int32_t index);
 bool ParticleType_Exists(int32_t index);
 int32_t ParticleType_GetSlotCount();
+// The slots (null for empty ones), ParticleType_GetSlotCount() of them; for argument checks.
+ParticleType* const* ParticleType_Table();
 // Live types; maxIndex the last live index (-1 none); allocated the slot count.
 int32_t ParticleType_Count(int32_t* maxIndex, int32_t* allocated);
 void ParticleType_FreeAll();

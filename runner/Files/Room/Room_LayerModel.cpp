@@ -22,6 +22,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -282,6 +283,7 @@ void ResetLayer(CRoomLayer* layer) {
     layer->effectEnabled = layer->effectEnabledRequested = 1;
     layer->effectParams = nullptr;
     layer->shader = -1;
+    layer->effectSystem = -1;
     layer->elements = LayerElementList{};
     layer->next = layer->prev = nullptr;
     layer->gcProxy = nullptr;
@@ -1146,11 +1148,17 @@ void Layer_SetupElement(CRoom* room, CRoomLayer* layer, LayerElement* element) {
         // The sequence instance is made once sequences land; the room keeps the element's id.
         AddSequenceId(room, element->id);
         break;
+    case LAYER_ELEMENT_PARTICLES: {
+        // An element of the room data makes its system from its asset under the element's id.
+        auto* pe = static_cast<ParticleElement*>(element);
+        if (pe->systemAsset != -1 && !ParticleSystem_Exists(pe->systemId))
+            ParticleSystem_Create(pe->systemAsset, layer->id, false, pe, pe->systemId);
+        break;
+    }
     case LAYER_ELEMENT_BACKGROUND:
     case LAYER_ELEMENT_LEGACY_TILES:
     case LAYER_ELEMENT_SPRITE:
     case LAYER_ELEMENT_TILEMAP:
-    case LAYER_ELEMENT_PARTICLES: // the system is made once particle systems land
     case LAYER_ELEMENT_TILE:
     case LAYER_ELEMENT_TEXT:
         break;

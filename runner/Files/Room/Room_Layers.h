@@ -244,6 +244,7 @@ struct CRoomLayer {
     RValue effect;
     LayerEffectParams* effectParams = nullptr;
     int32_t shader = -1;
+    int32_t effectSystem = -1; // the particle system legacy effects use on this layer
     LayerElementList elements;
     CRoomLayer* next = nullptr;
     CRoomLayer* prev = nullptr;

@@ -25,6 +25,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
@@ -344,7 +345,10 @@ void Run_Update() {
     SequenceManager_PerformRoomEvents(3, 2);
     HandleStep(2);
     if (phaseEnd()) return;
-    Particle_UpdateAll();
+    RunTrace("ParticleSystem_UpdateAll");
+    Profiler_EnterZone("ParticleSystem_UpdateAll");
+    ParticleSystem_UpdateAll();
+    Profiler_LeaveZone();
     if (g_Wallpaper)
         if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }
@@ -407,6 +411,7 @@ void UpdateActiveLists() {
     depthChanges.swap(g_LayerChanges);
     for (CInstance* instance : depthChanges) Layer_UpdateInstanceDepth(g_CurrentRoom, instance);
     Layer_RemovePendingElements();
+    ParticleSystem_ApplyDepthChanges();
     Audio_SubTick();
 }
 

@@ -19,7 +19,9 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Particle/Particle_Legacy.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_AppSurface.h"
 #include "Files/Room/Room_Main.h"
@@ -241,7 +243,7 @@ void Run_EndRoom(bool gameEnding) {
         FreeDeadInstances(true);
     }
     g_NewRoomRequest = saved;
-    Particle_RecordLayers();
+    ParticleSystem_SaveLayers();
     IO_VirtualKeysDisableAll();
     Run_ResetCarriedInstances(true);
     Layer_DetachPendingLayers(room);
@@ -321,7 +323,7 @@ void Run_FreeCarriedInstances() {
 void Run_StartRoom(int32_t index, bool first) {
     g_NewRoomRequest = ROOM_REQUEST_NONE;
     if (first) IO_ClearInputState();
-    Particle_ClearLegacyEffects();
+    LegacyEffects_Clear();
     if (g_LiveRooms.size() < static_cast<size_t>(index) + 1) g_LiveRooms.resize(static_cast<size_t>(index) + 1, nullptr);
     g_CurrentRoomIndex = index;
     RunTrace("Run_StartRoom %d", index);
@@ -347,8 +349,8 @@ void Run_StartRoom(int32_t index, bool first) {
     }
     CRoom* room = g_CurrentRoom;
     Room_UpdateApplicationSurfaceSize();
+    ParticleSystem_RestoreLayers();
     Layer_AttachPendingLayers(room);
-    Particle_RestoreLayers();
     UILayer_Layout();
     Run_PlaceCarriedInstances();
     Layer_SetupRoomElements(room);

@@ -33,6 +33,7 @@ protected:
     }
     // Rooms and tile sets point into the image: they go before it.
     void Forget() {
+        Particle_ClearAll();
         Run_FreeLiveRooms();
         Room_FreeAll();
         Background_DeleteAll();

@@ -16,6 +16,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Support/Support_Timing.h"
 #include "runner/Files/Object/TestObjects.h"
@@ -57,6 +58,7 @@ protected:
         RuntimeTest::TearDown();
     }
     static void ResetWorld() {
+        Particle_ClearAll();
         Run_FreeLiveRooms();
         Run_FreeCarriedInstances();
         InstanceMap_Clear();

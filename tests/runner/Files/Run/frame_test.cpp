@@ -31,7 +31,7 @@ const std::vector<std::string> kPhases = {
     "event 7 63",        // asynchronous events
     "HandleCollision",   // collisions
     "event 3 2",         // End Step
-    "Particle_UpdateAll",
+    "ParticleSystem_UpdateAll",
 };
 
 RValue& TraceTimeSource(CInstance*, CInstance*, RValue& result, int, RValue**) {
