@@ -32,6 +32,7 @@
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Paths.h"
@@ -825,7 +826,6 @@ void BuiltinVariables_RegisterInstance() {
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
 }
 
-__attribute__((weak)) void BuiltinVariables_RegisterSystemInfo() {}
 __attribute__((weak)) void BuiltinVariables_RegisterRollback() {}
 __attribute__((weak)) void BuiltinVariables_RegisterWallpaper() {}
 
@@ -893,7 +893,7 @@ void BuiltinVariables_RegisterGlobal() {
     };
     static_assert(sizeof rows / sizeof rows[0] == 101, "101 global variables");
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
-    BuiltinVariables_RegisterSystemInfo();
+    OS_RegisterVariables();
     BuiltinVariables_RegisterRollback();
     BuiltinVariables_RegisterWallpaper();
 }
