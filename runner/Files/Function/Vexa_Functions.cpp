@@ -13,11 +13,13 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Graphics/Graphics_Video.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
@@ -415,7 +417,28 @@ const Row kBuiltins[] = {
 
 void PlatformHook() {}
 
+// ---- Variables ------------------------------------------------------------------------------------
+
+bool SetVariable(RValue* out, double value) {
+    RValue_AssignReal(out, value);
+    return true;
+}
+bool Get_os_type(CInstance*, int32_t, RValue* out) { return SetVariable(out, Platform_GetOSType()); }
+bool Get_minus_one(CInstance*, int32_t, RValue* out) { return SetVariable(out, -1.0); }
+bool Get_os_version(CInstance*, int32_t, RValue* out) { return SetVariable(out, GetSystemVersion()); }
+bool Get_browser_width(CInstance*, int32_t, RValue* out) { return SetVariable(out, Window_GetWidth()); }
+bool Get_browser_height(CInstance*, int32_t, RValue* out) { return SetVariable(out, Window_GetHeight()); }
+
 }  // namespace
+
+void OS_RegisterVariables() {
+    BuiltinVariable_Add("os_type", Get_os_type, nullptr);
+    BuiltinVariable_Add("os_device", Get_minus_one, nullptr);
+    BuiltinVariable_Add("os_version", Get_os_version, nullptr);
+    BuiltinVariable_Add("os_browser", Get_minus_one, nullptr);
+    BuiltinVariable_Add("browser_width", Get_browser_width, nullptr);
+    BuiltinVariable_Add("browser_height", Get_browser_height, nullptr);
+}
 
 void Vexa_RegisterBuiltins() {
     PlatformHook();

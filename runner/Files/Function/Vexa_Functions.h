@@ -6,6 +6,9 @@
 
 // Registers the family in its fixed order.
 void Vexa_RegisterBuiltins();
+// The read-only system variables: os_type, os_device, os_version, os_browser, browser_width,
+// browser_height.
+void OS_RegisterVariables();
 // The stubs of other platforms' services (part of the above) and how many there are.
 void Vexa_RegisterStubs();
 int32_t Vexa_StubCount();

@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Misc_Date.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Utf8.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -829,7 +830,6 @@ void BuiltinVariables_RegisterInstance() {
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
 }
 
-__attribute__((weak)) void BuiltinVariables_RegisterSystemInfo() {}
 __attribute__((weak)) void BuiltinVariables_RegisterRollback() {}
 __attribute__((weak)) void BuiltinVariables_RegisterWallpaper() {}
 
@@ -897,7 +897,7 @@ void BuiltinVariables_RegisterGlobal() {
     };
     static_assert(sizeof rows / sizeof rows[0] == 101, "101 global variables");
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
-    BuiltinVariables_RegisterSystemInfo();
+    OS_RegisterVariables();
     BuiltinVariables_RegisterRollback();
     BuiltinVariables_RegisterWallpaper();
 }

@@ -8,10 +8,12 @@
 #include "FileFixture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Vexa_Functions.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
+#include "Win32/Win32_System.h"
 
 namespace {
 
@@ -175,6 +177,30 @@ TEST_F(VexaTest, Base64AndDigests) {
     EXPECT_EQ(Text1("sha1_file", "hash.bin"), "a669e6be1eed8270acf1fcd72122d1d37ffa37c4");
     EXPECT_EQ(Text1("md5_file", "bundled.bin"), "f7e702f90009d0c690222b2dcfaa60e7");
     EXPECT_EQ(Text1("md5_file", "none.bin"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VexaVariables, TheSystemVariablesAreReadOnlyAndAnswerThisPlatform) {
+    MemoryManager_Startup();
+    BuiltinVariables_Init();
+    OS_RegisterVariables();
+    const struct {
+        const char* name;
+        double value;
+    } fixed[] = {{"os_type", 0}, {"os_device", -1}, {"os_browser", -1}, {"os_version", GetSystemVersion()}};
+    for (const auto& f : fixed) {
+        int32_t id = BuiltinVariable_Find(f.name);
+        ASSERT_GE(id, 0) << f.name;
+        RValue out{};
+        ASSERT_TRUE(BuiltinVariable_Get(nullptr, id, 0, &out));
+        EXPECT_EQ(out.real, f.value) << f.name;
+        EXPECT_FALSE(BuiltinVariable_Set(nullptr, id, 0, &out)) << f.name;
+    }
+    EXPECT_GE(BuiltinVariable_Find("browser_height"), 0);
+    BuiltinVariables_Free();
 }
 
 }  // namespace
