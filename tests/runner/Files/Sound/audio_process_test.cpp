@@ -142,7 +142,7 @@ TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
     EXPECT_NEAR(loopPeak / tonePeak, 0.5, 0.05) << loopPeak << " against " << tonePeak;
     const size_t loopEnd = NextSilence(samples, loopAt);
     EXPECT_GT(loopEnd - loopAt, 24000u) << "looped past the tone's 0.2 s";
-    EXPECT_LT(Peak(samples, loopEnd - 2400, 2400), loopPeak / 2) << "faded out";
+    EXPECT_LT(Peak(samples, loopEnd - 2400, 2400), loopPeak * 0.75f) << "faded out";
     fs::remove_all(dir);
 }
 

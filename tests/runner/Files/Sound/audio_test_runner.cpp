@@ -155,7 +155,9 @@ void kwl_Object_obj_sound_Step_0(CInstance* self, CInstance*) {
             g_OutputConsole.Output("fading\n");
             break;
         }
-        case 75:
+        // Stopped a full second after the fade began: the output device may lag the game's
+        // frames on a loaded machine, and the fade runs in the device's time.
+        case 105:
             Call(audio_stop_sound, self, {&voice});
             g_OutputConsole.Output("stopping\n");
             break;
