@@ -1,16 +1,19 @@
 // Framed messages per second over loopback through the network pump: a client socket sends,
 // the pump reads, unpacks and hands every message to the scripts as a data event (whose buffer
-// and map are then released without a dispatch). TCP and UDP, small and large messages.
+// and map are then released without a dispatch). TCP and UDP, small and large messages; reliable
+// UDP between two sockets with no loss; a WebSocket client to the runner's WebSocket server.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <string>
 #include <vector>
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Networking/Network_Main.h"
+#include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/Network_Table.h"
 #include "Files/Networking/vxServer.h"
 #include "Files/Networking/vxSocket.h"
@@ -94,9 +97,84 @@ void UdpMessages(benchmark::State& state) {
     state.SetBytesProcessed(messages * size);
 }
 
+// Two script sockets with reliable delivery on: every message is a checked, numbered packet that
+// waits in the resend queue until the receiver's acknowledgement (sent at once every 254 packets)
+// frees it.
+void ReliableUdpMessages(benchmark::State& state) {
+    Loopback link(eSocketType_udp);
+    const int32_t receiverId = AllocSocketSlot();
+    auto* receiver = new vxSocket(eSocketType_udp, kScriptSocketMessageLimit);
+    receiver->m_Id = receiverId;
+    receiver->AllocReadBuffer(kScriptSocketReadBuffer);
+    receiver->Create();
+    sockaddr_in6 any{};
+    any.sin6_family = AF_INET6;
+    receiver->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any);
+    receiver->m_ReliableUDP = true;
+    g_SocketTable[receiverId].socket = receiver;
+    sockaddr_in6 local{};
+    socklen_t length = sizeof local;
+    getsockname(static_cast<int>(receiver->m_Handle), reinterpret_cast<sockaddr*>(&local), &length);
+    const int32_t port = ntohs(local.sin6_port);
+    link.client->m_ReliableUDP = true;
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> payload(static_cast<size_t>(size), 0x5A);
+    int64_t messages = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < 64; ++i)
+            Rely_SendData(link.client->m_Id, "127.0.0.1", port, payload.data(), size);
+        messages += Loopback::Drain(64);
+    }
+    state.SetItemsProcessed(messages);
+    state.counters["queued"] = static_cast<double>(Rely_PendingCount());
+    Rely_Reset();
+}
+
+// A raw WebSocket client of the runner sending to the runner's raw WebSocket server: masked
+// frames written by the client's connection thread, read and unmasked by the server's pass.
+void WebSocketMessages(benchmark::State& state) {
+    MarkMainThread();
+    MemoryManager_Startup();
+    ConsoleRouting_SetOverlaySink([](const char*) {});
+    const int32_t serverId = AllocSocketSlot();
+    auto* server = new vxServer(true);
+    g_SocketTable[serverId].server = server;
+    server->Open(eSocketType_ws, 0, 4, false);
+    server->SetId(serverId);
+    sockaddr_in6 local{};
+    socklen_t length = sizeof local;
+    getsockname(static_cast<int>(server->m_pListener->m_Handle), reinterpret_cast<sockaddr*>(&local), &length);
+    const int32_t clientId = AllocSocketSlot();
+    auto* client = new vxSocket(eSocketType_ws, kScriptSocketMessageLimit);
+    client->m_Id = clientId;
+    client->m_Raw = true;
+    client->AllocReadBuffer(kScriptSocketReadBuffer);
+    g_SocketTable[clientId].socket = client;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(local.sin6_port)) + "/";
+    if (client->ConnectWrap(url.c_str(), 0, false) != 0) {
+        state.SkipWithError("the WebSocket client did not connect");
+        Network_FreeAllSockets();
+        return;
+    }
+    Loopback::Drain(1); // the server's connect event
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    std::vector<uint8_t> payload(static_cast<size_t>(size), 0x5A);
+    int64_t messages = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < 64; ++i)
+            client->SendWebSocket(payload.data(), size, false, false);
+        messages += Loopback::Drain(64);
+    }
+    state.SetItemsProcessed(messages);
+    state.SetBytesProcessed(messages * size);
+    Network_FreeAllSockets();
+}
+
 } // namespace
 
 BENCHMARK(TcpMessages)->Arg(64)->Arg(65536)->Unit(benchmark::kMicrosecond);
 // The largest UDP datagram holds 65,507 bytes: 65,000 with the 12-byte header stands in for 64 KiB.
 BENCHMARK(UdpMessages)->Arg(64)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReliableUdpMessages)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WebSocketMessages)->Arg(64)->Arg(65536)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,7 +6,9 @@
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Kilnworks.h"
 
@@ -18,8 +20,6 @@ double lives = -1.0;
 double health = 100.0;
 bool show_score = true, show_lives = false, show_health = false;
 int32_t transition_kind = 0;
-int32_t cursor_sprite = -1;
-int32_t view_current = 0;
 
 const char* const g_UIOriginNames[10] = {"TopLeft",    "TopCentre",    "TopRight",    "MiddleLeft",   "MiddleCentre",
                                          "MiddleRight", "BottomLeft", "BottomCentre", "BottomRight", "Custom"};
@@ -57,8 +57,8 @@ void Runner_ResetGameState() {
     show_lives = false;
     show_health = false;
     transition_kind = 0;
-    cursor_sprite = -1;
-    view_current = 0;
+    g_CursorSprite = -1;
+    g_CurrentView = 0;
     g_GameId = 0;
     g_DrawEventEnabled = true;
     ResetDisplayGlobals();

@@ -15,8 +15,6 @@ extern double lives;
 extern double health;
 extern bool show_score, show_lives, show_health;
 extern int32_t transition_kind;
-extern int32_t cursor_sprite;
-extern int32_t view_current;
 
 // The UI layer origins, by value.
 extern const char* const g_UIOriginNames[10];

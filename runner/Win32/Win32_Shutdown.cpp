@@ -33,7 +33,9 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/IO/Gesture_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Graphics/Graphics_Video.h"
 #include "Files/Sound/Audio_Interface.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Window.h"
 
 // Weak, so that the process entry's own definition takes its place when it is linked.
@@ -68,6 +70,8 @@ void ShutdownRunner() {
     MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
+    DeleteTempDirectory();
+    Video_Shutdown();
     Audio_ReleaseHostTables();
     Profiler_Shutdown();
     Audio_Quit();

@@ -58,5 +58,18 @@ kw_fuzz_target(fuzz_virtual_key_save)
 kw_fuzz_target(fuzz_socket_unpack)
 kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
+# Reliable-UDP datagrams, acknowledgements and resends.
+kw_fuzz_target(fuzz_rely_incoming)
+# CSV texts of load_csv.
+kw_fuzz_target(fuzz_csv)
+# WebSocket URLs, and the upgrade responses and frames a WebSocket client reads.
+kw_fuzz_target(fuzz_websocket_url)
+kw_fuzz_target(fuzz_websocket_client_reader)
+# What the live-wallpaper host sends.
+kw_fuzz_target(fuzz_wallpaper_host)
+# Secure map texts of ds_map_secure_load and ds_map_secure_load_buffer.
+kw_fuzz_target(fuzz_secure_map)
+# Zip archives extracted from memory.
+kw_fuzz_target(fuzz_unzip)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)

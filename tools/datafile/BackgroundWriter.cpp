@@ -16,7 +16,8 @@ void WriteTileSets(Writer& w, const std::vector<TileSetEntry>& sets) {
     for (size_t i = 0; i < sets.size(); ++i) {
         const TileSetEntry& t = sets[i];
         if (!t.present) continue;
-        Label item = w.NewLabel();
+        bool ownItem = t.hasPageItem && t.pageItem.id < 0;
+        Label item = t.pageItem.id >= 0 ? t.pageItem : w.NewLabel();
         c.Place(records[i]).String(t.name, true).U32(t.transparent).U32(t.smooth).U32(t.preload);
         if (t.hasPageItem) c.Ref(item);
         else c.U32(0);
@@ -26,7 +27,7 @@ void WriteTileSets(Writer& w, const std::vector<TileSetEntry>& sets) {
             c.I32(t.columns).I32(t.framesPerTile).I32(t.tileCount).I32(t.spriteIndex).U64(static_cast<uint64_t>(t.frameLength));
             for (uint32_t id : t.tileIds) c.U32(id);
         }
-        if (t.hasPageItem) {
+        if (ownItem) {
             // Source and target rectangles, bounding size, texture page.
             c.Place(item).U16(0).U16(0).U16(static_cast<uint16_t>(t.boundingWidth)).U16(static_cast<uint16_t>(t.boundingHeight));
             c.U16(0).U16(0).U16(static_cast<uint16_t>(t.boundingWidth)).U16(static_cast<uint16_t>(t.boundingHeight));

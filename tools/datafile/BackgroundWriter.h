@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "datafile/DataFileWriter.h"
+
 namespace datafile {
 
-class Writer;
 
 struct TileSetEntry {
     bool present = true; // false leaves the index empty (offset 0)
@@ -16,6 +17,9 @@ struct TileSetEntry {
     // A 22-byte texture page item is written beside the entry when set, with this bounding size.
     bool hasPageItem = true;
     int16_t boundingWidth = 0, boundingHeight = 0;
+    // Set: the entry names this TPAG item instead (its texture then names a TXTR entry that the
+    // loader resolves, as for sprites); the bounding size above is not used.
+    Label pageItem;
     int32_t format = 2;
     int32_t tileWidth = 16, tileHeight = 16;
     int32_t separationX = 0, separationY = 0, borderX = 0, borderY = 0;

@@ -19,7 +19,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/IO/IO_VirtualKeys.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Script/Script_Main.h"
@@ -449,15 +449,13 @@ void Register_InternalFunctions() {
     Function_Add("@@SetStatic@@", F_SetStatic, 1, false);
 }
 
-// The virtual keys, the object language's names and, last, the layer built-ins are the part of
-// the "Vexa.." group built so far; the other platform service families of that group join
-// before the object language's names as they are built.
+// The platform family (its own built-ins, the other platforms' stubs and the object language's
+// names) and, last, the layer built-ins.
 // A pre-scan that runs again in the same process (a table of test games, the outer start-up
 // loop before shutdown freed the registry) finds the names registered already.
 void InitFunctions_Vexa() {
     int32_t id = -1;
     if (Function_Find("@@NewKWLObject@@", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
-    VirtualKey_RegisterBuiltins();
-    Register_InternalFunctions();
+    Vexa_RegisterBuiltins();
     Layer_RegisterBuiltins();
 }

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures_Internal.h"
+#include "Files/Function/Function_Data_Structures_Secure.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -324,25 +325,11 @@ void FreeAllDataStructures() {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-namespace {
-
-// Stand-ins until the secure map files land: a save writes nothing and answers 0, a load finds
-// no map.
-void F_ds_map_secure_save(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&result, 0); }
-void F_ds_map_secure_load(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    DsSetHandle(result, DS_TAG_MAP, -1);
-}
-
-} // namespace
-
 void DS_RegisterBuiltins() {
     DS_RegisterListMapBuiltins();
     DS_RegisterGridBuiltins();
     DS_RegisterQueueBuiltins();
-    Function_Add("ds_map_secure_save", F_ds_map_secure_save, 2, false);
-    Function_Add("ds_map_secure_load", F_ds_map_secure_load, 1, false);
-    Function_Add("ds_map_secure_save_buffer", F_ds_map_secure_save, 2, false);
-    Function_Add("ds_map_secure_load_buffer", F_ds_map_secure_load, 1, false);
+    DS_RegisterSecureBuiltins();
 }
 
 // A pre-scan that runs again in the same process finds the family registered already.

@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Draw.h"
 #include "Win32/Win32_GameState.h"
 
 namespace {
@@ -157,7 +158,7 @@ KW_BUILTIN(F_draw_primitive_begin_texture) {
 // The pixel under a room position, through the port of the view being drawn.
 void ReadPixel(const RValue* args, RValue* out) {
     int32_t wx = 0, wy = 0;
-    Port_RoomToWindow(view_current, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &wx, &wy);
+    Port_RoomToWindow(g_CurrentView, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), &wx, &wy);
     Draw_GetPixelExt(wx, wy, out);
 }
 

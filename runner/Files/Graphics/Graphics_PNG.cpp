@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -259,6 +260,15 @@ bool DecodePNGAsync(const uint8_t* data, uint32_t size, PNGDecodeCallback callba
         return false;
     }
     return true;
+}
+
+bool write_png_to_path(const char* path, const uint8_t* pixels, int32_t width, int32_t height) {
+    std::vector<uint8_t> encoded;
+    if (!path || !pixels || width <= 0 || height <= 0 || !EncodePNG(&encoded, pixels, width, height)) return false;
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    bool written = std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
+    return std::fclose(file) == 0 && written;
 }
 
 bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height, IBuffer* buffer) {

@@ -25,3 +25,5 @@ bool DecodePNGAsync(const uint8_t* data, uint32_t size, PNGDecodeCallback callba
 // without a name at the position of the buffer. False on failure.
 bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height,
                     IBuffer* buffer = nullptr);
+// The same PNG written to a path of the host's own choosing (not the save area): frame captures.
+bool write_png_to_path(const char* path, const uint8_t* pixels, int32_t width, int32_t height);

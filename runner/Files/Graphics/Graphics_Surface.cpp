@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Graphics_Arrays.h"
 #include "Files/Graphics/Graphics_SurfaceStack.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
@@ -223,6 +224,13 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
     surface->width = surface->height = 0;
     if (id == g_ApplicationSurface) g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 1;
     return Surface_Create(width, height, id, format) >= 0;
+}
+
+void Draw_SurfaceStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
+    Surface* surface = Surface_GetRecord(id);
+    if (!surface || width <= 0 || height <= 0 || surface->width <= 0 || surface->height <= 0) return;
+    GR_DrawTexture(surface->colourTexture, 0, 0, x, y, width / float(surface->width), height / float(surface->height), 0,
+                   colour, alpha);
 }
 
 bool SurfaceFormat_IsCreatable(int32_t format) { return format == eSurfaceFormat_RGBA8 || (format >= 9 && format <= 15); }

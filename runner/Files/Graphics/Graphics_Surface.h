@@ -46,6 +46,9 @@ int32_t Surface_GetDepthTexture(int32_t id);
 int32_t Surface_GetFormat(int32_t id);
 bool Surface_HasDepth(int32_t id);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
+// Draws the surface scaled to (width, height) at (x, y); nothing for a missing surface, a size
+// of 0 or less (no mirroring by negative sizes) or a surface of no size.
+void Draw_SurfaceStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
 // Unbinds the surface (one reset) and releases its textures; the record stays. Null when missing.
 Surface* Surface_ReleaseTextures(int32_t id);
 // Releases every surface (device loss, rebuild, shutdown); the stack is not touched.

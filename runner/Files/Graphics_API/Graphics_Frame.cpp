@@ -139,7 +139,6 @@ bool End_Frame(bool present) {
 }
 
 void Display_Flip() { GR_ApplyRequestedWindowSize(); }
-void Video_Update() {}
 
 bool Draw_GetPixelExt(int32_t x, int32_t y, RValue* result) {
     // The target being drawn into (a surface while one is set), else the screen target.

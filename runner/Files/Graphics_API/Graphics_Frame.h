@@ -42,7 +42,6 @@ void GR_BeginFrame();
 void GR_EndFrame();
 // The frame loop's step while a display reset counts down: applies a requested window size.
 void Display_Flip();
-void Video_Update();
 // Reads the pixel (x, y) of the current colour target (the screen target when none is set) into
 // `result` through Pixel_ToValue, numbers as unsigned 32-bit values; false, with the number 0,
 // when it cannot be read.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Files/Function/Function_Utf8.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_VirtualKeys.h"
@@ -215,6 +216,7 @@ void IO_ReadIniOptions(IniFile*) {}
 
 void IO_StartStep() {
     RunTrace("IO_StartStep");
+    UpdatePauseEventState();
     FrameInput& f = g_FrameInput;
     ++f.stepCounter;
     std::memset(f.keyPressed, 0, sizeof f.keyPressed);

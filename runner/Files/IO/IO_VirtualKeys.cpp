@@ -35,13 +35,14 @@ int32_t ToGame(float v) {
 bool InUse(const VirtualKey& k) { return (k.flags & kVirtualKeyInUse) != 0; }
 
 uint32_t TouchedKeys() {
-    const DisplayTransform& m = g_DisplayTransform;
     int32_t testable = g_VirtualKeyCount < 32 ? g_VirtualKeyCount : 32;
     uint32_t touched = 0;
     for (PointerSlot& slot : g_InputStatePrevious) {
         if (slot.state >= 0) continue;
         float x = float(slot.x), y = float(slot.y);
-        int32_t gx = ToGame(x * m.m00 + y * m.m10 + m.m30), gy = ToGame(x * m.m01 + y * m.m11 + m.m31);
+        float guiX, guiY;
+        Display_TransformPoint(x, y, &guiX, &guiY);
+        int32_t gx = ToGame(guiX), gy = ToGame(guiY);
         for (int32_t k = 0; k < testable; ++k) {
             const VirtualKey& key = g_VirtualKeys[k];
             if (InUse(key) && key.left <= gx && gx < key.right && key.top <= gy && gy < key.bottom) touched |= 1u << k;

@@ -9,25 +9,18 @@
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Networking/Network_Events.h"
+#include "Files/Networking/Network_Bytes.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Table.h"
+#include "Files/Networking/WebSocket_Client.h"
 #include "Files/Networking/Winsock/vxSocketM.h"
 #include "Files/Networking/vxSocket.h"
-#include "Files/Support/Support_SHA1.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Win32_Utilities.h"
 
 namespace {
 
 constexpr const char* kUnit = "Files/Networking/vxServer";
 constexpr int32_t kDatagramReadBuffer = 65536;
-// The GUID that RFC 6455 appends to the client's key for Sec-WebSocket-Accept.
-constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Writes the debugger's bytes to its client for the length of one packet.
 class DbgTCPServer_Socket final : public DbgSocket {
@@ -217,8 +210,8 @@ void vxServer::HandleMessage(vxSocket* client, const uint8_t* bytes, int32_t n, 
         return;
     }
     if (!datagram && client->m_ClientState == eClientState_Login) {
-        if (n >= kHelloSize && Le32(bytes) == kHelloWord1 && Le32(bytes + 4) == kHelloWord2 &&
-            Le32(bytes + 8) == static_cast<uint32_t>(kHelloSize)) {
+        if (n >= kHelloSize && Net_ReadLe32(bytes) == kHelloWord1 && Net_ReadLe32(bytes + 4) == kHelloWord2 &&
+            Net_ReadLe32(bytes + 8) == static_cast<uint32_t>(kHelloSize)) {
             uint8_t answer[kAnswerSize];
             const uint32_t words[3] = {kAnswerWord1, kAnswerWord2, static_cast<uint32_t>(kAnswerSize)};
             for (int w = 0; w < 3; ++w)
@@ -243,13 +236,13 @@ void vxServer::HandleMessage(vxSocket* client, const uint8_t* bytes, int32_t n, 
         return;
     }
     if (datagram || client->m_ClientState == eClientState_Connected) {
-        if (client->m_Debugger && n >= 8 && Le32(bytes) == kDebuggerMagic && Le32(bytes + 4) == kDebuggerHeaderSize) {
+        if (client->m_Debugger && n >= 8 && Net_ReadLe32(bytes) == kDebuggerMagic && Net_ReadLe32(bytes + 4) == kDebuggerHeaderSize) {
             DbgTCPServer_Socket link(client);
             ProcessDebugPacket(&link, bytes, n);
             return;
         }
-        if (Socket_IsDatagramKind(client->m_Kind) && n > 11 && Le32(bytes) == kFrameMagic && Le32(bytes + 4) == 12) {
-            const int32_t size = static_cast<int32_t>(Le32(bytes + 8));
+        if (Socket_IsDatagramKind(client->m_Kind) && n > 11 && Net_ReadLe32(bytes) == kFrameMagic && Net_ReadLe32(bytes + 4) == 12) {
+            const int32_t size = static_cast<int32_t>(Net_ReadLe32(bytes + 8));
             if (size >= 0 && n - 12 >= size) {
                 bytes += 12;
                 n = size;
@@ -321,17 +314,9 @@ void vxServer::WebSocketHandshake(vxSocket* client, const uint8_t* request, int3
     if (!connection) return fail("'Connection' was not sent");
     if (!upgrade) return fail("'Upgrade' was not sent");
 
-    SHA1Context sha;
-    const std::string keyed = key + kWebSocketGuid;
-    sha.Update(keyed.data(), static_cast<uint32_t>(keyed.size()));
-    sha.Final();
-    uint8_t digest[20];
-    sha.Digest(digest);
-    char accept[30] = {};
-    Base64_Encode(digest, 20, accept, sizeof accept);
     const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
                                            "Upgrade\r\nSec-WebSocket-Accept: ") +
-                               accept + "\r\n\r\n";
+                               WebSocket_AcceptValue(key) + "\r\n\r\n";
     client->Write(answer.data(), static_cast<int32_t>(answer.size()));
     g_DebugConsole.Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->m_Id);
     if (m_Raw) {

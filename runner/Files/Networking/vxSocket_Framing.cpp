@@ -6,22 +6,13 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Networking/Network_Bytes.h"
 #include "Files/Networking/WebSocket_Client.h"
 #include "Files/Networking/vxSocket.h"
 #include "Files/Support/Support_Timing.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void LogOverLimit(int64_t size, int32_t id) {
     g_DebugConsole.Output("WARNING: Discarding %lld byte message on socket %d - use network_set_config() to increase "
@@ -80,8 +71,8 @@ bool vxSocket::UnpackKWS(const uint8_t** begin, const uint8_t** end, const uint8
     }
     int32_t b = len;
     while (b >= 12) {
-        const uint32_t magic = Le32(q), header = Le32(q + 4);
-        const int32_t size = static_cast<int32_t>(Le32(q + 8));
+        const uint32_t magic = Net_ReadLe32(q), header = Net_ReadLe32(q + 4);
+        const int32_t size = static_cast<int32_t>(Net_ReadLe32(q + 8));
         int64_t total = -1; // the message's bytes from q, header included
         int32_t skipHeader = 0;
         if (magic == kFrameMagic && header == kFrameHeaderSize && size >= 0) {
@@ -254,11 +245,11 @@ bool vxSocket::UnpackWebSocket(uint8_t** begin, uint8_t** end, uint8_t** payload
             return false;
         }
         if (opcode == 9) {
+            // A control frame is at most 125 bytes (checked above), so the pong always fits.
             uint8_t pong[2 + 125];
-            pong[0] = 0x8A;
-            pong[1] = static_cast<uint8_t>(n);
-            if (n > 0) std::memcpy(pong + 2, payload, static_cast<size_t>(n));
-            Write(pong, 2 + n);
+            int32_t size = sizeof pong;
+            if (WebSocket_EncodeFrameOp(pong, &size, eWSOp_Pong, payload, static_cast<int32_t>(n), nullptr))
+                Write(pong, size);
             continue;
         }
         if (opcode == 10) continue;
@@ -298,10 +289,10 @@ int32_t vxSocket::ProcessKWSHandshake() {
             return 0;
         }
         uint8_t hello[kHelloSize];
-        PutLe32(hello, kHelloWord1);
-        PutLe32(hello + 4, kHelloWord2);
-        PutLe32(hello + 8, kHelloSize);
-        PutLe32(hello + 12, 0);
+        Net_WriteLe32(hello, kHelloWord1);
+        Net_WriteLe32(hello + 4, kHelloWord2);
+        Net_WriteLe32(hello + 8, kHelloSize);
+        Net_WriteLe32(hello + 12, 0);
         if (m_pWebSocketClient)
             m_pWebSocketClient->Send(hello, kHelloSize, false);
         else
@@ -316,7 +307,7 @@ int32_t vxSocket::ProcessKWSHandshake() {
         const int32_t read = ReadExact(answer, kAnswerSize);
         if (read == 1) return timeCheck(2);
         if (read == 2) {
-            const uint32_t w1 = Le32(answer), w2 = Le32(answer + 4), w3 = Le32(answer + 8);
+            const uint32_t w1 = Net_ReadLe32(answer), w2 = Net_ReadLe32(answer + 4), w3 = Net_ReadLe32(answer + 8);
             if (w1 == kAnswerWord1 && w2 == kAnswerWord2 && w3 == static_cast<uint32_t>(kAnswerSize)) {
                 g_DebugConsole.Output("ProcessKWSHandshakeData2 returning true %d\n", m_Id);
                 g_DebugConsole.Output("Socket(%d): Handshake completed.\n", m_Id);

@@ -4,6 +4,8 @@
 #include "Files/Particle/Particle_Type.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstring>
+
 namespace {
 
 std::vector<ParticleSystemAsset*> g_Assets;
@@ -19,6 +21,23 @@ ParticleSystemAsset* ParticleSystemAsset_Get(int32_t index) {
 bool ParticleSystemAsset_Exists(int32_t index) { return ParticleSystemAsset_Get(index) != nullptr; }
 
 int32_t ParticleSystemAsset_Count() { return static_cast<int32_t>(g_Assets.size()); }
+
+int32_t ParticleSystem_FindAsset(const char* name) {
+    if (!name) return -1;
+    for (const ParticleSystemAsset* a : g_Assets)
+        if (a && a->name && std::strcmp(a->name, name) == 0) return a->index < 0 ? -1 : a->index;
+    return -1;
+}
+
+const char* ParticleSystem_GetAssetName(int32_t slot) {
+    const ParticleSystemAsset* a = ParticleSystemAsset_Get(slot);
+    return a ? a->name : nullptr;
+}
+
+void ParticleSystem_GetAssetIds(std::vector<int32_t>* ids) {
+    for (const ParticleSystemAsset* a : g_Assets)
+        if (a) ids->push_back(a->index);
+}
 
 int32_t ParticleSystemAsset_Append(ParticleSystemAsset* asset) {
     const auto index = static_cast<int32_t>(g_Assets.size());

@@ -27,6 +27,13 @@ int32_t ParticleSystemAsset_Append(ParticleSystemAsset* asset);
 // the record (delete).
 void ParticleSystemAsset_Free(ParticleSystemAsset* asset);
 
+// Asset lookup by name and slot: the stored index of the first asset of that name (-1 when
+// none, or when that index is negative), the name of a used slot (null otherwise) and the
+// stored index of every used slot in slot order.
+int32_t ParticleSystem_FindAsset(const char* name);
+const char* ParticleSystem_GetAssetName(int32_t slot);
+void ParticleSystem_GetAssetIds(std::vector<int32_t>* ids);
+
 // Emitter templates: null for an index outside the table or an empty slot.
 ParticleEmitter* ParticleTemplate_Get(int32_t index);
 int32_t ParticleTemplate_Count();

@@ -18,6 +18,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Lookup.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Layers.h"
@@ -1055,9 +1058,37 @@ void Layer_CloneRoomLayers(CRoom* room, CRoom* source) {
 
 // ---- Drawing and saved-game seams ----
 
-// Stand-ins until the room draw pass lands: view-space layers draw like room layers.
-void Layer_PushViewSpace(CRoomLayer*) {}
-void Layer_PopViewSpace(CRoomLayer*) {}
+// A view-space UI layer draws in the port of the view being drawn, from its top-left corner,
+// at the camera's scale.
+void Layer_PushViewSpace(CRoomLayer* layer) {
+    if (!layer || layer->kind != LAYER_KIND_UI_VIEW) return;
+    std::memcpy(layer->savedViewport, g_ViewportRect, sizeof layer->savedViewport);
+    CViewCamera* camera = CViewCameraManager::GetActiveCamera();
+    if (camera) {
+        camera->RunBeginScript();
+        camera->Apply();
+        layer->savedCameraView[0] = camera->GetViewX(), layer->savedCameraView[1] = camera->GetViewY();
+        layer->savedCameraView[2] = camera->GetViewWidth(), layer->savedCameraView[3] = camera->GetViewHeight();
+    }
+    if (!g_CurrentRoom || !g_CurrentRoom->enableViews || g_CurrentView < 0 || g_CurrentView >= ROOM_VIEW_COUNT) return;
+    const RoomView& view = g_CurrentRoom->views[g_CurrentView];
+    GR_SetViewport(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY),
+                   int32_t(float(view.wport) * g_PortScaleX), int32_t(float(view.hport) * g_PortScaleY));
+    float w = camera ? layer->savedCameraView[2] : float(view.wport);
+    float h = camera ? layer->savedCameraView[3] : float(view.hport);
+    Camera_ApplyToViewport(0, 0, w, h, 0, camera);
+}
+
+void Layer_PopViewSpace(CRoomLayer* layer) {
+    if (!layer || layer->kind != LAYER_KIND_UI_VIEW) return;
+    if (g_CurrentRoom && g_CurrentRoom->enableViews)
+        GR_SetViewport(layer->savedViewport[0], layer->savedViewport[1], layer->savedViewport[2], layer->savedViewport[3]);
+    if (CViewCamera* camera = CViewCameraManager::GetActiveCamera()) {
+        camera->RunEndScript();
+        Camera_ApplyToViewport(layer->savedCameraView[0], layer->savedCameraView[1], layer->savedCameraView[2],
+                               layer->savedCameraView[3], 0, camera);
+    }
+}
 
 // Stand-in until room state in saved games lands: no layer is read.
 CRoomLayer* Layer_ReadFromBuffer(CRoom*, IBuffer*) { return nullptr; }

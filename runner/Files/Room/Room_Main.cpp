@@ -154,5 +154,3 @@ void Room_FreeAll() {
     g_RoomOrder.clear();
     g_CreationCodes.clear();
 }
-
-void DrawRoom() { RunTrace("DrawRoom"); }

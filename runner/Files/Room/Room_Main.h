@@ -55,4 +55,3 @@ extern bool g_FirstRoomBuilt;
 bool Room_IsFirstRoom(const CRoom* room);
 // Empties the room table and the room order (before a game is loaded).
 void Room_FreeAll();
-void DrawRoom();

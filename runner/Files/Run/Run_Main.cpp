@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
+#include "Files/Graphics/Graphics_Video.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Main.h"
@@ -26,6 +27,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
@@ -39,6 +41,7 @@
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Win32/Kilnworks.h"
+#include "wallpaper/wallpaper_functions.h"
 
 int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
 int64_t g_PassCounter = 0;
@@ -346,7 +349,8 @@ void Run_Update() {
     Profiler_EnterZone("ParticleSystem_UpdateAll");
     ParticleSystem_UpdateAll();
     Profiler_LeaveZone();
-    if (g_Wallpaper) Wallpaper_Process();
+    if (g_Wallpaper)
+        if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }
 
 void Run_MotionPhase() {

@@ -23,6 +23,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
+#include "Files/Room/Room_AppSurface.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Code/Code_Object.h"
@@ -347,6 +348,7 @@ void Run_StartRoom(int32_t index, bool first) {
         built = true;
     }
     CRoom* room = g_CurrentRoom;
+    Room_UpdateApplicationSurfaceSize();
     ParticleSystem_RestoreLayers();
     Layer_AttachPendingLayers(room);
     UILayer_Layout();

@@ -10,9 +10,14 @@ void UILayer_CreateAll() {}
 void UILayer_DestroyAll() {}
 void UILayer_ClearPending() {}
 void UILayer_Layout() {}
+void UILayer_LayoutAll(float, float, float, float, int32_t) {}
+namespace {
+int64_t g_OverlayFrameNumber = 0;
+}  // namespace
+int64_t DebugOverlay_FrameNumber() { return g_OverlayFrameNumber; }
 void DebugOverlay_BeginTiming(const char*) {}
 void DebugOverlay_EndTiming(const char*) {}
-void DebugOverlay_BeginFrame() {}
+void DebugOverlay_BeginFrame() { ++g_OverlayFrameNumber; }
 void DebugOverlay_Init() {}
 void DebugOverlay_Draw() {}
 bool DebugOverlay_WantsKeyboard() { return false; }

@@ -6,6 +6,10 @@ void UILayer_CreateAll();
 void UILayer_DestroyAll();
 void UILayer_ClearPending();
 void UILayer_Layout();
+// Lays the UI layers of a region (2 view space, 4 screen space) out over a rectangle.
+void UILayer_LayoutAll(float x0, float y0, float x1, float y1, int32_t region);
+// The overlay's frame counter, advanced by its per-frame step; the camera cache stamps with it.
+int64_t DebugOverlay_FrameNumber();
 void DebugOverlay_BeginTiming(const char* zone);
 void DebugOverlay_EndTiming(const char* zone);
 // The overlay's part in the graphics frame: its frame budget and font at start-up, a fresh

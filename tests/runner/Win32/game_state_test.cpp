@@ -6,7 +6,9 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_GameState.h"
 #include "runner/RuntimeFixture.h"
@@ -27,7 +29,7 @@ TEST_F(GameStateTest, ARestartBeginsFromTheStartValues) {
     health = 12;
     score = 900;
     show_lives = true;
-    cursor_sprite = 4;
+    g_CursorSprite = 4;  // what scripts read as cursor_sprite
     g_GameId = 77;
     g_ApplicationSurface = 5;
     Runner_SetGameFileName("game.win");
@@ -45,8 +47,8 @@ TEST_F(GameStateTest, ARestartBeginsFromTheStartValues) {
     EXPECT_TRUE(show_score);
     EXPECT_FALSE(show_lives);
     EXPECT_FALSE(show_health);
-    EXPECT_EQ(cursor_sprite, -1);
-    EXPECT_EQ(view_current, 0);
+    EXPECT_EQ(g_CursorSprite, -1);
+    EXPECT_EQ(g_CurrentView, 0);
     EXPECT_EQ(transition_kind, 0);
     EXPECT_STREQ(caption_health->text, "Health: ");
     Runner_FreeGameState();

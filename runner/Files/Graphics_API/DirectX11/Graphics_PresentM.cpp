@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
@@ -18,6 +19,7 @@
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Window.h"
+#include "host/gpu/Capture.h"
 #include "host/gpu/Device.h"
 #include "host/gpu/Display.h"
 #include "host/window/Window.h"
@@ -47,6 +49,8 @@ float g_CompositionRate = 60.0f;
 int32_t g_LastPresentCount = -1;
 int64_t g_LastSyncTime = -1;
 int32_t g_OverrideLogCounter = 4094;
+// Presents so far, for the environment's frame capture.
+int64_t g_CaptureCount = 0;
 bool g_FirstPresentDone = false;
 int32_t g_WindowMonitor = 0;  // display index + 1 seen at the last flip; 0 none yet
 
@@ -121,8 +125,19 @@ int32_t GR_ShowWindowFirstTime(uint32_t swapChainFlags) {
     return times;
 }
 
+// The environment's frame capture (host/gpu/Capture.h): the back buffer of that present as a PNG.
+void CaptureIfAsked() {
+    const host::gpu::FrameCapture& capture = host::gpu::FrameCaptureSetting();
+    if (capture.frame == 0 || ++g_CaptureCount != capture.frame) return;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels = GR_ReadBackBuffer(&width, &height);
+    if (pixels.empty() || !write_png_to_path(capture.file.c_str(), pixels.data(), width, height))
+        g_DebugConsole.Output("Frame capture: could not write %s\n", capture.file.c_str());
+}
+
 bool Flip() {
     GR_BlitScreenTarget();
+    CaptureIfAsked();
     bool presented = GR_Present();
     GR_ShowWindowFirstTime(GR_D3D_SwapChainFlags());
     if (presented) {

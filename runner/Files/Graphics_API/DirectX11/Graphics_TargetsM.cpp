@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Platform/MemoryManager.h"
 #include "host/gpu/Device.h"
+#include "host/gpu/Display.h"
 
 using namespace host::gpu;
 
@@ -238,6 +239,36 @@ void GR_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
         Rect r{x, y, x + width, y + height};
         GR_D3D_Context->setScissorRects(1, &r);
     }
+}
+
+std::vector<uint8_t> GR_ReadBackBuffer(int32_t* width, int32_t* height) {
+    std::vector<uint8_t> out;
+    *width = *height = 0;
+    Ref<Texture2D> buffer;
+    if (!GR_D3D_Device || !g_SwapChain || failed(g_SwapChain->getBuffer(0, &buffer)) || !buffer) return out;
+    const TextureDesc& desc = buffer->desc();
+    if (desc.format != Format::Bgra8Unorm && desc.format != Format::Rgba8Unorm) return out;
+    Ref<Texture2D> staging = Staging(desc.width, desc.height, desc.format, kCpuRead);
+    if (!staging) return out;
+    GR_D3D_Context->copyResource(staging.get(), buffer.get());
+    MappedSubresource mapped;
+    if (failed(GR_D3D_Context->map(staging.get(), 0, MapKind::Read, 0, &mapped))) return out;
+    size_t w = desc.width, h = desc.height;
+    out.resize(w * h * 4);
+    bool swap = desc.format == Format::Bgra8Unorm;
+    for (size_t y = 0; y < h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(mapped.data) + y * mapped.rowPitch;
+        uint8_t* to = out.data() + y * w * 4;
+        for (size_t x = 0; x < w; ++x) {
+            to[x * 4 + 0] = row[x * 4 + (swap ? 2 : 0)];
+            to[x * 4 + 1] = row[x * 4 + 1];
+            to[x * 4 + 2] = row[x * 4 + (swap ? 0 : 2)];
+            to[x * 4 + 3] = row[x * 4 + 3];
+        }
+    }
+    GR_D3D_Context->unmap(staging.get(), 0);
+    *width = int32_t(w), *height = int32_t(h);
+    return out;
 }
 
 uint8_t* D3DTexture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -3,6 +3,7 @@
 // and one depth target per level), the eight pixel-shader stages, viewport and scissor, and
 // moving pixels between GPU textures and memory. Main thread only.
 #include <cstdint>
+#include <vector>
 
 class D3DTexture;
 
@@ -43,6 +44,8 @@ void GR_SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
 
 // w x h x bytes-per-pixel bytes (MemoryManager block, caller frees) or null.
 uint8_t* D3DTexture_ReadPixels(D3DTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// The swap chain's back buffer as RGBA bytes (rows from the top) with its size; empty without one.
+std::vector<uint8_t> GR_ReadBackBuffer(int32_t* width, int32_t* height);
 uint8_t* GR_GrabTarget(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* formatOut);
 // width x height floats (MemoryManager block, caller frees) or null.
 float* D3DTexture_ReadDepth(D3DTexture* texture);

@@ -11,6 +11,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "datafile/BackgroundWriter.h"
 #include "runner/Files/Function/GameFixture.h"
+#include "tests/common/TileSetImage.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ protected:
         GameBuiltinTest::TearDown();
     }
     void LoadTileSet(int32_t sprite) {
-        datafile::Writer w;
         datafile::TileSetEntry set;
         set.name = "ts";
         set.tileWidth = set.tileHeight = 4;
@@ -52,17 +52,7 @@ protected:
         set.columns = 2;
         set.spriteIndex = sprite;
         set.tileIds = {0, 1, 2, 3, 0};
-        datafile::WriteTileSets(w, {set});
-        image = w.Build();
-        GameData_SetImage(image.data(), static_cast<uint32_t>(image.size()));
-        for (size_t at = 8; at + 8 <= image.size();) {
-            uint32_t length = 0;
-            std::memcpy(&length, &image[at + 4], 4);
-            if (std::memcmp(&image[at], "BGND", 4) == 0) {
-                ASSERT_TRUE(Background_LoadChunk(&image[at + 8], length, image.data()));
-            }
-            at += 8 + length;
-        }
+        ASSERT_TRUE(TileSetImage_Load(&image, {set}));
         ASSERT_NE(Background_GetByIndex(0), nullptr);
     }
     // A width x height tilemap at (x, y) on the layer; cells row by row.

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureDraw.h"
 #include "Files/Graphics/TexturePageItem.h"
@@ -505,8 +506,8 @@ TEST_F(Golden, PathsDrawnInTheDrawColour) {
 
 namespace {
 
-// Shown virtual keys are opaque white boxes over the frame, scaled from the GUI (here the
-// window) into the area between the letterbox bars; hidden and free keys are not drawn.
+// Shown virtual keys are opaque white boxes over the frame, scaled from the GUI (here set to the
+// window's size) into the area between the letterbox bars; hidden and free keys are not drawn.
 TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
     GR_CreateBuiltinShaders();
     GR_CreateBlankStageTexture();  // what a stage without a texture shows
@@ -519,6 +520,7 @@ TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
     g_DisplayHeight = 90;
     g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 100;  // square: bars of 35 left and right
     g_PortKeepAspect = g_AppSurfaceActive = true;
+    g_GuiWidth = 160, g_GuiHeight = 90;
     g_RenderStateManager.SetRenderState(RS_ALPHABLENDENABLE, 0);
     g_RenderStateManager.SetRenderState(RS_CULLMODE, 2);  // back faces: kept around the overlay
 
@@ -537,6 +539,7 @@ TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
     EXPECT_TRUE(gputest::matchesGolden("virtual_keys", Read(frame)));
     IO_FreeVirtualKeys();
 
+    g_GuiWidth = g_GuiHeight = -1;
     g_DisplayWidth = savedWidth;
     g_DisplayHeight = savedHeight;
     g_ApplicationSurfaceWidth = savedSurfaceWidth;

@@ -127,6 +127,20 @@ class NetworkTest : public ::testing::Test {
 };
 
 namespace net_test {
+// A TCP listener on 127.0.0.1 at a port the system picks (a test's own peer server).
+inline int ListenOnLoopback(int32_t* port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 1);
+    socklen_t size = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A port that was free a moment ago (of the given type), for servers that take a port number.
 inline int32_t FreePort(int type = SOCK_STREAM) {
     int fd = socket(AF_INET6, type | SOCK_CLOEXEC, 0);

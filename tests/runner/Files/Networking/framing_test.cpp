@@ -298,6 +298,12 @@ TEST(WebSocketURL, Parsing) {
     u = ParseWebSocketURL("h:9000/x", true);
     EXPECT_EQ(u.scheme, 1);
     EXPECT_EQ(u.port, 9000);
+    u = ParseWebSocketURL("ws://h:8080", false);
+    EXPECT_EQ(u.port, 8080);
+    EXPECT_EQ(u.path, "/");
+    u = ParseWebSocketURL("ws://h#x", false);
+    EXPECT_EQ(u.host, "h#x");
+    EXPECT_EQ(u.port, 80);
     for (const char* bad : {"ftp://h", "ws://:80/", "ws://h:/", "ws://h:70000/"})
         EXPECT_THROW(ParseWebSocketURL(bad, false), std::runtime_error) << bad;
 }

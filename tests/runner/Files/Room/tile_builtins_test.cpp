@@ -2,31 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Files/Room/Room_LayerRender.h"
 #include "Files/Room/Room_Tilemap.h"
 #include "runner/Files/Room/LayerBuiltinFixture.h"
-
-namespace {
-
-struct DrawCall {
-    const CRoomLayer* layer = nullptr;
-    const void* what = nullptr;
-    uint32_t tile = 0;
-    int32_t frame = 0;
-    float x = 0, y = 0, depth = 0;
-    int calls = 0;
-};
-DrawCall g_Drawn;
-
-} // namespace
-
-// The renderer is not linked here: these record what the built-ins hand it.
-void Tilemap_Draw(const CRoomLayer* layer, TilemapElement* element, float x, float y, float depth) {
-    g_Drawn = {layer, element, 0, 0, x, y, depth, g_Drawn.calls + 1};
-}
-void Tile_DrawFromTileSet(const CBackground* tileSet, uint32_t tile, int32_t frame, float x, float y, float depth) {
-    g_Drawn = {nullptr, tileSet, tile, frame, x, y, depth, g_Drawn.calls + 1};
-}
 
 namespace {
 
@@ -47,7 +24,6 @@ protected:
         StartGame({tiles, Layer("Assets", 12, LayerKind::Assets, 100)}, {Layer("Far", 20, LayerKind::Assets, 50)});
         Run("layer_tilemap_get_id", {Text("Tiles")});
         map = Ref().second;
-        g_Drawn = DrawCall();
         g_TileGlobalMask = TILE_DEFAULT_MASK;
     }
     void TearDown() override {
@@ -202,26 +178,10 @@ TEST_F(TileBuiltinTest, DestroyDefersInTheCurrentRoomAndActsAtOnceElsewhere) {
     EXPECT_EQ(Layer_FindElement(second, static_cast<int32_t>(far), nullptr), nullptr);
 }
 
-TEST_F(TileBuiltinTest, DrawingHandsTheRendererItsArguments) {
-    Number("layer_x", {Text("Tiles"), Real(30)});
-    Number("tilemap_x", {Real(map), Real(7)});
-    Number("draw_tilemap", {Real(map), Real(0), Real(0)});
-    ASSERT_EQ(g_Drawn.calls, 1);
-    EXPECT_EQ(g_Drawn.layer, nullptr);
-    EXPECT_EQ(g_Drawn.x, 0);
-    EXPECT_EQ(g_Drawn.y, 0);
-    Run("layer_force_draw_depth", {Real(1), Real(-20000)});
-    Number("draw_tilemap", {Real(map), Real(5), Real(6)});
-    EXPECT_EQ(g_Drawn.depth, -16000);
-    EXPECT_EQ(g_Drawn.x, 5);
-
+TEST_F(TileBuiltinTest, DrawingChecksItsArguments) {
+    // What the renderer draws is tested with the renderer (room_render_golden_test.cpp).
     EXPECT_EQ(Warning("draw_tile", {Real(9), Real(1), Real(0), Real(0), Real(0)}), "draw_tile() - couldn't find specified tilemap\n");
     EXPECT_EQ(Warning("draw_tile", {Real(0), Real(5), Real(0), Real(0), Real(0)}), "draw_tile() - tile index outside tile set count\n");
-    Number("draw_tile", {Real(0), Real(0x10000004), Real(3), Real(8), Real(9)});
-    EXPECT_EQ(g_Drawn.tile, 0x10000004u);
-    EXPECT_EQ(g_Drawn.frame, 3);
-    EXPECT_EQ(g_Drawn.y, 9);
-    EXPECT_EQ(g_Drawn.calls, 3);
 }
 
 TEST_F(TileBuiltinTest, TileValueBits) {
