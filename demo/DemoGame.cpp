@@ -3,8 +3,9 @@
 // off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
 // the player walks with the arrow keys and stops at walls; the controller throws in an extra
 // ball for a while, plays a tone as the game starts, loads the chimes' audio group when space is
-// pressed and plays a chime once the group is loaded. The controller's Draw event writes a title in
-// the data file's font and the room's name in the runner's default font.
+// pressed (with a legacy firework) and plays a chime once the group is loaded. The controller's
+// Draw event writes a title in the data file's font and the room's name in the runner's default
+// font.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
@@ -167,12 +168,15 @@ void kwl_Object_obj_controller_Create_0(CInstance* self, CInstance*) {
 }
 
 
-// if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes")
+// if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes");
+// effect_create_above(ef_firework, 240, 160, 1, c_yellow)
 void kwl_Object_obj_controller_KeyPress_32(CInstance* self, CInstance*) {
-    static BuiltinReference load{"audio_group_load", -1};
+    static BuiltinReference load{"audio_group_load", -1}, effect{"effect_create_above", -1};
     RValue result = {}, group = Number(demo::AGRP_CHIMES);
     CallNamed(load, self, &result, {&group});
     if (RValue_ToBool(&result)) g_OutputConsole.Output("loading the chimes\n");
+    RValue kind = Number(3), x = Number(240), y = Number(160), size = Number(1), colour = Number(0x00FFFF);
+    CallNamed(effect, self, &result, {&kind, &x, &y, &size, &colour});
 }
 
 // Async - Audio Playback: async_load[? "group_id"] names the group that finished loading.

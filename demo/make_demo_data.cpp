@@ -25,6 +25,7 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/FontWriter.h"
 #include "datafile/ImageEncoders.h"
+#include "datafile/ParticleWriter.h"
 #include "datafile/RoomWriter.h"
 #include "datafile/SpriteWriter.h"
 #include "demo/DemoGame.h"
@@ -236,6 +237,36 @@ datafile::RoomInstance Placed(uint32_t id, int32_t object, int32_t x, int32_t y)
 
 // The field holds the controller, balls, a paddle, the patrol and walls; the yard a ball between walls.
 // Both have an instance layer and a tilemap layer under a view that follows the paddle.
+// A fountain: one streaming emitter of soft blue drops rising and falling back.
+void WriteParticles(datafile::Writer& w) {
+    datafile::ParticleEmitterEntry jet;
+    jet.name = "jet";
+    jet.mode = 0;
+    jet.number = 3;
+    jet.width = 8;
+    jet.height = 2;
+    jet.particleShape = 7; // sphere
+    jet.sizeXMin = jet.sizeYMin = 0.12f;
+    jet.sizeXMax = jet.sizeYMax = 0.2f;
+    jet.speedMin = 4;
+    jet.speedMax = 5.5f;
+    jet.dirMin = 82;
+    jet.dirMax = 98;
+    jet.gravAmount = 0.18f;
+    jet.gravDir = 270;
+    jet.colour[0] = 0xFFFFD080; // 0xAABBGGRR
+    jet.colour[1] = 0xC0FFA040;
+    jet.colour[2] = 0x00FFFFFF;
+    jet.additive = true;
+    jet.lifeMin = 40;
+    jet.lifeMax = 60;
+    datafile::WriteParticleEmitters(w, {jet});
+    datafile::ParticleSystemEntry fountain;
+    fountain.name = "ps_fountain";
+    fountain.templates = {0};
+    datafile::WriteParticleSystems(w, {fountain});
+}
+
 void WriteRooms(datafile::Writer& w) {
     std::vector<datafile::RoomEntry> rooms(demo::DEMO_ROOM_COUNT);
     uint32_t id = 100000;
@@ -298,6 +329,16 @@ void WriteRooms(datafile::Writer& w) {
         decoration.xscale = decoration.yscale = 2;
         decoration.rotation = 30;
         assets.sprites = {decoration};
+        if (r == demo::ROOM_FIELD) {
+            // The fountain: a particle-system element of the room's data, made at room start.
+            datafile::RoomLayerParticles fountain;
+            fountain.name = "fountain";
+            fountain.systemId = 0x800000;
+            fountain.asset = 0;
+            fountain.x = 220;
+            fountain.y = 330;
+            assets.particles = {fountain};
+        }
         room.layers = {instances, assets, tiles, sky};
     }
     w.header.lastInstanceId = id - 1;
@@ -383,6 +424,7 @@ int main(int argc, char** argv) {
     WriteObjects(w);
     WritePaths(w);
     WriteTileSets(w, items[ITEM_TILES]);
+    WriteParticles(w);
     WriteRooms(w);
     const std::vector<uint8_t> chimes = WriteSounds(w);
     if (!w.WriteFile(argv[1])) {

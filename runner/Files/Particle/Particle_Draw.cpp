@@ -16,6 +16,8 @@
 #include "Files/Particle/Particle_Simulation.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Particle/Particle_Type.h"
+#include "Files/Room/Room_LayerRender.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -125,4 +127,16 @@ void ParticleSystem_Draw(int32_t system, int32_t colour, float alpha) {
         else ParticleEmitter_DrawRange(s, e, e->particleCount - 1, -1, -1, colour, alpha);
     }
     if (s->globalSpace) GR_SetMatrix(MATRIX_WORLD, world);
+}
+
+// The layer renderer's particle-system element: a live system with automatic draw, through its
+// own transform, tinted by the element.
+void Layer_DrawParticleSystem(ParticleElement* element) {
+    const ParticleSystem* s = element ? ParticleSystem_Get(element->systemId) : nullptr;
+    if (!s || !s->automaticDraw) return;
+    float world[16];
+    GR_GetMatrix(MATRIX_WORLD, world);
+    GR_SetMatrix(MATRIX_WORLD, s->transform);
+    ParticleSystem_Draw(s->id, element->blend, element->alpha);
+    GR_SetMatrix(MATRIX_WORLD, world);
 }

@@ -30,8 +30,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
-// Particle systems on layers draw themselves once particles land: their unit replaces this.
-__attribute__((weak)) void Layer_DrawParticleSystem(ParticleElement*) {}
 // Text items and sequences draw through their own units once those land.
 __attribute__((weak)) void Layer_DrawText(const float*, CRoomLayer*, LayerElement*) {}
 __attribute__((weak)) void Layer_DrawSequence(const float*, CRoomLayer*, LayerElement*) {}

@@ -123,4 +123,23 @@ TEST_F(ParticleSystemTest, RoomChangeCarriesPersistentSystemsByLayerName) {
     EXPECT_EQ(LayerOf(missing)->depth, 20);
 }
 
+TEST_F(ParticleSystemTest, RoomDataElementsMakeTheirSystems) {
+    auto* asset = new ParticleSystemAsset();
+    asset->globalSpace = 1;
+    const int32_t index = ParticleSystemAsset_Append(asset);
+    CRoomLayer* layer = Layer_Create(room, 5, "parts", LAYER_KIND_ROOM);
+    ParticleElement* element = Layer_NewParticleElement();
+    element->systemAsset = index;
+    const int32_t id = PARTICLE_DIRECT_LIMIT + 3;
+    element->systemId = id;
+    Layer_AddElement(room, layer, element, true); // set-up makes the system under the element's id
+    const ParticleSystem* s = ParticleSystem_Get(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->element, element->id);
+    EXPECT_EQ(s->globalSpace, 1);
+    EXPECT_EQ(s->destroyAtRoomEnd, 1);
+    EXPECT_EQ(s->depth, 0.0f); // a given element leaves the depth at 0
+    EXPECT_EQ(ParticleSystem_GetLayer(id), layer->id);
+}
+
 } // namespace
