@@ -380,6 +380,7 @@ void GC_RemoveFromKeepAlive(VXObjectBase* object) {
     if (object->m_objectKind == OBJECT_KIND_INSTANCE) {
         auto* instance = static_cast<CInstance*>(object);
         CPhysicsObject::Free(instance->physicsBody);
+        delete instance->physicsBody;
         instance->physicsBody = nullptr;
     }
     if (!KeepAliveContainer) return;

@@ -19,6 +19,8 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -77,6 +79,7 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
 CInstance::~CInstance() {
     ActivationQueue_Remove(this);
     CPhysicsObject::Free(physicsBody);
+    delete physicsBody;
     physicsBody = nullptr;
     delete pathState;
     pathState = nullptr;
@@ -108,6 +111,7 @@ void CInstance::ThreadFree(bool keepMap, GCHandBackLists* batch) {
 void CInstance::Detach() {
     ActivationQueue_Remove(this);
     CPhysicsObject::Free(physicsBody);
+    delete physicsBody;
     physicsBody = nullptr;
     RemoveFromCollision();
     LeaveObjectLists();
@@ -186,6 +190,7 @@ void CInstance::ChangeObject(int32_t index) {
     SetSpriteIndex(object->spriteIndex);
     if (physicsBody) {
         CPhysicsObject::Free(physicsBody);
+        delete physicsBody;
         physicsBody = nullptr;
     }
     if (object->usesPhysics) CreatePhysicsBody(g_CurrentRoom);
@@ -508,8 +513,8 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool addToList) {
 
 // ---- Physics ----
 
-// The checks of the object's physics block are made here; the world that would make the body
-// from the fixture arrives with its subsystem, so until then no instance gets a body.
+// The object's own physics settings become a temporary fixture definition, bound with its offset
+// kept on the body.
 void CInstance::CreatePhysicsBody(CRoom* room) {
     if (!objectDef || !objectDef->usesPhysics || !Sprite_Exists(sprite_index) || !room || !room->physicsWorld) return;
     int32_t count = objectDef->pointCount;
@@ -517,22 +522,55 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
         g_DebugConsole.Output("Physics data with no vertices found, ignoring\n");
         return;
     }
+    CPhysicsWorld* world = room->physicsWorld;
+    float offsetX = 0, offsetY = 0;
+    CPhysicsFixture* def = CPhysicsFixture_Create();
     if (objectDef->shape == 0) {
         if (count < 2) {
+            CPhysicsFixture_Delete(def->id);
             RaiseRuntimeError("Corrupt shape data for %s\n", objectDef->name);
             return;
         }
         if (!(std::fabs(image_xscale - image_yscale) < 0.0001f)) {
+            CPhysicsFixture_Delete(def->id);
             RaiseRuntimeError("Image scale for physics object using circle collision should not vary across axes: %s\n",
                               objectDef->name);
             return;
         }
+        def->SetCircleShape(world->scale * objectDef->shapePoints[1].x * image_xscale);
+        offsetX = -objectDef->shapePoints[0].x * image_xscale;
+        offsetY = -objectDef->shapePoints[0].y * image_xscale;
+    } else {
+        def->SetPolygonShape();
+        // A mirror on one axis reverses the winding: the points go in backwards to keep it.
+        bool reversed = (image_xscale < 0) != (image_yscale < 0);
+        for (int32_t k = 0; k < count; ++k) {
+            const ShapePoint& p = objectDef->shapePoints[reversed ? count - 1 - k : k];
+            def->AddPoint(p.x * world->scale * image_xscale, p.y * world->scale * image_yscale);
+        }
     }
+    def->density = objectDef->density;
+    def->restitution = objectDef->restitution;
+    def->friction = objectDef->friction;
+    def->group = static_cast<int16_t>(objectDef->group);
+    def->sensor = objectDef->sensor;
+    def->linearDamping = objectDef->linearDamping;
+    def->angularDamping = objectDef->angularDamping;
+    def->awake = objectDef->awake;
+    def->kinematic = objectDef->kinematic;
+    int32_t id = def->id;
+    // The definition goes even when the bind raises.
+    struct Drop {
+        int32_t id;
+        ~Drop() { CPhysicsFixture_Delete(id); }
+    } drop{id};
+    world->CreateBody(def, this, offsetX, offsetY, true);
 }
 
 void CInstance::RebuildPhysicsBody(CRoom* room) {
     if (physicsBody) {
         CPhysicsObject::Free(physicsBody);
+        delete physicsBody;
         physicsBody = nullptr;
     }
     if (objectDef && objectDef->usesPhysics) CreatePhysicsBody(room);

@@ -13,6 +13,7 @@
 #include "Files/Object/Object_Collision.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -173,7 +174,7 @@ void CRoom::Clear() {
     record = nullptr;
     ownedRecord.reset();
     instanceRecords.reset();
-    physicsWorld = false;
+    SetPhysicsWorld(nullptr);
     for (RoomView& view : views) {
         int32_t surface = view.surfaceId;
         view = RoomView();
@@ -211,6 +212,14 @@ void CRoom::AddEffectLayer(int32_t id) {
 void CRoom::RemoveEffectLayer(int32_t id) { RemoveBySwap(effectLayerIds, id); }
 void CRoom::ClearEffectLayers() { effectLayerIds.clear(); }
 
+void CRoom::SetPhysicsWorld(CPhysicsWorld* world) {
+    if (physicsWorld) {
+        physicsWorld->Destroy();
+        delete physicsWorld;
+    }
+    physicsWorld = world;
+}
+
 void CRoom::CloneFrom(CRoom* source, bool clearFirst, bool createInstances) {
     if (clearFirst) Clear();
     if (!source) return;
@@ -222,7 +231,7 @@ void CRoom::CloneFrom(CRoom* source, bool clearFirst, bool createInstances) {
     hasCreationCodeName = source->hasCreationCodeName;
     creationCode = source->creationCode;
     creationCodeId = source->creationCodeId;
-    physicsWorld = source->physicsWorld;
+    SetPhysicsWorld(source->physicsWorld ? new CPhysicsWorld(*source->physicsWorld) : nullptr);
     physicsGravityX = source->physicsGravityX;
     physicsGravityY = source->physicsGravityY;
     physicsPixToMeters = source->physicsPixToMeters;

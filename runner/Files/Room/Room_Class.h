@@ -12,6 +12,7 @@
 #include "Files/Room/Room_Layers.h"
 
 class CCode;
+class CPhysicsWorld;
 
 // One of the eight views of a room.
 struct RoomView {
@@ -102,7 +103,10 @@ public:
     bool hasCreationCodeName = false;
     CCode* creationCode = nullptr; // shared between a room as loaded and its copies
     int32_t creationCodeId = -1;
-    bool physicsWorld = false;
+    // Owned; null when the room has no physics world.
+    CPhysicsWorld* physicsWorld = nullptr;
+    // Destroys the world the room had and takes ownership of this one (or none).
+    void SetPhysicsWorld(CPhysicsWorld* world);
     int32_t physicsGravityX = 0, physicsGravityY = 0;
     float physicsPixToMeters = 0.1f;
     RoomInstanceList active;

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Unit.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_SequenceSeam.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
@@ -89,10 +90,15 @@ bool CRoom::LoadFromChunk(uint32_t recordOffset, uint32_t index) {
     room->clearDisplayBuffer = (flags & 4) == 0;
     room->formatVersion = static_cast<int16_t>(flags >> 16);
     if (g_FormatVersion >= 6) {
-        room->physicsWorld = U32(r + 60) != 0;
+        bool physics = U32(r + 60) != 0;
         room->physicsGravityX = WholeGravity(F32(r + 80));
         room->physicsGravityY = WholeGravity(F32(r + 84));
         room->physicsPixToMeters = F32(r + 88);
+        if (physics) {
+            room->SetPhysicsWorld(new CPhysicsWorld(room->physicsPixToMeters, Physics_StartingUpdateSpeed()));
+            room->physicsWorld->SetGravity(static_cast<float>(room->physicsGravityX),
+                                           static_cast<float>(room->physicsGravityY));
+        }
     }
 
     uint32_t count = 0;

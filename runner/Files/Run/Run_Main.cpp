@@ -23,6 +23,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_System.h"
@@ -328,6 +329,7 @@ void Run_Update() {
     Sequence_DeliverMessages();
     if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
         RunTrace("Physics_Step %d", anyPath ? 1 : 0);
+        PhysicsWorldUpdate(g_CurrentRoom->physicsWorld, static_cast<int32_t>(GameSpeed_GetFPS()), anyPath);
     } else if (g_CurrentRoom) {
         Run_MotionPhase();
         RunTrace("Motion");

@@ -1,5 +1,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 
+#include <box2d/b2_body.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,6 +29,9 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -345,44 +350,116 @@ KW_GETTER(Get_sequence_instance) {
     return true;
 }
 
-// Physics: without a body every getter reads undefined and every setter raises.
-KW_GETTER(Get_physics) { KW_UNUSED; SetUndefined(out); return true; }
+// Physics: without a body every getter reads undefined and every setter raises. Positions and
+// velocities are room pixels (kit metres over the world's scale); angles are degrees.
 bool PhysicsBodyMissing(CInstance* self) {
-    if (self->physicsBody) return false;
+    if (self->physicsBody && self->physicsBody->body) return false;
     RaiseRuntimeError("Can not set the physics property for object \"%s\", as physics have not been enabled for this object.",
                       Object_GetName(self->object_index));
     return true;
 }
-KW_SETTER(Set_physics) {
-    KW_UNUSED;
-    (void)value;
-    return !PhysicsBodyMissing(self);
-}
+CPhysicsWorld* PhysicsRoomWorld() { return g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr; }
 // Position, velocity and speed setters need a room with a physics world first.
-KW_SETTER(Set_physics_world) {
-    KW_UNUSED;
-    (void)value;
-    if (!g_CurrentRoom) return true;
+bool PhysicsWorldMissing(CInstance* self) {
     if (!g_CurrentRoom->physicsWorld) {
         RaiseRuntimeError("Can not set any physics properties as physics has not been in this room.");
-        return false;
+        return true;
     }
-    return !PhysicsBodyMissing(self);
+    return PhysicsBodyMissing(self);
 }
-#define KW_COLLISION_GETTER(name)                                                           \
+double PhysicsFrameRate() {
+    double fps = GameSpeed_GetFPS();
+    return fps != 0 ? fps : 1;
+}
+constexpr double kDegrees = 180.0 / M_PI;
+
+// A getter reading the body through `expr` (with `body`, `object` and `scale` in reach).
+#define KW_PHYSICS_GETTER(name, expr)                                                       \
     KW_GETTER(Get_##name) {                                                                 \
-        (void)self;                                                                         \
+        (void)index;                                                                        \
+        CPhysicsWorld* world = PhysicsRoomWorld();                                          \
+        CPhysicsObject* object = self->physicsBody;                                         \
+        if (!world || !object || !object->body) {                                           \
+            SetUndefined(out);                                                              \
+            return true;                                                                    \
+        }                                                                                   \
+        b2Body* body = object->body;                                                        \
+        float scale = world->scale;                                                         \
+        (void)body, (void)scale;                                                            \
+        SetReal(out, static_cast<double>(expr));                                            \
+        return true;                                                                        \
+    }
+// A setter running `stmt` with `v` the new value; `needsWorld` for pixel quantities.
+#define KW_PHYSICS_SETTER(name, needsWorld, stmt)                                          \
+    KW_SETTER(Set_##name) {                                                                 \
+        (void)index;                                                                        \
+        if (needsWorld && !g_CurrentRoom) return true;                                      \
+        if (needsWorld ? PhysicsWorldMissing(self) : PhysicsBodyMissing(self)) return false; \
+        CPhysicsObject* object = self->physicsBody;                                         \
+        b2Body* body = object->body;                                                        \
+        CPhysicsWorld* world = PhysicsRoomWorld();                                          \
+        float scale = world ? world->scale : 1.0f;                                          \
+        float v = static_cast<float>(Real(value));                                          \
+        (void)body, (void)scale;                                                            \
+        stmt;                                                                               \
+        return true;                                                                        \
+    }
+KW_PHYSICS_GETTER(phy_position_x, body->GetPosition().x / scale)
+KW_PHYSICS_GETTER(phy_position_y, body->GetPosition().y / scale)
+KW_PHYSICS_SETTER(phy_position_x, true, object->SetPosition(v * scale, body->GetPosition().y))
+KW_PHYSICS_SETTER(phy_position_y, true, object->SetPosition(body->GetPosition().x, v * scale))
+KW_PHYSICS_GETTER(phy_position_xprevious, object->previousX / scale)
+KW_PHYSICS_GETTER(phy_position_yprevious, object->previousY / scale)
+KW_PHYSICS_GETTER(phy_rotation, body->GetAngle() * kDegrees)
+KW_PHYSICS_SETTER(phy_rotation, false, PhysicsBody_SetAngle(body, v))
+KW_PHYSICS_GETTER(phy_linear_velocity_x, body->GetLinearVelocity().x / scale)
+KW_PHYSICS_GETTER(phy_linear_velocity_y, body->GetLinearVelocity().y / scale)
+KW_PHYSICS_SETTER(phy_linear_velocity_x, true, object->SetLinearVelocity(v * scale, body->GetLinearVelocity().y))
+KW_PHYSICS_SETTER(phy_linear_velocity_y, true, object->SetLinearVelocity(body->GetLinearVelocity().x, v * scale))
+KW_PHYSICS_GETTER(phy_speed_x, body->GetLinearVelocity().x / scale / PhysicsFrameRate())
+KW_PHYSICS_GETTER(phy_speed_y, body->GetLinearVelocity().y / scale / PhysicsFrameRate())
+KW_PHYSICS_SETTER(phy_speed_x, true,
+                  object->SetLinearVelocity(static_cast<float>(v * scale * PhysicsFrameRate()), body->GetLinearVelocity().y))
+KW_PHYSICS_SETTER(phy_speed_y, true,
+                  object->SetLinearVelocity(body->GetLinearVelocity().x, static_cast<float>(v * scale * PhysicsFrameRate())))
+KW_PHYSICS_GETTER(phy_speed, body->GetLinearVelocity().Length() / scale / PhysicsFrameRate())
+KW_PHYSICS_GETTER(phy_angular_velocity, body->GetAngularVelocity() * kDegrees)
+KW_PHYSICS_SETTER(phy_angular_velocity, false, PhysicsBody_SetAngularVelocity(body, v))
+KW_PHYSICS_GETTER(phy_linear_damping, body->GetLinearDamping())
+KW_PHYSICS_SETTER(phy_linear_damping, false, body->SetLinearDamping(v))
+KW_PHYSICS_GETTER(phy_angular_damping, body->GetAngularDamping())
+KW_PHYSICS_SETTER(phy_angular_damping, false, body->SetAngularDamping(v))
+KW_PHYSICS_GETTER(phy_mass, body->GetMass())
+// About the body's origin: the inertia about the centre of mass plus mass times its distance squared.
+KW_PHYSICS_GETTER(phy_inertia, body->GetInertia())
+KW_PHYSICS_GETTER(phy_com_x, body->GetWorldCenter().x / scale)
+KW_PHYSICS_GETTER(phy_com_y, body->GetWorldCenter().y / scale)
+KW_PHYSICS_GETTER(phy_active, body->IsEnabled() ? 1 : 0)
+KW_PHYSICS_SETTER(phy_active, false, body->SetEnabled(v != 0))
+KW_PHYSICS_GETTER(phy_bullet, body->IsBullet() ? 1 : 0)
+KW_PHYSICS_SETTER(phy_bullet, false, body->SetBullet(v != 0))
+KW_PHYSICS_GETTER(phy_fixed_rotation, body->IsFixedRotation() ? 1 : 0)
+KW_PHYSICS_SETTER(phy_fixed_rotation, false, body->SetFixedRotation(v != 0))
+KW_PHYSICS_GETTER(phy_dynamic, body->GetType() == b2_dynamicBody ? 1 : 0)
+KW_PHYSICS_GETTER(phy_kinematic, body->GetType() == b2_kinematicBody ? 1 : 0)
+KW_PHYSICS_GETTER(phy_sleeping, body->IsAwake() ? 0 : 1)
+KW_PHYSICS_GETTER(phy_collision_points, world->GetCollisionPointCount(self))
+// The current contact's points and normals at an index; outside a contact nothing is written.
+#define KW_COLLISION_GETTER(name, query, component)                                         \
+    KW_GETTER(Get_##name) {                                                                 \
         if (index < 0) {                                                                    \
             RaiseRuntimeError("Invalid index passed to " #name " %d", index);               \
             return false;                                                                   \
         }                                                                                   \
-        (void)out; /* no contact: the output stays unset */                                 \
+        CPhysicsWorld* world = PhysicsRoomWorld();                                          \
+        float xy[2];                                                                        \
+        if (world && world->query(self, index, &xy[0], &xy[1])) SetReal(out, xy[component]); \
         return true;                                                                        \
     }
-KW_COLLISION_GETTER(phy_collision_x)
-KW_COLLISION_GETTER(phy_collision_y)
-KW_COLLISION_GETTER(phy_col_normal_x)
-KW_COLLISION_GETTER(phy_col_normal_y)
+KW_COLLISION_GETTER(phy_collision_x, GetCollisionPoint, 0)
+KW_COLLISION_GETTER(phy_collision_y, GetCollisionPoint, 1)
+KW_COLLISION_GETTER(phy_col_normal_x, GetCollisionNormal, 0)
+KW_COLLISION_GETTER(phy_col_normal_y, GetCollisionNormal, 1)
 
 KW_GETTER(Get_async_load) { KW_UNUSED; SetRef(out, kTagDsMap, CurrentAsyncMap); return true; }
 KW_GETTER(Get_event_data) { KW_UNUSED; SetRef(out, kTagDsMap, g_GestureEventMap); return true; }
@@ -806,19 +883,25 @@ void BuiltinVariables_RegisterInstance() {
         {"timeline_speed", Get_timeline_speed, Set_timeline_speed},
         {"timeline_running", Get_timeline_running, Set_timeline_running},
         {"timeline_loop", Get_timeline_loop, Set_timeline_loop}, {"async_load", Get_async_load, nullptr},
-        {"event_data", Get_event_data, nullptr}, {"phy_rotation", Get_physics, Set_physics},
-        {"phy_position_x", Get_physics, Set_physics_world}, {"phy_position_y", Get_physics, Set_physics_world},
-        {"phy_angular_velocity", Get_physics, Set_physics},
-        {"phy_linear_velocity_x", Get_physics, Set_physics_world},
-        {"phy_linear_velocity_y", Get_physics, Set_physics_world}, {"phy_speed_x", Get_physics, Set_physics_world},
-        {"phy_speed_y", Get_physics, Set_physics_world}, {"phy_angular_damping", Get_physics, Set_physics},
-        {"phy_linear_damping", Get_physics, Set_physics}, {"phy_bullet", Get_physics, Set_physics},
-        {"phy_fixed_rotation", Get_physics, Set_physics}, {"phy_active", Get_physics, Set_physics},
-        {"phy_mass", Get_physics, nullptr}, {"phy_inertia", Get_physics, nullptr}, {"phy_com_x", Get_physics, nullptr},
-        {"phy_com_y", Get_physics, nullptr}, {"phy_speed", Get_physics, nullptr}, {"phy_dynamic", Get_physics, nullptr},
-        {"phy_kinematic", Get_physics, nullptr}, {"phy_sleeping", Get_physics, nullptr},
-        {"phy_position_xprevious", Get_physics, nullptr}, {"phy_position_yprevious", Get_physics, nullptr},
-        {"phy_collision_points", Get_physics, nullptr}, {"phy_collision_x", Get_phy_collision_x, nullptr},
+        {"event_data", Get_event_data, nullptr}, {"phy_rotation", Get_phy_rotation, Set_phy_rotation},
+        {"phy_position_x", Get_phy_position_x, Set_phy_position_x},
+        {"phy_position_y", Get_phy_position_y, Set_phy_position_y},
+        {"phy_angular_velocity", Get_phy_angular_velocity, Set_phy_angular_velocity},
+        {"phy_linear_velocity_x", Get_phy_linear_velocity_x, Set_phy_linear_velocity_x},
+        {"phy_linear_velocity_y", Get_phy_linear_velocity_y, Set_phy_linear_velocity_y},
+        {"phy_speed_x", Get_phy_speed_x, Set_phy_speed_x}, {"phy_speed_y", Get_phy_speed_y, Set_phy_speed_y},
+        {"phy_angular_damping", Get_phy_angular_damping, Set_phy_angular_damping},
+        {"phy_linear_damping", Get_phy_linear_damping, Set_phy_linear_damping},
+        {"phy_bullet", Get_phy_bullet, Set_phy_bullet},
+        {"phy_fixed_rotation", Get_phy_fixed_rotation, Set_phy_fixed_rotation},
+        {"phy_active", Get_phy_active, Set_phy_active}, {"phy_mass", Get_phy_mass, nullptr},
+        {"phy_inertia", Get_phy_inertia, nullptr}, {"phy_com_x", Get_phy_com_x, nullptr},
+        {"phy_com_y", Get_phy_com_y, nullptr}, {"phy_speed", Get_phy_speed, nullptr},
+        {"phy_dynamic", Get_phy_dynamic, nullptr}, {"phy_kinematic", Get_phy_kinematic, nullptr},
+        {"phy_sleeping", Get_phy_sleeping, nullptr},
+        {"phy_position_xprevious", Get_phy_position_xprevious, nullptr},
+        {"phy_position_yprevious", Get_phy_position_yprevious, nullptr},
+        {"phy_collision_points", Get_phy_collision_points, nullptr}, {"phy_collision_x", Get_phy_collision_x, nullptr},
         {"phy_collision_y", Get_phy_collision_y, nullptr}, {"phy_col_normal_x", Get_phy_col_normal_x, nullptr},
         {"phy_col_normal_y", Get_phy_col_normal_y, nullptr}, {"display_aa", Get_display_aa, nullptr},
         {"delta_time", Get_delta_time, nullptr}, {"webgl_enabled", Get_webgl_enabled, nullptr},

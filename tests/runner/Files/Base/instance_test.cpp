@@ -5,6 +5,8 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
 #include "runner/Files/Base/InstanceTestUtil.h"
 
 TEST_F(InstanceTest, NewInstanceTakesTheObjectsFlagsAndDefaults) {
@@ -271,18 +273,23 @@ TEST_F(InstanceTest, CirclePhysicsShapesCheckTheirScale) {
     def->usesPhysics = true;
     def->shape = 0;
     def->pointCount = 2;
+    def->shapePoints = new ShapePoint[2]{{0, 0}, {8, 0}};
     CRoom room;
-    room.physicsWorld = true;
+    room.SetPhysicsWorld(new CPhysicsWorld(0.1f, 60));
     CInstance* i = NewInstance(100001, object);
     i->image_xscale = 2;
     i->image_yscale = 2.00005f;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "<no error>") << "below 0.0001 apart";
+    ASSERT_NE(i->physicsBody, nullptr);
+    // Another room's world: the body goes with it.
+    delete i->physicsBody;
+    i->physicsBody = nullptr;
     i->image_yscale = 3;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }),
               "Image scale for physics object using circle collision should not vary across axes: o_ball\n");
     def->pointCount = 1;
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "Corrupt shape data for o_ball\n");
-    room.physicsWorld = false;
+    room.SetPhysicsWorld(nullptr);
     EXPECT_EQ(ErrorFrom([&] { i->CreatePhysicsBody(&room); }), "<no error>") << "no world: nothing is checked";
     EXPECT_EQ(i->physicsBody, nullptr);
 }

@@ -1,3 +1,4 @@
+#include <box2d/b2_world.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,6 +7,7 @@
 
 #include "Files/Code/Code_Unit.h"
 #include "Files/Graphics/Graphics_Support.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -146,10 +148,22 @@ TEST_F(RoomLoad, ReadsEveryFieldOfTheRecordByFormatVersion) {
         EXPECT_NE(a.creation_code, a.pre_creation_code);
         EXPECT_EQ((*r.instanceRecords)[1].object_index, -1);
         // Gravity in whole numbers toward zero.
-        EXPECT_TRUE(r.physicsWorld);
+        ASSERT_TRUE(r.physicsWorld);
         EXPECT_EQ(r.physicsGravityX, 9);
         EXPECT_EQ(r.physicsGravityY, 0);
         EXPECT_EQ(r.physicsPixToMeters, 0.25f);
+        // The world takes the room's scale and whole gravity; a room made from it copies both.
+        EXPECT_EQ(r.physicsWorld->scale, 0.25f);
+        EXPECT_EQ(r.physicsWorld->World()->GetGravity().x, 9.0f);
+        EXPECT_EQ(r.physicsWorld->World()->GetGravity().y, 0.0f);
+        {
+            CRoom copy;
+            copy.CloneFrom(g_RoomTable[0], true, false);
+            ASSERT_TRUE(copy.physicsWorld);
+            EXPECT_NE(copy.physicsWorld, r.physicsWorld);
+            EXPECT_EQ(copy.physicsWorld->scale, 0.25f);
+            EXPECT_EQ(copy.physicsWorld->World()->GetGravity().x, 9.0f);
+        }
         if (version >= 4) EXPECT_EQ(r.creationOrder, (std::vector<int32_t>{100006, 100005}));
         else EXPECT_TRUE(r.creationOrder.empty());
         TearDown();

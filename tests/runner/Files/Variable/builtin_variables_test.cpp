@@ -10,6 +10,9 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
@@ -188,12 +191,40 @@ TEST_F(BuiltinVariablesTest, PhysicsWithoutABody) {
     g_CurrentRoom = &room;
     EXPECT_EQ(ErrorFrom([&] { Set("phy_position_x", 3); }),
               "Can not set any physics properties as physics has not been in this room.");
-    room.physicsWorld = true;
+    room.SetPhysicsWorld(new CPhysicsWorld(0.1f, 60));
     EXPECT_EQ(ErrorFrom([&] { Set("phy_position_x", 3); }),
               "Can not set the physics property for object \"<undefined>\", as physics have not been enabled for this object.");
     EXPECT_EQ(ErrorFrom([&] { Set("phy_rotation", 3); }),
               "Can not set the physics property for object \"<undefined>\", as physics have not been enabled for this object.");
     EXPECT_EQ(ErrorFrom([&] { GetValue("phy_collision_x", &out.v, -2); }), "Invalid index passed to phy_collision_x -2");
+
+    // With a body: pixels and degrees over the kit's metres and radians.
+    CPhysicsFixture* box = CPhysicsFixture_Create();
+    box->SetBoxShape(0.8f, 0.8f);
+    box->density = 1;
+    instance->x = 100;
+    instance->y = 50;
+    ASSERT_EQ(room.physicsWorld->CreateBody(box, instance, 0, 0, false), 0);
+    CPhysicsFixture_Delete(box->id);
+    EXPECT_FLOAT_EQ(Get("phy_position_x"), 100);
+    EXPECT_FLOAT_EQ(Get("phy_position_y"), 50);
+    EXPECT_TRUE(Set("phy_position_y", 70));
+    EXPECT_FLOAT_EQ(Get("phy_position_y"), 70);
+    EXPECT_TRUE(Set("phy_linear_velocity_x", 20));
+    EXPECT_FLOAT_EQ(instance->physicsBody->body->GetLinearVelocity().x, 2);
+    EXPECT_FLOAT_EQ(Get("phy_linear_velocity_x"), 20);
+    GameSpeed_SetFPS(50);
+    EXPECT_FLOAT_EQ(Get("phy_speed_x"), 20.0 / 50) << "pixels per frame";
+    EXPECT_TRUE(Set("phy_rotation", 90));
+    EXPECT_FLOAT_EQ(instance->physicsBody->body->GetAngle(), b2_pi / 2);
+    EXPECT_FLOAT_EQ(Get("phy_rotation"), 90);
+    EXPECT_EQ(Get("phy_dynamic"), 1);
+    EXPECT_EQ(Get("phy_kinematic"), 0);
+    EXPECT_FLOAT_EQ(Get("phy_mass"), 1.6f * 1.6f);
+    EXPECT_EQ(Get("phy_collision_points"), 0) << "outside a Collision event";
+    CPhysicsObject::Free(instance->physicsBody);
+    delete instance->physicsBody;
+    instance->physicsBody = nullptr;
 }
 
 TEST_F(BuiltinVariablesTest, Arguments) {

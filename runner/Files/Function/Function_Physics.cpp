@@ -1,0 +1,453 @@
+// The physics built-ins. The world is always the current room's; positions in room pixels are
+// multiplied by the world's scale (metres per pixel), other quantities pass unconverted.
+#include "Files/Function/Function_Physics.h"
+
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Base/Instance_Class.h"
+#include "Files/Function/Function_Math_Internal.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
+
+#include <box2d/b2_body.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kNoRoom = "No room is available to create a physics world for";
+constexpr const char* kNoWorld = "The current room does not have a physics world representation";
+
+int32_t WholeGameSpeed() { return static_cast<int32_t>(GameSpeed_GetFPS()); }
+
+// The current room's world, or null after raising the no-room or no-world error.
+CPhysicsWorld* RequireWorld() {
+    if (!g_CurrentRoom) {
+        RaiseRuntimeErrorText(kNoRoom);
+        return nullptr;
+    }
+    if (!g_CurrentRoom->physicsWorld) RaiseRuntimeErrorText(kNoWorld);
+    return g_CurrentRoom->physicsWorld;
+}
+
+KW_BUILTIN(F_physics_world_create) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    if (!g_CurrentRoom) {
+        RaiseRuntimeErrorText(kNoRoom);
+        return;
+    }
+    float scale = Arg_GetFloat(args, 0);
+    if (CPhysicsWorld* pw = g_CurrentRoom->physicsWorld) {
+        pw->scale = scale;
+        pw->updateSpeed = WholeGameSpeed();
+        return;
+    }
+    g_CurrentRoom->SetPhysicsWorld(new CPhysicsWorld(scale, WholeGameSpeed()));
+    (void)result;
+}
+
+KW_BUILTIN(F_physics_world_gravity) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(2);
+    if (CPhysicsWorld* pw = RequireWorld()) pw->SetGravity(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+}
+
+KW_BUILTIN(F_physics_world_update_speed) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (CPhysicsWorld* pw = RequireWorld()) pw->updateSpeed = Arg_GetInt32(args, 0);
+}
+
+KW_BUILTIN(F_physics_world_update_iterations) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (CPhysicsWorld* pw = RequireWorld()) pw->iterations = Arg_GetInt32(args, 0);
+}
+
+KW_BUILTIN(F_physics_pause_enable) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeError("physics_pause_enable() %s", kNoWorld);
+        return;
+    }
+    g_CurrentRoom->physicsWorld->paused = Arg_GetBool(args, 0);
+}
+
+KW_BUILTIN(F_physics_debug) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    Physics_SetKitAssertions(Arg_GetBool(args, 0));
+}
+
+
+// ---- Bodies ----
+
+constexpr const char* kNoBody = "The instance does not have an associated physics representation";
+constexpr uint32_t kNotLive = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING;
+
+// The calling instance's body, or null after the no-body error.
+CPhysicsObject* RequireBody(CInstance* self) {
+    CPhysicsObject* object = self ? self->physicsBody : nullptr;
+    if (!object || !object->body) {
+        RaiseRuntimeErrorText(kNoBody);
+        return nullptr;
+    }
+    return object;
+}
+
+// The calling instance's body and the world, or null after the first error that applies.
+CPhysicsObject* RequireBodyAndWorld(CInstance* self, CPhysicsWorld** world) {
+    CPhysicsObject* object = RequireBody(self);
+    if (!object) return nullptr;
+    *world = g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr;
+    if (!*world) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return nullptr;
+    }
+    return object;
+}
+
+// The four force and impulse built-ins: a point scaled to metres and a vector.
+template <void (*Apply)(b2Body*, float, float, float, float)>
+void PointAndVector(CInstance* self, int argc, RValue* args) {
+    KW_ARGS(4);
+    CPhysicsWorld* pw = nullptr;
+    if (CPhysicsObject* o = RequireBodyAndWorld(self, &pw)) {
+        Apply(o->body, Arg_GetFloat(args, 0) * pw->scale, Arg_GetFloat(args, 1) * pw->scale, Arg_GetFloat(args, 2),
+              Arg_GetFloat(args, 3));
+    }
+}
+
+KW_BUILTIN(F_physics_apply_force) { (void)other, (void)result; PointAndVector<PhysicsBody_ApplyForce>(self, argc, args); }
+KW_BUILTIN(F_physics_apply_impulse) { (void)other, (void)result; PointAndVector<PhysicsBody_ApplyImpulse>(self, argc, args); }
+KW_BUILTIN(F_physics_apply_local_force) {
+    (void)other, (void)result;
+    PointAndVector<PhysicsBody_ApplyLocalForce>(self, argc, args);
+}
+KW_BUILTIN(F_physics_apply_local_impulse) {
+    (void)other, (void)result;
+    PointAndVector<PhysicsBody_ApplyLocalImpulse>(self, argc, args);
+}
+
+KW_BUILTIN(F_physics_apply_torque) {
+    (void)other, (void)result;
+    KW_ARGS(1);
+    if (CPhysicsObject* o = RequireBody(self)) PhysicsBody_ApplyTorque(o->body, Arg_GetFloat(args, 0));
+}
+
+KW_BUILTIN(F_physics_apply_angular_impulse) {
+    (void)other, (void)result;
+    KW_ARGS(1);
+    CPhysicsWorld* pw = nullptr;
+    if (CPhysicsObject* o = RequireBodyAndWorld(self, &pw)) PhysicsBody_ApplyAngularImpulse(o->body, Arg_GetFloat(args, 0));
+}
+
+KW_BUILTIN(F_physics_mass_properties) {
+    (void)other, (void)result;
+    KW_ARGS(4);
+    CPhysicsWorld* pw = nullptr;
+    if (CPhysicsObject* o = RequireBodyAndWorld(self, &pw)) {
+        PhysicsBody_SetMassProperties(o->body, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1) * pw->scale,
+                                      Arg_GetFloat(args, 2) * pw->scale, Arg_GetFloat(args, 3));
+    }
+}
+
+template <float (CPhysicsObject::*Get)(int32_t) const>
+void FixtureGetter(RValue& result, CInstance* self, int argc, RValue* args) {
+    KW_ARGS(1);
+    RValue_AssignReal(&result, -1);
+    if (CPhysicsObject* o = RequireBody(self)) RValue_AssignReal(&result, double((o->*Get)(Arg_GetInt32(args, 0))));
+}
+template <void (CPhysicsObject::*Set)(int32_t, float), bool kNonNegative = false>
+void FixtureSetter(RValue& result, CInstance* self, int argc, RValue* args) {
+    KW_ARGS(2);
+    RValue_AssignReal(&result, 0);
+    CPhysicsObject* o = RequireBody(self);
+    if (!o) return;
+    float value = Arg_GetFloat(args, 1);
+    if (kNonNegative && value < 0) value = 0;
+    (o->*Set)(Arg_GetInt32(args, 0), value);
+}
+
+KW_BUILTIN(F_physics_get_density) { (void)other; FixtureGetter<&CPhysicsObject::GetDensity>(result, self, argc, args); }
+KW_BUILTIN(F_physics_get_friction) { (void)other; FixtureGetter<&CPhysicsObject::GetFriction>(result, self, argc, args); }
+KW_BUILTIN(F_physics_get_restitution) {
+    (void)other;
+    FixtureGetter<&CPhysicsObject::GetRestitution>(result, self, argc, args);
+}
+KW_BUILTIN(F_physics_set_density) { (void)other; FixtureSetter<&CPhysicsObject::SetDensity>(result, self, argc, args); }
+KW_BUILTIN(F_physics_set_friction) {
+    (void)other;
+    FixtureSetter<&CPhysicsObject::SetFriction, true>(result, self, argc, args);
+}
+KW_BUILTIN(F_physics_set_restitution) {
+    (void)other;
+    FixtureSetter<&CPhysicsObject::SetRestitution>(result, self, argc, args);
+}
+
+// Calls f on every live instance the target selects; whether any was visited.
+template <typename F>
+bool ForEachLiveTarget(int32_t target, CInstance* self, CInstance* other, F&& f) {
+    InstanceIterator it;
+    bool any = false;
+    for (it.Init(target, self, other, false); CInstance* i = it.Current(); it.Next()) {
+        if (i->instanceFlags & kNotLive) continue;
+        any = true;
+        if (!f(i)) break;
+    }
+    return any;
+}
+
+KW_BUILTIN(F_physics_remove_fixture) {
+    KW_ARGS(2);
+    RValue_AssignReal(&result, -1);
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeErrorText("Cannot bind a fixture if no physics world exists for the current room");
+        return;
+    }
+    int32_t id = Arg_GetInt32(args, 1);
+    ForEachLiveTarget(Arg_GetInt32(args, 0), self, other, [&](CInstance* i) {
+        if (i->physicsBody && i->physicsBody->body) RValue_AssignReal(&result, i->physicsBody->RemoveFixture(id) ? 1 : 0);
+        return true;
+    });
+}
+
+KW_BUILTIN(F_physics_test_overlap) {
+    KW_ARGS(4);
+    RValue_AssignReal(&result, 0);
+    if (!RequireBody(self)) return;
+    CPhysicsWorld* pw = RequireWorld();
+    if (!pw) return;
+    int32_t target = Arg_GetInt32(args, 3);
+    if (target == -1) target = self->id;
+    float x = Arg_GetFloat(args, 0) * pw->scale, y = Arg_GetFloat(args, 1) * pw->scale;
+    float angle = static_cast<float>(Arg_GetFloat(args, 2) * M_PI / 180.0);
+    ForEachLiveTarget(target, self, other, [&](CInstance* i) {
+        if (!pw->TestOverlap(self, i, x, y, angle)) return true;
+        RValue_AssignReal(&result, 1);
+        return false;
+    });
+}
+
+// ---- Fixture definitions ----
+
+constexpr const char* kNoFixture = "The physics fixture does not exist";
+
+CPhysicsFixture* RequireFixture(const RValue* args) {
+    CPhysicsFixture* f = CPhysicsFixture_Find(Arg_GetInt32(args, 0));
+    if (!f) RaiseRuntimeErrorText(kNoFixture);
+    return f;
+}
+
+// A definition and the world, for the shape built-ins whose lengths are pixels.
+CPhysicsFixture* RequireFixtureAndWorld(const RValue* args, float* scale) {
+    CPhysicsFixture* f = RequireFixture(args);
+    if (!f) return nullptr;
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return nullptr;
+    }
+    *scale = g_CurrentRoom->physicsWorld->scale;
+    return f;
+}
+
+KW_BUILTIN(F_physics_fixture_create) {
+    (void)self, (void)other, (void)argc, (void)args;
+    RValue_AssignReal(&result, CPhysicsFixture_Create()->id);
+}
+
+KW_BUILTIN(F_physics_fixture_delete) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    CPhysicsFixture_Delete(Arg_GetInt32(args, 0));
+}
+
+KW_BUILTIN(F_physics_fixture_set_circle_shape) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(2);
+    float scale = 0;
+    if (CPhysicsFixture* f = RequireFixtureAndWorld(args, &scale)) f->SetCircleShape(Arg_GetFloat(args, 1) * scale);
+}
+
+KW_BUILTIN(F_physics_fixture_set_box_shape) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(3);
+    float scale = 0;
+    if (CPhysicsFixture* f = RequireFixtureAndWorld(args, &scale))
+        f->SetBoxShape(Arg_GetFloat(args, 1) * scale, Arg_GetFloat(args, 2) * scale);
+}
+
+KW_BUILTIN(F_physics_fixture_set_edge_shape) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(5);
+    float scale = 0;
+    if (CPhysicsFixture* f = RequireFixtureAndWorld(args, &scale)) {
+        f->SetEdgeShape(Arg_GetFloat(args, 1) * scale, Arg_GetFloat(args, 2) * scale, Arg_GetFloat(args, 3) * scale,
+                        Arg_GetFloat(args, 4) * scale);
+    }
+}
+
+KW_BUILTIN(F_physics_fixture_set_polygon_shape) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (CPhysicsFixture* f = RequireFixture(args)) f->SetPolygonShape();
+}
+
+KW_BUILTIN(F_physics_fixture_set_chain_shape) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(2);
+    if (CPhysicsFixture* f = RequireFixture(args)) f->SetChainShape(Arg_GetBool(args, 1));
+}
+
+KW_BUILTIN(F_physics_fixture_add_point) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(3);
+    float scale = 0;
+    CPhysicsFixture* f = RequireFixtureAndWorld(args, &scale);
+    if (f && !f->AddPoint(Arg_GetFloat(args, 1) * scale, Arg_GetFloat(args, 2) * scale))
+        RaiseRuntimeErrorText("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+}
+
+// The material and flag setters: each changes one field of the definition.
+template <typename Apply>
+void SetOnFixture(int argc, RValue* args, Apply apply) {
+    KW_ARGS(2);
+    if (CPhysicsFixture* f = RequireFixture(args)) apply(f, args);
+}
+
+KW_BUILTIN(F_physics_fixture_set_density) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->density = Arg_GetFloat(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_restitution) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->restitution = Arg_GetFloat(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_friction) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->friction = std::max(0.0f, Arg_GetFloat(a, 1)); });
+}
+KW_BUILTIN(F_physics_fixture_set_collision_group) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->group = static_cast<int16_t>(Arg_GetInt32(a, 1)); });
+}
+KW_BUILTIN(F_physics_fixture_set_sensor) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->sensor = Arg_GetBool(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_linear_damping) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->linearDamping = Arg_GetFloat(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_angular_damping) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->angularDamping = Arg_GetFloat(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_awake) {
+    (void)self, (void)other, (void)result;
+    SetOnFixture(argc, args, [](CPhysicsFixture* f, RValue* a) { f->awake = Arg_GetBool(a, 1); });
+}
+KW_BUILTIN(F_physics_fixture_set_kinematic) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (CPhysicsFixture* f = RequireFixture(args)) f->kinematic = true;
+}
+
+KW_BUILTIN(F_physics_fixture_bind) {
+    (void)other;
+    KW_ARGS(2);
+    RValue_AssignReal(&result, -1);
+    RValue_AssignReal(&result, Physics_BindFixture(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), 0, 0));
+}
+
+KW_BUILTIN(F_physics_fixture_bind_ext) {
+    (void)other;
+    KW_ARGS(4);
+    RValue_AssignReal(&result, -1);
+    RValue_AssignReal(&result, Physics_BindFixture(self, Arg_GetInt32(args, 0), Arg_GetInt32(args, 1),
+                                                   Arg_GetFloat(args, 2), Arg_GetFloat(args, 3)));
+}
+
+} // namespace
+
+int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, float offsetX, float offsetY) {
+    CPhysicsFixture* def = CPhysicsFixture_Find(fixtureId);
+    if (!def) {
+        RaiseRuntimeErrorText(kNoFixture);
+        return -1;
+    }
+    CPhysicsWorld* pw = g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr;
+    if (!pw) {
+        RaiseRuntimeErrorText("Cannot bind a fixture if no physics world exists for the current room");
+        return -1;
+    }
+    int32_t last = -1;
+    ForEachLiveTarget(target, self, self, [&](CInstance* i) {
+        last = pw->CreateBody(def, i, offsetX, offsetY, false);
+        return true;
+    });
+    return last;
+}
+
+namespace {
+} // namespace
+
+void Physics_RegisterFunctions() {
+    Function_Add("physics_world_create", F_physics_world_create, 1, false);
+    Function_Add("physics_world_gravity", F_physics_world_gravity, 2, false);
+    Function_Add("physics_world_update_speed", F_physics_world_update_speed, 1, false);
+    Function_Add("physics_world_update_iterations", F_physics_world_update_iterations, 1, false);
+    Function_Add("physics_pause_enable", F_physics_pause_enable, 1, false);
+    Function_Add("physics_fixture_create", F_physics_fixture_create, 0, false);
+    Function_Add("physics_fixture_set_kinematic", F_physics_fixture_set_kinematic, 1, false);
+    Function_Add("physics_fixture_set_awake", F_physics_fixture_set_awake, 2, false);
+    Function_Add("physics_fixture_set_density", F_physics_fixture_set_density, 2, false);
+    Function_Add("physics_fixture_set_restitution", F_physics_fixture_set_restitution, 2, false);
+    Function_Add("physics_fixture_set_friction", F_physics_fixture_set_friction, 2, false);
+    Function_Add("physics_fixture_set_collision_group", F_physics_fixture_set_collision_group, 2, false);
+    Function_Add("physics_fixture_set_sensor", F_physics_fixture_set_sensor, 2, false);
+    Function_Add("physics_fixture_set_linear_damping", F_physics_fixture_set_linear_damping, 2, false);
+    Function_Add("physics_fixture_set_angular_damping", F_physics_fixture_set_angular_damping, 2, false);
+    Function_Add("physics_fixture_set_circle_shape", F_physics_fixture_set_circle_shape, 2, false);
+    Function_Add("physics_fixture_set_box_shape", F_physics_fixture_set_box_shape, 3, false);
+    Function_Add("physics_fixture_set_edge_shape", F_physics_fixture_set_edge_shape, 5, false);
+    Function_Add("physics_fixture_set_polygon_shape", F_physics_fixture_set_polygon_shape, 1, false);
+    Function_Add("physics_fixture_set_chain_shape", F_physics_fixture_set_chain_shape, 2, false);
+    Function_Add("physics_fixture_add_point", F_physics_fixture_add_point, 3, false);
+    Function_Add("physics_fixture_bind", F_physics_fixture_bind, 2, false);
+    Function_Add("physics_fixture_bind_ext", F_physics_fixture_bind_ext, 4, false);
+    Function_Add("physics_fixture_delete", F_physics_fixture_delete, 1, false);
+    Function_Add("physics_apply_force", F_physics_apply_force, 4, false);
+    Function_Add("physics_apply_impulse", F_physics_apply_impulse, 4, false);
+    Function_Add("physics_apply_angular_impulse", F_physics_apply_angular_impulse, 1, false);
+    Function_Add("physics_apply_local_force", F_physics_apply_local_force, 4, false);
+    Function_Add("physics_apply_local_impulse", F_physics_apply_local_impulse, 4, false);
+    Function_Add("physics_apply_torque", F_physics_apply_torque, 1, false);
+    Function_Add("physics_mass_properties", F_physics_mass_properties, 4, false);
+    Function_Add("physics_test_overlap", F_physics_test_overlap, 4, false);
+    Function_Add("physics_remove_fixture", F_physics_remove_fixture, 2, false);
+    Function_Add("physics_get_friction", F_physics_get_friction, 1, false);
+    Function_Add("physics_get_density", F_physics_get_density, 1, false);
+    Function_Add("physics_get_restitution", F_physics_get_restitution, 1, false);
+    Function_Add("physics_set_friction", F_physics_set_friction, 2, false);
+    Function_Add("physics_set_density", F_physics_set_density, 2, false);
+    Function_Add("physics_set_restitution", F_physics_set_restitution, 2, false);
+    Function_Add("physics_debug", F_physics_debug, 1, false);
+}
+
+void InitFunctions_Physics() {
+    // A pre-scan that runs again in the same process finds the names registered already.
+    int32_t id = -1;
+    if (Function_Find("physics_world_create", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Physics_RegisterFunctions();
+}

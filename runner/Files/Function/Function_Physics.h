@@ -1,0 +1,3 @@
+#pragma once
+// The physics built-ins, registered in their fixed order.
+void Physics_RegisterFunctions();

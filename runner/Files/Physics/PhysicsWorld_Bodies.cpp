@@ -1,0 +1,167 @@
+// Bodies of a world: collision categories, making bodies and fixtures from definitions, and
+// overlap tests.
+#include <box2d/b2_body.h>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+
+#include <cmath>
+
+#include "Files/Base/Instance_Class.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
+
+namespace {
+
+// The objects that have a Collision event with the object (either side of a pair).
+std::vector<int32_t> CollisionPartners(int32_t object) {
+    std::vector<int32_t> others;
+    for (uint64_t pair : CollisionPairs_Get()) {
+        auto lo = static_cast<int32_t>(pair & 0xFFFFFFFF), hi = static_cast<int32_t>(pair >> 32);
+        int32_t other = lo == object ? hi : hi == object ? lo : -1;
+        if (other != -1) others.push_back(other);
+    }
+    return others;
+}
+
+} // namespace
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
+    std::vector<int32_t> others = CollisionPartners(object);
+    if (others.empty()) return -1;
+    int32_t owner = object;
+    for (int32_t guard = 0; guard < 100000; ++guard) {
+        CObjectDef* def = Object_FindByIndex(owner);
+        if (!def || def->parentIndex < 0 || !Object_FindByIndex(def->parentIndex)) break;
+        if (CollisionPartners(def->parentIndex).size() != others.size()) break;
+        owner = def->parentIndex;
+    }
+    int32_t slot = -1;
+    for (int32_t k = 0; k < kCategorySlots && slot < 0; ++k)
+        if (categories[k].objectIndex == owner) slot = k;
+    for (int32_t k = 0; k < kCategorySlots && slot < 0; ++k) {
+        if (categories[k].objectIndex != -1) continue;
+        slot = k;
+        categories[k] = {owner, 1u << k, 0};
+    }
+    if (slot < 0) {
+        RaiseRuntimeError("Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+                          "collision overheads where possible.",
+                          Object_GetName(owner));
+        return -1;
+    }
+    for (int32_t x : others) {
+        for (PhysicsCategorySlot& other : categories) {
+            if (other.objectIndex != x) continue;
+            categories[slot].maskBits |= other.categoryBits;
+            other.maskBits |= categories[slot].categoryBits;
+        }
+    }
+    return slot;
+}
+
+int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, float offsetX, float offsetY,
+                                  bool offsetOnBody) {
+    if (!def->BuildShape(instance)) return -1;
+    std::vector<const b2Shape*> shapes = def->Shapes();
+    if (shapes.empty()) {
+        RaiseRuntimeError("No fixture shape data present for %s\n", Object_GetName(instance->object_index));
+        return -1;
+    }
+    int32_t slot = AssignCollisionCategory(instance->object_index);
+    PhysicsBodyFixture record;
+    if (slot >= 0) record.categoryBits = categories[slot].categoryBits, record.maskBits = categories[slot].maskBits;
+    record.group = def->group;
+    b2BodyType type = def->density > 0 ? b2_dynamicBody : def->kinematic ? b2_kinematicBody : b2_staticBody;
+    float angle = static_cast<float>(-instance->image_angle * M_PI / 180.0);
+
+    // The offset in metres, rotated by the body angle.
+    float dx = offsetX * scale, dy = offsetY * scale;
+    if (dx != 0 || dy != 0) {
+        float c = std::cos(angle), s = std::sin(angle);
+        float rx = dx * c - dy * s, ry = dx * s + dy * c;
+        dx = rx, dy = ry;
+    }
+    auto makeFixtures = [&](b2Body* body) {
+        b2FixtureDef fd;
+        fd.friction = def->friction;
+        fd.restitution = def->restitution;
+        fd.density = def->density;
+        fd.isSensor = def->sensor;
+        for (const b2Shape* shape : shapes) {
+            fd.shape = shape;
+            record.pieces.push_back(body->CreateFixture(&fd));
+        }
+    };
+
+    CPhysicsObject* object = instance->physicsBody;
+    if (object && object->body) {
+        if (!object->body->GetFixtureList()) object->body->SetType(type);
+        def->Translate(dx, dy);
+        makeFixtures(object->body);
+        def->Translate(-dx, -dy);
+        return object->AddFixture(std::move(record));
+    }
+
+    b2BodyDef bd;
+    bd.type = type;
+    float rx = offsetOnBody ? dx / scale : 0, ry = offsetOnBody ? dy / scale : 0;
+    bd.position.Set((instance->x - rx) * scale, (instance->y - ry) * scale);
+    bd.angle = angle;
+    bd.linearDamping = def->linearDamping;
+    bd.angularDamping = def->angularDamping;
+    bd.allowSleep = true;
+    bd.awake = def->awake;
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    b2Body* body = world->CreateBody(&bd);
+    if (!offsetOnBody) def->Translate(dx, dy);
+    makeFixtures(body);
+    if (!offsetOnBody) def->Translate(-dx, -dy);
+    object = new CPhysicsObject();
+    object->body = body;
+    object->offsetX = offsetOnBody ? offsetX : 0;
+    object->offsetY = offsetOnBody ? offsetY : 0;
+    object->previousX = body->GetPosition().x;
+    object->previousY = body->GetPosition().y;
+    object->categorySlot = slot;
+    instance->physicsBody = object;
+    int32_t id = object->AddFixture(std::move(record));
+
+    // A new slot may have widened other slots' masks: every categorised body takes them again.
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
+        auto* owner = reinterpret_cast<CInstance*>(b->GetUserData().pointer);
+        CPhysicsObject* po = owner ? owner->physicsBody : nullptr;
+        if (!po || po->body != b || po->categorySlot < 0) continue;
+        const PhysicsCategorySlot& cs = categories[po->categorySlot];
+        for (auto& [fid, f] : po->fixtures) {
+            (void)fid;
+            f.categoryBits = cs.categoryBits;
+            f.maskBits = cs.maskBits;
+            for (b2Fixture* piece : f.pieces) piece->Refilter();
+        }
+    }
+    return id;
+}
+
+void CPhysicsWorld::DestroyBody(b2Body* body) {
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) ForgetFixture(f);
+    world->DestroyBody(body);
+}
+
+bool CPhysicsWorld::TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const {
+    if (!instance->physicsBody || !other->physicsBody || !instance->physicsBody->body || !other->physicsBody->body)
+        return false;
+    b2Transform placed(b2Vec2(x, y), b2Rot(angle));
+    const b2Body* theirs = other->physicsBody->body;
+    for (const b2Fixture* a = instance->physicsBody->body->GetFixtureList(); a; a = a->GetNext()) {
+        for (const b2Fixture* b = theirs->GetFixtureList(); b; b = b->GetNext()) {
+            if (b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, placed, theirs->GetTransform())) return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A room's physics world: one kit world plus what the runner needs around it (pixels to metres,
+// kit steps per game frame, syncing bodies back into instances, the collision-category table and
+// the contact stack that turns kit contacts into Collision events).
+#include <cstdint>
+#include <memory>
+
+#include "Files/Physics/PhysicsContactStack.h"
+
+class b2World;
+class b2Body;
+class CInstance;
+class CPhysicsFixture;
+class CRunnerContactFilter;
+class CRunnerContactListener;
+
+struct PhysicsCategorySlot {
+    int32_t objectIndex = -1; // -1: free
+    uint32_t categoryBits = 0;
+    uint32_t maskBits = 0;
+};
+
+class CPhysicsWorld {
+public:
+    static constexpr int32_t kCategorySlots = 32;
+
+    CPhysicsWorld(float scale, int32_t updateSpeed);
+    // Settings and current gravity only: no bodies, joints, particles or categories.
+    CPhysicsWorld(const CPhysicsWorld& other);
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+    ~CPhysicsWorld();
+
+    void Init();
+    // Frees the bodies of the current room's instances in this world, then the kit world.
+    void Destroy();
+    // Metres per second squared; anything but (0, 0) wakes every dynamic body.
+    void SetGravity(float gx, float gy);
+
+    // The category slot of the object (shared with a parent whose Collision events it inherits
+    // whole); -1 when it has none, or after the error when all 32 slots are taken.
+    int32_t AssignCollisionCategory(int32_t objectIndex);
+    // Binds the definition to the instance (a new body, or one more fixture on its body); the
+    // runner fixture id, or -1 after an error. offsetOnBody: the object's own settings, whose
+    // offset moves the instance rather than the shape.
+    int32_t CreateBody(CPhysicsFixture* def, CInstance* instance, float offsetX, float offsetY, bool offsetOnBody);
+    void DestroyBody(b2Body* body);
+    // Whether the instance's fixtures placed at (x, y) metres and the angle overlap the other's.
+    bool TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const;
+
+    // Called by the kit listener from inside a step.
+    void OnContact(class b2Contact* contact) { contactStack.Push(contact); }
+    void ForgetFixture(class b2Fixture* fixture) { contactStack.Forget(fixture); }
+
+    // The current contact's data for one of its two instances (Collision events only).
+    int32_t GetCollisionPointCount(const CInstance* instance) const;
+    bool GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const;
+    bool GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const;
+
+    b2World* World() const { return world.get(); }
+
+    PhysicsContactStack contactStack;
+    PhysicsContactEntry* currentContact = nullptr;
+    int32_t updateSpeed = 0;
+    int32_t iterations = 10;
+    float scale = 0.1f;
+    bool paused = false;
+    PhysicsCategorySlot categories[kCategorySlots];
+
+private:
+    bool InCurrentContact(const CInstance* instance) const;
+    // Finds the manifold holding point n of the current contact when the instance is in it.
+    const float* CurrentManifold(const CInstance* instance, int32_t n, int32_t* pointInManifold) const;
+
+    std::unique_ptr<b2World> world;
+    std::unique_ptr<CRunnerContactListener> listener;
+    std::unique_ptr<CRunnerContactFilter> filter;
+};
+
+// A new room's update speed: the game's starting frame rate, in whole frames.
+int32_t Physics_StartingUpdateSpeed();
+
+// The per-frame update in place of the instances' own motion; frameRate is the whole game speed.
+void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool anyPath);
+
+// The kit's assertion hook: silent by default, raising script errors while physics_debug is on.
+void Physics_SetKitAssertions(bool enable);
+void Physics_ReportKitAssertion(bool passed, const wchar_t* text);
+// Our own checks in place of the kit's (the system library asserts nothing): calls the hook.
+void Physics_KitAssert(bool passed, const wchar_t* text);
