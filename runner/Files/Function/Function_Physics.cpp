@@ -4,11 +4,15 @@
 
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Base/Instance_Class.h"
+#include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Object/Object_Lists.h"
+#include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Object.h"
@@ -19,6 +23,7 @@
 #include <box2d/b2_body.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -378,7 +383,95 @@ KW_BUILTIN(F_physics_fixture_bind_ext) {
                                                    Arg_GetFloat(args, 2), Arg_GetFloat(args, 3)));
 }
 
+
+// ---- Debug drawing and raycasts ----
+
+KW_BUILTIN(F_physics_world_draw_debug) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return;
+    }
+    g_CurrentRoom->physicsWorld->DrawDebug(Arg_GetInt32(args, 0));
+}
+
+KW_BUILTIN(F_physics_draw_debug) {
+    (void)other, (void)result, (void)argc, (void)args;
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return;
+    }
+    if (self && self->physicsBody && self->physicsBody->body)
+        PhysicsBody_DrawDebug(self->physicsBody->body, 1.0f / g_CurrentRoom->physicsWorld->scale);
+}
+
+KW_BUILTIN(F_physics_raycast) {
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeError("physics_raycast() %s", kNoWorld);
+        return;
+    }
+    if (argc < 5) {
+        RaiseRuntimeErrorText("physics_raycast() :: must have at least 5 parameters");
+        return;
+    }
+    CPhysicsWorld* pw = g_CurrentRoom->physicsWorld;
+    double x1 = Arg_GetReal(args, 0), y1 = Arg_GetReal(args, 1), x2 = Arg_GetReal(args, 2), y2 = Arg_GetReal(args, 3);
+    bool all = argc > 5 && RValue_Kind(&args[5]) != VALUE_UNDEFINED && Arg_GetBool(args, 5);
+    double maxFraction = argc > 6 && RValue_Kind(&args[6]) != VALUE_UNDEFINED ? Arg_GetReal(args, 6) : 1.0;
+    std::vector<int32_t> targets;
+    if (RValue_Kind(&args[4]) == VALUE_ARRAY) {
+        RValueArray* array = Arg_GetArray(args, 4, false);
+        for (int32_t k = 0, n = array ? array->length : 0; k < n; ++k) targets.push_back(Arg_GetInt32(array->items, k));
+    } else {
+        targets.push_back(Arg_GetInt32(args, 4));
+    }
+    float s = pw->scale;
+    float bestFraction = 2, bestX = 0, bestY = 0;
+    int32_t bestId = -1;
+    for (int32_t target : targets) {
+        InstanceIterator it;
+        for (it.Init(target, self, other, false); CInstance* i = it.Current(); it.Next()) {
+            constexpr uint32_t kGone = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING;
+            if ((i->instanceFlags & kGone) == kGone || !i->physicsBody || !i->physicsBody->body) continue;
+            float nx = 0, ny = 0, fraction = 0;
+            if (!PhysicsBody_RayCast(i->physicsBody->body, float(x1 * s), float(y1 * s), float(x2 * s), float(y2 * s),
+                                     float(maxFraction), &nx, &ny, &fraction))
+                continue;
+            if (!(fraction < bestFraction)) continue;
+            if (all) {
+                Physics_AddRaycastResult(result, self, other, x1, y1, x2, y2, nx, ny, fraction, i->id);
+            } else {
+                bestFraction = fraction, bestX = nx, bestY = ny, bestId = i->id;
+            }
+        }
+    }
+    if (!all && bestId != -1) Physics_AddRaycastResult(result, self, other, x1, y1, x2, y2, bestX, bestY, bestFraction, bestId);
+}
 } // namespace
+
+void Physics_AddRaycastResult(RValue& result, CInstance* self, CInstance* other, double x1, double y1, double x2,
+                              double y2, float normalX, float normalY, float fraction, int32_t instanceId) {
+    (void)other;
+    RValue hit;
+    hit.flags = 0;
+    RValue_InitUndefined(&hit);
+    RValue_NewPlainStruct(&hit);
+    InitStructObject(&hit);
+    auto member = [&](const char* name, double value) {
+        RValue* slot = VXObjectBase_GetOrAddNamedMember(hit.obj, name);
+        RValue_InitReal(slot, value);
+    };
+    member("normalX", normalX);
+    member("normalY", normalY);
+    member("hitpointX", x1 + (x2 - x1) * fraction);
+    member("hitpointY", y1 + (y2 - y1) * fraction);
+    member("fraction", fraction);
+    RValue_InitInt32(VXObjectBase_GetOrAddNamedMember(hit.obj, "instance"), instanceId);
+    int32_t index = RValue_Kind(&result) == VALUE_ARRAY && result.arr ? result.arr->length : 0;
+    RValue_WriteIndexed(&result, &hit, self, index);
+    RValue_Release(&hit);
+}
 
 int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, float offsetX, float offsetY) {
     CPhysicsFixture* def = CPhysicsFixture_Find(fixtureId);
@@ -407,6 +500,7 @@ void Physics_RegisterFunctions() {
     Function_Add("physics_world_gravity", F_physics_world_gravity, 2, false);
     Function_Add("physics_world_update_speed", F_physics_world_update_speed, 1, false);
     Function_Add("physics_world_update_iterations", F_physics_world_update_iterations, 1, false);
+    Function_Add("physics_world_draw_debug", F_physics_world_draw_debug, 1, false);
     Function_Add("physics_pause_enable", F_physics_pause_enable, 1, false);
     Function_Add("physics_fixture_create", F_physics_fixture_create, 0, false);
     Function_Add("physics_fixture_set_kinematic", F_physics_fixture_set_kinematic, 1, false);
@@ -434,6 +528,7 @@ void Physics_RegisterFunctions() {
     Function_Add("physics_apply_local_impulse", F_physics_apply_local_impulse, 4, false);
     Function_Add("physics_apply_torque", F_physics_apply_torque, 1, false);
     Function_Add("physics_mass_properties", F_physics_mass_properties, 4, false);
+    Function_Add("physics_draw_debug", F_physics_draw_debug, 0, false);
     Function_Add("physics_test_overlap", F_physics_test_overlap, 4, false);
     Function_Add("physics_remove_fixture", F_physics_remove_fixture, 2, false);
     Function_Add("physics_get_friction", F_physics_get_friction, 1, false);
@@ -442,6 +537,7 @@ void Physics_RegisterFunctions() {
     Function_Add("physics_set_friction", F_physics_set_friction, 2, false);
     Function_Add("physics_set_density", F_physics_set_density, 2, false);
     Function_Add("physics_set_restitution", F_physics_set_restitution, 2, false);
+    Function_Add("physics_raycast", F_physics_raycast, 5, false);
     Function_Add("physics_debug", F_physics_debug, 1, false);
 }
 

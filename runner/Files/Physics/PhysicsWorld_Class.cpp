@@ -13,6 +13,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsContactListener.h"
+#include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -62,6 +63,8 @@ void CPhysicsWorld::Init() {
     world->SetContactListener(listener.get());
     filter = std::make_unique<CRunnerContactFilter>();
     world->SetContactFilter(filter.get());
+    debugRender = std::make_unique<CPhysicsDebugRender>(this);
+    world->SetDebugDraw(debugRender.get());
     for (PhysicsCategorySlot& slot : categories) slot = PhysicsCategorySlot();
 }
 
@@ -80,6 +83,7 @@ void CPhysicsWorld::Destroy() {
     }
     world.reset();
     filter.reset();
+    debugRender.reset();
 }
 
 void CPhysicsWorld::SetGravity(float gx, float gy) {

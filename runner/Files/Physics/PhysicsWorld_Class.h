@@ -13,6 +13,7 @@ class CInstance;
 class CPhysicsFixture;
 class CRunnerContactFilter;
 class CRunnerContactListener;
+class CPhysicsDebugRender;
 
 struct PhysicsCategorySlot {
     int32_t objectIndex = -1; // -1: free
@@ -47,6 +48,9 @@ public:
     // Whether the instance's fixtures placed at (x, y) metres and the angle overlap the other's.
     bool TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const;
 
+    // Draws the kit's debug view for the script's debug flags.
+    void DrawDebug(int32_t flags);
+
     // Called by the kit listener from inside a step.
     void OnContact(class b2Contact* contact) { contactStack.Push(contact); }
     void ForgetFixture(class b2Fixture* fixture) { contactStack.Forget(fixture); }
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<b2World> world;
     std::unique_ptr<CRunnerContactListener> listener;
     std::unique_ptr<CRunnerContactFilter> filter;
+    std::unique_ptr<CPhysicsDebugRender> debugRender;
 };
 
 // A new room's update speed: the game's starting frame rate, in whole frames.
