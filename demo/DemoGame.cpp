@@ -3,7 +3,8 @@
 // off walls; the paddle reports the ball it meets; the patrol walks its path round and round;
 // the player walks with the arrow keys and stops at walls; the controller throws in an extra
 // ball for a while, plays a tone as the game starts, loads the chimes' audio group when space is
-// pressed and plays a chime once the group is loaded.
+// pressed and plays a chime once the group is loaded. The controller's Draw event writes a title in
+// the data file's font and the room's name in the runner's default font.
 #include "demo/DemoGame.h"
 
 #include "Files/Base/Instance_Class.h"
@@ -16,11 +17,10 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "VXAL/src/AudioVoice.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -127,24 +127,61 @@ void kwl_Object_obj_controller_Step_0(CInstance* self, CInstance*) {
     else if (frames == 2 * demo::DEMO_FRAMES_PER_ROOM) Command_GameEnd();
 }
 
-// Until the audio built-ins land, the controller plays through the runner's audio facade:
-// audio_play_sound(sound, 0, false).
-void PlaySound(const char* name) {
-    SoundPlayParams params;
-    params.sound = Audio_Find(name);
-    const int32_t voice = Audio_SoundPlay(params);
-    g_OutputConsole.Output("playing %s as %d\n", name, voice);
+// Asset references are made from kind << 24 | index; sounds are kind 2.
+constexpr int32_t kSoundAssetKind = 2;
+
+// audio_play_sound(sound, 0, false)
+void PlaySound(CInstance* self, demo::DemoSound sound, const char* name) {
+    static BuiltinReference play{"audio_play_sound", -1};
+    RValue result = {}, asset = {}, priority = Number(0), loop = {};
+    RValue_InitAssetRef(&asset, kSoundAssetKind << 24 | sound);
+    RValue_InitBool(&loop, 0);
+    CallNamed(play, self, &result, {&asset, &priority, &loop});
+    g_OutputConsole.Output("playing %s as %d\n", name, RValue_ToInt32(&result));
 }
 
-void kwl_Object_obj_controller_Create_0(CInstance*, CInstance*) { PlaySound("snd_tone"); }
+RValue Text(const char* text) {
+    RValue v = {};
+    RValue_InitString(&v, text);
+    return v;
+}
 
-// audio_group_load(audiogroup_chimes)
-void kwl_Object_obj_controller_KeyPress_32(CInstance*, CInstance*) {
-    if (Audio_GroupLoad(demo::AGRP_CHIMES)) g_OutputConsole.Output("loading the chimes\n");
+// draw_set_font(font); draw_text(x, y, text)
+void DrawText(CInstance* self, double font, double x, double y, const char* text) {
+    static BuiltinReference setFont{"draw_set_font", -1}, drawText{"draw_text", -1};
+    RValue result = {}, f = Number(font), px = Number(x), py = Number(y), t = Text(text);
+    CallNamed(setFont, self, &result, {&f});
+    CallNamed(drawText, self, &result, {&px, &py, &t});
+    RValue_Release(&t);
+}
+
+// draw_set_font(fnt_title); show_debug_message(string_width("Kilnworks demo"))
+void kwl_Object_obj_controller_Create_0(CInstance* self, CInstance*) {
+    PlaySound(self, demo::SND_TONE, "snd_tone");
+    static BuiltinReference setFont{"draw_set_font", -1}, width{"string_width", -1};
+    RValue result = {}, font = Number(demo::FNT_TITLE), title = Text("Kilnworks demo");
+    CallNamed(setFont, self, &result, {&font});
+    CallNamed(width, self, &result, {&title});
+    RValue_Release(&title);
+    g_OutputConsole.Output("the title is %g pixels wide in fnt_title\n", RValue_ToReal(&result));
+}
+
+void kwl_Object_obj_controller_Draw_0(CInstance* self, CInstance*) {
+    DrawText(self, demo::FNT_TITLE, 16, 12, "Kilnworks demo");
+    std::string room = std::string("room ") + Room_GetName(g_CurrentRoomIndex) + " - arrows walk, space chimes";
+    DrawText(self, -1, 16, 452, room.c_str());
+}
+
+// if (audio_group_load(audiogroup_chimes)) show_debug_message("loading the chimes")
+void kwl_Object_obj_controller_KeyPress_32(CInstance* self, CInstance*) {
+    static BuiltinReference load{"audio_group_load", -1};
+    RValue result = {}, group = Number(demo::AGRP_CHIMES);
+    CallNamed(load, self, &result, {&group});
+    if (RValue_ToBool(&result)) g_OutputConsole.Output("loading the chimes\n");
 }
 
 // Async - Audio Playback: async_load[? "group_id"] names the group that finished loading.
-void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
+void kwl_Object_obj_controller_Other_72(CInstance* self, CInstance*) {
     double group = -1;
     if (CDS_Map* map = GetDsMap(CurrentAsyncMap)) {
         RValue key{};
@@ -153,7 +190,7 @@ void kwl_Object_obj_controller_Other_72(CInstance*, CInstance*) {
         RValue_Release(&key);
     }
     g_OutputConsole.Output("audio group %g loaded\n", group);
-    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound("snd_chime");
+    if (group == static_cast<double>(demo::AGRP_CHIMES)) PlaySound(self, demo::SND_CHIME, "snd_chime");
 }
 
 // Draw: draw_self(); draw_rectangle(bbox_left - 2, bbox_top - 2, bbox_right + 2, bbox_bottom + 2, true)
@@ -193,6 +230,7 @@ CompiledFunctionEntry g_Table[demo::DEMO_ROW_COUNT] = {
     {"kwl_Object_obj_controller_Create_0", {.event = kwl_Object_obj_controller_Create_0}, nullptr},
     {"kwl_Object_obj_controller_KeyPress_32", {.event = kwl_Object_obj_controller_KeyPress_32}, nullptr},
     {"kwl_Object_obj_controller_Other_72", {.event = kwl_Object_obj_controller_Other_72}, nullptr},
+    {"kwl_Object_obj_controller_Draw_0", {.event = kwl_Object_obj_controller_Draw_0}, nullptr},
     {"kwl_Object_obj_patrol_Draw_0", {.event = kwl_Object_obj_patrol_Draw_0}, nullptr},
     {"kwl_Object_obj_controller_Draw_64", {.event = kwl_Object_obj_controller_Draw_64}, nullptr},
 };

@@ -17,6 +17,12 @@ enum DemoPath : int32_t { PTH_PATROL, DEMO_PATH_COUNT };
 enum DemoRoom : int32_t { ROOM_FIELD, ROOM_YARD, DEMO_ROOM_COUNT };
 constexpr int32_t DEMO_FRAMES_PER_ROOM = 30;
 
+// Fonts of the demo, by index in its FONT chunk.
+enum DemoFont : int32_t { FNT_TITLE, DEMO_FONT_COUNT };
+
+// Sounds of the demo, by index in its SOND chunk.
+enum DemoSound : int32_t { SND_TONE, SND_CHIME, DEMO_SOUND_COUNT };
+
 // Audio groups of the demo, by index in its AGRP chunk: the default group's sounds are in the
 // data file, the chimes in a file of their own beside it.
 enum DemoAudioGroup : int32_t { AGRP_DEFAULT, AGRP_CHIMES, DEMO_AUDIO_GROUP_COUNT };
@@ -38,6 +44,7 @@ enum DemoRow : int32_t {
     ROW_CONTROLLER_CREATE,
     ROW_CONTROLLER_SPACE,
     ROW_CONTROLLER_AUDIO_GROUP_LOADED,
+    ROW_CONTROLLER_DRAW,
     ROW_PATROL_DRAW,
     ROW_CONTROLLER_DRAW_GUI,
     DEMO_ROW_COUNT

@@ -7,10 +7,12 @@
 // persistent controller with a panel in the GUI (Draw GUI)), the path, a player moved by the
 // arrow keys, the objects' sprites on a texture page (with masks for the ball and the patrol),
 // an animated tile set and two rooms with their layers (a colour background, an animated
-// tilemap on the tile set, a sprite element and the instances) and a following view, a tone in the default audio group that the controller plays at start, and a chime in an
-// audio group of its own that it loads (and then plays) when space is pressed. Beside the data
+// tilemap on the tile set, a sprite element and the instances) and a following view, a tone
+// in the default audio group that the controller plays at start, and a chime in an audio
+// group of its own that it loads (and then plays) when space is pressed. Beside the data
 // file it writes "splash.png", the image the runner shows while the game starts, and the
-// chimes' group file.
+// chimes' group file. The controller draws a title in a data font (DejaVu Sans Bold rendered by
+// FreeType onto a glyph sheet of its own page) and a line in the runner's default font.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +23,14 @@
 #include "datafile/AudioWriter.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/FontWriter.h"
 #include "datafile/ImageEncoders.h"
 #include "datafile/RoomWriter.h"
 #include "datafile/SpriteWriter.h"
 #include "demo/DemoGame.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace {
 
@@ -44,10 +50,54 @@ uint32_t SpritePixel(int32_t sprite, int32_t x, int32_t y) {
     }
 }
 
-// TPAG and TXTR: the tile set's page (0) and the sprites' page (1), the sprites' items and,
-// after them, the tile set's item.
-std::vector<datafile::Label> WritePages(datafile::Writer& w) {
-    std::vector<datafile::Writer::PageItemEntry> items(DEMO_SPRITE_COUNT + 1);
+// The title font's glyphs, printable ASCII of DejaVu Sans Bold at 18 pixels, on a sheet; an empty
+// sheet when the face cannot be read (the title then has no glyphs to draw).
+datafile::FontSheet TitleSheet() {
+    std::vector<datafile::GlyphImage> glyphs;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) == 0 &&
+        FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, &face) == 0 &&
+        FT_Set_Pixel_Sizes(face, 0, 18) == 0) {
+        const int32_t ascender = static_cast<int32_t>(face->size->metrics.ascender >> 6);
+        for (uint16_t c = 32; c < 127; ++c) {
+            if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+            const FT_GlyphSlot slot = face->glyph;
+            datafile::GlyphImage g;
+            g.glyph.chr = c;
+            g.glyph.shift = static_cast<int16_t>(slot->advance.x >> 6);
+            g.glyph.offset = static_cast<int16_t>(slot->bitmap_left);
+            g.glyph.yoffset = static_cast<int16_t>(ascender - slot->bitmap_top);
+            g.width = static_cast<uint16_t>(slot->bitmap.width);
+            g.height = static_cast<uint16_t>(slot->bitmap.rows);
+            for (uint32_t y = 0; y < slot->bitmap.rows; ++y)
+                for (uint32_t x = 0; x < slot->bitmap.width; ++x)
+                    g.coverage.push_back(slot->bitmap.buffer[static_cast<int64_t>(y) * slot->bitmap.pitch + x]);
+            glyphs.push_back(std::move(g));
+        }
+    }
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    return datafile::BuildFontSheet(std::move(glyphs), 0, 256);
+}
+
+// FONT: the title font on the sheet's page item.
+void WriteFonts(datafile::Writer& w, const datafile::FontSheet& sheet, datafile::Label item) {
+    datafile::FontEntry f;
+    f.name = "fnt_title";
+    f.faceName = "DejaVu Sans";
+    f.size = 18;
+    f.bold = true;
+    f.sheet = item;
+    f.glyphs = sheet.glyphs;
+    f.lineHeight = 22;
+    datafile::WriteFonts(w, {f});
+}
+
+// TPAG and TXTR: the tile set's page (0), the sprites' page (1) and the title font's sheet (2),
+// the sprites' items, the tile set's item and the sheet's item (returned last).
+std::vector<datafile::Label> WritePages(datafile::Writer& w, const datafile::FontSheet& sheet) {
+    std::vector<datafile::Writer::PageItemEntry> items(DEMO_SPRITE_COUNT);
     std::vector<datafile::Label> labels;
     for (int32_t i = 0; i < DEMO_SPRITE_COUNT; ++i) {
         datafile::Writer::PageItemEntry& e = items[static_cast<size_t>(i)];
@@ -58,12 +108,21 @@ std::vector<datafile::Label> WritePages(datafile::Writer& w) {
         e.label = w.NewLabel();
         labels.push_back(e.label);
     }
-    datafile::Writer::PageItemEntry& tileItem = items.back();
+    datafile::Writer::PageItemEntry& tileItem = items.emplace_back();
     tileItem.sourceWidth = tileItem.targetWidth = tileItem.boundingWidth = 64;
     tileItem.sourceHeight = tileItem.targetHeight = tileItem.boundingHeight = 16;
     tileItem.texture = 0;
     tileItem.label = w.NewLabel();
     labels.push_back(tileItem.label);
+    datafile::Writer::PageItemEntry title;
+    title.sourceWidth = title.boundingWidth = static_cast<uint16_t>(sheet.width);
+    title.sourceHeight = title.boundingHeight = static_cast<uint16_t>(sheet.height);
+    title.targetWidth = static_cast<int16_t>(sheet.width);
+    title.targetHeight = static_cast<int16_t>(sheet.height);
+    title.texture = 2;
+    title.label = w.NewLabel();
+    labels.push_back(title.label);
+    items.push_back(title);
     w.PageItems(items);
     std::vector<uint32_t> tiles(64 * 16), sprites(64 * 16);
     for (int32_t y = 0; y < 16; ++y)
@@ -76,7 +135,11 @@ std::vector<datafile::Label> WritePages(datafile::Writer& w) {
     spritePage.image = datafile::EncodePngImage(sprites.data(), 64, 16);
     tilePage.width = spritePage.width = 64;
     tilePage.height = spritePage.height = 16;
-    w.Textures({tilePage, spritePage});
+    datafile::Writer::TextureEntry titlePage;
+    titlePage.image = datafile::EncodePngImage(sheet.pixels.data(), sheet.width, sheet.height);
+    titlePage.width = static_cast<int32_t>(sheet.width);
+    titlePage.height = static_cast<int32_t>(sheet.height);
+    w.Textures({tilePage, spritePage, titlePage});
     return labels;
 }
 
@@ -131,11 +194,13 @@ void WriteObjects(datafile::Writer& w) {
                                         {8, 0, demo::ROW_PATROL_DRAW, true}};
     objects[demo::OBJ_CONTROLLER].name = "obj_controller";
     objects[demo::OBJ_CONTROLLER].persistent = true;
-    // Create, Step, the space bar pressed (key press 32) and Async - Audio Playback (other 72).
+    // Create, Step, the space bar pressed (key press 32), Async - Audio Playback (other 72) and
+    // Draw.
     objects[demo::OBJ_CONTROLLER].events = {{0, 0, demo::ROW_CONTROLLER_CREATE, true},
                                             {3, 0, demo::ROW_CONTROLLER_STEP, true},
                                             {9, 32, demo::ROW_CONTROLLER_SPACE, true},
                                             {7, 72, demo::ROW_CONTROLLER_AUDIO_GROUP_LOADED, true},
+                                            {8, 0, demo::ROW_CONTROLLER_DRAW, true},
                                             {8, 64, demo::ROW_CONTROLLER_DRAW_GUI, true}};
     // Keyboard events of the arrow keys (virtual keys 37 to 40).
     objects[demo::OBJ_PLAYER].name = "obj_player";
@@ -310,11 +375,13 @@ int main(int argc, char** argv) {
     w.Options(options);
     w.CodeList("GLOB", {});
     w.CodeList("KWEN", {});
-    const std::vector<datafile::Label> items = WritePages(w);
+    const datafile::FontSheet title = TitleSheet();
+    const std::vector<datafile::Label> items = WritePages(w, title);
     WriteSprites(w, items);
+    WriteFonts(w, title, items.back());
     WriteObjects(w);
     WritePaths(w);
-    WriteTileSets(w, items.back());
+    WriteTileSets(w, items[DEMO_SPRITE_COUNT]);
     WriteRooms(w);
     const std::vector<uint8_t> chimes = WriteSounds(w);
     if (!w.WriteFile(argv[1])) {

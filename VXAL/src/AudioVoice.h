@@ -8,6 +8,7 @@
 class AudioBus;
 class AudioEmitter;
 struct SoundAsset;
+class VXObjectBase;
 
 // The runner's request of one play call.
 struct SoundPlayParams {
@@ -22,6 +23,10 @@ struct SoundPlayParams {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float falloffRef = 0.0f, falloffMax = 0.0f, falloffFactor = 1.0f;
     int32_t emitter = -1;
+
+    // The defaults overridden by a script struct's keys, found anywhere up its prototype chain;
+    // made by the runner's play built-in.
+    static SoundPlayParams FromStruct(VXObjectBase* params);
 };
 
 // One play request, built for a play call and never stored.

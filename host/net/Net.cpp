@@ -53,6 +53,8 @@ int32_t SetTimeout(Handle handle, int name, int32_t milliseconds) {
 std::mutex g_RecordLock;
 bool g_RecordBroadcasts = false;
 std::vector<RecordedDatagram> g_Recorded;
+DatagramLossHook g_LossHook = nullptr;
+void* g_LossContext = nullptr;
 bool g_TestInterfaces = false;
 std::vector<uint32_t> g_Interfaces;
 std::vector<GroupChange> g_GroupChanges;
@@ -260,6 +262,7 @@ int32_t SendTo(Handle handle, const void* bytes, int32_t size, const sockaddr* t
             g_Recorded.push_back(Describe(to, size));
             return Succeed(size);
         }
+        if (g_LossHook && g_LossHook(bytes, size, g_LossContext)) return Succeed(size);
     }
     ssize_t n = sendto(Fd(handle), bytes, static_cast<size_t>(size < 0 ? 0 : size), MSG_NOSIGNAL, to, toLength);
     if (n < 0) return Fail();
@@ -364,6 +367,12 @@ void SetRecordBroadcasts(bool on) {
     g_RecordBroadcasts = on;
     g_Recorded.clear();
 }
+void SetDatagramLossHook(DatagramLossHook hook, void* context) {
+    std::lock_guard<std::mutex> lock(g_RecordLock);
+    g_LossHook = hook;
+    g_LossContext = context;
+}
+
 std::vector<RecordedDatagram> TakeRecordedDatagrams() {
     std::lock_guard<std::mutex> lock(g_RecordLock);
     std::vector<RecordedDatagram> taken;

@@ -142,5 +142,10 @@ struct GroupChange {
     uint32_t interfaceIndex;
 };
 std::vector<GroupChange> TakeGroupChanges();
+// For tests: a lossy network. While a hook is set, SendTo shows it each datagram first, and one
+// it answers true for is dropped unsent while the send still reports success, as a datagram
+// lost on the way would. The hook runs on the sending thread and must not call back in here.
+using DatagramLossHook = bool (*)(const void* bytes, int32_t size, void* context);
+void SetDatagramLossHook(DatagramLossHook hook, void* context);
 
 } // namespace host::net

@@ -22,7 +22,8 @@ int Spawn(const char* path, char* const argv[], const SpawnOptions& options, pid
     rc = posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory);
   pid_t child = -1;
   if (rc == 0)
-    rc = posix_spawn(&child, path, &actions, nullptr, argv, options.environment ? options.environment : environ);
+    rc = (options.searchPath ? posix_spawnp : posix_spawn)(&child, path, &actions, nullptr, argv,
+                                                           options.environment ? options.environment : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc == 0 && pid) *pid = child;
   return rc;

@@ -11,6 +11,7 @@ struct SpawnOptions {
   const int* inheritDescriptors = nullptr; // kept open (same numbers) across the exec
   int inheritCount = 0;
   char* const* environment = nullptr;      // null: the parent's environment as it is now
+  bool searchPath = false;                 // a path without '/' is looked up on PATH
 };
 
 // Starts `path` with `argv` (argv[0] included, null-terminated). 0 and *pid on success, else the

@@ -1,6 +1,7 @@
 #pragma once
 // Modal message boxes with no owner window, and the plain-text clipboard. Without a display a
-// box's text goes to standard error.
+// box's text goes to standard error and the clipboard is empty.
+#include <string>
 
 namespace host::window {
 
@@ -17,7 +18,11 @@ struct BoxButton {
 // box can be shown (no display): the text then goes to standard error.
 int ShowButtonBox(const char* caption, const char* text, const BoxButton* buttons, int count);
 
-// Puts the text on the clipboard as plain text; false without a display.
+// Puts the text on the clipboard as plain text; false without a display. An empty text
+// empties the clipboard.
 bool SetClipboardText(const char* text);
+// The clipboard's text as UTF-8; empty when it holds no text or there is no display.
+std::string GetClipboardText();
+bool HasClipboardText();
 
 }  // namespace host::window

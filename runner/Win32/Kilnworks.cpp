@@ -55,6 +55,7 @@
 #include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
+#include "wallpaper/wallpaper_functions.h"
 
 char* g_CommandLine = nullptr;
 char* g_GameFileName = nullptr;
@@ -183,6 +184,8 @@ void Runner_SetEndProcessHook(EndProcessHook hook) { g_EndProcessHook = hook; }
 
 void Runner_EndProcess(int code) {
     if (g_EndProcessHook) g_EndProcessHook(code);
+    // The game ends here too: its temporary folder goes as at a normal shutdown.
+    DeleteTempDirectory();
     std::fflush(stdout);
     std::exit(code);
 }
@@ -259,6 +262,7 @@ bool InitRunner() {
         g_GameSpeed.fixedRate = true;
         FrameTimer::Init();
         Crc32InitTable();
+        CreateTempDirectory();
         IO_Clear();
         MemoryManager_Startup();
         SharedRunnerBlock_Init();
@@ -328,7 +332,7 @@ void StartGame() {
         Debug_ClearBreakpoints();
         if (g_Wallpaper) {
             g_SilentConsole.Output("Wallpaper Network\n");
-            Wallpaper_Start();
+            NetworkManager::Start();
         }
         g_SilentConsole.Output("Create Load Form\n");
         g_SilentConsole.Output("Do The Work\n");

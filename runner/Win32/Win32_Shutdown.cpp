@@ -33,6 +33,7 @@
 #include "Files/IO/Gesture_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sound/Audio_Interface.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Window.h"
 
 // Weak, so that the process entry's own definition takes its place when it is linked.
@@ -67,6 +68,7 @@ void ShutdownRunner() {
     MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
+    DeleteTempDirectory();
     Audio_ReleaseHostTables();
     Profiler_Shutdown();
     Audio_Quit();

@@ -58,3 +58,12 @@ kw_fuzz_target(fuzz_virtual_key_save)
 kw_fuzz_target(fuzz_socket_unpack)
 kw_fuzz_target(fuzz_websocket_server)
 kw_fuzz_target(fuzz_client_handshake)
+# Reliable-UDP datagrams, acknowledgements and resends.
+kw_fuzz_target(fuzz_rely_incoming)
+# CSV texts of load_csv.
+kw_fuzz_target(fuzz_csv)
+# WebSocket URLs, and the upgrade responses and frames a WebSocket client reads.
+kw_fuzz_target(fuzz_websocket_url)
+kw_fuzz_target(fuzz_websocket_client_reader)
+# What the live-wallpaper host sends.
+kw_fuzz_target(fuzz_wallpaper_host)

@@ -15,8 +15,10 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Native.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/ShaderM.h"
+#include "Files/Language/Language_Manager.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Background/Background_Main.h"
@@ -24,6 +26,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -45,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LoadGameData();
     } catch (const VXKWLException&) {
     }
-    // Rooms, tile sets and sprites point into the image: they go before it.
+    // Rooms, tags, the language table, tile sets and sprites point into the image: they go before it.
     Room_FreeAll();
+    TagManager_Free();
+    Language_Free();
     Background_DeleteAll();
+    Font_FreeAll();
     Sprite_FreeTable();
     Shader_FreeAll();
     CompiledShaders_FreeAll();

@@ -41,4 +41,28 @@ struct FontEntry {
 
 void WriteFonts(Writer& writer, const std::vector<FontEntry>& fonts);
 
+// A glyph's image for BuildFontSheet: width x height coverage bytes (0 empty .. 255 covered,
+// rows top first) and the record's other fields (x, y, w and h are filled in).
+struct GlyphImage {
+    FontGlyphEntry glyph;
+    uint16_t width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// A glyph sheet: white texels with the coverage, or the distance field, in alpha.
+struct FontSheet {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;        // 0xAABBGGRR, rows top first
+    std::vector<FontGlyphEntry> glyphs;  // ascending by character, placed on the sheet
+};
+
+// Packs the images in rows onto a sheet `width` texels wide, two texels apart and from the
+// sheet's edges (the runner's quads reach one texel past each image). With sdfSpread > 0 each
+// image becomes a distance field with a border of sdfSpread texels on every side (w and h grow
+// by twice the spread; the runner subtracts the spread when placing it): the byte is
+// 128 + 128 x d / spread, clamped, with d the distance in texels from the texel's centre to the
+// edge between covered (coverage >= 128) and empty texels, positive inside, as FreeType's
+// distance fields are. Images wider than the sheet widen it.
+FontSheet BuildFontSheet(std::vector<GlyphImage> glyphs, int32_t sdfSpread, uint32_t width);
+
 } // namespace datafile

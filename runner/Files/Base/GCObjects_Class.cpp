@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Physics/Physics_Object.h"
+#include "Files/Support/Support_Various.h"
 #include "Platform/Hash.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -23,11 +24,7 @@ constexpr const char* kTagObjects = "Files/Base/GCObjects_Class";
 
 int32_t PointerHash(const void* p) { return static_cast<int32_t>(PointerKeyHash(p) & 0x7FFFFFFF); }
 
-int32_t PowerOfTwoAtLeast(int32_t n) {
-    int32_t p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
+int32_t PowerOfTwoAtLeast(int32_t n) { return static_cast<int32_t>(NextPowerOfTwo(static_cast<uint32_t>(n))); }
 
 // Grows a parallel pair of arrays by doubling (1 when empty).
 template <typename T> bool GrowDoubling(T*& items, int32_t count, int32_t& capacity) {

@@ -9,8 +9,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File_Internal.h"
 #include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Math_Internal.h"
@@ -19,6 +21,7 @@
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Support/Support_CSV.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Platform/MemoryManager.h"
 
@@ -383,6 +386,15 @@ KW_BUILTIN(F_file_bin_write_byte) {
 // the numbering stays, doing nothing until their units take these rows over.
 void FileStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
+KW_BUILTIN(F_load_csv) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    if (RValue_Kind(&args[0]) != VALUE_STRING) return RaiseRuntimeError("load_csv - parameter should be a filename");
+    RValue_Release(&result);
+    result.v64 = Ref_MakePayload(DS_TAG_GRID, static_cast<uint32_t>(LoadCSVToGrid(RValue_StringOrEmpty(&args[0]))));
+    result.kind = VALUE_REF;
+}
+
 struct Row {
     const char* name;
     BuiltinFunction function;
@@ -464,7 +476,7 @@ const Row kRows[] = {
     {"zip_create", FileStandIn, -1},
     {"zip_add_file", FileStandIn, 3},
     {"zip_save", FileStandIn, 2},
-    {"load_csv", FileStandIn, 1},
+    {"load_csv", F_load_csv, 1},
 };
 
 } // namespace

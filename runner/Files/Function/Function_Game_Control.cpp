@@ -15,6 +15,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_SaveGameSeam.h"
+#include "Files/Support/Win32/Support_GameChange.h"
 #include "Files/Support/Support_Timing.h"
 #include "Win32/Kilnworks.h"
 
@@ -86,7 +87,7 @@ GAME_BUILTIN(game_save_buffer) { SaveGameToBuffer(Arg_GetInt32(args, 0)); }
 GAME_BUILTIN(game_load_buffer) { QueueGameLoadFromBuffer(Arg_GetInt32(args, 0)); }
 GAME_BUILTIN(game_change) {
     RefuseInWallpaper("game_change");
-    GameChange("", Arg_GetString(args, 1), Arg_GetString(args, 0));
+    GameChange(Arg_GetString(args, 0), Arg_GetString(args, 1));
 }
 
 // ---- Frame timing ----

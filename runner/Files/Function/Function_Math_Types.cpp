@@ -22,6 +22,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_Type.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/TimeSource/TimeSource_Main.h"

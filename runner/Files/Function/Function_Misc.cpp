@@ -17,12 +17,16 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Extension/Extension_Native.h"
 #include "Files/Function/Function_Misc_Internal.h"
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/UI/UI_Main.h"
+#include "Win32/Win32_Window.h"
+#include "host/window/MessageBox.h"
+#include "host/window/Window.h"
 
 bool ExternalCallsDisabled = false;
 
@@ -245,9 +249,49 @@ KW_BUILTIN(F_game_get_speed) {
     RValue_AssignReal(&result, type == 0 ? fps : 1000000.0 / fps);
 }
 
+// ---- The window, its device and the clipboard -------------------------------------------------
+
+void SetPointer(RValue& result, void* pointer) {
+    RValue_Release(&result);
+    result.ptr = pointer;
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+}
+
+KW_BUILTIN(F_window_handle) {
+    (void)self, (void)other, (void)argc, (void)args;
+    SetPointer(result, g_MainWindow ? reinterpret_cast<void*>(uintptr_t(g_MainWindow->Handle())) : nullptr);
+}
+
+KW_BUILTIN(F_window_device) {
+    (void)self, (void)other, (void)argc, (void)args;
+    SetPointer(result, GR_D3D_Device);
+}
+
+KW_BUILTIN(F_clipboard_has_text) {
+    (void)self, (void)other, (void)argc, (void)args;
+    RValue_AssignBool(&result, host::window::HasClipboardText());
+}
+
+KW_BUILTIN(F_clipboard_get_text) {
+    (void)self, (void)other, (void)argc, (void)args;
+    RValue_SetString(&result, host::window::GetClipboardText().c_str());
+}
+
+KW_BUILTIN(F_clipboard_set_text) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    // A string value without text leaves the clipboard as it is.
+    if (RValue_Kind(&args[0]) == VALUE_STRING && (!args[0].str || !args[0].str->text)) {
+        RValue_AssignReal(&result, 0.0);
+        return;
+    }
+    host::window::SetClipboardText(Arg_GetString(args, 0));
+}
+
 // ---- Stand-ins for built-ins whose subsystems have not landed --------------------------------
-// Each keeps its name at its index and answers undefined: window_handle, window_device and the
-// clipboard (platform services), debug_get_callstack (the debugger link), gif_* (GIF writing).
+// Each keeps its name at its index and answers undefined: debug_get_callstack (the debugger
+// link), gif_* (GIF writing).
 KW_BUILTIN(F_not_built_yet) { (void)result, (void)self, (void)other, (void)argc, (void)args; }
 
 struct Row {
@@ -271,8 +315,8 @@ const Row kExternal[] = {
     {"external_free", F_external_free, 1},
 };
 const Row kAfterExternal[] = {
-    {"window_handle", F_not_built_yet, 0},
-    {"window_device", F_not_built_yet, 0},
+    {"window_handle", F_window_handle, 0},
+    {"window_device", F_window_device, 0},
     {"window_post_message", F_window_post_message, 1},
     {"show_debug_message", miscfn::F_show_debug_message, -1},
     {"show_debug_message_ext", miscfn::F_show_debug_message_ext, 2},
@@ -324,9 +368,9 @@ const Row kAfterExternal[] = {
     {"gc_get_stats", F_gc_get_stats, 0},
     {"gc_target_frame_time", F_gc_target_frame_time, 1},
     {"gc_get_target_frame_time", F_gc_get_target_frame_time, 1},
-    {"clipboard_has_text", F_not_built_yet, 0},
-    {"clipboard_set_text", F_not_built_yet, 1},
-    {"clipboard_get_text", F_not_built_yet, 0},
+    {"clipboard_has_text", F_clipboard_has_text, 0},
+    {"clipboard_set_text", F_clipboard_set_text, 1},
+    {"clipboard_get_text", F_clipboard_get_text, 0},
     {kDatesGoHere, nullptr, 0},
     {"game_set_speed", F_game_set_speed, 2},
     {"game_get_speed", F_game_get_speed, 2},

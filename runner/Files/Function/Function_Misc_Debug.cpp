@@ -31,6 +31,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_Type.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -137,7 +138,7 @@ TableCount ParticleSystems() {
 }
 TableCount ParticleTypes() {
     TableCount c;
-    c.allocated = ParticleType_GetSlotCount();
+    c.count = ParticleType_Count(&c.maxIndex, &c.allocated);
     return c;
 }
 TableCount TimeSources() { return {TimeSource_Count(), -1, 0}; }

@@ -320,6 +320,8 @@ KW_BUILTIN(F_network_send_broadcast) {
     RValue_AssignReal(&result, r < 0 ? r : size);
 }
 
+} // namespace
+
 double Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t bufferId, int32_t size, bool framed,
                        const char* name) {
     SocketTableLock lock;
@@ -333,13 +335,11 @@ double Network_SendUDP(int32_t id, const char* host, int32_t port, int32_t buffe
     }
     const uint8_t* bytes = SendBytes(name, bufferId, size);
     if (!bytes) return -1;
-    if (framed && ownSocket && socket->m_ReliableUDP) {
-        const int32_t sent = Rely_SendData(socket, host, port, bytes, size);
-        if (sent < 0) return sent;
-        return sent <= 12 ? -4 : sent - 12;
-    }
+    if (framed && ownSocket && socket->m_ReliableUDP) return Rely_SendData(id, host, port, bytes, size);
     return socket->SendPacketTo(host, port, bytes, size, framed);
 }
+
+namespace {
 
 // Both UDP send built-ins: (socket id, host, port, buffer, size).
 void SendUdpBuiltin(RValue& result, RValue* args, bool framed, const char* name) {

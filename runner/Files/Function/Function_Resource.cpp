@@ -172,10 +172,6 @@ void ShowErrorMessage(const char* text) {
     QuitAfterFatalError();
 }
 
-// No assets are loaded yet.
-const char* Asset_GetName(int, int) { return nullptr; }
-int Asset_Find(const char*, int*) { return -1; }
-
 // ---- Tile-set queries ----
 // Stand-ins until the tile-set built-ins are built: real -1, nothing read.
 LAYER_STANDIN_ROW(tileset_get_name, 1)

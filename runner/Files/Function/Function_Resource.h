@@ -30,8 +30,10 @@ void ShowErrorMessage(const char* text);
 // and shows it, or hands it to a connected debugger and waits while it pauses the game.
 void ShowErrorBox(const char* text);
 
-// The asset's name, or null when the asset does not exist.
+// The asset's name, or null when the index is negative, the kind has no table or the asset
+// does not exist. Scripts are named without their "kwl_Script_" prefix.
 const char* Asset_GetName(int index, int assetKind);
 // The index of the asset with this name and its kind (written only when found), -1 when no
-// asset table knows the name. No asset table answers yet.
+// asset table knows the name. The tables are asked in a fixed order (objects first), so an
+// object and a sprite of one name give the object.
 int Asset_Find(const char* name, int* outKind);

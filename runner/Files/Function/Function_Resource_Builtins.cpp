@@ -1,16 +1,93 @@
-// The "Resource.." group's registration. Only the font family is built so far; the asset lookup
-// adds its families (and the shared registration entry) around it.
+// The "Resource.." group's registration: every resource family in its fixed order. The rows of
+// the families whose subsystems have not landed (textures and texture groups, animation curves
+// and sequences, effects) are listed here and answer undefined until their owners replace them.
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Function/Function_Resource_Internal.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+
+namespace {
+
+using graphicsfn::NotBuiltYet;
+using resourcefn::Row;
+using resourcefn::RowList;
+
+const Row kTextureRows[] = {
+    {"texture_is_ready", NotBuiltYet, 1},
+    {"texture_prefetch", NotBuiltYet, 1},
+    {"texture_flush", NotBuiltYet, 1},
+    {"texturegroup_get_textures", NotBuiltYet, 1},
+    {"texturegroup_get_sprites", NotBuiltYet, 1},
+    {"texturegroup_get_fonts", NotBuiltYet, 1},
+    {"texturegroup_get_tilesets", NotBuiltYet, 1},
+    {"texturegroup_get_names", NotBuiltYet, 0},
+    {"texturegroup_load", NotBuiltYet, -1},
+    {"texturegroup_unload", NotBuiltYet, 1},
+    {"texturegroup_get_status", NotBuiltYet, 1},
+    {"texturegroup_set_mode", NotBuiltYet, -1},
+    {"texturegroup_exists", NotBuiltYet, 1},
+    {"texture_debug_messages", NotBuiltYet, 1},
+};
+
+const Row kCurveSequenceRows[] = {
+    {"animcurve_get", NotBuiltYet, 1},
+    {"animcurve_get_channel", NotBuiltYet, 2},
+    {"animcurve_get_channel_index", NotBuiltYet, 2},
+    {"animcurve_channel_evaluate", NotBuiltYet, 2},
+    {"sequence_create", NotBuiltYet, 0},
+    {"sequence_destroy", NotBuiltYet, 1},
+    {"sequence_get", NotBuiltYet, 1},
+    {"sequence_exists", NotBuiltYet, 1},
+    {"animcurve_create", NotBuiltYet, 0},
+    {"animcurve_destroy", NotBuiltYet, 1},
+    {"animcurve_exists", NotBuiltYet, 1},
+    {"animcurve_channel_new", NotBuiltYet, 0},
+    {"animcurve_point_new", NotBuiltYet, 0},
+    {"sequence_keyframe_new", NotBuiltYet, 1},
+    {"sequence_keyframedata_new", NotBuiltYet, 1},
+    {"sequence_track_new", NotBuiltYet, 1},
+    {"sequence_get_objects", NotBuiltYet, 1},
+    {"sequence_instance_override_object", NotBuiltYet, 3},
+};
+
+const Row kEffectRows[] = {
+    {"fx_create", NotBuiltYet, 1},
+    {"fx_get_name", NotBuiltYet, 1},
+    {"fx_get_parameter_names", NotBuiltYet, 1},
+    {"fx_get_parameter", NotBuiltYet, 2},
+    {"fx_get_parameters", NotBuiltYet, 1},
+    {"fx_get_single_layer", NotBuiltYet, 1},
+    {"fx_set_parameter", NotBuiltYet, -1},
+    {"fx_set_parameters", NotBuiltYet, 2},
+    {"fx_set_single_layer", NotBuiltYet, 2},
+    {"layer_set_fx", NotBuiltYet, 2},
+    {"layer_get_fx", NotBuiltYet, 1},
+    {"layer_clear_fx", NotBuiltYet, 1},
+    {"layer_enable_fx", NotBuiltYet, 2},
+    {"layer_fx_is_enabled", NotBuiltYet, 1},
+};
+
+RowList TextureRows() { return graphicsfn::Rows(kTextureRows); }
+RowList CurveSequenceRows() { return graphicsfn::Rows(kCurveSequenceRows); }
+RowList EffectRows() { return graphicsfn::Rows(kEffectRows); }
+
+} // namespace
+
+void Resource_RegisterBuiltins() {
+    using namespace resourcefn;
+    static RowList (*const kLists[])() = {
+        SpriteRows, FontCacheRows, SpriteEditRows, TextureRows,       FontRows,   ScriptRows, PathRows,
+        TimelineRows, ObjectRows,  RoomRows,       AssetRows,         CurveSequenceRows, EffectRows, TagRows,
+    };
+    for (RowList (*list)() : kLists) {
+        RowList l = list();
+        for (int32_t i = 0; i < l.count; ++i) Function_Add(l.rows[i].name, l.rows[i].function, l.rows[i].count, false);
+    }
+}
 
 void InitFunctions_Resource() {
     // A pre-scan that runs again in the same process finds the names registered already.
     int32_t id = -1;
-    if (Function_Find("font_add", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
-    static resourcefn::RowList (*const kLists[])() = {resourcefn::FontRows};
-    for (resourcefn::RowList (*list)() : kLists) {
-        resourcefn::RowList l = list();
-        for (int32_t i = 0; i < l.count; ++i) Function_Add(l.rows[i].name, l.rows[i].function, l.rows[i].count, false);
-    }
+    if (Function_Find("sprite_exists", &id) && id >= 0 && id < g_BuiltinFunctionCount) return;
+    Resource_RegisterBuiltins();
 }

@@ -178,28 +178,32 @@ KW_BUILTIN(F_font_set_cache_size) {
     RValue_AssignReal(&result, 0);
 }
 
+const resourcefn::Row kFontCacheRows[] = {
+    {"font_set_cache_size", F_font_set_cache_size, 2},
+};
+
 const resourcefn::Row kFontRows[] = {
-    {"font_add", F_font_add, 6},
+    {"font_exists", F_font_exists, 1},
+    {"font_get_name", F_font_get_name, 1},
+    {"font_get_fontname", F_font_get_fontname, 1},
+    {"font_get_size", F_font_get_size, 1},
+    {"font_get_bold", F_font_get_bold, 1},
+    {"font_get_italic", F_font_get_italic, 1},
+    {"font_get_first", F_font_get_first, 1},
+    {"font_get_last", F_font_get_last, 1},
     {"font_add_enable_aa", F_font_add_enable_aa, 1},
     {"font_add_get_enable_aa", F_font_add_get_enable_aa, 0},
+    {"font_add", F_font_add, 6},
     {"font_add_sprite", F_font_add_sprite, 4},
     {"font_add_sprite_ext", F_font_add_sprite_ext, 4},
     {"font_replace_sprite", F_font_replace_sprite, 5},
     {"font_replace_sprite_ext", F_font_replace_sprite_ext, 5},
     {"font_delete", F_font_delete, 1},
-    {"font_exists", F_font_exists, 1},
-    {"font_get_name", F_font_get_name, 1},
-    {"font_get_fontname", F_font_get_fontname, 1},
-    {"font_get_bold", F_font_get_bold, 1},
-    {"font_get_italic", F_font_get_italic, 1},
-    {"font_get_first", F_font_get_first, 1},
-    {"font_get_last", F_font_get_last, 1},
-    {"font_get_size", F_font_get_size, 1},
-    {"font_set_cache_size", F_font_set_cache_size, 2},
 };
 
 } // namespace
 
 namespace resourcefn {
+RowList FontCacheRows() { return graphicsfn::Rows(kFontCacheRows); }
 RowList FontRows() { return graphicsfn::Rows(kFontRows); }
 } // namespace resourcefn

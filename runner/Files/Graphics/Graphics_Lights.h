@@ -1,9 +1,7 @@
 #pragma once
 // The light table that scripts describe with the draw_light_* built-ins, as user shaders
-// receive it (kw_Lights_*, kw_AmbientColour, kw_LightingEnabled).
-//
-// Stand-in until the light built-ins land: the table holds its start values (every light
-// zero and disabled, ambient 0xFF000000, lighting off) and nothing changes it yet.
+// receive it (kw_Lights_*, kw_AmbientColour, kw_LightingEnabled). Only those built-ins change
+// it; room and shader changes leave it alone. Main thread only.
 #include <cstdint>
 
 struct DrawLight {

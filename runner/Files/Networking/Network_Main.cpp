@@ -11,6 +11,7 @@
 #include "Files/Run/Run_Trace.h"
 #include "Files/Support/Support_Timing.h"
 #include "Win32/Win32_Utilities.h"
+#include "wallpaper/wallpaper_functions.h"
 
 bool g_GamePaused = false;
 
@@ -59,8 +60,6 @@ void Debug_StopPing() {}
 void Debug_SetConnected(bool) {}
 void Debug_SetPaused(bool) {}
 void Debug_ClearAllBreakpoints() {}
-void Wallpaper_Start() {}
-void Wallpaper_Process() {}
 
 // ---- the network pump ------------------------------------------------------------------------
 
@@ -102,4 +101,6 @@ void Network_ProcessServers() {
 void Network_FreeAllSockets() {
     for (int32_t id = 0; id < kSocketTableSize; ++id)
         FreeSocket(id);
+    // The wallpaper host's connection is outside the table; it goes with the rest.
+    NetworkManager_Free();
 }

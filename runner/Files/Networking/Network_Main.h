@@ -1,6 +1,5 @@
 #pragma once
-// The network pump and its shutdown; stand-ins for the remote debugger link and the wallpaper
-// link until they land.
+// The network pump and its shutdown; stand-ins for the remote debugger link until it lands.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,5 +50,3 @@ void Debug_StartModalThread();
 void Debug_StopModalThread();
 void Debug_ArmBreakpoints();
 void Debug_ClearBreakpoints();
-void Wallpaper_Start();
-void Wallpaper_Process();

@@ -1,6 +1,7 @@
 #include "Files/Networking/Network_Table.h"
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/vxServer.h"
 #include "Files/Networking/vxSocket.h"
 #include "Platform/Mutex.h"
@@ -38,6 +39,7 @@ void FreeSlot(int32_t id) {
     SocketSlot& slot = g_SocketTable[id];
     if (!slot.inUse) return;
     slot.inUse = false;
+    Rely_ForgetSocket(id);
     if (vxServer* server = slot.server) {
         for (SocketSlot& other : g_SocketTable) {
             if (other.owner != server || !server->RemoveClient(other.socket)) continue;

@@ -11,18 +11,15 @@
 #include "Files/Networking/Network_Events.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Table.h"
+#include "Files/Networking/WebSocket_Client.h"
 #include "Files/Networking/Winsock/vxSocketM.h"
 #include "Files/Networking/vxSocket.h"
-#include "Files/Support/Support_SHA1.h"
 #include "Platform/MemoryManager.h"
-#include "Win32/Win32_Utilities.h"
 
 namespace {
 
 constexpr const char* kUnit = "Files/Networking/vxServer";
 constexpr int32_t kDatagramReadBuffer = 65536;
-// The GUID that RFC 6455 appends to the client's key for Sec-WebSocket-Accept.
-constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -321,17 +318,9 @@ void vxServer::WebSocketHandshake(vxSocket* client, const uint8_t* request, int3
     if (!connection) return fail("'Connection' was not sent");
     if (!upgrade) return fail("'Upgrade' was not sent");
 
-    SHA1Context sha;
-    const std::string keyed = key + kWebSocketGuid;
-    sha.Update(keyed.data(), static_cast<uint32_t>(keyed.size()));
-    sha.Final();
-    uint8_t digest[20];
-    sha.Digest(digest);
-    char accept[30] = {};
-    Base64_Encode(digest, 20, accept, sizeof accept);
     const std::string answer = std::string("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
                                            "Upgrade\r\nSec-WebSocket-Accept: ") +
-                               accept + "\r\n\r\n";
+                               WebSocket_AcceptValue(key) + "\r\n\r\n";
     client->Write(answer.data(), static_cast<int32_t>(answer.size()));
     g_DebugConsole.Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->m_Id);
     if (m_Raw) {

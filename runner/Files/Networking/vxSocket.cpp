@@ -274,7 +274,7 @@ void vxSocket::ProcessConnect() {
 
 void vxSocket::StartWebSocketClient() {
     DeleteWebSocketClient();
-    m_pWebSocketClient = WebSocket_CreateClient(m_Id, *m_pWebSocketURL, m_pWebSocketProtocol);
+    m_pWebSocketClient = WebSocket_CreateClient(m_Id, *m_pWebSocketURL, m_pWebSocketProtocol, m_MessageLimit);
     m_WebSocketConnectPending = true;
 }
 

@@ -17,4 +17,6 @@ void EffectsManager_RoomStart() { RunTrace("EffectsManager_RoomStart"); }
 void EffectsManager_RoomEnd() { RunTrace("EffectsManager_RoomEnd"); }
 void EffectsManager_Clean() {}
 int ParticleSystem_GetSlotCount() { return 0; }
-int ParticleType_GetSlotCount() { return 0; }
+int32_t ParticleSystem_FindAsset(const char*) { return -1; }
+const char* ParticleSystem_GetAssetName(int32_t) { return nullptr; }
+void ParticleSystem_GetAssetIds(std::vector<int32_t>*) {}

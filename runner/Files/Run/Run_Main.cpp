@@ -39,6 +39,7 @@
 #include "Platform/JobManager.h"
 #include "Platform/Mutex.h"
 #include "Win32/Kilnworks.h"
+#include "wallpaper/wallpaper_functions.h"
 
 int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
 int64_t g_PassCounter = 0;
@@ -343,7 +344,8 @@ void Run_Update() {
     HandleStep(2);
     if (phaseEnd()) return;
     Particle_UpdateAll();
-    if (g_Wallpaper) Wallpaper_Process();
+    if (g_Wallpaper)
+        if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }
 
 void Run_MotionPhase() {

@@ -3,15 +3,19 @@
 #define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
-KW_SKIP_READER(Language_LoadChunk)
 KW_SKIP_READER(ParticleEmitter_LoadChunk)
 KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
-KW_SKIP_READER(AssetTags_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
 __attribute__((weak)) void InitFunctions_3D() {}
 __attribute__((weak)) void InitFunctions_Particle() {}
-__attribute__((weak)) void InitFunctions_Sound() {}
 __attribute__((weak)) void InitFunctions_Physics() {}
-__attribute__((weak)) void InitFunctions_Multiplayer() {}
+// The "Multiplayer.." group: the rollback built-ins (none until their unit lands), then the
+// live-wallpaper ones.
+__attribute__((weak)) void Rollback_RegisterFunctions() {}
+void Wallpaper_RegisterFunctions();
+void InitFunctions_Multiplayer() {
+    Rollback_RegisterFunctions();
+    Wallpaper_RegisterFunctions();
+}

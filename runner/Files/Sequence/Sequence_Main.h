@@ -2,9 +2,26 @@
 // Stand-in for sequences until they land: the frame's sequence passes are reported through
 // the run trace.
 #include <cstdint>
+#include <vector>
 
 void SequenceManager_PerformRoomEvents(int32_t type, int32_t number);
 void Sequence_UpdateInstances();
 void Sequence_DeliverMessages();
 bool Sequence_Prepare();
 void Sequence_FreeAll();
+
+// The sequence and animation-curve tables: empty until sequences land.
+class VXObjectBase;
+int32_t Sequence_Count();
+int32_t Sequence_Find(const char* name);
+bool Sequence_Exists(int32_t index);
+// Null when there is no such sequence.
+const char* Sequence_GetName(int32_t index);
+void Sequence_GetIds(std::vector<int32_t>* ids);
+VXObjectBase* Sequence_GetByIndex(int32_t index);
+int32_t AnimCurve_Count();
+int32_t AnimCurve_Find(const char* name);
+bool AnimCurve_Exists(int32_t index);
+const char* AnimCurve_GetName(int32_t index);
+void AnimCurve_GetIds(std::vector<int32_t>* ids);
+VXObjectBase* AnimCurve_GetByIndex(int32_t index);

@@ -7,6 +7,10 @@
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_RValue.h"
+#include "Files/Function/Function_Math_Internal.h"
 #include "Files/Sound/Audio_EffectStruct.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "VXAL/src/Audio_Buses.h"
@@ -14,6 +18,93 @@
 namespace {
 
 const AudioParameterRow kBusRows[] = {{"bypass", 0, 1, 0, true}, {"gain", 0, DBL_MAX, 1, false}};
+
+// ---- Script properties ----
+// Getters get the element index (ARRAY_INDEX_NONE without one) as their argument; setters get
+// the value and then the index. A struct that merely inherits from the bus prototype holds no
+// bus, so the hooks do nothing for it.
+
+AudioBusStruct* Bus(CInstance* self) {
+    auto* object = reinterpret_cast<VXObjectBase*>(self);
+    return object && object->m_objectKind == OBJECT_KIND_AUDIO_BUS ? static_cast<AudioBusStruct*>(object) : nullptr;
+}
+
+int32_t IndexArg(const RValue* index) { return static_cast<int32_t>(index->v64); }
+
+// Bypass and gain are asked from the engine, so they read the facade's default once it is gone.
+void GetBypass(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    if (AudioBusStruct* bus = Bus(self)) RValue_AssignBool(&result, Audio_BusGetParameter(bus, 0) != 0);
+}
+
+void SetBypass(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    if (AudioBusStruct* bus = Bus(self)) bus->SetParameter(0, RValue_ToBool(&args[0]) ? 1 : 0);
+}
+
+void GetGain(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    if (AudioBusStruct* bus = Bus(self)) RValue_AssignReal(&result, Audio_BusGetParameter(bus, 1));
+}
+
+void SetGain(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    if (AudioBusStruct* bus = Bus(self)) bus->SetParameter(1, RValue_ToReal(&args[0]));
+}
+
+bool SlotIndexValid(int32_t i) {
+    if (i < kAudioBusSlots) return true;
+    RaiseRuntimeError("Invalid index %d for array of size %d.", i, kAudioBusSlots);
+    return false;
+}
+
+void StoreSlot(RValue* out, AudioEffectStruct* effect, VXObjectBase* container) {
+    if (!effect) {
+        RValue_AssignUndefined(out);
+        return;
+    }
+    RValue_Release(out);
+    RValue_InitObject(out, effect);
+    GC_WriteBarrier(container, effect);
+}
+
+void GetEffects(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    AudioBusStruct* bus = Bus(self);
+    if (!bus) return;
+    const int32_t i = IndexArg(&args[0]);
+    if (i != ARRAY_INDEX_NONE) {
+        if (!SlotIndexValid(i)) return;
+        if (i < 0) RValue_AssignUndefined(&result);
+        else StoreSlot(&result, bus->effects[i], GC_CurrentContainer());
+        return;
+    }
+    RValueArray* record = NewResultArray(&result);
+    if (!record) return;
+    ArrayResize(record, kAudioBusSlots);
+    for (int32_t k = 0; k < kAudioBusSlots && k < record->length; ++k)
+        StoreSlot(&record->items[k], bus->effects[k], record->owner);
+}
+
+void SetEffects(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    AudioBusStruct* bus = Bus(self);
+    if (!bus) return;
+    const int32_t i = IndexArg(&args[1]);
+    if (i == ARRAY_INDEX_NONE) {
+        RaiseRuntimeError("Cannot overwrite Struct.AudioBus.effects - access elements by index.");
+        return;
+    }
+    if (!SlotIndexValid(i) || i < 0) return;
+    const RValue* value = &args[0];
+    if (RValue_Kind(value) == VALUE_OBJECT && value->obj && value->obj->m_objectKind == OBJECT_KIND_AUDIO_EFFECT) {
+        bus->SetEffect(i, static_cast<AudioEffectStruct*>(value->obj));
+    } else if (RValue_Kind(value) == VALUE_UNDEFINED) {
+        bus->SetEffect(i, nullptr);
+    } else {
+        RaiseRuntimeError("Elements in AudioBus.effects must be either of type Struct.AudioEffect or undefined.");
+    }
+}
+
+const NativePropertyRow kBusProperties[] = {
+    {"bypass", GetBypass, SetBypass},
+    {"gain", GetGain, SetGain},
+    {"effects", GetEffects, SetEffects},
+};
 
 NativeClassHolder g_BusClassHolder;
 
@@ -35,7 +126,8 @@ AudioBusStruct::AudioBusStruct(int32_t busHandle)
     : VXObjectBase(InstanceCapacityHint, VALUE_UNSET), handle(busHandle), values{kBusRows[0].defaultValue,
                                                                                   kBusRows[1].defaultValue} {
     Register(OBJECT_KIND_AUDIO_BUS);
-    SetupNativeClass(&g_BusClassHolder, "AudioBus", "AudioBusPrototype", nullptr, 0);
+    SetupNativeClass(&g_BusClassHolder, "AudioBus", "AudioBusPrototype", kBusProperties,
+                     static_cast<int32_t>(sizeof kBusProperties / sizeof kBusProperties[0]));
 }
 
 AudioBusStruct::~AudioBusStruct() {
@@ -75,8 +167,8 @@ void AudioBusStruct::SetEffect(int32_t slot, AudioEffectStruct* effect) {
     if (current >= 0) {
         Audio_CheckError(VXAL_BusClearEffect(bus, slot));
         // An engine effect no struct holds (the runner never makes one) is destroyed all the same.
-        if (effects[slot]) effects[slot]->RemoveEngineEffect(current);
-        else VXAL_EffectDestroy(static_cast<uint32_t>(current));
+        if (!effects[slot] || !effects[slot]->RemoveEngineEffect(current))
+            VXAL_EffectDestroy(static_cast<uint32_t>(current));
     }
     effects[slot] = effect;
     if (!effect) return;

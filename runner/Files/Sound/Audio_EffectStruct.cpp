@@ -1,5 +1,6 @@
 #include "Files/Sound/Audio_EffectStruct.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -62,11 +63,94 @@ const EffectClass kClasses[kAudioEffectTypeCount] = {
 };
 #undef EFFECT_CLASS
 
-NativeClassHolder g_EffectClassHolders[kAudioEffectTypeCount];
-
 // Types of the equaliser's bands, in band order, and their names.
 constexpr int32_t kBandTypes[kEQBandCount] = {3, 9, 7, 7, 7, 7, 8, 4};
 const char* const kBandNames[kEQBandCount] = {"locut", "loshelf", "eq1", "eq2", "eq3", "eq4", "hishelf", "hicut"};
+
+// ---- Script properties ----
+// "type", "bypass", then one property per further row (the equaliser: one per band). A struct
+// that merely inherits from an effect prototype holds no effect, so the hooks do nothing for it.
+
+AudioEffectStruct* Effect(CInstance* self) {
+    auto* object = reinterpret_cast<VXObjectBase*>(self);
+    return object && object->m_objectKind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(object)
+                                                                       : nullptr;
+}
+
+void GetType(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    if (AudioEffectStruct* effect = Effect(self)) {
+        RValue_Release(&result);
+        RValue_InitInt32(&result, effect->type);
+    }
+}
+
+void GetBypass(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    if (AudioEffectStruct* effect = Effect(self)) RValue_AssignBool(&result, effect->values[0] != 0);
+}
+
+void SetBypass(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    if (AudioEffectStruct* effect = Effect(self)) effect->SetParameter(0, RValue_ToBool(&args[0]) ? 1 : 0);
+}
+
+template <int32_t Index>
+void GetValue(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    AudioEffectStruct* effect = Effect(self);
+    if (effect && static_cast<size_t>(Index) < effect->values.size())
+        RValue_AssignReal(&result, effect->values[static_cast<size_t>(Index)]);
+}
+
+// Values written from script pass through single precision, as the parameters given at creation do.
+template <int32_t Index>
+void SetValue(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+    if (AudioEffectStruct* effect = Effect(self)) effect->SetParameter(Index, static_cast<float>(RValue_ToReal(&args[0])));
+}
+
+template <int32_t Band>
+void GetBand(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    AudioEffectStruct* effect = Effect(self);
+    if (!effect || effect->type != kAudioEffectTypeEQ) return;
+    AudioEffectStruct* band = static_cast<EQEffectStruct*>(effect)->bands[Band];
+    if (!band) return;
+    RValue_Release(&result);
+    RValue_InitObject(&result, band);
+}
+
+constexpr int32_t kMostRows = 7;
+constexpr BuiltinFunction kValueGetters[kMostRows] = {nullptr,     GetValue<1>, GetValue<2>, GetValue<3>,
+                                                      GetValue<4>, GetValue<5>, GetValue<6>};
+constexpr BuiltinFunction kValueSetters[kMostRows] = {nullptr,     SetValue<1>, SetValue<2>, SetValue<3>,
+                                                      SetValue<4>, SetValue<5>, SetValue<6>};
+constexpr BuiltinFunction kBandGetters[kEQBandCount] = {GetBand<0>, GetBand<1>, GetBand<2>, GetBand<3>,
+                                                        GetBand<4>, GetBand<5>, GetBand<6>, GetBand<7>};
+
+struct PropertyTable {
+    NativePropertyRow rows[2 + kEQBandCount];
+    int32_t count;
+};
+
+PropertyTable MakePropertyTable(int32_t type) {
+    PropertyTable t{};
+    t.rows[t.count++] = {"type", GetType, nullptr};
+    t.rows[t.count++] = {"bypass", GetBypass, SetBypass};
+    if (type == kAudioEffectTypeEQ) {
+        for (int32_t b = 0; b < kEQBandCount; ++b) t.rows[t.count++] = {kBandNames[b], kBandGetters[b], nullptr};
+        return t;
+    }
+    const EffectClass& c = kClasses[type];
+    for (int32_t i = 1; i < c.count; ++i) t.rows[t.count++] = {c.rows[i].name, kValueGetters[i], kValueSetters[i]};
+    return t;
+}
+
+const PropertyTable& PropertiesOf(int32_t type) {
+    static const auto tables = [] {
+        std::array<PropertyTable, kAudioEffectTypeCount> made{};
+        for (int32_t type = 0; type < kAudioEffectTypeCount; ++type) made[static_cast<size_t>(type)] = MakePropertyTable(type);
+        return made;
+    }();
+    return tables[static_cast<size_t>(type)];
+}
+
+NativeClassHolder g_EffectClassHolders[kAudioEffectTypeCount];
 
 } // namespace
 
@@ -81,7 +165,8 @@ AudioEffectStruct::AudioEffectStruct(int32_t effectType)
     : VXObjectBase(InstanceCapacityHint, VALUE_UNSET), type(effectType) {
     Register(OBJECT_KIND_AUDIO_EFFECT);
     const EffectClass& c = kClasses[type];
-    SetupNativeClass(&g_EffectClassHolders[type], c.name, c.prototypeName, nullptr, 0);
+    const PropertyTable& properties = PropertiesOf(type);
+    SetupNativeClass(&g_EffectClassHolders[type], c.name, c.prototypeName, properties.rows, properties.count);
     values.resize(static_cast<size_t>(c.count));
     for (int32_t i = 0; i < c.count; ++i) values[static_cast<size_t>(i)] = c.rows[i].defaultValue;
 }
@@ -131,13 +216,14 @@ void AudioEffectStruct::SetParameter(int32_t index, double value) {
     for (int32_t handle : engineEffects) VXAL_EffectSetParameter(static_cast<uint32_t>(handle), index, v);
 }
 
-void AudioEffectStruct::RemoveEngineEffect(int32_t handle) {
+bool AudioEffectStruct::RemoveEngineEffect(int32_t handle) {
     for (auto it = engineEffects.begin(); it != engineEffects.end(); ++it) {
         if (*it != handle) continue;
         VXAL_EffectDestroy(static_cast<uint32_t>(handle));
         engineEffects.erase(it);
-        return;
+        return true;
     }
+    return false;
 }
 
 EQEffectStruct::EQEffectStruct(VXObjectBase* parameters) : AudioEffectStruct(kAudioEffectTypeEQ) {

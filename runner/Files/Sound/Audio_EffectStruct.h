@@ -45,8 +45,9 @@ public:
     // The rows of the struct's class.
     const AudioParameterRow* GetParameterTable(int32_t* count) const;
     const std::vector<double>& GetParameterValues() const { return values; }
-    // Forgets one engine effect of the struct and destroys it (a bus slot was emptied).
-    void RemoveEngineEffect(int32_t handle);
+    // Forgets one engine effect of the struct and destroys it (a bus slot was emptied); false
+    // when the struct never made it.
+    bool RemoveEngineEffect(int32_t handle);
 
     int32_t type;
     std::vector<double> values;

@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Support/Support_Various.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Files/Variable/Variable_Names.h"
@@ -32,7 +33,7 @@ bool Damaged(const char* name, const char* what) {
 
 } // namespace
 
-uint32_t HashString(const char* text) { return MurmurHash3_x86_32(text, static_cast<int32_t>(std::strlen(text)), 0); }
+uint32_t HashString(const char* text) { return HashMurmur3(text, static_cast<int32_t>(std::strlen(text)), 0); }
 
 bool StringEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 

@@ -1,6 +1,10 @@
 #include "Files/Support/Support_Various.h"
 
 #include <cstring>
+#include <string>
+
+#include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_String.h"
 
 #include "Platform/MemoryManager.h"
 
@@ -20,3 +24,63 @@ char* GetDirectoryPart(const char* path, bool includeSeparator) {
     text[length] = '\0';
     return text;
 }
+
+void Path_EnsureTrailingSeparator(RValue* value, const char* path) {
+    std::string text = path ? path : "";
+    if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += '/';
+    RValue_Release(value);
+    value->flags = 0;
+    RValue_InitString(value, text.c_str());
+}
+
+uint32_t HashMurmur3(const void* data, int32_t length, uint32_t seed) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const int32_t blocks = length / 4;
+    uint32_t h = seed;
+    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
+    auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
+    for (int32_t i = 0; i < blocks; ++i) {
+        uint32_t k;
+        std::memcpy(&k, bytes + i * 4, 4);
+        k *= c1;
+        k = rotl(k, 15);
+        k *= c2;
+        h ^= k;
+        h = rotl(h, 13);
+        h = h * 5 + 0xe6546b64;
+    }
+    const uint8_t* tail = bytes + blocks * 4;
+    uint32_t k = 0;
+    switch (length & 3) {
+    case 3:
+        k ^= static_cast<uint32_t>(tail[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        k ^= static_cast<uint32_t>(tail[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        k ^= tail[0];
+        k *= c1;
+        k = rotl(k, 15);
+        k *= c2;
+        h ^= k;
+    }
+    h ^= static_cast<uint32_t>(length);
+    h ^= h >> 16;
+    h *= 0x85ebca6b;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35;
+    h ^= h >> 16;
+    return h;
+}
+
+uint32_t NextPowerOfTwo(uint32_t v) {
+    if (v == 0 || v > (1u << 31)) return 0;
+    uint32_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+bool StubReturnFalse() { return false; }
+
+int32_t StubReturnZeroInt() { return 0; }

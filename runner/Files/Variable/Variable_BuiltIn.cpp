@@ -32,7 +32,10 @@
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_BusStruct.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Support_Various.h"
+#include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Paths.h"
 
 double g_Score = 0;
@@ -571,17 +574,19 @@ KW_GETTER(Get_game_display_name) {
 KW_GETTER(Get_game_project_name) { KW_UNUSED; GetConstText(out, g_GameName); return true; }
 KW_GETTER(Get_working_directory) { KW_UNUSED; GetConstText(out, GetWorkingDirectory(nullptr)); return true; }
 
-// A folder path as the directory variables give it: ending in a separator.
-static void GetFolderText(RValue* out, std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    GetConstText(out, folder.c_str());
+KW_GETTER(Get_game_save_id) { KW_UNUSED; Path_EnsureTrailingSeparator(out, GetSavePrePend()); return true; }
+// The runner's own folders; undefined when there is none.
+static void GetOptionalFolder(RValue* out, const char* folder) {
+    if (folder) Path_EnsureTrailingSeparator(out, folder);
+    else SetUndefined(out);
 }
-KW_GETTER(Get_game_save_id) { KW_UNUSED; GetFolderText(out, GetSavePrePend()); return true; }
+KW_GETTER(Get_temp_directory) { KW_UNUSED; GetOptionalFolder(out, GetTempDirectory()); return true; }
+KW_GETTER(Get_cache_directory) { KW_UNUSED; GetOptionalFolder(out, GetCacheDirectory()); return true; }
 KW_GETTER(Get_program_directory) {
     KW_UNUSED;
     std::string path = GetExecutablePathUTF8();
     size_t slash = path.find_last_of('/');
-    GetFolderText(out, slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    Path_EnsureTrailingSeparator(out, slash == std::string::npos ? "." : path.substr(0, slash).c_str());
     return true;
 }
 
@@ -732,7 +737,14 @@ KW_GETTER(Get_font_texture_page_size) {
     return true;
 }
 KW_SETTER(Set_font_texture_page_size) { KW_UNUSED; g_FontTexturePageSize = RValue_ToInt32(value); return true; }
-KW_GETTER(Get_undefined_value) { KW_UNUSED; SetUndefined(out); return true; }
+// A struct value holding no object before audio start-up and with audio off.
+KW_GETTER(Get_audio_bus_main) {
+    KW_UNUSED;
+    RValue_Release(out);
+    out->flags = 0;
+    RValue_InitObject(out, GetMainAudioBusStruct());
+    return true;
+}
 
 std::string g_WorkingDirectory;
 bool g_WorkingDirectoryFixed = false;
@@ -847,7 +859,7 @@ void BuiltinVariables_RegisterGlobal() {
         {"lives", Get_lives, Set_lives}, {"health", Get_health, Set_health}, {"game_id", Get_game_id, nullptr},
         {"game_display_name", Get_game_display_name, nullptr}, {"game_project_name", Get_game_project_name, nullptr},
         {"game_save_id", Get_game_save_id, nullptr}, {"working_directory", Get_working_directory, nullptr},
-        {"temp_directory", Get_undefined_value, nullptr}, {"cache_directory", Get_undefined_value, nullptr},
+        {"temp_directory", Get_temp_directory, nullptr}, {"cache_directory", Get_cache_directory, nullptr},
         {"program_directory", Get_program_directory, nullptr}, {"instance_count", Get_instance_count, nullptr},
         {"instance_id", Get_instance_id, nullptr}, {"room_width", Get_room_width, Set_room_width},
         {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_ignored},
@@ -881,7 +893,7 @@ void BuiltinVariables_RegisterGlobal() {
         {"event_action", Get_zero, nullptr}, {"error_occurred", Get_error_occurred, Set_error_occurred},
         {"error_last", Get_error_last, Set_error_last}, {"application_surface", Get_application_surface, nullptr},
         {"font_texture_page_size", Get_font_texture_page_size, Set_font_texture_page_size},
-        {"audio_bus_main", Get_undefined_value, nullptr},
+        {"audio_bus_main", Get_audio_bus_main, nullptr},
     };
     static_assert(sizeof rows / sizeof rows[0] == 101, "101 global variables");
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);

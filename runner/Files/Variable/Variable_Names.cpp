@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Support/Support_Various.h"
 #include "Platform/MemoryManager.h"
 
 HashStrMap* UserNameMap = nullptr;
@@ -79,50 +80,9 @@ void EnsureUserIndex(int32_t i) {
 
 // ---- HashStrMap ----
 
-uint32_t MurmurHash3_x86_32(const void* data, int32_t length, uint32_t seed) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    const int32_t blocks = length / 4;
-    uint32_t h = seed;
-    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
-    auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
-    for (int32_t i = 0; i < blocks; ++i) {
-        uint32_t k;
-        std::memcpy(&k, bytes + i * 4, 4);
-        k *= c1;
-        k = rotl(k, 15);
-        k *= c2;
-        h ^= k;
-        h = rotl(h, 13);
-        h = h * 5 + 0xe6546b64;
-    }
-    const uint8_t* tail = bytes + blocks * 4;
-    uint32_t k = 0;
-    switch (length & 3) {
-    case 3:
-        k ^= static_cast<uint32_t>(tail[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        k ^= static_cast<uint32_t>(tail[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        k ^= tail[0];
-        k *= c1;
-        k = rotl(k, 15);
-        k *= c2;
-        h ^= k;
-    }
-    h ^= static_cast<uint32_t>(length);
-    h ^= h >> 16;
-    h *= 0x85ebca6b;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35;
-    h ^= h >> 16;
-    return h;
-}
-
 uint32_t HashStrMap::HashOf(const char* key) {
     // 0 marks a free entry, so a key hashing to 0 is stored as 1 (as the integer maps do).
-    uint32_t hash = MurmurHash3_x86_32(key, static_cast<int32_t>(std::strlen(key)), 0) & 0x7FFFFFFFu;
+    uint32_t hash = HashMurmur3(key, static_cast<int32_t>(std::strlen(key)), 0) & 0x7FFFFFFFu;
     return hash ? hash : 1;
 }
 
@@ -284,7 +244,10 @@ void Variable_AddNameSlot(const char* name, int32_t slot) {
     if (!UserNameTable[n]) UserNameTable[n] = CopyName(name);
 }
 
+uint32_t g_VariableTablesGeneration = 0;
+
 void VariableTables_Init(int32_t globalCount, int32_t userCount, int32_t) {
+    ++g_VariableTablesGeneration;
     FreeNames(GlobalNameTable, GlobalNameTableCount, GlobalNameTableCapacity);
     FreeNames(UserNameTable, UserNameTableCount, UserNameTableCapacity);
     GlobalNameTableCapacity = globalCount > 0 ? globalCount : 0;
@@ -304,6 +267,7 @@ void Variable_Global_Init() {
 }
 
 void VariableTables_Free() {
+    ++g_VariableTablesGeneration;
     FreeNames(GlobalNameTable, GlobalNameTableCount, GlobalNameTableCapacity);
     FreeNames(UserNameTable, UserNameTableCount, UserNameTableCapacity);
     FreeNames(InstanceNameTable, InstanceNameTableCount, InstanceNameTableCount);

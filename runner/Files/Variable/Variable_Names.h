@@ -33,8 +33,6 @@ private:
     void Rehash(int32_t newCapacity);
 };
 
-uint32_t MurmurHash3_x86_32(const void* data, int32_t length, uint32_t seed);
-
 // Name tables (index = slot - 100000).
 extern HashStrMap* UserNameMap;
 extern char** UserNameTable;
@@ -66,3 +64,6 @@ void VariableTables_Init(int32_t globalCount, int32_t userCount, int32_t localsC
 void Variable_Global_Init();
 // Frees every name table (tests and shutdown).
 void VariableTables_Free();
+// Changes whenever the name tables are made anew or freed, so that slot ids kept by callers can
+// be told to be stale.
+extern uint32_t g_VariableTablesGeneration;

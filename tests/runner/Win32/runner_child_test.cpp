@@ -40,10 +40,13 @@ protected:
         unsetenv(kRunnerBlockVariable);
         dir = testsupport::ScratchFolder("runner_child_");
         setenv("KILNWORKS_NO_WINDOW", "1", 1);
+        // A crashing child leaves its temporary folder behind: keep it in the scratch folder.
+        setenv("TMPDIR", dir.c_str(), 1);
     }
     void TearDown() override {
         SharedRunnerBlock_Release();
         unsetenv("KILNWORKS_NO_WINDOW");
+        unsetenv("TMPDIR");
         unsetenv("ASAN_OPTIONS");
         fs::remove_all(dir);
     }

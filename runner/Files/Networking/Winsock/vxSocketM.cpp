@@ -14,6 +14,7 @@
 #include "Files/Networking/vxSocket.h"
 #include "Files/Support/Support_Timing.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Win32_System.h"
 #include "host/net/Net.h"
 
 namespace net = host::net;
@@ -167,9 +168,6 @@ void Socket_LogLastError() {
             return;
         }
 }
-
-// Stand-in until the platform services answer it: no connection is reported.
-__attribute__((weak)) bool Network_IsInternetConnected() { return false; }
 
 int32_t NetworkState_Check(int32_t) { return Network_IsInternetConnected() ? 2 : 0; }
 int32_t NetworkState_CheckWithAttempt(int32_t) { return Network_IsInternetConnected() ? 2 : 0; }

@@ -24,8 +24,6 @@ char* Socket_ResolveToText(const char* host);
 bool Socket_AddressToText(const sockaddr* address, char* text, int32_t size);
 void Socket_LogLastError();
 
-// Whether the system reports an internet connection (the platform services' answer).
-bool Network_IsInternetConnected();
 // 2 when connected, else 0 (os_is_network_connected modes 0, 1 and 2/3).
 int32_t NetworkState_Check(int32_t mode);
 int32_t NetworkState_CheckWithAttempt(int32_t mode);

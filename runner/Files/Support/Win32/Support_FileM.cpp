@@ -10,11 +10,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 
 bool DirectoryExistsUTF8(const char* path) {
@@ -205,4 +208,104 @@ int32_t File_GetAttributes(const char* name) {
     if (bits == 0 && ResolveBundlePath(path, sizeof path, name) == 0) bits = AttributesOf(path, base);
     MemoryManager_Free(base);
     return bits & (FILE_ATTR_READONLY | FILE_ATTR_HIDDEN | FILE_ATTR_SYSTEM | FILE_ATTR_DIRECTORY | FILE_ATTR_ARCHIVE);
+}
+
+// ---- Temporary and cache folders -------------------------------------------------------------------
+
+int64_t (*g_TempDirectoryClock)() = nullptr;
+
+namespace {
+
+constexpr size_t kMaxFolderPath = 259;
+
+std::string g_TempDirectory;
+bool g_TempDirectoryCreated = false;
+std::string g_CacheDirectory;
+bool g_CacheDirectoryCreated = false;
+
+// The system's temporary folder with a trailing '/'; false (after the message of `what`) when it
+// is too long for the folder names built on it.
+bool SystemTempPath(std::string* out, const char* what) {
+    const char* base = std::getenv("TMPDIR");
+    std::string path = base && *base ? base : "/tmp";
+    if (path.back() != '/') path += '/';
+    if (path.size() > kMaxFolderPath) {
+        g_DebugConsole.Output("Unable to create %s directory - buffer too short for GetTempPath() path\n", what);
+        return false;
+    }
+    *out = path;
+    return true;
+}
+
+const char* GameNameOr(const char* fallback) { return g_GameName && *g_GameName ? g_GameName : fallback; }
+
+void AllowFolder(const std::string& path) {
+    FilePathList_Add(&ReadFileList, path.c_str(), true);
+    FilePathList_Add(&WriteFileList, path.c_str(), true);
+}
+
+}  // namespace
+
+void CreateTempDirectory() {
+    std::string base;
+    if (!SystemTempPath(&base, "temporary")) return;
+    int64_t n = g_TempDirectoryClock ? g_TempDirectoryClock() : static_cast<int64_t>(std::time(nullptr));
+    const char* name = GameNameOr("Kilnworks");
+    for (;;) {
+        std::string path = base + name + "." + std::to_string(n) + "/";
+        // mkdir fails on anything already there, a link included: a folder made here is ours.
+        if (mkdir(path.c_str(), 0700) == 0) {
+            g_TempDirectory = path;
+            g_TempDirectoryCreated = true;
+            AllowFolder(path);
+            return;
+        }
+        if (errno != EEXIST) {
+            g_DebugConsole.Output("Unable to create temporary directory %s (%u)\n", path.c_str(), unsigned(errno));
+            return;
+        }
+        ++n;
+    }
+}
+
+const char* GetTempDirectory() { return g_TempDirectoryCreated ? g_TempDirectory.c_str() : nullptr; }
+
+void DeleteTempDirectory() {
+    if (!g_TempDirectoryCreated) return;
+    DeleteDirectoryTree(g_TempDirectory.c_str());
+    g_TempDirectoryCreated = false;
+    g_TempDirectory.clear();
+}
+
+const char* GetCacheDirectory() {
+    if (g_CacheDirectoryCreated) return g_CacheDirectory.c_str();
+    if (!g_GameName || !*g_GameName) return nullptr;
+    std::string base;
+    if (!SystemTempPath(&base, "cache")) return nullptr;
+    std::string path = base + g_GameName + "/";
+    if (mkdir(path.c_str(), 0700) != 0) {
+        int error = errno;
+        // The shared temporary folder is writable by everyone: a folder found there is used only
+        // when it is a real directory that this user owns, never a link to somewhere else.
+        struct stat st;
+        // (lstat of a name ending in '/' would follow a link.)
+        std::string name = path.substr(0, path.size() - 1);
+        bool ours = error == EEXIST && lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+        if (!ours) {
+            g_DebugConsole.Output("Unable to create cache directory %s (%u)\n", path.c_str(),
+                                  unsigned(error == EEXIST ? EACCES : error));
+            return nullptr;
+        }
+    }
+    g_CacheDirectory = path;
+    g_CacheDirectoryCreated = true;
+    AllowFolder(path);
+    return g_CacheDirectory.c_str();
+}
+
+void TempDirectories_Forget() {
+    g_TempDirectory.clear();
+    g_TempDirectoryCreated = false;
+    g_CacheDirectory.clear();
+    g_CacheDirectoryCreated = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Directory services on UTF-8 paths: existence, creation, deletion of trees, renames, the parts
-// of a path, file search and attributes.
+// of a path, file search and attributes; the runner's temporary and cache folders.
 #include <cstdint>
 
 // The path names an existing directory.
@@ -60,3 +60,23 @@ public:
 void FileFind_First(FileFindList* list, const char* saveMask, const char* bundleMask, double attributes);
 // The attribute bits of the name's save-area path, else of its bundle path; 0 when neither exists.
 int32_t File_GetAttributes(const char* name);
+
+// ---- Temporary and cache folders ----------------------------------------------------------------
+// Both live in the system's temporary folder ($TMPDIR, else "/tmp") and, once made, are prefix
+// entries of the read and write lists, so the game may use them. Each is made with mode 0700.
+
+// At start-up: "<tmp>/<game name or Kilnworks>.<seconds since 1970>/", the number counted up
+// past folders that exist already (two runners started in one second get consecutive ones).
+void CreateTempDirectory();
+// The temporary folder with its trailing '/', or null when it was not made.
+const char* GetTempDirectory();
+// At game end: deletes the temporary folder's tree when it was made, and forgets it.
+void DeleteTempDirectory();
+// "<tmp>/<game name>/", made on first use and kept across runs; null without a game name or
+// when it cannot be made (an existing path that is not a directory of ours is refused).
+const char* GetCacheDirectory();
+
+// Tests: the wall clock the temporary folder is numbered from (null: the system's), and
+// forgetting both folders without deleting them.
+extern int64_t (*g_TempDirectoryClock)();
+void TempDirectories_Forget();

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_Various.h"
 #include "Files/Variable/Variable_Names.h"
 #include "runner/Files/Base/InstanceTestUtil.h"
 
@@ -149,8 +150,8 @@ TEST_F(VariableTest, HashStrMapReplacesAndGrows) {
     for (int i = 0; i < 300; ++i) map->Insert(many[i].c_str(), i);
     for (int i = 0; i < 300; ++i) ASSERT_EQ(map->Find(many[i].c_str())->value, i);
     HashStrMap::Destroy(map);
-    EXPECT_EQ(MurmurHash3_x86_32("", 0, 0), 0u);
-    EXPECT_EQ(MurmurHash3_x86_32("hello", 5, 0), 0x248bfa47u);
+    EXPECT_EQ(HashMurmur3("", 0, 0), 0u);
+    EXPECT_EQ(HashMurmur3("hello", 5, 0), 0x248bfa47u);
 }
 
 TEST_F(VariableTest, InstanceMapAndLookups) {

@@ -335,6 +335,23 @@ TEST_F(FreeTypeFontTest, AFontWithoutCacheTextureDrawsNothing) {
     EXPECT_EQ(font->cache.slotCount, 0);
 }
 
+// When the cache texture's pixels cannot be had, the error is raised; with errors suppressed
+// the font is kept (its index returned) without a cache, and its glyphs stay uncached.
+TEST_F(FreeTypeFontTest, AMissingCacheTextureRaisesAndKeepsTheFontWhenSuppressed) {
+    g_FontTexturePageSize = 128;
+    MemoryManager_SetHeapFailHook([](size_t size) { return size == 128 * 128 * 4; });
+    ErrorSuppressed = true;
+    ErrorOccurred = false;
+    int32_t index = Font_Add("DejaVuSans", 16, false, false, 32, 127);
+    ErrorSuppressed = false;
+    MemoryManager_SetHeapFailHook(nullptr);
+    EXPECT_TRUE(ErrorOccurred);
+    ASSERT_GE(index, 0);
+    CFontKW* font = Font_GetObject(index);
+    EXPECT_TRUE(font->CacheMissing());
+    EXPECT_EQ(font->GetGlyph('A', true)->x, -1);
+}
+
 TEST_F(FreeTypeFontTest, SpreadChangesRebuildOnlyADistanceFieldCache) {
     CFontKW* font = Font_GetObject(Font_Add("DejaVuSans", 16, false, false, 32, 127));
     FontGlyph* a = font->GetGlyph('a', true);

@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Graphics_API/Graphics_Depth.h"
 #include "host/gpu/GpuTestUtil.h"
 #include "runner/Files/Graphics_API/GfxDevice.h"
 

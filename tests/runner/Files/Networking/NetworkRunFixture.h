@@ -83,6 +83,8 @@ class NetworkRunTest : public RunTest {
     std::vector<int32_t> buffers;
     // The script error the last Call raised, or "<no error>".
     std::string lastError;
+    // Event handlers of the test object beside the networking event's.
+    std::vector<TestHandler> extraHandlers;
 
     void SetUp() override {
         RunTest::SetUp();
@@ -93,7 +95,9 @@ class NetworkRunTest : public RunTest {
         g_network_connect_timeout = 50000;
         int32_t found = -1;
         if (!Function_Find("network_create_socket", &found)) Network_RegisterFunctions();
-        StartWithObject("obj_net", {{7, 68, net_test::CopyEvent}});
+        std::vector<TestHandler> handlers{{7, 68, net_test::CopyEvent}};
+        handlers.insert(handlers.end(), extraHandlers.begin(), extraHandlers.end());
+        StartWithObject("obj_net", std::move(handlers));
     }
     void TearDown() override {
         Network_FreeAllSockets();

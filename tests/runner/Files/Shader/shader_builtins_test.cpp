@@ -3,6 +3,8 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Result.h"
+#include "Files/Function/Function_Graphics3D.h"
+#include "Files/Graphics/Graphics_Lights.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
@@ -153,6 +155,33 @@ TEST_F(ShaderBuiltins, ApplyUploadsTheBuiltinUniforms) {
     EXPECT_EQ(Floats(b, kShaderRcpFogRange, 1)[0], 1.0f);
     rs.SetDefaults();
     GR_SetMatrix(MATRIX_WORLD, std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}.data());
+}
+
+TEST_F(ShaderBuiltins, LightBuiltinsReachTheUniformsAtTheNextApply) {
+    Graphics3D_RegisterBuiltins();
+    ASSERT_EQ(Call("draw_light_define_direction", {Real(1), Real(0), Real(0), Real(2), Real(0x00FF00)}), "<no error>");
+    ASSERT_EQ(Call("draw_light_define_point", {Real(4), Real(10), Real(20), Real(30), Real(50), Real(0xFF0000)}),
+              "<no error>");
+    ASSERT_EQ(Call("draw_light_enable", {Real(4), Real(1)}), "<no error>");
+    ASSERT_EQ(Call("draw_light_define_ambient", {Real(0x804020)}), "<no error>");
+    ASSERT_EQ(Call("draw_set_lighting", {Real(1)}), "<no error>");
+    ASSERT_EQ(Call("shader_set", {Real(0)}), "<no error>");
+
+    std::vector<float> direction = Floats(a, kShaderLightsDirection, 32);
+    std::vector<float> posRange = Floats(a, kShaderLightsPosRange, 32);
+    std::vector<float> colour = Floats(a, kShaderLightsColour, 32);
+    // A light that is not enabled sends its direction with w 0; an enabled one its range.
+    EXPECT_EQ(std::vector<float>(direction.begin() + 4, direction.begin() + 8), (std::vector<float>{-0.0f, -0.0f, -1, 0}));
+    EXPECT_EQ(std::vector<float>(colour.begin() + 4, colour.begin() + 8), (std::vector<float>{0, 1, 0, 1}));
+    EXPECT_EQ(std::vector<float>(posRange.begin() + 16, posRange.begin() + 20), (std::vector<float>{10, 20, 30, 50}));
+    EXPECT_EQ(std::vector<float>(colour.begin() + 16, colour.begin() + 20), (std::vector<float>{0, 0, 1, 1}));
+    const float k = 1.0f / 255.0f;
+    EXPECT_EQ(Floats(a, kShaderAmbientColour, 4), (std::vector<float>{0x20 * k, 0x40 * k, 0x80 * k, 0}));
+    int32_t lighting;
+    std::memcpy(&lighting, Compiled(a)->uniforms[size_t(a->builtinUniforms[kShaderLightingEnabled])].data, 4);
+    EXPECT_EQ(lighting, 1);
+    DrawLights = {{}, 0xFF000000u, 0};
+    g_RenderStateManager.SetDefaults();
 }
 
 TEST_F(ShaderBuiltins, UniformSettersAddressTheCurrentShader) {

@@ -4,6 +4,7 @@
 // and after each test the engine shut down, its tables emptied and the buffers freed.
 #include <gtest/gtest.h>
 
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -34,6 +35,12 @@ class AudioTest : public RuntimeTest {
         ErrorOnWarning = false;
         FreeAllBuffers();
         RuntimeTest::TearDown();
+    }
+    // A script buffer of `size` zero bytes, all of them in use.
+    static int32_t FilledBuffer(int32_t size, int32_t kind = 0) {
+        const int32_t id = CreateBuffer(size, kind, 1);
+        GetBufferByIndex(id)->m_UsedSize = size;
+        return id;
     }
     // The default group, which every game has.
     static void AddDefaultGroup() {

@@ -35,13 +35,6 @@ class AudioFacade : public AudioTest {
         Audio_Init();
         ASSERT_EQ(AudioInterfaceState, 1);
     }
-    // A fixed-size buffer holding `size` bytes of silence.
-    static int32_t FilledBuffer(int32_t size, int32_t kind = 0) {
-        const int32_t id = CreateBuffer(size, kind, 1);
-        IBuffer* buffer = GetBufferByIndex(id);
-        buffer->m_UsedSize = size;
-        return id;
-    }
 };
 
 TEST_F(AudioFacade, WithAudioOffEveryOperationAnswersItsDefaultInSilence) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,13 +31,34 @@ int Crossings(const std::vector<float>& samples, size_t first, size_t frames) {
     return crossings;
 }
 
+// The largest magnitude of the left channel over `frames` frames from `first`.
+float Peak(const std::vector<float>& samples, size_t first, size_t frames) {
+    float peak = 0.0f;
+    for (size_t f = first; f < first + frames && 2 * f < samples.size(); ++f) peak = std::max(peak, std::fabs(samples[2 * f]));
+    return peak;
+}
+
 // The first frame at or after `from` that is not silent.
 size_t FirstSound(const std::vector<float>& samples, size_t from) {
     while (from < samples.size() / 2 && samples[2 * from] == 0.0f) ++from;
     return from;
 }
 
-TEST(AudioProcess, TheToneAndTheLoadedGroupsChimeReachTheOutput) {
+// The first frame at or after `from` of a silence of at least 10 ms (a tone has single silent
+// samples where it crosses zero).
+size_t NextSilence(const std::vector<float>& samples, size_t from) {
+    const size_t frames = samples.size() / 2;
+    size_t run = 0;
+    for (size_t f = from; f < frames; ++f) {
+        run = samples[2 * f] == 0.0f ? run + 1 : 0;
+        if (run == 480) return f + 1 - run;
+    }
+    return frames;
+}
+
+// The compiled test game plays through the built-ins: the tone, then the chime of the group it
+// loads, then the tone looping on an emitter through a bus that halves it, faded out and stopped.
+TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
     const fs::path dir = testsupport::ScratchFolder("runner_audio_");
     datafile::Writer w;
     w.header.roomOrder = {0};
@@ -79,10 +101,23 @@ TEST(AudioProcess, TheToneAndTheLoadedGroupsChimeReachTheOutput) {
     const int status = std::system(command.c_str());
     const std::string out = testsupport::ReadFile(dir / "stdout.txt");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << testsupport::ReadFile(dir / "stderr.txt");
-    EXPECT_NE(out.find("playing snd_tone as 400001\n"), std::string::npos) << out;
-    EXPECT_LT(out.find("sound 400001 ended\n"), out.find("group load: 1\n")) << out;
-    EXPECT_NE(out.find("group 1 loaded\nplaying snd_chime as 400002\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("sound 400002 ended\n"), std::string::npos) << out;
+    const std::string expected[] = {
+        "playing snd_tone as 400001\n",
+        "sound 400001 ended, stopped 0\n",
+        "group load: 1\n",
+        "group 1 loaded\nplaying snd_chime as 400002\n",
+        "sound 400002 ended, stopped 0\nlooping snd_tone as 400003\n",
+        "emitter at 100, looping 1\n",
+        "fading\n",
+        "stopping\n",
+        "sound 400003 ended, stopped 1\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line << out;
+        at = found + line.size();
+    }
     EXPECT_EQ(out.find("gave up waiting"), std::string::npos) << out;
 
     // The output is 48000 Hz stereo float: a tenth of a second of the tone crosses zero 88
@@ -94,11 +129,20 @@ TEST(AudioProcess, TheToneAndTheLoadedGroupsChimeReachTheOutput) {
     const size_t toneAt = FirstSound(samples, 0);
     ASSERT_LT(toneAt + 9600, samples.size() / 2) << "no tone";
     EXPECT_NEAR(Crossings(samples, toneAt, 4800), 88, 3);
-    size_t gap = toneAt + 9000;
-    while (gap < samples.size() / 2 && samples[2 * gap] != 0.0f) ++gap;
-    const size_t chimeAt = FirstSound(samples, gap);
+    const size_t chimeAt = FirstSound(samples, NextSilence(samples, toneAt));
     ASSERT_LT(chimeAt + 4800, samples.size() / 2) << "no chime";
     EXPECT_NEAR(Crossings(samples, chimeAt, 4800), 200, 3);
+
+    // The loop: the tone again, halved by the bus's effect, longer than the tone itself, and
+    // faded out before it stops.
+    const size_t loopAt = FirstSound(samples, NextSilence(samples, chimeAt));
+    ASSERT_LT(loopAt + 4800, samples.size() / 2) << "no loop";
+    EXPECT_NEAR(Crossings(samples, loopAt, 4800), 88, 3);
+    const float tonePeak = Peak(samples, toneAt, 4800), loopPeak = Peak(samples, loopAt, 4800);
+    EXPECT_NEAR(loopPeak / tonePeak, 0.5, 0.05) << loopPeak << " against " << tonePeak;
+    const size_t loopEnd = NextSilence(samples, loopAt);
+    EXPECT_GT(loopEnd - loopAt, 24000u) << "looped past the tone's 0.2 s";
+    EXPECT_LT(Peak(samples, loopEnd - 2400, 2400), loopPeak / 2) << "faded out";
     fs::remove_all(dir);
 }
 

@@ -9,12 +9,18 @@
 #include "AudioFixture.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "VXAL/src/AudioEffect.h"
 #include "Files/Sound/Audio_BusStruct.h"
 #include "Files/Sound/Audio_EffectStruct.h"
 #include "VXAL/src/AudioMixer.h"
 #include "VXAL/src/Audio_Buses.h"
 #include "VXAL/src/Audio_Debug.h"
 #include "VXAL/src/Audio_Emitters.h"
+#include "VXAL/src/VXOpenAL/ALCdevice.h"
+#include "VXAL/src/VXOpenAL/ALdeviceContext.h"
+#include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 using testsupport::Captured;
 
@@ -34,6 +40,28 @@ class AudioStructs : public AudioTest {
         RValue_NewPlainStruct(&made);
         for (const auto& [name, value] : members) made.obj->AddNamedReal(name, value, MEMBER_ATTRIBUTES_DATA);
         return made.obj;
+    }
+    // As compiled code reads and writes a struct's member, optionally at an element index.
+    static void Read(Value* out, VXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        Variable_GetOnObject(object, Variable_SlotForName(name), index, &out->v);
+    }
+    static void Write(VXObjectBase* object, const char* name, RValue value, int32_t index = ARRAY_INDEX_NONE) {
+        Variable_SetOnObject(object, Variable_SlotForName(name), index, &value);
+    }
+    static double ReadReal(VXObjectBase* object, const char* name) {
+        Value v;
+        Read(&v, object, name);
+        return RValue_ToReal(&v.v);
+    }
+    static RValue Number(double d) {
+        RValue v{};
+        RValue_InitReal(&v, d);
+        return v;
+    }
+    static RValue Object(VXObjectBase* object) {
+        RValue v{};
+        RValue_InitObject(&v, object);
+        return v;
     }
     static bool EngineHasEffect(int32_t handle) {
         return Audio_GetMixer() && Audio_GetMixer()->FindEffect(static_cast<uint32_t>(handle)) != nullptr;
@@ -166,6 +194,166 @@ TEST_F(AudioStructs, FreedStructsLeaveTheRegistryAtOnceAndTheirEngineObjectsAtTh
     Captured([] { Audio_Tick(); });
     EXPECT_NE(VXAL_BusGetParameter(static_cast<uint32_t>(handle), 1, &value), 0u) << "destroyed";
     EXPECT_FALSE(EngineHasEffect(effect));
+}
+
+TEST_F(AudioStructs, BusEffectsAreReachedByElementOnly) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    ASSERT_NE(bus, nullptr);
+    AudioEffectStruct* delay = AudioEffectStruct_Create(1, nullptr);
+    Value v;
+    EXPECT_EQ(ErrorFrom([&] { Read(&v, bus, "effects", 8); }), "Invalid index 8 for array of size 8.");
+    EXPECT_EQ(ErrorFrom([&] { Write(bus, "effects", Object(delay), 8); }), "Invalid index 8 for array of size 8.");
+    EXPECT_EQ(ErrorFrom([&] { Write(bus, "effects", Object(delay)); }),
+              "Cannot overwrite Struct.AudioBus.effects - access elements by index.");
+    EXPECT_EQ(ErrorFrom([&] { Write(bus, "effects", Number(5), 3); }),
+              "Elements in AudioBus.effects must be either of type Struct.AudioEffect or undefined.");
+    EXPECT_EQ(ErrorFrom([&] { Write(bus, "effects", Object(bus), 3); }),
+              "Elements in AudioBus.effects must be either of type Struct.AudioEffect or undefined.")
+        << "a bus is no effect";
+    EXPECT_EQ(ErrorFrom([&] { Write(bus, "effects", Object(delay), -1); }), "<no error>");
+    Read(&v, bus, "effects", -1);
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_UNDEFINED);
+    for (AudioEffectStruct* slot : bus->effects) EXPECT_EQ(slot, nullptr);
+
+    Write(bus, "effects", Object(delay), 2);
+    ASSERT_EQ(delay->engineEffects.size(), 1u);
+    const int32_t engineEffect = delay->engineEffects[0];
+    Read(&v, bus, "effects", 2);
+    EXPECT_EQ(v->obj, delay);
+    Read(&v, bus, "effects");
+    ASSERT_EQ(RValue_Kind(&v.v), VALUE_ARRAY);
+    ASSERT_EQ(v->arr->length, 8);
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i == 2) EXPECT_EQ(v->arr->items[i].obj, delay);
+        else EXPECT_EQ(RValue_Kind(&v->arr->items[i]), VALUE_UNDEFINED) << i;
+    }
+    RValue none{};
+    RValue_InitUndefined(&none);
+    Write(bus, "effects", none, 2);
+    EXPECT_EQ(bus->GetEffect(2), nullptr);
+    EXPECT_FALSE(EngineHasEffect(engineEffect));
+    EXPECT_TRUE(delay->engineEffects.empty());
+}
+
+TEST_F(AudioStructs, AnEngineEffectNoStructMadeIsDestroyedWithItsSlot) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    const double defaults[] = {0, 0.5};
+    uint32_t foreign = 0, other = 0;
+    ASSERT_EQ(VXAL_EffectCreate(2, defaults, &foreign), 0u);
+    ASSERT_EQ(VXAL_EffectCreate(2, defaults, &other), 0u);
+    ASSERT_EQ(VXAL_BusSetEffect(static_cast<uint32_t>(bus->handle), 1, foreign), 0u);
+    bus->SetEffect(1, nullptr);
+    EXPECT_FALSE(EngineHasEffect(static_cast<int32_t>(foreign)));
+    // Also when the slot's struct never made the effect the engine has there.
+    AudioEffectStruct* gain = AudioEffectStruct_Create(2, nullptr);
+    bus->SetEffect(2, gain);
+    ASSERT_EQ(VXAL_BusSetEffect(static_cast<uint32_t>(bus->handle), 2, other), 0u);
+    bus->SetEffect(2, nullptr);
+    EXPECT_FALSE(EngineHasEffect(static_cast<int32_t>(other)));
+    int32_t inSlot = 0;
+    ASSERT_EQ(VXAL_BusGetEffect(static_cast<uint32_t>(bus->handle), 2, &inSlot), 0u);
+    EXPECT_LT(inSlot, 0) << "the slot is empty";
+}
+
+TEST_F(AudioStructs, BusBypassAndGainGoToTheEngineAndAreReadFromIt) {
+    AudioBusStruct* bus = Audio_BusCreate();
+    Write(bus, "gain", Number(0.25));
+    Write(bus, "bypass", Number(0.7)); // true
+    EXPECT_EQ(ReadReal(bus, "gain"), 0.25);
+    Value v;
+    Read(&v, bus, "bypass");
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_BOOL);
+    EXPECT_TRUE(RValue_ToBool(&v.v));
+    double engine = 0;
+    ASSERT_EQ(VXAL_BusGetParameter(static_cast<uint32_t>(bus->handle), 0, &engine), 0u);
+    EXPECT_EQ(engine, 1.0);
+    Write(bus, "gain", Number(-2));
+    EXPECT_EQ(ReadReal(bus, "gain"), 0.0);
+
+    // After shutdown the bus answers the facade's default with its warning; effects keep theirs.
+    AudioEffectStruct* gain = AudioEffectStruct_Create(2, nullptr);
+    Captured([] { Audio_Quit(); });
+    AudioErrorsFatal = false;
+    double afterQuit = -1;
+    const std::string out = Captured([&] { afterQuit = ReadReal(bus, "gain"); });
+    EXPECT_EQ(afterQuit, 0.0);
+    EXPECT_NE(out.find("Audio_BusGetParameter"), std::string::npos) << out;
+    EXPECT_EQ(ReadReal(gain, "gain"), 0.5);
+}
+
+TEST_F(AudioStructs, EffectPropertiesFollowTheirTables) {
+    AudioEffectStruct* crusher = AudioEffectStruct_Create(0, nullptr);
+    struct Case {
+        const char* name;
+        double written;
+        double read;
+    };
+    const Case cases[] = {
+        {"factor", 20.7, 20}, {"resolution", 40, 16}, {"mix", 0.1, static_cast<float>(0.1)}, {"gain", -3, 0},
+    };
+    for (const Case& c : cases) {
+        Write(crusher, c.name, Number(c.written));
+        EXPECT_EQ(ReadReal(crusher, c.name), c.read) << c.name;
+    }
+    crusher->CreateEngineEffect();
+    crusher->CreateEngineEffect();
+    Write(crusher, "bypass", Number(1));
+    ASSERT_EQ(crusher->engineEffects.size(), 2u);
+    for (int32_t handle : crusher->engineEffects)
+        EXPECT_TRUE(Audio_GetMixer()->FindEffect(static_cast<uint32_t>(handle))->IsBypassed())
+            << "every engine effect hears the change";
+    Value v;
+    Read(&v, crusher, "type");
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_INT32);
+    EXPECT_EQ(RValue_ToInt32(&v.v), 0);
+    EXPECT_EQ(ErrorFrom([&] { Write(crusher, "type", Number(4)); }), "Unable to set property");
+    EXPECT_EQ(crusher->type, 0);
+    Read(&v, crusher, "bypass");
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_BOOL);
+    EXPECT_TRUE(RValue_ToBool(&v.v));
+
+    AudioEffectStruct* delay = AudioEffectStruct_Create(1, nullptr);
+    Write(delay, "time", Number(-1));
+    EXPECT_EQ(ReadReal(delay, "time"), 0.0);
+    EXPECT_EQ(VXObjectBase_FindNamedMember(delay, "factor"), nullptr) << "only the class's own rows";
+
+    // The filters' frequency is limited by the output rate.
+    ALCdevice_struct* device = GetCurrentALContext()->GetDevice();
+    const uint32_t rate = device->frequency;
+    device->frequency = 44100;
+    AudioEffectStruct* hpf = AudioEffectStruct_Create(3, nullptr);
+    Write(hpf, "cutoff", Number(30000));
+    EXPECT_EQ(ReadReal(hpf, "cutoff"), 19845.0);
+    Write(hpf, "cutoff", Number(5));
+    EXPECT_EQ(ReadReal(hpf, "cutoff"), 10.0);
+    device->frequency = rate;
+}
+
+TEST_F(AudioStructs, TheEqualiserShowsItsBandsReadOnly) {
+    auto* eq = static_cast<EQEffectStruct*>(AudioEffectStruct_Create(10, nullptr));
+    const char* names[] = {"locut", "loshelf", "eq1", "eq2", "eq3", "eq4", "hishelf", "hicut"};
+    for (int32_t b = 0; b < kEQBandCount; ++b) {
+        Value v;
+        Read(&v, eq, names[b]);
+        EXPECT_EQ(v->obj, eq->bands[b]) << names[b];
+    }
+    AudioEffectStruct* other = AudioEffectStruct_Create(7, nullptr);
+    EXPECT_EQ(ErrorFrom([&] { Write(eq, "eq1", Object(other)); }), "Unable to set property");
+    EXPECT_NE(eq->bands[2], other);
+    Write(eq->bands[1], "gain", Number(2));
+    EXPECT_EQ(eq->bands[1]->GetParameterValues()[3], 2.0);
+    EXPECT_STREQ(eq->m_prototype->m_className, "EQEffectPrototype");
+}
+
+TEST_F(AudioStructs, AudioBusMainReadsTheMainBusStruct) {
+    BuiltinVariables_Init();
+    BuiltinVariables_RegisterInstance();
+    BuiltinVariables_RegisterGlobal();
+    Value v;
+    ASSERT_TRUE(BuiltinVariable_Get(nullptr, BuiltinVariable_Find("audio_bus_main"), ARRAY_INDEX_NONE, &v.v));
+    EXPECT_EQ(RValue_Kind(&v.v), VALUE_OBJECT);
+    EXPECT_EQ(v->obj, GetMainAudioBusStruct());
+    EXPECT_NE(v->obj, nullptr);
 }
 
 } // namespace

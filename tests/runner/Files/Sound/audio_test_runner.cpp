@@ -1,20 +1,33 @@
-// The runner's entry with a small compiled "game" registered by name that uses the audio
-// facade as the audio built-ins will: it plays the tone of the default group as it starts, loads
-// the second group when the tone has ended, plays that group's chime once the group-loaded
-// event arrives, and ends the game when the chime has ended.
+// The runner's entry with a small compiled "game" registered by name that calls the audio
+// built-ins through the dispatcher, as compiled code does. It plays the tone of the default
+// group as it starts, loads the second group when the tone has ended and plays that group's
+// chime once the group-loaded event arrives. When the chime has ended it puts the tone on an
+// emitter routed through a bus whose first slot halves the gain, and lets it loop; then it moves
+// the emitter and the listener together, fades the loop out, stops it, and ends the game on the
+// stopped sound's event.
 #include "Files/Base/Instance_Class.h"
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "VXAL/src/AudioVoice.h"
 #include "Win32/Kilnworks.h"
 
+#include <initializer_list>
+
 namespace {
+
+// Sounds of the test's data file; asset references are kind << 24 | index, sounds kind 2.
+enum : int32_t { kSndTone = 0, kSndChime = 2 };
+constexpr int32_t kSoundAssetKind = 2;
 
 // async_load[? key], or -1.
 double AsyncReal(const char* key) {
@@ -22,43 +35,135 @@ double AsyncReal(const char* key) {
     if (CDS_Map* map = GetDsMap(CurrentAsyncMap)) {
         RValue k{};
         RValue_InitString(&k, key);
-        if (MapEntry* entry = map->Find(&k)) value = entry->value.real;
+        if (MapEntry* entry = map->Find(&k)) value = RValue_ToReal(&entry->value);
         RValue_Release(&k);
     }
     return value;
 }
 
-int32_t Play(const char* name) {
-    SoundPlayParams params;
-    params.sound = Audio_Find(name);
-    const int32_t voice = Audio_SoundPlay(params);
-    g_OutputConsole.Output("playing %s as %d\n", name, voice);
-    return voice;
+// A built-in called as compiled code calls it; its index is found on first use.
+RValue Call(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
+    if (ref.index < 0) Function_Find(ref.name, &ref.index);
+    RValue result{};
+    CallBuiltin(ref, self, self, &result, args);
+    return result;
 }
 
-int32_t g_Chime = -1;
+RValue Number(double d) {
+    RValue v{};
+    RValue_InitReal(&v, d);
+    return v;
+}
 
-void kwl_Object_obj_sound_Create_0(CInstance*, CInstance*) { Play("snd_tone"); }
+RValue Sound(int32_t index) {
+    RValue v{};
+    RValue_InitAssetRef(&v, kSoundAssetKind << 24 | index);
+    return v;
+}
 
-// Async - Audio Playback: a sound ended.
-void kwl_Object_obj_sound_Other_80(CInstance*, CInstance*) {
+RValue False() {
+    RValue v{};
+    RValue_InitBool(&v, 0);
+    return v;
+}
+
+BuiltinReference audio_play_sound{"audio_play_sound", -1}, audio_play_sound_on{"audio_play_sound_on", -1},
+    audio_group_load{"audio_group_load", -1}, audio_emitter_create{"audio_emitter_create", -1},
+    audio_emitter_position{"audio_emitter_position", -1}, audio_emitter_get_x{"audio_emitter_get_x", -1},
+    audio_emitter_bus{"audio_emitter_bus", -1}, audio_listener_position{"audio_listener_position", -1},
+    audio_bus_create{"audio_bus_create", -1}, audio_effect_create{"audio_effect_create", -1},
+    audio_sound_gain{"audio_sound_gain", -1}, audio_stop_sound{"audio_stop_sound", -1},
+    audio_sound_get_loop{"audio_sound_get_loop", -1};
+
+// The game's globals.
+double g_Chime = -1, g_Loop = -1, g_Emitter = -1;
+int32_t g_LoopFrames = -1; // frames since the loop started, -1 before
+
+// return audio_play_sound(sound, 0, false)
+double Play(CInstance* self, int32_t sound, const char* name) {
+    RValue asset = Sound(sound), priority = Number(0), loop = False();
+    RValue voice = Call(audio_play_sound, self, {&asset, &priority, &loop});
+    g_OutputConsole.Output("playing %s as %d\n", name, RValue_ToInt32(&voice));
+    return RValue_ToReal(&voice);
+}
+
+// global.bus = audio_bus_create();
+// global.bus.effects[0] = audio_effect_create(AudioEffectType.Gain, {gain: 0.5});
+// emitter = audio_emitter_create(); audio_emitter_bus(emitter, bus);
+// loop = audio_play_sound_on(emitter, snd_tone, true, 0);
+void StartLoop(CInstance* self) {
+    RValue bus = Call(audio_bus_create, self, {});
+    Variable_SetOnObject(GlobalObject, Variable_SlotForName("bus"), ARRAY_INDEX_NONE, &bus);
+    RValue params{};
+    RValue_NewPlainStruct(&params);
+    params.obj->AddNamedReal("gain", 0.5, MEMBER_ATTRIBUTES_DATA);
+    RValue type = Number(2);
+    RValue effect = Call(audio_effect_create, self, {&type, &params});
+    Variable_SetOnObject(bus.obj, Variable_SlotForName("effects"), 0, &effect);
+    RValue emitter = Call(audio_emitter_create, self, {});
+    g_Emitter = RValue_ToReal(&emitter);
+    Call(audio_emitter_bus, self, {&emitter, &bus});
+    RValue asset = Sound(kSndTone), loop{}, priority = Number(0);
+    RValue_InitBool(&loop, 1);
+    RValue voice = Call(audio_play_sound_on, self, {&emitter, &asset, &loop, &priority});
+    g_Loop = RValue_ToReal(&voice);
+    g_LoopFrames = 0;
+    g_OutputConsole.Output("looping snd_tone as %g\n", g_Loop);
+}
+
+void kwl_Object_obj_sound_Create_0(CInstance* self, CInstance*) { Play(self, kSndTone, "snd_tone"); }
+
+// Async - Audio Playback: a sound ended or was stopped.
+void kwl_Object_obj_sound_Other_80(CInstance* self, CInstance*) {
     const double sound = AsyncReal("sound_id");
-    g_OutputConsole.Output("sound %g ended\n", sound);
-    if (sound == 400001.0) g_OutputConsole.Output("group load: %d\n", Audio_GroupLoad(1) ? 1 : 0);
-    if (sound == g_Chime) Command_GameEnd();
+    g_OutputConsole.Output("sound %g ended, stopped %g\n", sound, AsyncReal("was_stopped"));
+    if (sound == 400001.0) {
+        RValue group = Number(1);
+        RValue loaded = Call(audio_group_load, self, {&group});
+        g_OutputConsole.Output("group load: %d\n", RValue_ToBool(&loaded) ? 1 : 0);
+    }
+    if (sound == g_Chime) StartLoop(self);
+    if (sound == g_Loop) Command_GameEnd();
 }
 
 // Async - Audio Group Load.
-void kwl_Object_obj_sound_Other_72(CInstance*, CInstance*) {
+void kwl_Object_obj_sound_Other_72(CInstance* self, CInstance*) {
     const double group = AsyncReal("group_id");
     g_OutputConsole.Output("group %g loaded\n", group);
-    if (group == 1.0) g_Chime = Play("snd_chime");
+    if (group == 1.0) g_Chime = Play(self, kSndChime, "snd_chime");
 }
 
-// Never runs for ever, whatever the device does.
-void kwl_Object_obj_sound_Step_0(CInstance*, CInstance*) {
+void kwl_Object_obj_sound_Step_0(CInstance* self, CInstance*) {
     static int32_t frames = 0;
-    if (++frames == 600) {
+    if (g_LoopFrames >= 0) {
+        RValue voice = Number(g_Loop), emitter = Number(g_Emitter);
+        switch (g_LoopFrames++) {
+        case 30: {
+            // The emitter and the listener move together, so the loop sounds the same.
+            RValue x = Number(100), y = Number(50), z = Number(0);
+            Call(audio_emitter_position, self, {&emitter, &x, &y, &z});
+            Call(audio_listener_position, self, {&x, &y, &z});
+            RValue at = Call(audio_emitter_get_x, self, {&emitter});
+            RValue looping = Call(audio_sound_get_loop, self, {&voice});
+            g_OutputConsole.Output("emitter at %g, looping %d\n", RValue_ToReal(&at), RValue_ToBool(&looping) ? 1 : 0);
+            break;
+        }
+        case 45: {
+            // audio_sound_gain(loop, 0, 250)
+            RValue silent = Number(0), milliseconds = Number(250);
+            Call(audio_sound_gain, self, {&voice, &silent, &milliseconds});
+            g_OutputConsole.Output("fading\n");
+            break;
+        }
+        case 75:
+            Call(audio_stop_sound, self, {&voice});
+            g_OutputConsole.Output("stopping\n");
+            break;
+        default: break;
+        }
+    }
+    // Never runs for ever, whatever the device does.
+    if (++frames == 900) {
         g_OutputConsole.Output("gave up waiting\n");
         Command_GameEnd();
     }

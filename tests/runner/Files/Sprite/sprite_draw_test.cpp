@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Graphics3D.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -172,6 +173,29 @@ TEST_F(SpriteDrawTest, CullingAndEmptyDraws) {
     sprite->DrawStretched(0, 0, 0, 0, 10, 0xFFFFFF, 1);
     sprite->DrawStretched(0, 0, 0, 10, -1, 0xFFFFFF, 1);
     EXPECT_EQ(Queued(), before);
+}
+
+// matrix_set of the view moves the volume sprites are culled against.
+TEST_F(SpriteDrawTest, MatrixSetViewMovesTheCulling) {
+    Graphics3D_RegisterBuiltins();
+    float savedView[16], savedProjection[16];
+    GR_GetMatrix(MATRIX_VIEW, savedView);
+    GR_GetMatrix(MATRIX_PROJECTION, savedProjection);
+    UseView640();
+    int32_t before = Queued();
+    SpriteDraw(sprite, 0, 1000, 240, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Queued(), before) << "outside the first view";
+    BuiltinCall lookAt, set;
+    lookAt.Run("matrix_build_lookat", {Real(1000), Real(240), Real(-16000), Real(1000), Real(240), Real(0), Real(0),
+                                       Real(-1), Real(0)});
+    set.Run("matrix_set", {Real(0), lookAt.result});
+    SpriteDraw(sprite, 0, 320, 240, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Queued(), before) << "the first view's centre has left the new one";
+    SpriteDraw(sprite, 0, 1000, 240, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Queued(), before + 1);
+    GR_SetMatrix(MATRIX_VIEW, savedView);
+    GR_SetMatrix(MATRIX_PROJECTION, savedProjection);
+    Function_FreeAll();
 }
 
 TEST_F(SpriteDrawTest, NineSliceRefusedByPartDraws) {
