@@ -26,9 +26,19 @@ const char* const kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 // not start.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& folder) {
     std::vector<std::string> entries;
+    // The inherited environment without what the run sets itself: the first of two entries of
+    // one name is the one a program reads.
+    auto setHere = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        for (const std::string& e : env)
+            if (e.rfind(name, 0) == 0) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("KILNWORKS_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_", 0) == 0) continue;
+        if (entry.rfind("KILNWORKS_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_", 0) == 0 ||
+            setHere(entry))
+            continue;
         entries.push_back(entry);
     }
     entries.insert(entries.end(), env.begin(), env.end());
