@@ -87,7 +87,10 @@ RecordedDatagram Describe(const sockaddr* to, int32_t size) {
         inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
         d.port = ntohs(v6->sin6_port);
         d.address = text;
-        if (v6->sin6_scope_id != 0) d.address += "%" + std::to_string(v6->sin6_scope_id);
+        if (v6->sin6_scope_id != 0) {
+            d.address += '%';
+            d.address += std::to_string(v6->sin6_scope_id);
+        }
     }
     return d;
 }

@@ -67,7 +67,7 @@ WebSocketURL ParseWebSocketURL(const char* url, bool secureByDefault) {
         result.port = result.scheme == 1 ? 443 : 80;
     }
     if (hostEnd == text.size())
-        result.path = "/";
+        result.path.assign(1, '/');
     else if (text[hostEnd] == '/')
         result.path = text.substr(hostEnd);
     else

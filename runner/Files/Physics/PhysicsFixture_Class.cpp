@@ -49,8 +49,8 @@ void CPhysicsFixture::SetCircleShape(float radius) {
 void CPhysicsFixture::SetBoxShape(float halfWidth, float halfHeight) {
     kind = PhysicsShapeKind::Box;
     points.clear();
-    pieces.assign(1, b2PolygonShape());
-    pieces[0].SetAsBox(halfWidth, halfHeight);
+    pieces.clear();
+    pieces.emplace_back().SetAsBox(halfWidth, halfHeight);
 }
 
 void CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
