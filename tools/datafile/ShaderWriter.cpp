@@ -27,13 +27,7 @@ void PlaceBlock(ChunkBuilder& c, Label label, const std::vector<uint8_t>& block)
 
 void WriteShaders(Writer& w, const std::vector<ShaderEntry>& shaders) {
     ChunkBuilder& c = w.Chunk("SHDR");
-    std::vector<Label> records;
-    c.U32(static_cast<uint32_t>(shaders.size()));
-    for (const ShaderEntry& s : shaders) {
-        records.push_back(w.NewLabel());
-        if (s.present) c.Ref(records.back());
-        else c.U32(0);
-    }
+    const std::vector<Label> records = WriteOffsetList(w, c, shaders);
     for (size_t i = 0; i < shaders.size(); ++i) {
         const ShaderEntry& s = shaders[i];
         if (!s.present) continue;

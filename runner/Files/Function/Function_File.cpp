@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_Result.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
@@ -402,9 +403,7 @@ KW_BUILTIN(F_load_csv) {
     (void)self, (void)other;
     KW_ARGS(1);
     if (RValue_Kind(&args[0]) != VALUE_STRING) return RaiseRuntimeError("load_csv - parameter should be a filename");
-    RValue_Release(&result);
-    result.v64 = Ref_MakePayload(DS_TAG_GRID, static_cast<uint32_t>(LoadCSVToGrid(RValue_StringOrEmpty(&args[0]))));
-    result.kind = VALUE_REF;
+    Result_SetRef(&result, DS_TAG_GRID, LoadCSVToGrid(RValue_StringOrEmpty(&args[0])));
 }
 
 struct Row {

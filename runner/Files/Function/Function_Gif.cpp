@@ -213,9 +213,8 @@ void F_gif_save(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     const int32_t buffer = Finish(id);
     if (buffer < 0) return;
     IBuffer* b = GetBufferByIndex(buffer);
-    const bool saved = b && b->Save(name, 0, -1);
+    if (b) b->Save(name, 0, -1); // buffer_save reports nothing either
     DestroyBuffer(buffer);
-    (void)saved; // buffer_save reports nothing either
     RValue_AssignReal(&result, 0);
 }
 

@@ -21,10 +21,6 @@ constexpr int32_t kTypeTag = 0x4000010;
 constexpr int32_t kAssetTag = 0x100000B;
 constexpr int32_t kSpriteTag = 0x1000001;
 
-int64_t Payload(int32_t tag, int32_t index) {
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(tag)) << 32 | static_cast<uint32_t>(index));
-}
-
 // A new plain struct in v, its object returned.
 VXObjectBase* NewStruct(RValue* v) {
     RValue_NewStruct(v);
@@ -35,7 +31,7 @@ VXObjectBase* NewStruct(RValue* v) {
 void AddNumber(VXObjectBase* o, const char* name, double value) { o->AddNamedReal(name, value, MEMBER_ATTRIBUTES_DATA); }
 void AddBool(VXObjectBase* o, const char* name, bool value) { o->AddNamedBool(name, value, MEMBER_ATTRIBUTES_DATA); }
 void AddRef(VXObjectBase* o, const char* name, int32_t tag, int32_t index) {
-    o->AddNamedRef(name, Payload(tag, index), MEMBER_ATTRIBUTES_DATA);
+    o->AddNamedRef(name, Ref_MakePayload(tag, static_cast<uint32_t>(index)), MEMBER_ATTRIBUTES_DATA);
 }
 
 void TypeStruct(RValue* out, int32_t index, const ParticleType* t) {

@@ -492,9 +492,6 @@ int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, 
     return last;
 }
 
-namespace {
-} // namespace
-
 void Physics_RegisterFunctions() {
     Function_Add("physics_world_create", F_physics_world_create, 1, false);
     Function_Add("physics_world_gravity", F_physics_world_gravity, 2, false);

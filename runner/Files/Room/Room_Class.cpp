@@ -213,10 +213,7 @@ void CRoom::RemoveEffectLayer(int32_t id) { RemoveBySwap(effectLayerIds, id); }
 void CRoom::ClearEffectLayers() { effectLayerIds.clear(); }
 
 void CRoom::SetPhysicsWorld(CPhysicsWorld* world) {
-    if (physicsWorld) {
-        physicsWorld->Destroy();
-        delete physicsWorld;
-    }
+    delete physicsWorld; // its destructor takes the world down
     physicsWorld = world;
 }
 

@@ -3,14 +3,9 @@
 #define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
-KW_SKIP_READER(ParticleEmitter_LoadChunk)
-KW_SKIP_READER(ParticleSystem_LoadChunk)
 KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
-__attribute__((weak)) void InitFunctions_3D() {}
-__attribute__((weak)) void InitFunctions_Particle() {}
-__attribute__((weak)) void InitFunctions_Physics() {}
 // The "Multiplayer.." group: the rollback built-ins (none until their unit lands), then the
 // live-wallpaper ones.
 __attribute__((weak)) void Rollback_RegisterFunctions() {}

@@ -228,11 +228,9 @@ bool AudioEffectStruct::RemoveEngineEffect(int32_t handle) {
 
 EQEffectStruct::EQEffectStruct(VXObjectBase* parameters) : AudioEffectStruct(kAudioEffectTypeEQ) {
     double bypass = kEQ[0].defaultValue;
-    if (parameters && VXObjectBase_HasProperty(parameters, "bypass")) {
-        RValue v{}; // borrowed
-        VXObjectBase_GetPropertyInChain(parameters, &v, "bypass");
+    RValue v{}; // borrowed
+    if (parameters && VXObjectBase_GetPropertyInChain(parameters, &v, "bypass") != VALUE_UNSET)
         bypass = static_cast<float>(RValue_ToReal(&v));
-    }
     SetParameter(0, bypass);
     // Without a parameter struct the equaliser starts shaped; with one, flat.
     const double shaped = parameters ? 0.0 : 1.0;
@@ -281,11 +279,9 @@ AudioEffectStruct* AudioEffectStruct_Create(int32_t type, VXObjectBase* paramete
     const EffectClass& c = kClasses[type];
     for (int32_t i = 0; i < c.count; ++i) {
         double v = c.rows[i].defaultValue;
-        if (parameters && VXObjectBase_HasProperty(parameters, c.rows[i].name)) {
-            RValue held{}; // borrowed
-            VXObjectBase_GetPropertyInChain(parameters, &held, c.rows[i].name);
+        RValue held{}; // borrowed
+        if (parameters && VXObjectBase_GetPropertyInChain(parameters, &held, c.rows[i].name) != VALUE_UNSET)
             v = RValue_ToReal(&held);
-        }
         effect->SetParameter(i, static_cast<float>(v));
     }
     return effect;
