@@ -195,7 +195,11 @@ void Video_Open(const char* path) {
 void Video_Update() {
     if (!g_VideoPlayer) return;
     VideoPlayer& p = *g_VideoPlayer;
-    if (p.volume != p.volumeMarker && g_VideoAudioQueue) ApplyQueueVolume(p.volume);
+    // The queue's gain is set once per change, not on every step.
+    if (p.volume != p.volumeMarker && g_VideoAudioQueue) {
+        ApplyQueueVolume(p.volume);
+        p.volumeMarker = p.volume;
+    }
     if (p.state.load() == VIDEO_PLAYING && p.started) p.clock += delta_time * 10;
     int32_t ending = VIDEO_ENDING;
     if (p.state.compare_exchange_strong(ending, VIDEO_ENDED)) {
