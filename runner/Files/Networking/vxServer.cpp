@@ -213,10 +213,9 @@ void vxServer::HandleMessage(vxSocket* client, const uint8_t* bytes, int32_t n, 
         if (n >= kHelloSize && Net_ReadLe32(bytes) == kHelloWord1 && Net_ReadLe32(bytes + 4) == kHelloWord2 &&
             Net_ReadLe32(bytes + 8) == static_cast<uint32_t>(kHelloSize)) {
             uint8_t answer[kAnswerSize];
-            const uint32_t words[3] = {kAnswerWord1, kAnswerWord2, static_cast<uint32_t>(kAnswerSize)};
-            for (int w = 0; w < 3; ++w)
-                for (int b = 0; b < 4; ++b)
-                    answer[w * 4 + b] = static_cast<uint8_t>(words[w] >> (8 * b));
+            Net_WriteLe32(answer, kAnswerWord1);
+            Net_WriteLe32(answer + 4, kAnswerWord2);
+            Net_WriteLe32(answer + 8, static_cast<uint32_t>(kAnswerSize));
             if (m_Kind == eSocketType_ws)
                 client->SendWebSocket(answer, kAnswerSize, false, false);
             else
