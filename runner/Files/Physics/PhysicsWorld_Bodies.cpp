@@ -73,7 +73,11 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, flo
         RaiseRuntimeError("No fixture shape data present for %s\n", Object_GetName(instance->object_index));
         return -1;
     }
+    uint32_t masksBefore[kCategorySlots];
+    for (int32_t k = 0; k < kCategorySlots; ++k) masksBefore[k] = categories[k].maskBits;
     int32_t slot = AssignCollisionCategory(instance->object_index);
+    bool masksWidened = false;
+    for (int32_t k = 0; k < kCategorySlots; ++k) masksWidened |= categories[k].maskBits != masksBefore[k];
     PhysicsBodyFixture record;
     if (slot >= 0) record.categoryBits = categories[slot].categoryBits, record.maskBits = categories[slot].maskBits;
     record.group = def->group;
@@ -133,7 +137,9 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, flo
     int32_t id = object->AddFixture(std::move(record));
 
     // A new slot may have widened other slots' masks: every categorised body takes them again.
-    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
+    // Only then: a room of many bodies of known objects would otherwise refilter them all for
+    // each one made.
+    for (b2Body* b = masksWidened ? world->GetBodyList() : nullptr; b; b = b->GetNext()) {
         auto* owner = reinterpret_cast<CInstance*>(b->GetUserData().pointer);
         CPhysicsObject* po = owner ? owner->physicsBody : nullptr;
         if (!po || po->body != b || po->categorySlot < 0) continue;
