@@ -42,6 +42,9 @@ TEST_F(GameSpeedTest, FrameTimerRestartsWithoutChangingTheTarget) {
 
 // The collector's thread reads the speed while the main thread sets and advances it.
 TEST(GameSpeedThreads, ReadersNeverSeeATornValue) {
+    // A target before the reader starts: with none, a reader that saw no target and then the
+    // first frame's length would rightly answer a measured rate.
+    GameSpeed_SetFPS(120);
     std::atomic<bool> done{false};
     std::thread reader([&] {
         while (!done.load()) {
