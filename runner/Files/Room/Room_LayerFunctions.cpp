@@ -1,5 +1,7 @@
-// The layer built-ins of lookup, properties, target room and forced depth, and the registration
-// of every layer and element built-in.
+// The layer built-ins of lookup, properties, target room and forced depth, the frame shared by
+// the element families, and the registration of every layer and element built-in.
+#include <strings.h>
+
 #include <vector>
 
 #include "Files/Code/Code_Args.h"
@@ -26,6 +28,57 @@ bool Layer_CountIs(int argc, int expected, const char* message) {
 CRoomLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t i) {
     if (RValue_Kind(&args[i]) == VALUE_STRING) return Layer_FindByName(room, Arg_GetString(args, i));
     return Layer_FindById(room, Arg_GetRefIndex(args, i, LAYER_REF_TAG, 0, nullptr, true, false));
+}
+
+LayerElement* Layer_ElementArgument(const RValue* args, int32_t kind) {
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return nullptr;
+    LayerElement* e = Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr);
+    return e && e->kind == kind ? e : nullptr;
+}
+
+LayerElement* Layer_ElementFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
+                                 int32_t kind, double preset, double miss) {
+    RValue_AssignReal(&result, preset);
+    if (count >= 0 && argc != count) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return nullptr;
+    }
+    RValue_AssignReal(&result, miss);
+    return Layer_ElementArgument(args, kind);
+}
+
+bool Layer_HoldsAs(const CRoomLayer* layer, int32_t id, int32_t kind) {
+    for (const LayerElement* e = layer->elements.first; e; e = e->next)
+        if (e->id == id) return e->kind == kind;
+    return false;
+}
+
+int32_t Layer_NamedElementId(const CRoomLayer* layer, const char* name, int32_t kind) {
+    if (!name) return -1;
+    for (const LayerElement* e = layer->elements.first; e; e = e->next)
+        if (e->name && strcasecmp(e->name, name) == 0) return e->kind == kind ? e->id : -1;
+    return -1;
+}
+
+void Layer_DestroyElementById(int32_t id) {
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    if (room == g_CurrentRoom) {
+        if (LayerElement* e = Layer_FindElement(room, id, nullptr)) Layer_QueueElementRemoval(e);
+        return;
+    }
+    Layer_RemoveElementById(room, id, true, false, true);
+}
+
+CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, const RValue* args, const char* miss,
+                               bool noRoomFails, CRoom** room) {
+    if (!Layer_CountIs(argc, count, countMessage)) return nullptr;
+    *room = Layer_GetTargetRoom();
+    if (!*room && !noRoomFails) return nullptr;
+    CRoomLayer* layer = *room ? Layer_FromArgument(*room, args, 0) : nullptr;
+    if (!layer) RaiseRuntimeError("%s", miss);
+    return layer;
 }
 
 namespace {
