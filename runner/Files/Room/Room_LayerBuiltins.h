@@ -341,6 +341,10 @@ CRoomLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t i);
 constexpr int32_t LAYER_REF_TAG = 0x8000006;
 // The argument count; false after raising the message.
 bool Layer_CountIs(int argc, int expected, const char* message);
+// The common frame of the layer built-ins after the preset: the count (no check without a
+// message), the room acted on, the layer of argument 0. A miss warns when a warning is given
+// (only with a room).
+CRoomLayer* Layer_Frame(int argc, int expected, const char* countMessage, const RValue* args, const char* warning);
 
 // The element of argument 0 in the room acted on when its kind word is exactly `kind` (an
 // element waiting for removal fails); null otherwise. The element found becomes the room's

@@ -81,14 +81,7 @@ CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, co
     return layer;
 }
 
-namespace {
-
-constexpr int32_t kTagShader = 0x1000008;
-
-
-// The common frame after the preset: count, room, layer of argument 0. A miss warns when a
-// warning is given (only with a room).
-CRoomLayer* LayerFrame(int argc, int expected, const char* countMessage, RValue* args, const char* warning) {
+CRoomLayer* Layer_Frame(int argc, int expected, const char* countMessage, const RValue* args, const char* warning) {
     if (countMessage && !Layer_CountIs(argc, expected, countMessage)) return nullptr;
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return nullptr;
@@ -97,9 +90,14 @@ CRoomLayer* LayerFrame(int argc, int expected, const char* countMessage, RValue*
     return layer;
 }
 
+namespace {
+
+constexpr int32_t kTagShader = 0x1000008;
+
+
 #define WRONG_COUNT(name) #name "() - wrong number of arguments"
 #define WITH_LAYER(name, count, warning)                                                                          \
-    CRoomLayer* layer = LayerFrame(argc, count, WRONG_COUNT(name), args, warning);                                \
+    CRoomLayer* layer = Layer_Frame(argc, count, WRONG_COUNT(name), args, warning);                                \
     if (!layer) return
 
 // Non-dynamic layers, in list order, of a depth or of every depth.
@@ -252,7 +250,7 @@ LAYER_BUILTIN(layer_get_all) {
 LAYER_BUILTIN(layer_get_name) {
     RValue_AssignReal(&result, -1);
     CRoomLayer* layer =
-        LayerFrame(argc, 1, "layer_get_name() - takes a layer name or ID", args, "layer_get_name() - can't find specified layer\n");
+        Layer_Frame(argc, 1, "layer_get_name() - takes a layer name or ID", args, "layer_get_name() - can't find specified layer\n");
     if (!layer) return;
     RValue_SetString(&result, layer->name ? layer->name : "");
 }
@@ -267,7 +265,7 @@ LAYER_BUILTIN(layer_get_forced_depth) { RValue_AssignReal(&result, g_ForcedLayer
 
 LAYER_BUILTIN(layer_get_type) {
     RValue_AssignReal(&result, -1);
-    CRoomLayer* layer = LayerFrame(argc, 1, nullptr, args, nullptr);
+    CRoomLayer* layer = Layer_Frame(argc, 1, nullptr, args, nullptr);
     if (layer) RValue_AssignReal(&result, layer->kind);
 }
 
