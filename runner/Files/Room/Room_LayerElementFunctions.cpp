@@ -1,4 +1,4 @@
-// Built-ins of background and sprite elements. Every one follows the element frame: preset,
+// Built-ins of background, sprite and particle-system elements. Every one follows the element frame: preset,
 // count, miss value, room acted on, element of argument 0 through the last-found element, kind;
 // setters read their value only once the element is found.
 #include "Files/Code/Code_Args.h"
@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Result.h"
 #include "Files/Room/Room_LayerBuiltins.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_SequenceSeam.h"
 #include "Files/Room/Room_UILayerSeam.h"
@@ -236,5 +237,80 @@ SPRITE_GETTER(layer_sprite_get_y, 0, s->y)
 
 #undef WITH_SPRITE
 
-LAYER_RUN_SEQUENCES(LAYER_STANDIN_ROW, LAYER_STANDIN_ALIAS)
-LAYER_RUN_PARTICLES(LAYER_STANDIN_ROW, LAYER_STANDIN_ALIAS)
+// ---- Particle systems ----
+
+namespace {
+
+constexpr int32_t kTagSystemInstance = 0x4000004;
+constexpr int32_t kTagSystemAsset = 0x100000b;
+
+ParticleElement* ParticleFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
+                               double miss) {
+    return static_cast<ParticleElement*>(
+        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_PARTICLES, -1, miss));
+}
+
+} // namespace
+
+#define WITH_PARTICLES(name, count, miss)                                                                         \
+    ParticleElement* p = ParticleFrame(result, #name, argc, count, args, miss);                                   \
+    if (!p) return
+
+LAYER_BUILTIN(layer_particle_get_id) {
+    RValue_AssignReal(&result, -1);
+    if (!Layer_CountIs(argc, 2, "layer_particle_get_id() - wrong number of arguments")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
+    if (!layer) return;
+    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), LAYER_ELEMENT_PARTICLES);
+    if (id != -1) RValue_AssignReal(&result, id);
+}
+
+// The values show from the system's next update; they are kept even when the system is gone.
+#define PARTICLE_SETTER(name, statement)                                                                          \
+    LAYER_BUILTIN(name) {                                                                                          \
+        WITH_PARTICLES(name, 2, -1);                                                                              \
+        statement;                                                                                                \
+    }
+PARTICLE_SETTER(layer_particle_x, p->x = Arg_GetFloat(args, 1))
+PARTICLE_SETTER(layer_particle_y, p->y = Arg_GetFloat(args, 1))
+PARTICLE_SETTER(layer_particle_xscale, p->xscale = Arg_GetFloat(args, 1))
+PARTICLE_SETTER(layer_particle_yscale, p->yscale = Arg_GetFloat(args, 1))
+PARTICLE_SETTER(layer_particle_angle, p->angle = Arg_GetFloat(args, 1))
+PARTICLE_SETTER(layer_particle_blend, p->blend = Arg_GetInt32(args, 1))
+PARTICLE_SETTER(layer_particle_alpha, p->alpha = Arg_GetFloat(args, 1))
+#undef PARTICLE_SETTER
+
+#define PARTICLE_GETTER(name, miss, value)                                                                        \
+    LAYER_BUILTIN(name) {                                                                                          \
+        WITH_PARTICLES(name, 1, miss);                                                                            \
+        RValue_AssignReal(&result, value);                                                                        \
+    }
+PARTICLE_GETTER(layer_particle_get_x, 0, p->x)
+PARTICLE_GETTER(layer_particle_get_y, 0, p->y)
+PARTICLE_GETTER(layer_particle_get_xscale, 1, p->xscale)
+PARTICLE_GETTER(layer_particle_get_yscale, 1, p->yscale)
+PARTICLE_GETTER(layer_particle_get_angle, 0, p->angle)
+PARTICLE_GETTER(layer_particle_get_blend, 0, Layer_Colour(p->blend))
+PARTICLE_GETTER(layer_particle_get_alpha, 0, p->alpha)
+#undef PARTICLE_GETTER
+
+#undef WITH_PARTICLES
+
+// The handle, whether or not the system still exists.
+LAYER_BUILTIN(layer_particle_get_instance) {
+    Result_SetRef(&result, kTagSystemInstance, -1);
+    if (!Layer_CountIs(argc, 1, "layer_particle_get_instance() - wrong number of arguments")) return;
+    if (auto* p = static_cast<ParticleElement*>(Layer_ElementArgument(args, LAYER_ELEMENT_PARTICLES)))
+        Result_SetRef(&result, kTagSystemInstance, p->systemId);
+}
+
+// The asset the element's live system was built from.
+LAYER_BUILTIN(layer_particle_get_system) {
+    Result_SetRef(&result, kTagSystemAsset, -1);
+    if (!Layer_CountIs(argc, 1, "layer_particle_get_system() - wrong number of arguments")) return;
+    auto* p = static_cast<ParticleElement*>(Layer_ElementArgument(args, LAYER_ELEMENT_PARTICLES));
+    if (!p || p->systemId == -1) return;
+    if (const ParticleSystem* system = ParticleSystem_Get(p->systemId))
+        Result_SetRef(&result, kTagSystemAsset, system->asset);
+}

@@ -1,5 +1,7 @@
-// Background and sprite element built-ins on a loaded room: the shared frame (count, miss
-// values, kind check), colours, frame wrapping, destroy across families and other rooms.
+// Background, sprite and particle-system element built-ins on a loaded room: the shared frame
+// (count, miss values, kind check), colours, frame wrapping, destroy across families and other
+// rooms, and the systems behind particle elements.
+#include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Main.h"
 #include "datafile/SpriteWriter.h"
 #include "runner/Files/Room/LayerBuiltinFixture.h"
@@ -203,6 +205,55 @@ TEST_F(LayerElementTest, SpriteGetIdStopsAtTheFirstName) {
     b->name = nullptr;
     EXPECT_EQ(Number("layer_sprite_get_id", {Text("Assets"), Text("Thing")}), sprite);
     s->name = nullptr;
+}
+
+TEST_F(LayerElementTest, ParticleElementsKeepTheirValuesAndNameTheirSystem) {
+    CRoomLayer* layer = Layer_FindById(g_CurrentRoom, 12);
+    ParticleElement* live = Layer_NewParticleElement();
+    double liveId = Layer_AddElement(g_CurrentRoom, layer, live, false);
+    int32_t system = ParticleSystem_AllocSlot(12, false, live, -1);
+    ASSERT_NE(ParticleSystem_Get(system), nullptr);
+    ParticleSystem_Get(system)->asset = 5;
+    Run("layer_particle_get_system", {Real(liveId)});
+    EXPECT_EQ(Ref(), std::make_pair(0x100000b, 5));
+    Run("layer_particle_get_instance", {Real(liveId)});
+    EXPECT_EQ(Ref(), std::make_pair(0x4000004, system));
+
+    // An element whose system is gone keeps the handle but names no asset.
+    ParticleElement* orphan = Layer_NewParticleElement();
+    double orphanId = Layer_AddElement(g_CurrentRoom, layer, orphan, false);
+    orphan->systemId = 777;
+    Run("layer_particle_get_instance", {Real(orphanId)});
+    EXPECT_EQ(Ref(), std::make_pair(0x4000004, 777));
+    Run("layer_particle_get_system", {Real(orphanId)});
+    EXPECT_EQ(Ref(), std::make_pair(0x100000b, -1));
+    EXPECT_EQ(Error("layer_particle_get_system", {}), "layer_particle_get_system() - wrong number of arguments");
+
+    const struct {
+        const char* setter;
+        const char* getter;
+        double fresh, miss, value;
+    } fields[] = {
+        {"layer_particle_x", "layer_particle_get_x", 0, 0, 12.5},
+        {"layer_particle_y", "layer_particle_get_y", 0, 0, -3},
+        {"layer_particle_xscale", "layer_particle_get_xscale", 1, 1, 2},
+        {"layer_particle_yscale", "layer_particle_get_yscale", 1, 1, 0.5},
+        {"layer_particle_angle", "layer_particle_get_angle", 0, 0, 45},
+        {"layer_particle_blend", "layer_particle_get_blend", 0xFFFFFF, 0, -1},
+        {"layer_particle_alpha", "layer_particle_get_alpha", 1, 0, 0.25},
+    };
+    for (const auto& f : fields) {
+        EXPECT_EQ(Number(f.getter, {Real(orphanId)}), f.fresh) << f.getter;
+        EXPECT_EQ(Number(f.getter, {Real(99999)}), f.miss) << f.getter;
+        EXPECT_EQ(Number(f.setter, {Real(99999), Real(f.value)}), -1) << f.setter;
+        EXPECT_EQ(Number(f.setter, {Real(orphanId), Real(f.value)}), -1) << f.setter;
+        double stored = f.value == -1 ? 4294967295.0 : f.value;
+        EXPECT_EQ(Number(f.getter, {Real(orphanId)}), stored) << f.getter;
+    }
+    orphan->name = "smoke";
+    EXPECT_EQ(Number("layer_particle_get_id", {Text("Assets"), Text("SMOKE")}), orphanId);
+    orphan->name = nullptr;
+    ParticleSystem_Destroy(system);
 }
 
 } // namespace
