@@ -1094,9 +1094,6 @@ void Layer_PopViewSpace(CRoomLayer* layer) {
     }
 }
 
-// Stand-in until room state in saved games lands: no layer is read.
-CRoomLayer* Layer_ReadFromBuffer(CRoom*, IBuffer*) { return nullptr; }
-
 void TilemapElement_Resize(TilemapElement* element, int32_t width, int32_t height) {
     if (!element || (width == element->width && height == element->height)) return;
     width = std::max(width, 1);

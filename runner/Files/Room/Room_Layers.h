@@ -374,5 +374,9 @@ void Layer_CopyScriptValue(RValue* result, const RValue* value);
 void Layer_PushViewSpace(CRoomLayer* layer);
 void Layer_PopViewSpace(CRoomLayer* layer);
 void TilemapElement_Resize(TilemapElement* element, int32_t width, int32_t height);
-// One layer state of a saved game.
+// Saved games (Room_SaveState.cpp): one layer state with its background, tilemap, sprite and
+// tile elements. The reader links the layer into the room (when given) only once the whole
+// state is read: a state cut short or making no sense gives null and leaves nothing behind.
+void Layer_WriteState(CRoomLayer* layer, IBuffer* buffer);
+void Layer_WriteBackgroundState(const BackgroundRecord* record, IBuffer* buffer);
 CRoomLayer* Layer_ReadFromBuffer(CRoom* room, IBuffer* buffer);
