@@ -53,6 +53,8 @@ kw_fuzz_target(fuzz_font_kern)
 kw_fuzz_target(fuzz_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
+# Room states of saved games, read back and written again.
+kw_fuzz_target(fuzz_room_state)
 # Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
 # frames), and the client handshake over any greeting and answer.
 kw_fuzz_target(fuzz_socket_unpack)
