@@ -355,6 +355,11 @@ LayerElement* Layer_ElementArgument(const RValue* args, int32_t kind);
 // value, then the element of argument 0 of the kind. Null on any miss.
 LayerElement* Layer_ElementFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
                                  int32_t kind, double preset, double miss);
+template <typename T>
+T* Layer_ElementFrameAs(RValue& result, const char* name, int argc, int count, const RValue* args, int32_t kind,
+                        double preset, double miss) {
+    return static_cast<T*>(Layer_ElementFrame(result, name, argc, count, args, kind, preset, miss));
+}
 // The first element of the layer with the id decides whether it is of the kind.
 bool Layer_HoldsAs(const CRoomLayer* layer, int32_t id, int32_t kind);
 // The first element of the layer whose name matches (case-insensitive) decides: its id when it
@@ -363,6 +368,12 @@ int32_t Layer_NamedElementId(const CRoomLayer* layer, const char* name, int32_t 
 // Removes any element of the id, whatever its kind: in the current room it waits for the end of
 // the phase, another room loses it at once.
 void Layer_DestroyElementById(int32_t id);
+// The shared forms of <family>_destroy (element id), <family>_exists (layer, element id: real 1
+// when the layer's first element of that id is of the kind) and <family>_get_id (layer, name:
+// the id when the layer's first element of that name is of the kind, else real -1).
+void Layer_DestroyBuiltin(RValue& result, const char* name, int argc, const RValue* args);
+void Layer_ExistsBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind);
+void Layer_NamedIdBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind);
 // The layer of argument 0 for the creating built-ins, after the count check: the room acted on
 // (none: null without a message unless `noRoomFails`) and its layer; no layer raises `miss`.
 CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, const RValue* args, const char* miss,

@@ -23,8 +23,8 @@ constexpr int kNoCount = -1;
 
 BackgroundRecord* BackgroundFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
                                   double preset, double miss) {
-    auto* e = static_cast<BackgroundElement*>(
-        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_BACKGROUND, preset, miss));
+    auto* e = Layer_ElementFrameAs<BackgroundElement>(result, name, argc, count, args, LAYER_ELEMENT_BACKGROUND, preset,
+                                                      miss);
     return e ? e->record : nullptr;
 }
 
@@ -46,18 +46,10 @@ LAYER_BUILTIN(layer_background_create) {
     RValue_AssignReal(&result, Layer_AddElement(room, layer, e, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_background_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_background_destroy() - wrong number of arguments")) return;
-    Layer_DestroyElementById(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_background_destroy) { Layer_DestroyBuiltin(result, "layer_background_destroy", argc, args); }
 
 LAYER_BUILTIN(layer_background_exists) {
-    RValue_AssignReal(&result, 0);
-    if (!Layer_CountIs(argc, 2, "layer_background_exists() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (layer && Layer_HoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_BACKGROUND)) RValue_AssignReal(&result, 1);
+    Layer_ExistsBuiltin(result, "layer_background_exists", argc, args, LAYER_ELEMENT_BACKGROUND);
 }
 
 LAYER_BUILTIN(layer_background_get_id) {
@@ -123,12 +115,6 @@ LAYER_BUILTIN(layer_background_get_sprite) {
 
 namespace {
 
-SpriteElement* SpriteFrame(RValue& result, const char* name, int argc, int count, const RValue* args, double preset,
-                           double miss) {
-    return static_cast<SpriteElement*>(
-        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_SPRITE, preset, miss));
-}
-
 // Placed by a UI layer: the placing item moves after a fresh layout; the element takes its new
 // place at the next layout.
 void PlaceSprite(SpriteElement* s, int32_t axis, float value) {
@@ -141,7 +127,7 @@ void PlaceSprite(SpriteElement* s, int32_t axis, float value) {
 } // namespace
 
 #define WITH_SPRITE(name, count, preset, miss)                                                                    \
-    SpriteElement* s = SpriteFrame(result, #name, argc, count, args, preset, miss);                               \
+    auto* s = Layer_ElementFrameAs<SpriteElement>(result, #name, argc, count, args, LAYER_ELEMENT_SPRITE, preset, miss);                               \
     if (!s) return
 
 LAYER_BUILTIN(layer_sprite_create) {
@@ -158,28 +144,14 @@ LAYER_BUILTIN(layer_sprite_create) {
     RValue_AssignReal(&result, Layer_AddElement(room, layer, s, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_sprite_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_sprite_destroy() - wrong number of arguments")) return;
-    Layer_DestroyElementById(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_sprite_destroy) { Layer_DestroyBuiltin(result, "layer_sprite_destroy", argc, args); }
 
 LAYER_BUILTIN(layer_sprite_exists) {
-    RValue_AssignReal(&result, 0);
-    if (!Layer_CountIs(argc, 2, "layer_sprite_exists() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (layer && Layer_HoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_SPRITE)) RValue_AssignReal(&result, 1);
+    Layer_ExistsBuiltin(result, "layer_sprite_exists", argc, args, LAYER_ELEMENT_SPRITE);
 }
 
 LAYER_BUILTIN(layer_sprite_get_id) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 2, "layer_sprite_get_id() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (!layer) return;
-    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), LAYER_ELEMENT_SPRITE);
-    if (id != -1) RValue_AssignReal(&result, id);
+    Layer_NamedIdBuiltin(result, "layer_sprite_get_id", argc, args, LAYER_ELEMENT_SPRITE);
 }
 
 LAYER_BUILTIN(layer_sprite_index) {
@@ -244,26 +216,14 @@ namespace {
 constexpr int32_t kTagSystemInstance = 0x4000004;
 constexpr int32_t kTagSystemAsset = 0x100000b;
 
-ParticleElement* ParticleFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
-                               double miss) {
-    return static_cast<ParticleElement*>(
-        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_PARTICLES, -1, miss));
-}
-
 } // namespace
 
 #define WITH_PARTICLES(name, count, miss)                                                                         \
-    ParticleElement* p = ParticleFrame(result, #name, argc, count, args, miss);                                   \
+    auto* p = Layer_ElementFrameAs<ParticleElement>(result, #name, argc, count, args, LAYER_ELEMENT_PARTICLES, -1, miss);                                   \
     if (!p) return
 
 LAYER_BUILTIN(layer_particle_get_id) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 2, "layer_particle_get_id() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (!layer) return;
-    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), LAYER_ELEMENT_PARTICLES);
-    if (id != -1) RValue_AssignReal(&result, id);
+    Layer_NamedIdBuiltin(result, "layer_particle_get_id", argc, args, LAYER_ELEMENT_PARTICLES);
 }
 
 // The values show from the system's next update; they are kept even when the system is gone.

@@ -71,6 +71,43 @@ void Layer_DestroyElementById(int32_t id) {
     Layer_RemoveElementById(room, id, true, false, true);
 }
 
+namespace {
+
+// After the count check: the layer of argument 0 in the room acted on.
+CRoomLayer* CountedLayer(const char* name, int argc, int count, const RValue* args) {
+    if (argc != count) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return nullptr;
+    }
+    CRoom* room = Layer_GetTargetRoom();
+    return room ? Layer_FromArgument(room, args, 0) : nullptr;
+}
+
+} // namespace
+
+void Layer_DestroyBuiltin(RValue& result, const char* name, int argc, const RValue* args) {
+    RValue_AssignReal(&result, -1);
+    if (argc != 1) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return;
+    }
+    Layer_DestroyElementById(Arg_GetInt32(args, 0));
+}
+
+void Layer_ExistsBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind) {
+    RValue_AssignReal(&result, 0);
+    CRoomLayer* layer = CountedLayer(name, argc, 2, args);
+    if (layer && Layer_HoldsAs(layer, Arg_GetInt32(args, 1), kind)) RValue_AssignReal(&result, 1);
+}
+
+void Layer_NamedIdBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind) {
+    RValue_AssignReal(&result, -1);
+    CRoomLayer* layer = CountedLayer(name, argc, 2, args);
+    if (!layer) return;
+    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), kind);
+    if (id != -1) RValue_AssignReal(&result, id);
+}
+
 CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, const RValue* args, const char* miss,
                                bool noRoomFails, CRoom** room) {
     if (!Layer_CountIs(argc, count, countMessage)) return nullptr;

@@ -21,12 +21,6 @@ constexpr uint64_t kDirtyHeadPosition = 0x1000000000000ull;
 
 constexpr int32_t kEventDestroy = 1;
 
-SequenceElement* SequenceFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
-                               double preset) {
-    return static_cast<SequenceElement*>(
-        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_SEQUENCE, preset, preset));
-}
-
 // The placement setters warn on every miss, a wrong count aside.
 SequenceElement* PlacementFrame(RValue& result, const char* name, int argc, const RValue* args) {
     RValue_AssignReal(&result, -1);
@@ -45,7 +39,7 @@ struct Playing {
 };
 
 Playing InstanceFrame(RValue& result, const char* name, int argc, int count, const RValue* args, double preset) {
-    SequenceElement* e = SequenceFrame(result, name, argc, count, args, preset);
+    auto* e = Layer_ElementFrameAs<SequenceElement>(result, name, argc, count, args, LAYER_ELEMENT_SEQUENCE, preset, preset);
     if (!e) return {};
     return {e, SequenceManager_GetPlayback(e->instanceId)};
 }
@@ -160,7 +154,7 @@ LAYER_BUILTIN(layer_sequence_play) {
 
 #define SEQUENCE_GETTER(name, value)                                                                              \
     LAYER_BUILTIN(name) {                                                                                          \
-        SequenceElement* e = SequenceFrame(result, #name, argc, 1, args, -1);                                     \
+        auto* e = Layer_ElementFrameAs<SequenceElement>(result, #name, argc, 1, args, LAYER_ELEMENT_SEQUENCE, -1, -1);                                     \
         if (e) RValue_AssignReal(&result, value);                                                                 \
     }
 SEQUENCE_GETTER(layer_sequence_get_x, e->x)

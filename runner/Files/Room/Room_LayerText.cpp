@@ -19,12 +19,6 @@ namespace {
 constexpr int32_t kTagFont = 0x1000006;
 constexpr int kNoCount = -1;
 
-TextElement* TextFrame(RValue& result, const char* name, int argc, int count, const RValue* args, double preset,
-                       double miss) {
-    return static_cast<TextElement*>(
-        Layer_ElementFrame(result, name, argc, count, args, LAYER_ELEMENT_TEXT, preset, miss));
-}
-
 // Placed by a UI layer: the placing item moves and scales, not the element.
 bool PlacedByUILayer(const TextElement* t) {
     return t->layer && t->layer->kind != LAYER_KIND_ROOM && t->uiItem;
@@ -38,7 +32,7 @@ void SetText(TextElement* t, const char* text) {
 } // namespace
 
 #define WITH_TEXT(name, count, preset, miss)                                                                      \
-    TextElement* t = TextFrame(result, #name, argc, count, args, preset, miss);                                   \
+    auto* t = Layer_ElementFrameAs<TextElement>(result, #name, argc, count, args, LAYER_ELEMENT_TEXT, preset, miss);                                   \
     if (!t) return
 
 LAYER_BUILTIN(layer_text_create) {
@@ -56,28 +50,14 @@ LAYER_BUILTIN(layer_text_create) {
     RValue_AssignReal(&result, Layer_AddElement(room, layer, t, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_text_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_text_destroy() - wrong number of arguments")) return;
-    Layer_DestroyElementById(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_text_destroy) { Layer_DestroyBuiltin(result, "layer_text_destroy", argc, args); }
 
 LAYER_BUILTIN(layer_text_exists) {
-    RValue_AssignReal(&result, 0);
-    if (!Layer_CountIs(argc, 2, "layer_text_exists() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (layer && Layer_HoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_TEXT)) RValue_AssignReal(&result, 1);
+    Layer_ExistsBuiltin(result, "layer_text_exists", argc, args, LAYER_ELEMENT_TEXT);
 }
 
 LAYER_BUILTIN(layer_text_get_id) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 2, "layer_text_get_id() - wrong number of arguments")) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CRoomLayer* layer = room ? Layer_FromArgument(room, args, 0) : nullptr;
-    if (!layer) return;
-    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), LAYER_ELEMENT_TEXT);
-    if (id != -1) RValue_AssignReal(&result, id);
+    Layer_NamedIdBuiltin(result, "layer_text_get_id", argc, args, LAYER_ELEMENT_TEXT);
 }
 
 // Position and scale: no count check; on a UI layer the placing item takes the change.

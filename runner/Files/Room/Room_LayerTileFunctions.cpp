@@ -169,11 +169,7 @@ LAYER_BUILTIN(layer_tilemap_create) {
     Result_SetRef(&result, kTagTilemap, Layer_AddElement(room, layer, map, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_tilemap_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
-    Layer_DestroyElementById(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_tilemap_destroy) { Layer_DestroyBuiltin(result, "layer_tilemap_destroy", argc, args); }
 
 LAYER_BUILTIN(tilemap_tileset) {
     RValue_AssignReal(&result, -1);
@@ -474,11 +470,7 @@ LAYER_BUILTIN(layer_tile_create) {
     RValue_AssignReal(&result, Layer_AddElement(room, layer, tile, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_tile_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_tile_destroy() - wrong number of arguments")) return;
-    Layer_DestroyElementById(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_tile_destroy) { Layer_DestroyBuiltin(result, "layer_tile_destroy", argc, args); }
 
 LAYER_BUILTIN(layer_tile_exists) {
     RValue_AssignReal(&result, 0);

@@ -459,6 +459,15 @@ bool CRoom::ReadState(IBuffer* buffer, bool isCurrent) {
 
 namespace {
 
+// A live room is deleted without its cameras, which the saved state brings back.
+void DropLiveRoom(int32_t index) {
+    CRoom* old = Run_GetLiveRoom(index);
+    if (!old) return;
+    for (RoomView& view : old->views) view.cameraID = -1;
+    Run_SetLiveRoom(index, nullptr);
+    delete old;
+}
+
 // A refused room goes without its instances' events: it never ran.
 void FreeRefusedRoom(CRoom* room) {
     for (RoomInstanceList* list : {&room->active, &room->deactivated})
@@ -482,21 +491,11 @@ bool GameState_ReadRooms(IBuffer* buffer) {
     Room_SetLastInstanceId(lastInstanceId);
     // Element ids are never reused: the counter never goes back.
     if (lastElementId > g_ElementIdCounter) g_ElementIdCounter = lastElementId;
-    int32_t oldCount = Run_LiveRoomCount();
-    for (int32_t i = n; i < oldCount; ++i) {
-        if (CRoom* old = Run_GetLiveRoom(i)) {
-            for (RoomView& view : old->views) view.cameraID = -1;
-            Run_SetLiveRoom(i, nullptr);
-            delete old;
-        }
-    }
+    // Rooms past the new table's end go too, so that none is lost without its teardown.
+    for (int32_t i = n; i < Run_LiveRoomCount(); ++i) DropLiveRoom(i);
     Run_SetLiveRoomCount(n);
     for (int32_t i = 0; i < n; ++i) {
-        if (CRoom* old = Run_GetLiveRoom(i)) {
-            for (RoomView& view : old->views) view.cameraID = -1;
-            Run_SetLiveRoom(i, nullptr);
-            delete old;
-        }
+        DropLiveRoom(i);
         bool present = r.Flag();
         if (!r.ok) return false;
         if (!present) continue;
