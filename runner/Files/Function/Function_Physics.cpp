@@ -14,6 +14,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
@@ -384,6 +385,193 @@ KW_BUILTIN(F_physics_fixture_bind_ext) {
 }
 
 
+// ---- Joints ----
+
+constexpr const char* kNoJoint = "A joint does not exist";
+
+b2Body* BodyOf(const CInstance* instance) {
+    return instance && instance->physicsBody ? instance->physicsBody->body : nullptr;
+}
+
+// The two instances of a joint creator (its first two arguments) and their bodies, or false
+// after the first error.
+bool JointBodies(const char* name, CInstance* self, CInstance* other, const RValue* args, b2Body** a, b2Body** b) {
+    int32_t first = Arg_GetInt32(args, 0), second = Arg_GetInt32(args, 1);
+    CInstance* ia = Physics_FindInstance(first, self, other);
+    if (!ia) {
+        RaiseRuntimeError("Unable to find instance: %d", first);
+        return false;
+    }
+    CInstance* ib = Physics_FindInstance(second, self, other);
+    if (!ib) {
+        RaiseRuntimeError("Unable to find instance: %d", second);
+        return false;
+    }
+    *a = BodyOf(ia), *b = BodyOf(ib);
+    if (!*a || !*b) {
+        if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) RaiseRuntimeErrorText(kNoWorld);
+        else RaiseRuntimeError("%s: An instance does not have an associated physics representation", name);
+        return false;
+    }
+    return true;
+}
+
+// Runs a joint creator once its bodies and the world are there; the result is its id, else -1.
+template <typename Create>
+void CreateJoint(const char* name, RValue& result, CInstance* self, CInstance* other, const RValue* args,
+                 Create create) {
+    RValue_AssignReal(&result, -1);
+    b2Body *a = nullptr, *b = nullptr;
+    if (!JointBodies(name, self, other, args, &a, &b)) return;
+    CPhysicsWorld* pw = g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr;
+    if (!pw) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return;
+    }
+    RValue_AssignReal(&result, create(pw, a, b, pw->scale));
+}
+
+float Radians(float degrees) { return static_cast<float>(degrees * M_PI / 180.0); }
+
+KW_BUILTIN(F_physics_joint_distance_create) {
+    KW_ARGS(7);
+    CreateJoint("physics_joint_distance_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateDistanceJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                   Arg_GetFloat(args, 4) * s, Arg_GetFloat(args, 5) * s,
+                                                   Arg_GetBool(args, 6));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_rope_create) {
+    KW_ARGS(8);
+    CreateJoint("physics_joint_rope_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateRopeJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                               Arg_GetFloat(args, 4) * s, Arg_GetFloat(args, 5) * s,
+                                               Arg_GetFloat(args, 6) * s, Arg_GetBool(args, 7));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_revolute_create) {
+    KW_ARGS(11);
+    CreateJoint("physics_joint_revolute_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateRevoluteJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                   Radians(Arg_GetFloat(args, 4)), Radians(Arg_GetFloat(args, 5)),
+                                                   Arg_GetBool(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                                                   Arg_GetBool(args, 9), Arg_GetBool(args, 10));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_prismatic_create) {
+    KW_ARGS(13);
+    CreateJoint("physics_joint_prismatic_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreatePrismaticJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                    Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                                                    Arg_GetFloat(args, 6) * s, Arg_GetFloat(args, 7) * s,
+                                                    Arg_GetBool(args, 8), Arg_GetFloat(args, 9), Arg_GetFloat(args, 10),
+                                                    Arg_GetBool(args, 11), Arg_GetBool(args, 12));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_pulley_create) {
+    KW_ARGS(12);
+    CreateJoint("physics_joint_pulley_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreatePulleyJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                 Arg_GetFloat(args, 4) * s, Arg_GetFloat(args, 5) * s,
+                                                 Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                                                 Arg_GetFloat(args, 9), Arg_GetFloat(args, 10), Arg_GetBool(args, 11));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_wheel_create) {
+    KW_ARGS(12);
+    CreateJoint("physics_joint_wheel_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateWheelJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6),
+                                                Arg_GetFloat(args, 7), Arg_GetFloat(args, 8), Arg_GetFloat(args, 9),
+                                                Arg_GetFloat(args, 10), Arg_GetBool(args, 11));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_gear_create) {
+    KW_ARGS(5);
+    RValue_AssignReal(&result, -1);
+    b2Body *a = nullptr, *b = nullptr;
+    if (!JointBodies("physics_joint_gear_create", self, other, args, &a, &b)) return;
+    PhysicsJoint* j1 = PhysicsJoint_Find(Arg_GetInt32(args, 2));
+    PhysicsJoint* j2 = PhysicsJoint_Find(Arg_GetInt32(args, 3));
+    CPhysicsWorld* pw = g_CurrentRoom ? g_CurrentRoom->physicsWorld : nullptr;
+    // A gear cannot reach into another room's world.
+    if (!j1 || !j2 || (pw && (j1->world != pw || j2->world != pw))) {
+        RaiseRuntimeErrorText(kNoJoint);
+        return;
+    }
+    if (!pw) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return;
+    }
+    RValue_AssignReal(&result, pw->CreateGearJoint(a, b, j1, j2, Arg_GetFloat(args, 4)));
+}
+
+KW_BUILTIN(F_physics_joint_weld_create) {
+    KW_ARGS(8);
+    CreateJoint("physics_joint_weld_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateWeldJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                               -Radians(Arg_GetFloat(args, 4)), Arg_GetFloat(args, 5),
+                                               Arg_GetFloat(args, 6), Arg_GetBool(args, 7));
+                });
+}
+
+KW_BUILTIN(F_physics_joint_friction_create) {
+    KW_ARGS(7);
+    CreateJoint("physics_joint_friction_create", result, self, other, args,
+                [&](CPhysicsWorld* pw, b2Body* a, b2Body* b, float s) {
+                    return pw->CreateFrictionJoint(a, b, Arg_GetFloat(args, 2) * s, Arg_GetFloat(args, 3) * s,
+                                                   Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetBool(args, 6));
+                });
+}
+
+PhysicsJoint* RequireJoint(const RValue* args) {
+    PhysicsJoint* joint = PhysicsJoint_Find(Arg_GetInt32(args, 0));
+    if (!joint) RaiseRuntimeErrorText(kNoJoint);
+    return joint;
+}
+
+KW_BUILTIN(F_physics_joint_enable_motor) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(2);
+    if (PhysicsJoint* joint = RequireJoint(args)) joint->EnableMotor(Arg_GetBool(args, 1));
+}
+
+KW_BUILTIN(F_physics_joint_get_value) {
+    (void)self, (void)other;
+    KW_ARGS(2);
+    if (PhysicsJoint* joint = RequireJoint(args)) RValue_AssignReal(&result, joint->GetValue(Arg_GetInt32(args, 1)));
+}
+
+KW_BUILTIN(F_physics_joint_set_value) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(3);
+    if (PhysicsJoint* joint = RequireJoint(args)) joint->SetValue(Arg_GetInt32(args, 1), Arg_GetFloat(args, 2));
+}
+
+KW_BUILTIN(F_physics_joint_delete) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (!g_CurrentRoom || !g_CurrentRoom->physicsWorld) {
+        RaiseRuntimeErrorText(kNoWorld);
+        return;
+    }
+    g_CurrentRoom->physicsWorld->DeleteJoint(Arg_GetInt32(args, 0));
+}
+
+
 // ---- Debug drawing and raycasts ----
 
 KW_BUILTIN(F_physics_world_draw_debug) {
@@ -534,6 +722,19 @@ void Physics_RegisterFunctions() {
     Function_Add("physics_set_friction", F_physics_set_friction, 2, false);
     Function_Add("physics_set_density", F_physics_set_density, 2, false);
     Function_Add("physics_set_restitution", F_physics_set_restitution, 2, false);
+    Function_Add("physics_joint_distance_create", F_physics_joint_distance_create, 7, false);
+    Function_Add("physics_joint_rope_create", F_physics_joint_rope_create, 8, false);
+    Function_Add("physics_joint_revolute_create", F_physics_joint_revolute_create, 11, false);
+    Function_Add("physics_joint_prismatic_create", F_physics_joint_prismatic_create, 13, false);
+    Function_Add("physics_joint_pulley_create", F_physics_joint_pulley_create, 12, false);
+    Function_Add("physics_joint_wheel_create", F_physics_joint_wheel_create, 12, false);
+    Function_Add("physics_joint_gear_create", F_physics_joint_gear_create, 5, false);
+    Function_Add("physics_joint_weld_create", F_physics_joint_weld_create, 8, false);
+    Function_Add("physics_joint_friction_create", F_physics_joint_friction_create, 7, false);
+    Function_Add("physics_joint_enable_motor", F_physics_joint_enable_motor, 2, false);
+    Function_Add("physics_joint_get_value", F_physics_joint_get_value, 2, false);
+    Function_Add("physics_joint_set_value", F_physics_joint_set_value, 3, false);
+    Function_Add("physics_joint_delete", F_physics_joint_delete, 1, false);
     Function_Add("physics_raycast", F_physics_raycast, 5, false);
     Function_Add("physics_debug", F_physics_debug, 1, false);
 }

@@ -2,6 +2,7 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsContactListener.h"
 #include "Files/Physics/PhysicsDebugRender.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -80,6 +82,12 @@ void CPhysicsWorld::Destroy() {
             delete object;
             instance->physicsBody = nullptr;
         }
+    }
+    // Every world forgets its joints, current or not, so that no id outlives its kit joint.
+    for (b2Joint* joint = world->GetJointList(); joint;) {
+        PhysicsJoint* record = PhysicsJoint_FindByKitJoint(joint);
+        joint = joint->GetNext();
+        if (record) PhysicsJoint_Delete(this, record->id);
     }
     world.reset();
     filter.reset();

@@ -13,6 +13,7 @@ class CInstance;
 class CPhysicsFixture;
 class CRunnerContactFilter;
 class CRunnerContactListener;
+struct PhysicsJoint;
 class CPhysicsDebugRender;
 
 struct PhysicsCategorySlot {
@@ -47,6 +48,25 @@ public:
     void DestroyBody(b2Body* body);
     // Whether the instance's fixtures placed at (x, y) metres and the angle overlap the other's.
     bool TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const;
+
+    // Joints between two bodies (points and lengths in metres, angles in radians); the new joint's
+    // registry id. A gear needs two revolute or prismatic joints, else -1 and nothing is made.
+    int32_t CreateDistanceJoint(b2Body* a, b2Body* b, float x1, float y1, float x2, float y2, bool collide);
+    int32_t CreateRopeJoint(b2Body* a, b2Body* b, float x1, float y1, float x2, float y2, float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(b2Body* a, b2Body* b, float x, float y, float lower, float upper, bool enableLimit,
+                                float maxMotorTorque, float motorSpeed, bool enableMotor, bool collide);
+    int32_t CreatePrismaticJoint(b2Body* a, b2Body* b, float x, float y, float axisX, float axisY, float lower,
+                                 float upper, bool enableLimit, float maxMotorForce, float motorSpeed, bool enableMotor,
+                                 bool collide);
+    int32_t CreatePulleyJoint(b2Body* a, b2Body* b, float ground1X, float ground1Y, float ground2X, float ground2Y,
+                              float local1X, float local1Y, float local2X, float local2Y, float ratio, bool collide);
+    int32_t CreateWheelJoint(b2Body* a, b2Body* b, float x, float y, float axisX, float axisY, bool enableMotor,
+                             float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio, bool collide);
+    int32_t CreateWeldJoint(b2Body* a, b2Body* b, float x, float y, float referenceAngle, float frequency,
+                            float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(b2Body* a, b2Body* b, float x, float y, float maxForce, float maxTorque, bool collide);
+    int32_t CreateGearJoint(b2Body* a, b2Body* b, PhysicsJoint* joint1, PhysicsJoint* joint2, float ratio);
+    bool DeleteJoint(int32_t id);
 
     // Draws the kit's debug view for the script's debug flags.
     void DrawDebug(int32_t flags);
