@@ -1,6 +1,7 @@
 // The placeholder world: the data file the generator makes from the manifest and the game's
 // rows, read back field by field and loaded by the runner.
 #include <algorithm>
+#include <tuple>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,11 +16,20 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Game_Registry.h"
+#include "Lettering.h"
 #include "Manifest.h"
+#include "Sprites.h"
 #include "Terrain.h"
 #include "WorldGen.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
+
+namespace worldgen {
+// Pictures compare by size and texels (found by argument lookup).
+bool operator==(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.texels == b.texels;
+}
+} // namespace worldgen
 
 namespace {
 
@@ -149,7 +159,23 @@ struct Reader {
         return out;
     }
     std::vector<uint32_t> Room(size_t index) const { return {U32(Chunk("ROOM") + 4 + 4 * index)}; }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+    // The picture a texture page item shows, cut from its "RAW " page.
+    worldgen::Picture Item(size_t item) const {
+        const uint32_t x = U16(item), y = U16(item + 2), w = U16(item + 4), h = U16(item + 6);
+        const size_t entry = List(Chunk("TXTR")).at(U16(item + 20));
+        const size_t page = U32(entry + 24);
+        worldgen::Picture p{w, h, {}};
+        if (std::memcmp(&b[page], "RAW ", 4) != 0 || U32(page + 12) != 0) return p;
+        const uint32_t pageWidth = U32(page + 4), pageHeight = U32(page + 8);
+        if (x + w > pageWidth || y + h > pageHeight) return p;
+        for (uint32_t row = 0; row < h; ++row)
+            for (uint32_t col = 0; col < w; ++col) p.texels.push_back(U32(page + 16 + 4 * ((y + row) * pageWidth + x + col)));
+        return p;
+    }
 };
+
+
 
 // Tilemap cells from their run-length form, as the layer reader takes them; `used` bytes read.
 std::vector<uint32_t> DecodeCells(const uint8_t* data, size_t size, size_t count, size_t* used) {
@@ -187,7 +213,8 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     std::vector<uint8_t> first = Generate(GameManifest(), game), second = Generate(GameManifest(), game);
     EXPECT_EQ(first, second) << "same manifest, same bytes";
     EXPECT_EQ(file, first);
-    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH", "ROOM"}));
+    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH",
+                                                              "ROOM", "SPRT", "FONT", "TPAG", "TXTR"}));
 }
 
 TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
@@ -422,6 +449,81 @@ TEST(WorldgenTerrain, EdgesAreClosedButAtDoorsAndShaftsStayOpen) {
     EXPECT_FALSE(cut[1]);
 }
 
+// Every sprite of the manifest with its size, origin and frames; each frame shows its own
+// picture on a page: plain frames carry their number, palette columns differ, sprite-font
+// frames are their characters.
+TEST(WorldgenFile, EverySpriteFrameShowsItsPicture) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> records = r.List(r.Chunk("SPRT"));
+    ASSERT_EQ(records.size(), m.sprites.rows.size());
+    size_t frames = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(m.sprites.Cell(i, "name"));
+        const size_t q = records[i];
+        const uint32_t w = r.U32(q + 4), h = r.U32(q + 8);
+        EXPECT_EQ(r.Text(q), m.sprites.Cell(i, "name"));
+        EXPECT_EQ(w, std::stoul(m.sprites.Cell(i, "width")));
+        EXPECT_EQ(h, std::stoul(m.sprites.Cell(i, "height")));
+        EXPECT_EQ(r.I32(q + 48), std::stoi(m.sprites.Cell(i, "origin_x")));
+        EXPECT_EQ(r.I32(q + 52), std::stoi(m.sprites.Cell(i, "origin_y")));
+        ASSERT_EQ(r.U32(q + 56), std::stoul(m.sprites.Cell(i, "frames")));
+        const uint32_t colour = worldgen::SpriteColour(m.sprites.Cell(i, "name"));
+        const bool palette = m.sprites.Cell(i, "note").rfind("palette", 0) == 0;
+        std::vector<worldgen::Picture> seen;
+        for (uint32_t k = 0; k < r.U32(q + 56); ++k, ++frames) {
+            worldgen::Picture p = r.Item(r.U32(q + 60 + 4 * k));
+            if (palette) {
+                EXPECT_EQ(p, worldgen::PaletteFrame(colour, w, h));
+                for (uint32_t x = 1; x < w; ++x) EXPECT_NE(p.texels[x], p.texels[x - 1]) << "column " << x;
+            } else if (i != 80 && i != 81 && i != 82 && i != 83 && i != 119 && i != 23) {
+                EXPECT_EQ(p, worldgen::PlainFrame(colour, w, h, k)) << "frame " << k;
+            }
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), p), palette ? static_cast<long>(seen.size()) : 0) << "frame " << k;
+            seen.push_back(std::move(p));
+        }
+    }
+    size_t listed = 0;
+    for (size_t i = 0; i < m.sprites.rows.size(); ++i) listed += std::stoul(m.sprites.Cell(i, "frames"));
+    EXPECT_EQ(frames, listed);
+
+    // The sprite fonts: "0" of a digit font and "ñ" of the full font are white shapes on clear.
+    worldgen::Face face("DejaVuSans-Bold.ttf", 11);
+    ASSERT_TRUE(face.Loaded()) << face.Error();
+    for (auto [sprite, frame, character] : {std::tuple{80, 0, U'0'}, {119, 127, U'ñ'}, {23, 0, U'a'}}) {
+        worldgen::Picture p = r.Item(r.U32(records[static_cast<size_t>(sprite)] + 60 + 4 * static_cast<uint32_t>(frame)));
+        EXPECT_EQ(p, worldgen::GlyphFrame(face, character, 16, 16)) << sprite;
+        EXPECT_GT(std::count(p.texels.begin(), p.texels.end(), 0xFFFFFFFFu), 8) << sprite;
+        EXPECT_EQ(std::count(p.texels.begin(), p.texels.end(), 0xFFFFFFFFu) + std::count(p.texels.begin(), p.texels.end(), 0u),
+                  256) << sprite;
+    }
+}
+
+// The game's fonts: each with every character of the game's texts on its glyph sheet.
+TEST(WorldgenFile, EveryFontHasTheGamesCharacters) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> records = r.List(r.Chunk("FONT"));
+    ASSERT_EQ(records.size(), m.fonts.rows.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(m.fonts.Cell(i, "name"));
+        const size_t q = records[i];
+        EXPECT_EQ(r.Text(q), m.fonts.Cell(i, "name"));
+        worldgen::Picture sheet = r.Item(r.U32(q + 28));
+        EXPECT_GT(sheet.width, 0u);
+        ASSERT_EQ(sheet.texels.size(), size_t{sheet.width} * sheet.height) << "the sheet lies on its page";
+        std::vector<uint32_t> glyphs = r.List(q + 56);
+        ASSERT_EQ(glyphs.size(), worldgen::LetteringCharacters().size());
+        for (size_t g = 0; g < glyphs.size(); ++g) {
+            EXPECT_EQ(r.U16(glyphs[g]), worldgen::LetteringCharacters()[g]);
+            EXPECT_LE(r.U16(glyphs[g] + 2) + r.U16(glyphs[g] + 6), sheet.width);
+            EXPECT_LE(r.U16(glyphs[g] + 4) + r.U16(glyphs[g] + 8), sheet.height);
+        }
+    }
+}
+
 TEST(WorldgenFile, ManifestFaultsAreNamed) {
     struct Case {
         const char* what;
@@ -436,6 +538,8 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
         {"index", [](Manifest& m) { m.rooms.rows[7][0] = "70"; }, "rooms.tsv: row 7 has index \"70\""},
         {"roles", [](Manifest& m) { m.rooms.rows[313][7] = ""; },
          "rooms.tsv: the front end needs one start room, two splash rooms and one title room"},
+        {"sprite size", [](Manifest& m) { m.sprites.rows[4][3] = "16px"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
+        {"sprite frames", [](Manifest& m) { m.sprites.rows[4][2] = "0"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +610,14 @@ TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
     EXPECT_EQ(loop->points[0].y, 0.0f);
     EXPECT_EQ(Background_Find(worldgen::kTileSetName), 0);
     EXPECT_EQ(Background_GetLoadedCount(), 1);
+    // Every sprite with all its frames, every font by name.
+    const Manifest& m = GameManifest();
+    ASSERT_EQ(Sprite_CountExisting(), static_cast<int32_t>(m.sprites.rows.size()));
+    for (int32_t i = 0; i < Sprite_CountExisting(); ++i)
+        EXPECT_EQ(Sprite_GetFrameCount(i), std::stoi(m.sprites.Cell(static_cast<size_t>(i), "frames"))) << i;
+    ASSERT_EQ(Font_CountExisting(), static_cast<int32_t>(m.fonts.rows.size()));
+    for (int32_t i = 0; i < Font_CountExisting(); ++i)
+        EXPECT_EQ(Font_FindByName(m.fonts.Cell(static_cast<size_t>(i), "name").c_str()), i);
     for (const KwlRow& row : Kwl_FunctionRows()) {
         if (row.kind != KwlRowKind::Script) continue;
         int32_t id = -1;

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <map>
 
+#include "Atlas.h"
 #include "Game_Registry.h"
+#include "Lettering.h"
 #include "Manifest.h"
+#include "Sprites.h"
 #include "Terrain.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
@@ -297,6 +300,10 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     WriteTileSets(w);
     if (!WritePaths(m, w, error)) return false;
     if (!WriteRooms(m, ids, w, counts, error)) return false;
+    // Sprites and fonts first, then the pages their pictures were packed onto.
+    Atlas atlas(w);
+    if (!WriteSprites(m, atlas, w, error) || !WriteFonts(m, atlas, w, error)) return false;
+    atlas.Write();
     if (report) *report = counts;
     return true;
 }
