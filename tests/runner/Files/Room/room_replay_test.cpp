@@ -4,11 +4,13 @@
 // paths and by Draw and Draw GUI events, moved by their Step events. The replay runner keeps
 // time on a virtual clock and hashes every presented frame; the run's hash is pinned here, so a
 // change in what any frame shows fails the test (explain a changed hash in its commit). With
-// KILNWORKS_CAPTURE_FRAME the runner also writes that frame as a PNG for a look.
+// KW_KEEP set the test keeps its folder, where the runner can run the game again with
+// KILNWORKS_CAPTURE_FRAME to write a frame as a PNG for a look.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
