@@ -30,8 +30,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
-// Text items and sequences draw through their own units once those land.
-__attribute__((weak)) void Layer_DrawText(const float*, CRoomLayer*, LayerElement*) {}
+// Sequences draw through their own unit once it lands.
 __attribute__((weak)) void Layer_DrawSequence(const float*, CRoomLayer*, LayerElement*) {}
 
 namespace {
