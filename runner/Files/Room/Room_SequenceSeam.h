@@ -1,7 +1,6 @@
 #pragma once
 // What rooms need of the sequences: the room record's sequence list becomes one sequence element
-// per valid index on a new "Sequence" layer. Room_SequenceSeam.cpp answers it until the sequence
-// manager defines it.
+// per valid index on a new "Sequence" layer (defined by the sequence manager).
 #include <cstdint>
 
 class CRoom;
