@@ -2,10 +2,18 @@
 // buffers, the simulation's own rules and the no-world messages.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "runner/Files/Physics/PhysicsFixture.h"
 
@@ -244,6 +252,95 @@ TEST_F(ParticleTest, SettingsReadBackAndEveryBuiltInNamesItselfWithoutAWorld) {
         EXPECT_EQ(CallError(c.name, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
                   prefix + " The current room does not have a physics world representation");
     }
+}
+
+} // namespace
+
+namespace {
+
+// Particles drawn with a sprite, read back from the batch before it would be drawn.
+class ParticleDrawTest : public ParticleTest {
+protected:
+    struct Vertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    TexturePageItem item{};
+    CSprite* sprite = nullptr;
+    int32_t spriteIndex = -1;
+
+    void SetUp() override {
+        ParticleTest::SetUp();
+        std::vector<uint32_t> px(16 * 16, 0xFFFFFFFFu);
+        int32_t page = GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, eSurfaceFormat_RGBA8, 0);
+        item = {0, 0, 16, 16, 2, 3, 8, 8, 16, 16, static_cast<int16_t>(page)};
+        spriteIndex = Sprite_AddEmpty("spr_drop");
+        sprite = Sprite_GetByIndex(spriteIndex);
+        sprite->frames = static_cast<TexturePageItem**>(MemoryManager_Alloc(sizeof(TexturePageItem*), __FILE__, __LINE__, true));
+        sprite->frames[0] = &item;
+        sprite->frameCount = 1;
+        sprite->xOrigin = 4, sprite->yOrigin = 4;
+        GR_Batch_Flush();
+    }
+    void TearDown() override {
+        GR_Batch_Flush();
+        Sprite_FreeTable();
+        MemoryManager_Free(g_Batch.vertexBlock);
+        g_Batch = {};
+        GR_Texture_FreeAll();
+        ParticleTest::TearDown();
+    }
+    // Vertices queued by the call.
+    std::vector<Vertex> Drawn(const std::function<void()>& draw) {
+        GR_Batch_Flush();
+        int32_t before = g_Batch.vertexCount;
+        draw();
+        const auto* v = reinterpret_cast<const Vertex*>(g_Batch.vertexBlock);
+        return std::vector<Vertex>(v + before, v + g_Batch.vertexCount);
+    }
+};
+
+TEST_F(ParticleDrawTest, TypeMaskAndCategoryChooseTheParticles) {
+    Particle(100, 50, 0, 7);
+    Particle(200, 50, kParticleWall, 7);
+    Particle(300, 50, 8, 9);
+    struct Case {
+        double typeMask, category;
+        std::vector<float> lefts;
+    } cases[] = {
+        {0, 0, {98}},               // only particles without flags
+        {kParticleWall, 0, {98, 198}},
+        {8 | kParticleWall, 9, {298}},
+        {0xff, 0, {98, 198, 298}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vertex> v = Drawn([&] { Call("physics_particle_draw", {c.typeMask, c.category, double(spriteIndex), 0}); });
+        ASSERT_EQ(v.size(), c.lefts.size() * 6) << c.typeMask;
+        for (size_t q = 0; q < c.lefts.size(); ++q) EXPECT_FLOAT_EQ(v[q * 6].x, c.lefts[q]) << "x + target x - origin x";
+    }
+    // One quad: top-left, top-right, bottom-right, bottom-right, bottom-left, top-left, in the
+    // particle's colour with its alpha on top.
+    std::vector<Vertex> v = Drawn([&] { Call("physics_particle_draw", {0, 0, double(spriteIndex), 5}); });
+    ASSERT_EQ(v.size(), 6u);
+    const float xs[6] = {98, 106, 106, 106, 98, 98}, ys[6] = {49, 49, 57, 57, 57, 49};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(v[k].x, xs[k]) << k;
+        EXPECT_FLOAT_EQ(v[k].y, ys[k]) << k;
+    }
+    EXPECT_EQ(v[0].colour, 0x7f123456u) << "the batcher's 0xAABBGGRR";
+    EXPECT_FLOAT_EQ(v[2].u, 1.0f);
+
+    // Scaled and coloured by the call.
+    v = Drawn([&] {
+        Call("physics_particle_draw_ext", {0, 0, double(spriteIndex), 0, 2, 3, 0, 0x0000ff, 1});
+    });
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].x, 96);
+    EXPECT_FLOAT_EQ(v[1].x, 112);
+    EXPECT_FLOAT_EQ(v[2].y, 47 + 24);
+    EXPECT_EQ(v[0].colour & 0xffffff, 0x0000ffu);
+    EXPECT_TRUE(Drawn([&] { Call("physics_particle_draw", {0, 0, 99, 0}); }).empty()) << "no such sprite";
 }
 
 } // namespace
