@@ -1,6 +1,7 @@
 // The placeholder world: the data file the generator makes from the manifest and the game's
 // rows, read back field by field and loaded by the runner.
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <cstring>
 #include <functional>
@@ -19,7 +20,9 @@
 #include "Lettering.h"
 #include "Manifest.h"
 #include "Sprites.h"
+#include "Sounds.h"
 #include "Terrain.h"
+#include "VXAL/src/VorbisStream.h"
 #include "WorldGen.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
@@ -114,10 +117,27 @@ Manifest ProbeManifest() {
     return m;
 }
 
-std::vector<uint8_t> Generate(const Manifest& m, const worldgen::CodeRows& code, std::string* error = nullptr) {
+// Encodes each track once per test run with oggenc: the tracks are the same in every file
+// generated here.
+bool CachedEncode(const std::vector<worldgen::Track>& tracks, std::vector<std::vector<uint8_t>>* streams, std::string* error) {
+    static std::map<std::tuple<std::string, double, uint32_t>, std::vector<uint8_t>> cache;
+    std::vector<worldgen::Track> missing;
+    for (const worldgen::Track& t : tracks)
+        if (!cache.count({t.name, t.seconds, t.serial})) missing.push_back(t);
+    std::vector<std::vector<uint8_t>> encoded;
+    if (!worldgen::EncodeWithOggenc(missing, &encoded, error)) return false;
+    for (size_t i = 0; i < missing.size(); ++i)
+        cache[{missing[i].name, missing[i].seconds, missing[i].serial}] = std::move(encoded[i]);
+    streams->clear();
+    for (const worldgen::Track& t : tracks) streams->push_back(cache[{t.name, t.seconds, t.serial}]);
+    return true;
+}
+
+std::vector<uint8_t> Generate(const Manifest& m, const worldgen::CodeRows& code, std::string* error = nullptr,
+                              const worldgen::MusicEncoder& encode = CachedEncode) {
     datafile::Writer w;
     std::string message;
-    bool ok = worldgen::BuildWorld(m, code, w, &message);
+    bool ok = worldgen::BuildWorld(m, code, w, &message, nullptr, encode);
     if (error) *error = message;
     EXPECT_TRUE(ok || error) << message;
     return ok ? w.Build() : std::vector<uint8_t>{};
@@ -210,11 +230,11 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     ASSERT_TRUE(in) << KW_WORLD_FILE;
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     worldgen::CodeRows game{&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()};
-    std::vector<uint8_t> first = Generate(GameManifest(), game), second = Generate(GameManifest(), game);
-    EXPECT_EQ(first, second) << "same manifest, same bytes";
-    EXPECT_EQ(file, first);
+    // The build's run and this one, each encoding the music afresh: same manifest, same bytes.
+    EXPECT_EQ(file, Generate(GameManifest(), game, nullptr, worldgen::EncodeWithOggenc));
     EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH",
-                                                              "ROOM", "SPRT", "FONT", "TPAG", "TXTR"}));
+                                                              "ROOM", "SPRT", "FONT", "TPAG", "TXTR", "SOND", "AGRP", "AUDO"}));
+    testing::Test::RecordProperty("world_file_bytes", std::to_string(file.size()));
 }
 
 TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
@@ -524,6 +544,66 @@ TEST(WorldgenFile, EveryFontHasTheGamesCharacters) {
     }
 }
 
+// Every sound in the default group: effects as short WAVE tones, music as Ogg Vorbis streams of
+// their listed length, each with its own serial, that the runner's decoder opens.
+TEST(WorldgenFile, EverySoundHasItsImage) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> sounds = r.List(r.Chunk("SOND")), images = r.List(r.Chunk("AUDO"));
+    ASSERT_EQ(sounds.size(), m.sounds.rows.size());
+    ASSERT_EQ(images.size(), sounds.size());
+    std::vector<uint32_t> groups = r.List(r.Chunk("AGRP"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(r.Text(groups[0]), "audiogroup_default");
+    size_t music = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const std::string name = m.sounds.Cell(i, "name");
+        SCOPED_TRACE(name);
+        const size_t q = sounds[i];
+        const double seconds = std::stod(m.sounds.Cell(i, "seconds"));
+        const bool isMusic = m.sounds.Cell(i, "kind") == "music";
+        EXPECT_EQ(r.Text(q), name);
+        EXPECT_EQ(r.I32(q + 4), isMusic ? worldgen::kKindCompressed : worldgen::kKindUncompressed);
+        EXPECT_EQ(r.I32(q + 28), 0) << "default group";
+        EXPECT_EQ(r.I32(q + 32), static_cast<int32_t>(i));
+        EXPECT_FLOAT_EQ(r.F32(q + 36), static_cast<float>(seconds));
+        const uint32_t length = r.U32(images[i]);
+        const uint8_t* image = &file[images[i] + 4];
+        const auto frames = static_cast<int64_t>(std::lround(seconds * worldgen::kSoundRate));
+        if (!isMusic) {
+            ASSERT_EQ(std::string(image, image + 4), "RIFF");
+            EXPECT_EQ(length, 44 + 2 * frames);
+            continue;
+        }
+        ++music;
+        ASSERT_EQ(std::string(image, image + 4), "OggS");
+        EXPECT_EQ(r.U32(images[i] + 4 + 14), i + 1) << "the stream's serial";
+        VorbisMemoryStream stream(image, length);
+        stream.Open();
+        ASSERT_EQ(stream.GetState(), CompressedAudioStream::kDecoding) << stream.GetError();
+        EXPECT_EQ(stream.GetInfo().rate, worldgen::kSoundRate);
+        EXPECT_EQ(stream.GetInfo().channels, 1);
+        EXPECT_EQ(stream.GetTotal(), frames);
+        stream.Close();
+    }
+    EXPECT_EQ(music, 46u);
+
+    // A track that does not encode stops the file, named.
+    std::string error;
+    worldgen::MusicEncoder failing = [](const std::vector<worldgen::Track>& tracks, std::vector<std::vector<uint8_t>>*,
+                                        std::string* e) {
+        *e = "oggenc: failed on " + tracks.at(1).name;
+        return false;
+    };
+    EXPECT_TRUE(Generate(m, ProbeCode(), &error, failing).empty());
+    EXPECT_EQ(error, "oggenc: failed on amb_kessiv");
+    worldgen::MusicEncoder lacking = [](const std::vector<worldgen::Track>&, std::vector<std::vector<uint8_t>>*,
+                                        std::string*) { return true; };
+    EXPECT_TRUE(Generate(m, ProbeCode(), &error, lacking).empty());
+    EXPECT_EQ(error, "the music encoder left tracks out");
+}
+
 TEST(WorldgenFile, ManifestFaultsAreNamed) {
     struct Case {
         const char* what;
@@ -540,6 +620,8 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
          "rooms.tsv: the front end needs one start room, two splash rooms and one title room"},
         {"sprite size", [](Manifest& m) { m.sprites.rows[4][3] = "16px"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
         {"sprite frames", [](Manifest& m) { m.sprites.rows[4][2] = "0"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
+        {"sound kind", [](Manifest& m) { m.sounds.rows[3][2] = "song"; }, "sounds.tsv: the kind or length of bgm_night does not read"},
+        {"sound length", [](Manifest& m) { m.sounds.rows[0][3] = ""; }, "sounds.tsv: the kind or length of sound_0 does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
