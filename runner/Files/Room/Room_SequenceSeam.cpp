@@ -1,7 +1,6 @@
-// Stand-ins, weak so that the sequence manager replaces them by defining the real ones.
+// Stand-ins, weak so that sequence playback replaces them by defining the real ones.
 #include "Files/Room/Room_SequenceSeam.h"
 
-__attribute__((weak)) void SequenceManager_CreateRoomElements(CRoom*, uint32_t) {}
 __attribute__((weak)) bool Sequence_SpriteFramesTime(const CSequence*, float, float*, float*) { return false; }
 __attribute__((weak)) SequencePlayback* SequenceManager_GetPlayback(int32_t) { return nullptr; }
 __attribute__((weak)) VXObjectBase* SequenceManager_GetInstanceObject(int32_t) { return nullptr; }

@@ -1,8 +1,8 @@
 #pragma once
-// What rooms and the layer built-ins need of sequences. Room_SequenceSeam.cpp answers each until
-// the sequence manager defines it: no room makes sequence elements, and no sprite takes its
-// frames from a sequence; no sequence instance exists, so the built-ins that act on a sequence
-// element's instance answer their misses.
+// What rooms and the layer built-ins need of sequences. The sequence manager makes the room
+// elements; Room_SequenceSeam.cpp answers the rest until sequence playback defines them: no
+// sprite takes its frames from a sequence, and no sequence instance exists, so the built-ins
+// that act on a sequence element's instance answer their misses.
 #include <cstdint>
 
 class CRoom;
