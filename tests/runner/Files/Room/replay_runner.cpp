@@ -81,7 +81,37 @@ void FramedDraw(CInstance* self, CInstance*) {
 
 int32_t g_Steps = 0;
 
-void ControllerStep(CInstance*, CInstance*) {
+double CallNumber(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
+    if (ref.index < 0) Function_Find(ref.name, &ref.index);
+    RValue result = {};
+    CallBuiltin(ref, self, self, &result, args);
+    double value = RValue_ToReal(&result);
+    RValue_Release(&result);
+    return value;
+}
+
+// var star = layer_sprite_get_id("Assets", "star");
+// layer_sprite_angle(star, 30 + 4 * steps); layer_sprite_x(star, 90 + steps mod 40);
+// layer_background_blend(layer_background_get_id("Fill"), make_colour_rgb(32 + steps mod 64, 48, 64))
+void ChangeElements(CInstance* self) {
+    static BuiltinReference spriteId{"layer_sprite_get_id", -1}, angle{"layer_sprite_angle", -1},
+        x{"layer_sprite_x", -1}, backgroundId{"layer_background_get_id", -1}, blend{"layer_background_blend", -1};
+    RValue assets = {}, starName = {}, fill = {};
+    RValue_InitString(&assets, "Assets");
+    RValue_InitString(&starName, "star");
+    RValue_InitString(&fill, "Fill");
+    RValue star = Number(CallNumber(spriteId, self, {&assets, &starName}));
+    RValue turn = Number(30 + 4 * g_Steps), along = Number(90 + g_Steps % 40);
+    CallNamed(angle, self, {&star, &turn});
+    CallNamed(x, self, {&star, &along});
+    RValue background = Number(CallNumber(backgroundId, self, {&fill}));
+    RValue colour = Number((32 + g_Steps % 64) | 48 << 8 | 64 << 16);
+    CallNamed(blend, self, {&background, &colour});
+    for (RValue* text : {&assets, &starName, &fill}) RValue_Release(text);
+}
+
+void ControllerStep(CInstance* self, CInstance*) {
+    ChangeElements(self);
     if (++g_Steps == kFrames) Command_GameEnd();
 }
 

@@ -1,7 +1,8 @@
 // A whole run of a small game on the no-window form: a view following a walker over a scrolling
 // tiled background and a colour fill, an animated tilemap with mirrored, flipped and rotated
-// cells, sprite and tile elements, instances drawn by the plain and the transformed sprite
-// paths and by Draw and Draw GUI events, moved by their Step events. The replay runner keeps
+// cells, sprite and tile elements (the sprite element and the fill changed by script every step),
+// instances drawn by the plain and the transformed sprite paths and by Draw and Draw GUI events,
+// moved by their Step events. The replay runner keeps
 // time on a virtual clock and hashes every presented frame; the run's hash is pinned here, so a
 // change in what any frame shows fails the test (explain a changed hash in its commit). With
 // KW_KEEP set the test keeps its folder, where the runner can run the game again with
@@ -221,7 +222,7 @@ void WriteRoom(datafile::Writer& w) {
 }
 
 // The hash of all 120 frames. The run is the same in the sanitizer and the optimised builds.
-constexpr const char* kExpected = "replay: 120 frames, hash 2f47fae6a99b8099\n";
+constexpr const char* kExpected = "replay: 120 frames, hash 199b9904884b07eb\n";
 
 TEST(RoomReplay, EveryFrameOfTheRunIsTheSame) {
     const fs::path dir = testsupport::ScratchFolder("runner_replay_");
