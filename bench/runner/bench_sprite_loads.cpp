@@ -1,9 +1,9 @@
-// Sprites loaded at run time: sprite_add_ext of 100 PNG strips, the main thread's share (the
-// calls and the load manager's steps until every sprite is built) against decoding the same
-// strips; and the GIF and JPEG decoders on a 2048 x 2048 image.
+// Sprites loaded at run time: sprite_add_ext of 100 PNG strips, the main thread's share (CPU
+// time of the calls and of the load manager's steps until every sprite is built) against
+// decoding the same strips; and the GIF and JPEG decoders on a 2048 x 2048 image.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +38,12 @@ std::vector<uint32_t> Noise(int w, int h, uint32_t seed) {
     return px;
 }
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU seconds: the machine may be shared, so wall time would count other work.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void AddExtOfStrips(benchmark::State& state) {
     MarkMainThread();
@@ -70,13 +75,13 @@ void AddExtOfStrips(benchmark::State& state) {
     g_TextureLoadManager = &manager;
     double mainSeconds = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         for (int i = 0; i < kStrips; ++i) Sprite_AddExt(("strip" + std::to_string(i) + ".png").c_str(), 4, 0, 0, false);
-        mainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        mainSeconds += ThreadSeconds() - start;
         while (manager.imageHead) {
-            start = Clock::now();
+            start = ThreadSeconds();
             manager.Update();
-            mainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            mainSeconds += ThreadSeconds() - start;
             std::this_thread::yield();
         }
         state.PauseTiming();
@@ -85,13 +90,13 @@ void AddExtOfStrips(benchmark::State& state) {
         state.ResumeTiming();
     }
     // The decode of the same strips, for comparison.
-    auto start = Clock::now();
+    double start = ThreadSeconds();
     for (const auto& strip : strips) {
         int32_t w = 0, h = 0;
         benchmark::DoNotOptimize(DecodePNG(strip.data(), uint32_t(strip.size()), &w, &h, false));
         FreePNGReader();
     }
-    double decodeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double decodeSeconds = ThreadSeconds() - start;
     double perSprite = mainSeconds / double(state.iterations()) / kStrips;
     state.counters["main_us_per_sprite"] = perSprite * 1e6;
     state.counters["decode_us_per_sprite"] = decodeSeconds / kStrips * 1e6;
