@@ -682,11 +682,8 @@ void ImageLoadRequest_Init(ImageLoadRequest* request, const char* fileName, int3
 void ImageLoadRequest_Destroy(ImageLoadRequest* request) {
     MemoryManager_Free(request->fileName);
     request->fileName = nullptr;
-    if (!request->handedOver) {
-        MemoryManager_Free(request->data.exchange(nullptr));
-        if (request->frames)
-            for (int32_t i = 0; i < request->frameCount; ++i) MemoryManager_Free(request->frames[i]);
-    }
+    if (!request->handedOver) MemoryManager_Free(request->data.exchange(nullptr));
+    MemoryManager_Free(request->pixels.exchange(nullptr));
     MemoryManager_Free(request->frames);
     request->frames = nullptr;
     for (int32_t i = 0; i < request->pageCount; ++i) {
