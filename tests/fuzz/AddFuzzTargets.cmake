@@ -81,3 +81,5 @@ kw_fuzz_target(fuzz_secure_map)
 kw_fuzz_target(fuzz_unzip)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)
+# The ACRV and SEQN chunks, ACRV first.
+kw_fuzz_target(fuzz_sequence_chunks)

@@ -289,3 +289,51 @@ void SequenceTrack_AttachTrack(CSequenceBaseTrack* parent, CSequenceBaseTrack* t
 }
 
 void CSequence::UnlinkTrack(CSequenceBaseTrack* track) { UnlinkFromList(this, firstTrack, lastTrack, track); }
+
+namespace {
+
+bool Covers(const CKeyFrameStoreBase* store, int32_t i, float x) {
+    const CKeyframeBase* k = store->keyframes[i];
+    if (x < k->frame) return false;
+    if (!k->stretch) return x < k->frame + k->length;
+    if (i + 1 < store->count) return x < store->keyframes[i + 1]->frame;
+    return x < k->frame + 3.4028235e38f;
+}
+
+int32_t FirstImageIndex(const CKeyframeBase* keyframe, bool* found) {
+    auto* key = dynamic_cast<CSpriteFramesTrackKey*>(keyframe->GetFirstChannelKey());
+    *found = key != nullptr;
+    return key ? key->imageIndex : 0;
+}
+
+} // namespace
+
+float CSequenceSpriteFramesTrack::GetFrameAtTime(float x) const {
+    const CKeyFrameStoreBase* store = keyframeStore;
+    const int32_t n = store ? store->count : 0;
+    if (n == 0) return -1;
+    int32_t lo = 0, hi = n, mid = n / 2;
+    bool covered = false;
+    while (mid != lo) {
+        if (Covers(store, mid, x)) {
+            covered = true;
+            break;
+        }
+        if (store->keyframes[mid]->frame <= x) lo = mid;
+        else hi = mid;
+        mid = (lo + hi) / 2;
+    }
+    if (!covered && !Covers(store, mid, x)) return -1;
+    const CKeyframeBase* k = store->keyframes[mid];
+    const CKeyframeBase* next = mid + 1 < n ? store->keyframes[mid + 1] : nullptr;
+    bool hasA = false, hasB = false;
+    const int32_t a = FirstImageIndex(k, &hasA);
+    const int32_t b = next ? FirstImageIndex(next, &hasB) : 0;
+    if (hasA && hasB)
+        return static_cast<float>(a) + (x - k->frame) / (next->frame - k->frame) * static_cast<float>(b - a);
+    if (hasA) {
+        const float end = k->length != 0 ? k->frame + k->length : k->frame + 1;
+        return static_cast<float>(a) + (x - k->frame) / (end - k->frame);
+    }
+    return hasB ? static_cast<float>(b) : -1.0f;
+}

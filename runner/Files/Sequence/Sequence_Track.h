@@ -157,11 +157,18 @@ KW_KEYED_TRACK(CSequenceGraphicTrack, CGraphicTrackKey, TRACK_GRAPHIC)
 KW_KEYED_TRACK(CSequenceBoolTrack, CBoolTrackKey, TRACK_BOOL)
 KW_KEYED_TRACK(CSequenceStringTrack, CStringTrackKey, TRACK_STRING)
 KW_KEYED_TRACK(CSequenceSequenceTrack, CSequenceTrackKey, TRACK_SEQUENCE)
-KW_KEYED_TRACK(CSequenceSpriteFramesTrack, CSpriteFramesTrackKey, TRACK_SPRITEFRAMES)
 KW_KEYED_TRACK(CSequenceInstanceTrack, CInstanceTrackKey, TRACK_INSTANCE)
 KW_KEYED_TRACK(CSequenceTextTrack, CTextTrackKey, TRACK_TEXT)
 KW_KEYED_TRACK(CSequenceParticleTrack, CParticleTrackKey, TRACK_PARTICLE)
 #undef KW_KEYED_TRACK
+
+class CSequenceSpriteFramesTrack : public TSequenceKeyedTrack<CSpriteFramesTrackKey> {
+public:
+    CSequenceSpriteFramesTrack() : TSequenceKeyedTrack<CSpriteFramesTrackKey>(TRACK_SPRITEFRAMES) { SetupProperties(); }
+    // The image index at a time, moving toward the next key's index across a keyframe; -1 when
+    // no keyframe covers the time.
+    float GetFrameAtTime(float time) const;
+};
 
 class CSequenceAudioTrack : public TSequenceKeyedTrack<CAudioTrackKey> {
 public:
