@@ -28,31 +28,23 @@
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/JobManager.h"
+#include "ZipMaker.h"
 #include "common/TestFiles.h"
 #include "runner/Files/IO/GameFolderFixture.h"
 #include "runner/Files/Run/RunFixture.h"
 #include "runner/Files/Support/DsFixture.h"
+#include "runner/Files/Support/DsMapRead.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::pair<std::string, std::string>>;  // name, bytes ("/" ending: a folder)
+using ziptest::Entries;
 
 struct UnzipEvent {
     double id, status;
 };
 std::vector<UnzipEvent> g_Events;
 std::string g_Log;
-
-double MapNumber(int32_t map, const char* key) {
-    CDS_Map* m = GetDsMap(map);
-    RValue k;
-    k.flags = 0;
-    RValue_InitString(&k, key);
-    MapEntry* e = m ? m->Find(&k) : nullptr;
-    RValue_Release(&k);
-    return e ? e->value.real : -999;
-}
 
 class ZipAsyncTest : public gamefolder::GameFolderTest<RunTest> {
 protected:
@@ -70,7 +62,7 @@ protected:
         ConsoleRouting_SetOverlaySink([](const char* text) { g_Log += text; });
         StartWithObject("obj_unzip", {{7, 72, [](CInstance*, CInstance*) {
                                            g_Events.push_back(
-                                               {MapNumber(CurrentAsyncMap, "id"), MapNumber(CurrentAsyncMap, "status")});
+                                               {DsMapNumber(CurrentAsyncMap, "id"), DsMapNumber(CurrentAsyncMap, "status")});
                                        }}});
     }
     void TearDown() override {
@@ -82,23 +74,7 @@ protected:
         GameFolderTest::TearDown();
     }
 
-    void MakeArchive(const std::string& name, const Entries& entries) {
-        fs::create_directories(save);
-        int error = 0;
-        zip_t* z = zip_open((save / name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(z, nullptr);
-        for (const auto& [entry, bytes] : entries) {
-            if (!entry.empty() && entry.back() == '/') {
-                zip_dir_add(z, entry.c_str(), ZIP_FL_ENC_UTF_8);
-                continue;
-            }
-            void* copy = std::malloc(bytes.size() + 1);
-            std::memcpy(copy, bytes.data(), bytes.size());
-            zip_source_t* source = zip_source_buffer(z, copy, bytes.size(), 1);
-            ASSERT_GE(zip_file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0) << entry;
-        }
-        ASSERT_EQ(zip_close(z), 0);
-    }
+    void MakeArchive(const std::string& name, const Entries& entries) { ziptest::MakeArchive(save / name, entries); }
     // A built-in called with values as they are.
     void CallValues(const char* name, Value& out, std::vector<RValue*> args) {
         int32_t id = -1;
