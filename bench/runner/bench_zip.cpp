@@ -1,6 +1,7 @@
 // Zip extraction: an archive of 1,000 files of 50 KB each (about 50 MB, stored so that the
 // figure is the extraction's own work and the disk's), extracted from a file and from memory
-// into a scratch folder that is emptied between runs.
+// into a scratch folder that is emptied between runs, and asynchronously (loaded, extracted on
+// the job manager's workers, written by asynchronous saves) into a save area in that folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zip.h>
@@ -13,9 +14,17 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Runner/Runner_Zip.h"
+#include "Platform/JobManager.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Kilnworks.h"
+#include "Win32/Win32_Paths.h"
 
 namespace {
 
@@ -75,6 +84,49 @@ void BM_UnzipMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 1000 * 50 * 1024);
 }
 BENCHMARK(BM_UnzipMemory)->Unit(benchmark::kMillisecond);
+
+// The asynchronous form with the runner's own pieces: a job manager of the machine's size and
+// the asynchronous step run far more often than frames would. An unzip has ended when no
+// request is left and its buffers are gone.
+void BM_UnzipAsync(benchmark::State& state) {
+    static JobManager jobs;
+    // The archive and the folder in the save area, where the asynchronous files may be.
+    const fs::path save = Folder() / "data" / "Bench";
+    static const bool ready = [&] {
+        fs::create_directories(save);
+        fs::copy_file(Archive(), save / "files.zip", fs::copy_options::overwrite_existing);
+        jobs.Init();
+        g_JobManager = &jobs;
+        const fs::path game = Folder() / "game" / "data.win";
+        fs::create_directories(game.parent_path());
+        std::ofstream(game) << "x";
+        Runner_SetGameFileName(game.c_str());
+        setenv("XDG_DATA_HOME", (Folder() / "data").c_str(), 1);
+        Paths_ResetSavePrePend();
+        Paths_SetGameHeader("Bench", 0);
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    const std::string archive = (save / "files.zip").string();
+    const fs::path out = save / "out";
+    for (auto _ : state) {
+        if (Zip_UnzipAsync(archive.c_str(), out.c_str()) < 0) {
+            state.SkipWithError("refused");
+            break;
+        }
+        // Steps a tenth of a millisecond apart leave the workers the processor.
+        do {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            AsyncRequests_Step();
+        } while (AsyncRequest_Count() > 0 || Buffer_CountLive(nullptr, nullptr) > 0);
+        state.PauseTiming();
+        if (!fs::exists(out / "dir9" / "file999.bin")) state.SkipWithError("not extracted");
+        fs::remove_all(out);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * 1000 * 50 * 1024);
+}
+BENCHMARK(BM_UnzipAsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

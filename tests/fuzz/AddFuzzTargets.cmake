@@ -79,6 +79,8 @@ kw_fuzz_target(fuzz_wallpaper_host)
 kw_fuzz_target(fuzz_secure_map)
 # Zip archives extracted from memory.
 kw_fuzz_target(fuzz_unzip)
+# Video files opened, read and sought through the video source.
+kw_fuzz_target(fuzz_video)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)
 # The ACRV and SEQN chunks, ACRV first.

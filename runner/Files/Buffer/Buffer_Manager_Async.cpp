@@ -224,6 +224,9 @@ int32_t StartBufferAsyncRequest(bool isSave, BufferAsyncEntry* entries, const ch
             return -1;
         }
     }
+    // The record is on the list from its construction: the step, which holds the lock, must
+    // not see it before it is whole (a worker may queue a request).
+    HttpMutexLock lock;
     auto* r = new ASYNC_SAVE_LOAD_REQ_CONTEXT(completion);
     r->m_pEntries = entries;
     r->m_pGroupName = String_Duplicate(groupName);

@@ -18,6 +18,7 @@
 #include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Math_Strings.h"
+#include "Files/Function/Function_Zip.h"
 #include "Files/IO/LoadSaveFOpen.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -384,10 +385,6 @@ KW_BUILTIN(F_file_bin_write_byte) {
     slot->file->Write(&byte, 1, 1);
 }
 
-// Built-ins of the group whose own units are not written yet: registered at their places so that
-// the numbering stays, doing nothing until their units take these rows over.
-void FileStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
 // zip_unzip(archive, folder) and zip_unzip_async: the archive from the save area when it is
 // there, else from the bundle; the folder in the save area.
 template <int32_t (*Unzip)(const char*, const char*)>
@@ -484,9 +481,9 @@ const Row kRows[] = {
     // Zip archives and CSV.
     {"zip_unzip", UnzipBuiltin<Zip_Unzip>, 2},
     {"zip_unzip_async", UnzipBuiltin<Zip_UnzipAsync>, 2},
-    {"zip_create", FileStandIn, -1},
-    {"zip_add_file", FileStandIn, 3},
-    {"zip_save", FileStandIn, 2},
+    {"zip_create", F_zip_create, -1},
+    {"zip_add_file", F_zip_add_file, 3},
+    {"zip_save", F_zip_save, 2},
     {"load_csv", F_load_csv, 1},
 };
 

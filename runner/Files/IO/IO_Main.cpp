@@ -188,6 +188,7 @@ void IO_Shutdown() {
     }
     Gamepad_Shutdown();
     InputRaw_Close();
+    InputRecorder_Reset();
     IO_FreeVirtualKeys();
 }
 

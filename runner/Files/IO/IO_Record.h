@@ -24,13 +24,20 @@ void InputRaw_ReadFrame();
 void InputRaw_Encode(uint8_t out[kRawInputFrameBytes]);
 void InputRaw_Decode(const uint8_t in[kRawInputFrameBytes]);
 
-// The debug recorder: stand-in until its buffer and compressed file land with the saved games;
-// it is never recording or playing, so the step's calls and the built-ins' workers do nothing.
+// The debug recorder (debug_input_record, _save, _playback): each recorded step's mouse devices
+// (flags bit 0 one, bit 1 ten) and keyboard (bit 2) as buffer values after a header holding the
+// script random generator's state, saved zlib-compressed in the save area; playback restores
+// the generator and replays the steps, then raises the system event
+// "debug_input_playback_stopped". Refusals are console lines only. Main thread.
 void InputRecording_Start(int32_t flags);
 void InputRecording_Save(const char* fileName);
+// From the bundle, else the save area.
 void InputPlayback_Load(const char* fileName);
 void InputPlayback_Start();
 bool InputRecorder_Recording();
 bool InputRecorder_Playing();
+// Called by the step, recording winning over playing.
 void InputRecorder_RecordFrame();
 void InputRecorder_PlayFrame();
+// Back to idle with no buffers (game end, tests).
+void InputRecorder_Reset();

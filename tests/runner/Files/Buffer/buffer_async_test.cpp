@@ -18,6 +18,7 @@
 #include "common/TestFiles.h"
 #include "runner/Files/IO/GameFolderFixture.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "runner/Files/Support/DsMapRead.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ struct SaveLoadEvent {
 };
 std::vector<SaveLoadEvent> g_Events;
 std::string g_Log;
-
-double MapNumber(int32_t map, const char* key) {
-    CDS_Map* m = GetDsMap(map);
-    RValue k;
-    k.flags = 0;
-    RValue_InitString(&k, key);
-    MapEntry* e = m ? m->Find(&k) : nullptr;
-    RValue_Release(&k);
-    return e ? e->value.real : -999;
-}
 
 RValue Real(double d) {
     RValue v;
@@ -60,9 +51,9 @@ class BufferAsyncTest : public gamefolder::GameFolderTest<RunTest> {
         g_Log.clear();
         ConsoleRouting_SetOverlaySink([](const char* text) { g_Log += text; });
         StartWithObject("obj_files", {{7, 72, [](CInstance*, CInstance*) {
-                                           g_Events.push_back({MapNumber(CurrentAsyncMap, "id"),
-                                                               MapNumber(CurrentAsyncMap, "status"),
-                                                               MapNumber(CurrentAsyncMap, "error")});
+                                           g_Events.push_back({DsMapNumber(CurrentAsyncMap, "id"),
+                                                               DsMapNumber(CurrentAsyncMap, "status"),
+                                                               DsMapNumber(CurrentAsyncMap, "error")});
                                        }}});
     }
     void TearDown() override {

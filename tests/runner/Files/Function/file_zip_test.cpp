@@ -13,33 +13,18 @@
 #include <vector>
 
 #include "Files/Runner/Runner_Zip.h"
+#include "ZipMaker.h"
 #include "runner/Files/Function/FileFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::pair<std::string, std::string>>; // name, bytes ("/" ending: a folder)
+using ziptest::Entries;
 
 class ZipTest : public filetest::FileTest {
 protected:
     // An archive of the entries in the save area.
-    void MakeArchive(const std::string& name, const Entries& entries) {
-        fs::create_directories(save);
-        int error = 0;
-        zip_t* z = zip_open((save / name).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(z, nullptr);
-        for (const auto& [entry, bytes] : entries) {
-            if (!entry.empty() && entry.back() == '/') {
-                zip_dir_add(z, entry.c_str(), ZIP_FL_ENC_UTF_8);
-                continue;
-            }
-            void* copy = std::malloc(bytes.size() + 1);
-            std::memcpy(copy, bytes.data(), bytes.size());
-            zip_source_t* source = zip_source_buffer(z, copy, bytes.size(), 1);
-            ASSERT_GE(zip_file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0) << entry;
-        }
-        ASSERT_EQ(zip_close(z), 0);
-    }
+    void MakeArchive(const std::string& name, const Entries& entries) { ziptest::MakeArchive(save / name, entries); }
     double Unzip(const char* archive, const char* folder) {
         Str a(archive), f(folder);
         return Num("zip_unzip", {&a.v, &f.v});

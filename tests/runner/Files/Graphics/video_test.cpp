@@ -3,6 +3,8 @@
 // sound streamed into an audio play queue with its volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "VXAL/VxalTestSupport.h"
+#include "VXAL/src/AudioMixer.h"
+#include "VXAL/src/VXAL_Clock.h"
+#include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
+#include "VXAL/src/VXOpenAL/DeviceChange.h"
 #include "host/gpu/Device.h"
 #include "runner/Files/Sound/AudioFixture.h"
 
@@ -237,6 +244,60 @@ TEST_F(VideoTest, TheSoundPlaysThroughAQueueAtTheChosenVolume) {
     Video_Close();
     Step(0);
     EXPECT_EQ(Video_GetVolume(), 1.0) << "the queue went with the video";
+}
+
+// The clip's tone through the engine into a null device the test renders period by period on a
+// virtual clock: heard at full gain, then at the gain video_set_volume chose.
+TEST_F(VideoTest, TheToneReachesTheMixedOutputAtTheChosenGain) {
+    constexpr uint32_t kPeriod = 480;
+    vxal_test::VirtualClock::Install(1000000000);
+    Audio_Init();
+    ALdeviceContext* context = GetCurrentALContext();
+    ASSERT_NE(context, nullptr);
+    ALCdevice_Close(context->GetDevice());
+    auto* device = new ALCdevice_null;
+    device->format = AL_FORMAT_STEREO_FLOAT32;
+    device->frequency = 48000;
+    device->updateSize = kPeriod;
+    ALCdevice_InitSpeakerLayout(device);
+    context->SetDevice(device);
+    // What the started device's thread did to the clocks is forgotten.
+    vxal_test::VirtualClock::now = 1000000000;
+    MixClock_SetLastMixTime(0);
+
+    // The peak of the next periods' output, the clock moving on by one period before each.
+    auto renderPeak = [&](int periods) {
+        float peak = 0;
+        for (int p = 0; p < periods; ++p) {
+            vxal_test::VirtualClock::now += int64_t{kPeriod} * 1000000000 / 48000;
+            std::vector<float> out(size_t{kPeriod} * 2, 0.0f);
+            device->RenderPeriod(out.data());
+            for (float v : out) peak = std::max(peak, std::fabs(v));
+        }
+        return peak;
+    };
+
+    Video_Open(Clip({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, 48000).c_str());
+    EXPECT_EQ(renderPeak(4), 0.0f) << "silence before the first samples";
+    for (int frame = 0; frame < 2; ++frame) {  // about 200 ms of sound queued
+        Draw();
+        Step(100000);
+        Audio_Tick();
+        Audio_SubTick();
+    }
+    // The tone's half of full scale, placed at the centre of the two speakers.
+    const float loud = renderPeak(4);
+    EXPECT_NEAR(loud, 0.5f * std::sqrt(0.5f), 0.01f);
+
+    Video_SetVolume(0.25);
+    Step(1);
+    Audio_Tick();
+    Audio_SubTick();
+    renderPeak(2);  // the gain change settles
+    EXPECT_NEAR(renderPeak(4), loud * 0.25f, 0.005f);
+    Video_Shutdown();
+    testsupport::Captured([] { Audio_Quit(); });
+    vxal_test::InstallDefaults();
 }
 
 // video_draw on the CPU device: the surface and its buffer follow the frame size.

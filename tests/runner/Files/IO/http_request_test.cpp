@@ -14,6 +14,7 @@
 #include "host/http/Http.h"
 #include "runner/Files/IO/HttpServerFixture.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "runner/Files/Support/DsMapRead.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ struct Progress {
 };
 std::vector<Progress> g_Progress;
 
-double MapNumber(int32_t map, const char* key) {
-    CDS_Map* m = GetDsMap(map);
-    RValue k;
-    k.flags = 0;
-    RValue_InitString(&k, key);
-    MapEntry* e = m ? m->Find(&k) : nullptr;
-    RValue_Release(&k);
-    return e ? e->value.real : -999;
-}
-
 class HttpRequestTest : public RunTest {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(server.Start()); }
@@ -76,9 +67,9 @@ class HttpRequestTest : public RunTest {
         g_Progress.clear();
         StartWithObject("obj_http",
                         {{7, 62, [](CInstance*, CInstance*) {
-                              g_Progress.push_back({MapNumber(CurrentAsyncMap, "id"),
-                                                    MapNumber(CurrentAsyncMap, "contentLength"),
-                                                    MapNumber(CurrentAsyncMap, "sizeDownloaded")});
+                              g_Progress.push_back({DsMapNumber(CurrentAsyncMap, "id"),
+                                                    DsMapNumber(CurrentAsyncMap, "contentLength"),
+                                                    DsMapNumber(CurrentAsyncMap, "sizeDownloaded")});
                           }}});
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 // Raw input recording and playback: a run driven by window messages is recorded with -record
-// and played back with -playback in a fresh run.
+// and played back with -playback in a fresh run. The debug recorder: steps recorded into a
+// compressed save-area file with the random generator's state, played back over new input.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/IO/LoadSaveFOpen_Async.h"
 #include "InputWindowFixture.h"
+#include "runner/Files/IO/GameFolderFixture.h"
 
 namespace {
 
@@ -153,6 +159,138 @@ TEST_F(InputRecordTest, ACutOffLastFrameEndsPlaybackAndAFullStringEndsInItsSlots
     EXPECT_EQ(IO_KeyboardLastChar(), 0) << "half a frame is not played";
     EXPECT_TRUE(IO_KeyDown(kKeyA)) << "held keys stay as the last frame left them";
     EXPECT_TRUE(InputRaw_Playing());
+}
+
+// The debug recorder over a save area of its own.
+class DebugRecorderTest : public gamefolder::GameFolderTest<InputRecordTest> {
+protected:
+    void TearDown() override {
+        InputRecorder_Reset();
+        AsyncRequests_Forget();
+        FreeAllBuffers();
+        GameFolderTest::TearDown();
+    }
+    // Keys and mouse buttons of device 0 as the step left them, and the keyboard string.
+    static std::string Keys() {
+        std::ostringstream s;
+        for (uint32_t k : {kKeyA, uint32_t('Z'), uint32_t(0x08)})
+            s << IO_KeyDown(int32_t(k)) << IO_KeyPressed(int32_t(k)) << IO_KeyReleased(int32_t(k)) << ' ';
+        for (int b = 1; b <= 3; ++b)
+            s << int(IO_MouseButtonDown(b, 0)) << int(IO_MouseButtonPressed(b, 0)) << int(IO_MouseButtonReleased(b, 0)) << ' ';
+        s << g_FrameInput.deviceX[0] << ',' << g_FrameInput.deviceY[0] << " key \"" << IO_KeyboardString() << '"';
+        return s.str();
+    }
+    std::vector<std::string> RunKeys(const std::vector<std::function<void()>>& steps) {
+        std::vector<std::string> seen;
+        for (const auto& before : steps) {
+            before();
+            IO_StartStep();
+            seen.push_back(Keys());
+        }
+        return seen;
+    }
+};
+
+TEST_F(DebugRecorderTest, PlaybackRepeatsTheStepsAndTheRandomNumbers) {
+    StartRun(false, false);
+    Random_SetSeed(4242);
+    testsupport::Captured([] { InputRecording_Start(5); });  // one mouse device and the keyboard
+    ASSERT_TRUE(InputRecorder_Recording());
+    std::vector<uint32_t> draws;
+    for (int i = 0; i < 4; ++i) draws.push_back(Random_Next32());
+    const std::vector<std::function<void()>> script = {
+        [] {},  // the first latch starts from nothing
+        [] {
+            KeyDown(kKeyA);
+            Char('a');
+            Char('b');
+            Char('c');
+        },
+        [] {
+            KeyUp(kKeyA);
+            LeftButton(true, 41, 51);
+        },
+        [] {
+            Char(8);
+            LeftButton(false, 42, 52);
+        },
+        [] {},
+    };
+    std::vector<std::string> recorded = RunKeys(script);
+    EXPECT_NE(recorded[3].find("\"ab\""), std::string::npos) << recorded[3];
+    testsupport::Captured([] { InputRecording_Save("rec/input.bin"); });
+    EXPECT_FALSE(InputRecorder_Recording());
+    ASSERT_TRUE(std::filesystem::exists(save / "rec/input.bin"));
+
+    // A fresh run: other keys held, other numbers drawn, until playback takes over.
+    StartRun(false, false);
+    Random_SetSeed(1);
+    std::string loaded = testsupport::Captured([] { InputPlayback_Load("rec/input.bin"); });
+    EXPECT_EQ(loaded, "Found input playback of 5 frames \n");
+    for (uint32_t d : draws) EXPECT_EQ(Random_Next32(), d) << "the generator comes back as it was";
+    InputPlayback_Start();
+    ASSERT_TRUE(InputRecorder_Playing());
+    std::vector<std::function<void()>> noise(script.size(), [] {
+        KeyDown('Z');
+        LeftButton(true, 1, 1);
+    });
+    std::vector<std::string> played = RunKeys(noise);
+    for (size_t i = 0; i < script.size(); ++i) {
+        // Characters arrive one step later, through the pending string.
+        auto keysOnly = [](const std::string& s) { return s.substr(0, s.find(" key ")); };
+        EXPECT_EQ(keysOnly(played[i]), keysOnly(recorded[i])) << i;
+    }
+    EXPECT_EQ(std::string(IO_KeyboardString()), "ab");
+
+    std::string end = testsupport::Captured([] { IO_StartStep(); });
+    EXPECT_NE(end.find("Ending playback as we have reached the end of the buffer"), std::string::npos) << end;
+    EXPECT_FALSE(InputRecorder_Playing());
+    EXPECT_EQ(AsyncRequest_Count(), 1) << "the system event debug_input_playback_stopped";
+}
+
+TEST_F(DebugRecorderTest, RefusalsAndDamagedFilesAreLinesOnly) {
+    StartRun(false, false);
+    std::string out = testsupport::Captured([] {
+        InputRecorder_RecordFrame();
+        InputRecording_Save("none.bin");
+        InputPlayback_Load("missing.bin");
+        InputPlayback_Start();
+        InputRecorder_PlayFrame();
+    });
+    EXPECT_EQ(out,
+              "Not recording, can't record frame\n"
+              "Unable to find RecordBuffer, can't save recording\n"
+              "Unable to load file unable to playback input missing.bin\n"
+              "Unable to find PlayBuffer, can't playback frame\n");
+    InputRecorder_Reset();
+
+    out = testsupport::Captured([] {
+        InputRecording_Start(4);
+        InputRecording_Start(4);
+        InputPlayback_Start();
+    });
+    EXPECT_EQ(out, "Input already recording, can't record\nInput already recording, can't playback\n");
+    InputRecorder_Reset();
+
+    // Another version, then bytes that are no compressed block at all.
+    const int32_t id = CreateBuffer(64, eBuffer_Grow, 1);
+    IBuffer* b = GetBufferByIndex(id);
+    RValue v{};
+    RValue_InitReal(&v, 99);
+    b->Write(eBuffer_S32, &v);
+    int32_t size = 0;
+    uint8_t* packed = b->Compress(0, b->m_UsedSize, &size);
+    ASSERT_NE(packed, nullptr);
+    gamefolder::WriteBytes(save / "old.bin", std::string(reinterpret_cast<char*>(packed), size_t(size)));
+    MemoryManager_Free(packed);
+    DestroyBuffer(id);
+    gamefolder::WriteBytes(save / "junk.bin", "not a recording at all");
+    out = testsupport::Captured([] {
+        InputPlayback_Load("old.bin");
+        InputPlayback_Load("junk.bin");
+    });
+    EXPECT_NE(out.find("Version mismatch in input playback 99 to 20833 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unable to decompress input playback junk.bin\n"), std::string::npos) << out;
 }
 
 } // namespace
