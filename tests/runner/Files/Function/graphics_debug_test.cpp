@@ -157,21 +157,7 @@ protected:
         Function_FreeAll();
         RuntimeTest::TearDown();
     }
-    static RValue Text(const char* s) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitUndefined(&v);
-        RValue_SetString(&v, s);
-        return v;
-    }
-    static RValue Ref(int32_t tag, int32_t index) {
-        RValue v;
-        v.flags = 0;
-        v.v64 = Ref_MakePayload(tag, uint32_t(index));
-        v.kind = VALUE_REF;
-        return v;
-    }
-    static RValue DbgRef(int32_t index) { return Ref(kDbgRefTag, index); }
+    static RValue DbgRef(int32_t index) { return RefValue(kDbgRefTag, index); }
     static RValue Array(std::vector<RValue> items) {
         RValue v;
         v.flags = 0;
@@ -180,12 +166,6 @@ protected:
         RValueArray_Reserve(record, int64_t(items.size()));
         for (size_t k = 0; k < items.size(); ++k) record->items[k] = items[k];
         record->length = int32_t(items.size());
-        return v;
-    }
-    static RValue Undefined() {
-        RValue v;
-        v.flags = 0;
-        RValue_InitUndefined(&v);
         return v;
     }
     // Makes n references through the stand-in, as ref_create would have.
@@ -199,7 +179,7 @@ protected:
 
 TEST_F(DebugControlsTest, ButtonsKeepTheirFunctionsInTheirOwnHiddenMembers) {
     MakeRefs(2);  // sprite and frame references
-    Run("dbg_button", {Text("Go"), Real(3)});
+    Run("dbg_button", {TextValue("Go"), Real(3)});
     EXPECT_EQ(overlay.calls[0], "create @@DbgRef0@@ 0 " + std::to_string(Variable_SlotForName("@@DbgRef0@@")) +
                                     " " + std::to_string(ARRAY_INDEX_NONE));
     EXPECT_EQ(overlay.calls[1], "button \"Go\" 2 150 25");
@@ -215,13 +195,13 @@ TEST_F(DebugControlsTest, ButtonsKeepTheirFunctionsInTheirOwnHiddenMembers) {
                               Real(double(0x80112233u)), Real(double(0xFF00FF00u))});
     EXPECT_EQ(Last(), "sprite_button 0 0 1 8 0 1 2 3 4 80112233 FF00FF00");
 
-    EXPECT_EQ(Error("dbg_button", {Text("Go"), Text("not a function")}), "argument 1 needs to be function");
+    EXPECT_EQ(Error("dbg_button", {TextValue("Go"), TextValue("not a function")}), "argument 1 needs to be function");
     EXPECT_EQ(Error("dbg_sprite_button", {Real(-7), DbgRef(0), DbgRef(1)}), "argument 0 needs to be function");
 }
 
 TEST_F(DebugControlsTest, ArraysFanOutAndAnswerTheLastControl) {
     MakeRefs(3);
-    RValue& last = Run("dbg_checkbox", {Array({DbgRef(0), DbgRef(1), DbgRef(2)}), Text("On")});
+    RValue& last = Run("dbg_checkbox", {Array({DbgRef(0), DbgRef(1), DbgRef(2)}), TextValue("On")});
     EXPECT_EQ(overlay.calls, (std::vector<std::string>{"checkbox \"On\" 0", "checkbox \"On\" 1", "checkbox \"On\" 2"}));
     ASSERT_EQ(RValue_Kind(&last), uint32_t(VALUE_PTR));
     EXPECT_EQ(last.ptr, &overlay.objects[2]);
@@ -231,7 +211,7 @@ TEST_F(DebugControlsTest, ArraysFanOutAndAnswerTheLastControl) {
     EXPECT_EQ(Error("dbg_watch", {Array({DbgRef(1), DbgRef(9), DbgRef(2)})}),
               "dbg_watch argument 1 invalid reference to (dbgref) - requested 9 max is 3");
     EXPECT_EQ(overlay.calls, (std::vector<std::string>{"watch null 1"}));
-    EXPECT_EQ(Error("dbg_colour", {Undefined()}), "dbg_colour argument 1 incorrect type (undefined) expecting a dbgref");
+    EXPECT_EQ(Error("dbg_colour", {UndefinedValue()}), "dbg_colour argument 1 incorrect type (undefined) expecting a dbgref");
 }
 
 TEST_F(DebugControlsTest, DefaultsOfTheControls) {
@@ -241,26 +221,26 @@ TEST_F(DebugControlsTest, DefaultsOfTheControls) {
         std::vector<RValue> args;
         const char* call;
     } cases[] = {
-        {"dbg_view", {Text("V"), Real(1)}, "view \"V\" 1 -1 -1 500 400"},
-        {"dbg_view", {Text("V"), Real(0), Real(5), Undefined(), Real(7)}, "view \"V\" 0 5 -1 7 400"},
-        {"dbg_section", {Text("S")}, "section \"S\" 1"},
+        {"dbg_view", {TextValue("V"), Real(1)}, "view \"V\" 1 -1 -1 500 400"},
+        {"dbg_view", {TextValue("V"), Real(0), Real(5), UndefinedValue(), Real(7)}, "view \"V\" 0 5 -1 7 400"},
+        {"dbg_section", {TextValue("S")}, "section \"S\" 1"},
         {"dbg_slider", {DbgRef(0)}, "slider null 0 2.2250738585072014e-308 1.7976931348623157e+308 -1"},
-        {"dbg_slider", {DbgRef(0), Real(0), Real(1), Text("L"), Real(0.25)}, "slider \"L\" 0 0 1 0.25"},
+        {"dbg_slider", {DbgRef(0), Real(0), Real(1), TextValue("L"), Real(0.25)}, "slider \"L\" 0 0 1 0.25"},
         {"dbg_slider_int", {DbgRef(0)}, "slider_int null 0 0 2147483647 -1"},
         {"dbg_slider_int", {DbgRef(0), Real(1.5), Real(9.9)}, "slider_int null 0 1 9 -1"},
         {"dbg_text_input", {DbgRef(0)}, "text_input null 0 s"},
-        {"dbg_text_input", {DbgRef(0), Text("T"), Text("real")}, "text_input \"T\" 0 real"},
-        {"dbg_text", {Text("hello")}, "text \"hello\" -1"},
+        {"dbg_text_input", {DbgRef(0), TextValue("T"), TextValue("real")}, "text_input \"T\" 0 real"},
+        {"dbg_text", {TextValue("hello")}, "text \"hello\" -1"},
         {"dbg_text", {DbgRef(0)}, "text null 0"},
-        {"dbg_text_separator", {Text("sep"), Real(1)}, "separator \"sep\" -1 1"},
+        {"dbg_text_separator", {TextValue("sep"), Real(1)}, "separator \"sep\" -1 1"},
         {"dbg_sprite", {DbgRef(0), DbgRef(0)}, "sprite null 0 0 -1 -1"},
         {"dbg_same_line", {}, "same_line"},
-        {"dbg_button", {Text("B"), DbgRef(0), Real(20), Real(10), Real(99)}, "button \"B\" 0 20 10"},
+        {"dbg_button", {TextValue("B"), DbgRef(0), Real(20), Real(10), Real(99)}, "button \"B\" 0 20 10"},
     };
     for (const auto& c : cases) {
         std::vector<RValue> args;
         for (const RValue& a : c.args) {
-            RValue copy = Undefined();
+            RValue copy = UndefinedValue();
             RValue_Copy(&copy, &a);
             args.push_back(copy);
         }
@@ -273,17 +253,17 @@ TEST_F(DebugControlsTest, DefaultsOfTheControls) {
 
 TEST_F(DebugControlsTest, DropDownLabelsAndNames) {
     MakeRefs(1);
-    Run("dbg_drop_down", {DbgRef(0), Array({Real(1), Real(2), Real(3)}), Text("Pick")});
+    Run("dbg_drop_down", {DbgRef(0), Array({Real(1), Real(2), Real(3)}), TextValue("Pick")});
     EXPECT_EQ(Last(), "drop_down_arrays \"Pick\" 0 1 2 3");
     EXPECT_EQ(overlay.dropDownNames.back(), (std::vector<std::string>{"1", "2", "3"}));
 
-    Run("dbg_drop_down", {DbgRef(0), Array({Real(1), Real(2), Real(3)}), Array({Text("one"), Text("two")}), Text("L")});
+    Run("dbg_drop_down", {DbgRef(0), Array({Real(1), Real(2), Real(3)}), Array({TextValue("one"), TextValue("two")}), TextValue("L")});
     EXPECT_EQ(Last(), "drop_down_arrays \"L\" 0 1 2 3");
     EXPECT_EQ(overlay.dropDownNames.back(), (std::vector<std::string>{"one", "two", ""}));
 
-    Run("dbg_drop_down", {DbgRef(0), Text("low,mid:10,high"), Text("Level"), Text("ignored")});
+    Run("dbg_drop_down", {DbgRef(0), TextValue("low,mid:10,high"), TextValue("Level"), TextValue("ignored")});
     EXPECT_EQ(Last(), "drop_down \"Level\" 0 low,mid:10,high");
-    EXPECT_EQ(Error("dbg_drop_down", {DbgRef(0), Text("a,b"), Array({Text("x")})}),
+    EXPECT_EQ(Error("dbg_drop_down", {DbgRef(0), TextValue("a,b"), Array({TextValue("x")})}),
               "dbg_drop_down :: when value array is not provided, label array is not supported.");
 }
 
@@ -295,7 +275,7 @@ TEST_F(DebugControlsTest, RefCreateForms) {
 
     // A name never used before becomes a variable slot; the struct need not have it yet.
     ASSERT_EQ(Variable_LookupSlot("kiln_fresh_name"), -1);
-    RValue& made = Run("ref_create", {object, Text("kiln_fresh_name")});
+    RValue& made = Run("ref_create", {object, TextValue("kiln_fresh_name")});
     int32_t slot = Variable_LookupSlot("kiln_fresh_name");
     EXPECT_GE(slot, 0);
     EXPECT_EQ(Last(), "create kiln_fresh_name 0 " + std::to_string(slot) + " " + std::to_string(ARRAY_INDEX_NONE));
@@ -304,15 +284,15 @@ TEST_F(DebugControlsTest, RefCreateForms) {
     EXPECT_EQ(Ref_Index(made.v64), 0);
     EXPECT_EQ(VXObjectBase_FindNamedMember(holder, "kiln_fresh_name"), nullptr);
 
-    Run("ref_create", {object, Text("list"), Real(2)});
+    Run("ref_create", {object, TextValue("list"), Real(2)});
     EXPECT_EQ(Last(), "create list 0 " + std::to_string(Variable_SlotForName("list")) + " 2");
-    Run("ref_create", {object, Text("list"), DbgRef(0)});
+    Run("ref_create", {object, TextValue("list"), DbgRef(0)});
     EXPECT_EQ(Last(), "child list 0");
     Run("ref_create", {DbgRef(0)});
     EXPECT_EQ(Last(), "index 0 " + std::to_string(ARRAY_INDEX_NONE));
     Run("ref_create", {DbgRef(0), DbgRef(1)});
     EXPECT_EQ(Last(), "join 0 1");
-    Run("ref_create", {DbgRef(0), Text("kiln_member")});
+    Run("ref_create", {DbgRef(0), TextValue("kiln_member")});
     EXPECT_EQ(Last(), "member 0 " + std::to_string(Variable_SlotForName("kiln_member")) + " " + std::to_string(ARRAY_INDEX_NONE));
     Run("ref_create", {DbgRef(0), Real(4)});
     EXPECT_EQ(Last(), "index 0 4");
@@ -320,18 +300,18 @@ TEST_F(DebugControlsTest, RefCreateForms) {
     EXPECT_EQ(Last(), "index 0 " + std::to_string(ARRAY_INDEX_NONE));
 
     size_t before = overlay.calls.size();
-    EXPECT_EQ(Error("ref_create", {DbgRef(0), Ref(REFTAG_SCRIPT, 1)}),
+    EXPECT_EQ(Error("ref_create", {DbgRef(0), RefValue(REFTAG_SCRIPT, 1)}),
               "argument 1 invalid handle, expecting dbgref got script");
-    EXPECT_EQ(Error("ref_create", {Ref(REFTAG_SCRIPT, 1), Text("x")}),
+    EXPECT_EQ(Error("ref_create", {RefValue(REFTAG_SCRIPT, 1), TextValue("x")}),
               "argument 0 invalid handle, expecting dbgref got script");
-    EXPECT_EQ(Error("ref_create", {Real(-4), Text("x")}), "Unable to create a ref");  // noone
+    EXPECT_EQ(Error("ref_create", {Real(-4), TextValue("x")}), "Unable to create a ref");  // noone
     EXPECT_EQ(Error("ref_create", {DbgRef(99)}), "ref_create argument 1 invalid reference to (dbgref) - requested 99 max is " +
                                                      std::to_string(overlay.refs));
     EXPECT_EQ(overlay.calls.size(), before);
 }
 
 TEST_F(DebugControlsTest, ObjectQueriesAndOverlayState) {
-    RValue& view = Run("dbg_view", {Text("V"), Real(1)});
+    RValue& view = Run("dbg_view", {TextValue("V"), Real(1)});
     RValue pointer = view;
     for (const char* name : {"dbg_view_exists", "dbg_set_view", "dbg_section_delete", "dbg_control_exists"}) {
         EXPECT_EQ(Run(name, {pointer}).real, 1.0) << name;
@@ -353,12 +333,12 @@ TEST_F(DebugControlsTest, ObjectQueriesAndOverlayState) {
     EXPECT_EQ(RValue_Kind(&Run("is_mouse_over_debug_overlay", {})), uint32_t(VALUE_BOOL));
     EXPECT_EQ(RValue_Kind(&Run("is_keyboard_used_debug_overlay", {})), uint32_t(VALUE_BOOL));
 
-    EXPECT_EQ(Error("dbg_view", {Text("only a name")}), "dbg_view() - wrong number of arguments");
+    EXPECT_EQ(Error("dbg_view", {TextValue("only a name")}), "dbg_view() - wrong number of arguments");
     EXPECT_EQ(Error("dbg_checkbox", {}), "dbg_checkbox() - wrong number of arguments");
 }
 
 TEST_F(DebugControlsTest, FontGlyphsReadNothingForAMissingFile) {
-    Run("dbg_add_font_glyphs", {Text("no_such_font_file.ttf"), Real(12)});
+    Run("dbg_add_font_glyphs", {TextValue("no_such_font_file.ttf"), Real(12)});
     EXPECT_TRUE(overlay.calls.empty());
 }
 

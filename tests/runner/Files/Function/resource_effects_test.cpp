@@ -114,13 +114,6 @@ protected:
         for (int32_t i = 0; i < array.arr->length; ++i) out.push_back(RValue_ToReal(&array.arr->items[i]));
         return out;
     }
-    static RValue LayerRef(int32_t id) {
-        RValue v;
-        v.flags = 0;
-        v.v64 = Ref_MakePayload(LAYER_REF_TAG, uint32_t(id));
-        v.kind = VALUE_REF;
-        return v;
-    }
     static RValue Borrow(const RValue& v) {
         RValue copy;
         copy.flags = 0;
@@ -222,7 +215,7 @@ TEST_F(EffectBuiltinsTest, LayersKeepOneListEntryAndTheRequestedState) {
     RValue fx = Fx("_filter_tint", second);
     Run("layer_set_fx", {Text("Front"), Borrow(fx)});
     Run("layer_set_fx", {Text("front"), Borrow(fx)});
-    Run("layer_set_fx", {LayerRef(10), Borrow(fx)});
+    Run("layer_set_fx", {RefValue(LAYER_REF_TAG, 10), Borrow(fx)});
     Run("layer_set_fx", {Real(12), Borrow(fx)});
     EXPECT_EQ(g_CurrentRoom->effectLayerIds, (std::vector<int32_t>{11, 10, 12}));
 
