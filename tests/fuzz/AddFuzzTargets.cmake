@@ -73,3 +73,5 @@ kw_fuzz_target(fuzz_secure_map)
 kw_fuzz_target(fuzz_unzip)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)
+# Physics fixtures from arbitrary shapes and points, bound in a world that is stepped.
+kw_fuzz_target(fuzz_physics_fixtures)

@@ -9,6 +9,7 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 
 namespace {
 
@@ -109,6 +110,12 @@ bool CPhysicsFixture::BuildShape(const CInstance* instance) {
     if (kind == PhysicsShapeKind::Chain) {
         chain.Clear();
         int32_t n = static_cast<int32_t>(points.size());
+        // The kit aborts on neighbours closer than its slop: such a chain is refused here.
+        for (int32_t i = 1; i < n; ++i) {
+            if (!Physics_KitCheck(b2DistanceSquared(points[size_t(i) - 1], points[size_t(i)]) > b2_linearSlop * b2_linearSlop,
+                                  L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop"))
+                return false;
+        }
         if (closedChain && n >= 3) {
             chain.CreateLoop(points.data(), n);
         } else if (!closedChain && n >= 2) {

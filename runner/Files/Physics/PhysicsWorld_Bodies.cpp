@@ -116,6 +116,14 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, flo
     bd.type = type;
     float rx = offsetOnBody ? dx / scale : 0, ry = offsetOnBody ? dy / scale : 0;
     bd.position.Set((instance->x - rx) * scale, (instance->y - ry) * scale);
+    // The kit aborts on a body it cannot place or damp: such a bind is refused here.
+    if (!Physics_KitCheck(bd.position.IsValid(), L"bd->position.IsValid()") ||
+        !Physics_KitCheck(b2IsValid(angle), L"b2IsValid(bd->angle)") ||
+        !Physics_KitCheck(b2IsValid(def->angularDamping) && def->angularDamping >= 0.0f,
+                          L"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f") ||
+        !Physics_KitCheck(b2IsValid(def->linearDamping) && def->linearDamping >= 0.0f,
+                          L"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f"))
+        return -1;
     bd.angle = angle;
     bd.linearDamping = def->linearDamping;
     bd.angularDamping = def->angularDamping;
