@@ -85,3 +85,5 @@ kw_fuzz_target(fuzz_video)
 kw_fuzz_target(fuzz_particle_chunks)
 # The ACRV and SEQN chunks, ACRV first.
 kw_fuzz_target(fuzz_sequence_chunks)
+# Physics fixtures from arbitrary shapes and points, bound in a world that is stepped.
+kw_fuzz_target(fuzz_physics_fixtures)

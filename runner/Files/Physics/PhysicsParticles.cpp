@@ -355,12 +355,8 @@ void PhysicsParticleSystem::Repel(float dt) {
         if (Finite(p)) m_cells.push_back({CellKey(Cell(p.x, diameter), Cell(p.y, diameter)), i});
     }
     std::sort(m_cells.begin(), m_cells.end());
-    struct Contact {
-        int32_t a, b;
-        float weight;
-        b2Vec2 normal; // from a to b
-    };
-    std::vector<Contact> contacts;
+    std::vector<Contact>& contacts = m_contacts;
+    contacts.clear();
     const float d2 = diameter * diameter;
     auto consider = [&](int32_t a, int32_t b) {
         b2Vec2 d = positions[size_t(b)] - positions[size_t(a)];

@@ -118,6 +118,14 @@ private:
 
     b2World* m_world;
     std::vector<std::unique_ptr<PhysicsParticleGroup>> m_groups;
+    // A pair of particles closer than a diameter: its overlap weight (0 apart, 1 on top of each
+    // other) and the unit direction from a to b.
+    struct Contact {
+        int32_t a, b;
+        float weight;
+        b2Vec2 normal;
+    };
     // Scratch of the neighbour search, kept between steps.
     std::vector<std::pair<int64_t, int32_t>> m_cells;
+    std::vector<Contact> m_contacts;
 };

@@ -45,6 +45,11 @@ void Physics_ReportKitAssertion(bool passed, const wchar_t* text) {
 
 void Physics_KitAssert(bool passed, const wchar_t* text) { g_KitAssertionHook(passed, text); }
 
+bool Physics_KitCheck(bool condition, const wchar_t* text) {
+    if (!condition) g_KitAssertionHook(false, text);
+    return condition;
+}
+
 CPhysicsWorld::CPhysicsWorld(float scale_, int32_t updateSpeed_)
     : updateSpeed(updateSpeed_), scale(scale_), world(std::make_unique<b2World>(b2Vec2(0.0f, 10.0f))) {
     Init();

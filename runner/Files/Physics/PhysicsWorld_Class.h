@@ -167,5 +167,8 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool anyPath);
 // The kit's assertion hook: silent by default, raising script errors while physics_debug is on.
 void Physics_SetKitAssertions(bool enable);
 void Physics_ReportKitAssertion(bool passed, const wchar_t* text);
-// Our own checks in place of the kit's (the system library asserts nothing): calls the hook.
+// Our own checks in place of the kit's: the system library aborts the process on a failed
+// assertion, so what it would assert is checked first and reported through the hook.
 void Physics_KitAssert(bool passed, const wchar_t* text);
+// The condition; when false, the hook is called with the kit's text first.
+bool Physics_KitCheck(bool condition, const wchar_t* text);

@@ -25,13 +25,7 @@ void Wake(b2Body* a, b2Body* b) {
     b->SetAwake(true);
 }
 
-// Our check in place of the kit's: false, after the hook, when the condition fails.
-bool KitAccepts(bool condition, const wchar_t* text) {
-    if (!condition) Physics_KitAssert(false, text);
-    return condition;
-}
-
-bool Joinable(const b2Body* a, const b2Body* b) { return KitAccepts(a != b, L"def->bodyA != def->bodyB"); }
+bool Joinable(const b2Body* a, const b2Body* b) { return Physics_KitCheck(a != b, L"def->bodyA != def->bodyB"); }
 
 } // namespace
 
@@ -82,7 +76,7 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(b2Body* a, b2Body* b, float x, float 
 int32_t CPhysicsWorld::CreatePrismaticJoint(b2Body* a, b2Body* b, float x, float y, float axisX, float axisY,
                                             float lower, float upper, bool enableLimit, float maxMotorForce,
                                             float motorSpeed, bool enableMotor, bool collide) {
-    if (!Joinable(a, b) || !KitAccepts(lower <= upper, L"m_lowerTranslation <= m_upperTranslation")) return -1;
+    if (!Joinable(a, b) || !Physics_KitCheck(lower <= upper, L"m_lowerTranslation <= m_upperTranslation")) return -1;
     Wake(a, b);
     b2PrismaticJointDef def;
     def.Initialize(a, b, b2Vec2(x, y), b2Vec2(axisX, axisY));
@@ -99,7 +93,7 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(b2Body* a, b2Body* b, float x, float
 int32_t CPhysicsWorld::CreatePulleyJoint(b2Body* a, b2Body* b, float ground1X, float ground1Y, float ground2X,
                                          float ground2Y, float local1X, float local1Y, float local2X, float local2Y,
                                          float ratio, bool collide) {
-    if (!Joinable(a, b) || !KitAccepts(ratio > b2_epsilon, L"ratio > b2_epsilon")) return -1;
+    if (!Joinable(a, b) || !Physics_KitCheck(ratio > b2_epsilon, L"ratio > b2_epsilon")) return -1;
     Wake(a, b);
     b2PulleyJointDef def;
     def.Initialize(a, b, b2Vec2(ground1X, ground1Y), b2Vec2(ground2X, ground2Y),
