@@ -233,7 +233,8 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     // The build's run and this one, each encoding the music afresh: same manifest, same bytes.
     EXPECT_EQ(file, Generate(GameManifest(), game, nullptr, worldgen::EncodeWithOggenc));
     EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH",
-                                                              "ROOM", "SPRT", "FONT", "TPAG", "TXTR", "SOND", "AGRP", "AUDO"}));
+                                                              "ROOM", "SPRT", "FONT", "SHDR", "TPAG", "TXTR", "SOND", "AGRP",
+                                                              "AUDO"}));
     testing::Test::RecordProperty("world_file_bytes", std::to_string(file.size()));
 }
 
@@ -700,6 +701,16 @@ TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
     ASSERT_EQ(Font_CountExisting(), static_cast<int32_t>(m.fonts.rows.size()));
     for (int32_t i = 0; i < Font_CountExisting(); ++i)
         EXPECT_EQ(Font_FindByName(m.fonts.Cell(static_cast<size_t>(i), "name").c_str()), i);
+
+    // Every shader by its name (compiled in worldgen_shaders_test), then the distance-field text
+    // shaders.
+    for (size_t i = 0; i < m.shaders.rows.size(); ++i) {
+        const Shader* shader = Shader_Get(static_cast<int32_t>(i));
+        ASSERT_NE(shader, nullptr) << i;
+        EXPECT_EQ(std::string(shader->name), m.shaders.Cell(i, "name"));
+    }
+    for (const char* sdf : {"__vx_sdf_shader", "__vx_sdf_effect_shader", "__vx_sdf_blur_shader"})
+        EXPECT_GE(Shader_FindByName(sdf), static_cast<int32_t>(m.shaders.rows.size())) << sdf;
     for (const KwlRow& row : Kwl_FunctionRows()) {
         if (row.kind != KwlRowKind::Script) continue;
         int32_t id = -1;
