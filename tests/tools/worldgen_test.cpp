@@ -255,8 +255,18 @@ TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
     std::sort(sorted.begin(), sorted.end());
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
     EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
+    // The front end in room order: `system`, the warning, the logo (whose title music runs on into
+    // the title room), the title menu; each the first instance of its room.
+    std::vector<uint32_t> rooms = r.List(r.Chunk("ROOM"));
+    const char* front[] = {"system", "obj_seizure_screen", "obj_emberline_logo", "menu_title"};
+    for (size_t k = 0; k < std::size(front); ++k) {
+        std::vector<uint32_t> instances = r.List(r.U32(rooms.at(order[k]) + 48));
+        ASSERT_FALSE(instances.empty()) << front[k];
+        EXPECT_EQ(r.I32(instances[0] + 8), GameManifest().objects.Find(front[k])) << front[k];
+        EXPECT_GE(GameManifest().objects.Find(front[k]), 0) << front[k];
+    }
     size_t placed = 0;
-    for (uint32_t room : r.List(r.Chunk("ROOM"))) placed += r.U32(r.U32(room + 48));
+    for (uint32_t room : rooms) placed += r.U32(r.U32(room + 48));
     EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + placed - 1) << "the last placed id";
 
     size_t optn = r.Chunk("OPTN");
