@@ -233,7 +233,8 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     // The build's run and this one, each encoding the music afresh: same manifest, same bytes.
     EXPECT_EQ(file, Generate(GameManifest(), game, nullptr, worldgen::EncodeWithOggenc));
     EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH",
-                                                              "ROOM", "SPRT", "FONT", "TPAG", "TXTR", "SOND", "AGRP", "AUDO"}));
+                                                              "ROOM", "SPRT", "FONT", "SHDR", "TPAG", "TXTR", "SOND", "AGRP",
+                                                              "AUDO"}));
     testing::Test::RecordProperty("world_file_bytes", std::to_string(file.size()));
 }
 
@@ -254,8 +255,18 @@ TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
     std::sort(sorted.begin(), sorted.end());
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
     EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
+    // The front end in room order: `system`, the warning, the logo (whose title music runs on into
+    // the title room), the title menu; each the first instance of its room.
+    std::vector<uint32_t> rooms = r.List(r.Chunk("ROOM"));
+    const char* front[] = {"system", "obj_seizure_screen", "obj_emberline_logo", "menu_title"};
+    for (size_t k = 0; k < std::size(front); ++k) {
+        std::vector<uint32_t> instances = r.List(r.U32(rooms.at(order[k]) + 48));
+        ASSERT_FALSE(instances.empty()) << front[k];
+        EXPECT_EQ(r.I32(instances[0] + 8), GameManifest().objects.Find(front[k])) << front[k];
+        EXPECT_GE(GameManifest().objects.Find(front[k]), 0) << front[k];
+    }
     size_t placed = 0;
-    for (uint32_t room : r.List(r.Chunk("ROOM"))) placed += r.U32(r.U32(room + 48));
+    for (uint32_t room : rooms) placed += r.U32(r.U32(room + 48));
     EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + placed - 1) << "the last placed id";
 
     size_t optn = r.Chunk("OPTN");
@@ -700,6 +711,16 @@ TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
     ASSERT_EQ(Font_CountExisting(), static_cast<int32_t>(m.fonts.rows.size()));
     for (int32_t i = 0; i < Font_CountExisting(); ++i)
         EXPECT_EQ(Font_FindByName(m.fonts.Cell(static_cast<size_t>(i), "name").c_str()), i);
+
+    // Every shader by its name (compiled in worldgen_shaders_test), then the distance-field text
+    // shaders.
+    for (size_t i = 0; i < m.shaders.rows.size(); ++i) {
+        const Shader* shader = Shader_Get(static_cast<int32_t>(i));
+        ASSERT_NE(shader, nullptr) << i;
+        EXPECT_EQ(std::string(shader->name), m.shaders.Cell(i, "name"));
+    }
+    for (const char* sdf : {"__vx_sdf_shader", "__vx_sdf_effect_shader", "__vx_sdf_blur_shader"})
+        EXPECT_GE(Shader_FindByName(sdf), static_cast<int32_t>(m.shaders.rows.size())) << sdf;
     for (const KwlRow& row : Kwl_FunctionRows()) {
         if (row.kind != KwlRowKind::Script) continue;
         int32_t id = -1;

@@ -7,6 +7,7 @@
 #include "Game_Registry.h"
 #include "Lettering.h"
 #include "Manifest.h"
+#include "Shaders.h"
 #include "Sprites.h"
 #include "Terrain.h"
 #include "datafile/BackgroundWriter.h"
@@ -304,7 +305,7 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     // Sprites and fonts first, then the pages their pictures were packed onto; the sounds'
     // images last.
     Atlas atlas(w);
-    if (!WriteSprites(m, atlas, w, error) || !WriteFonts(m, atlas, w, error)) return false;
+    if (!WriteSprites(m, atlas, w, error) || !WriteFonts(m, atlas, w, error) || !WriteShaders(m, w, error)) return false;
     atlas.Write();
     if (!WriteSounds(m, encode, w, error)) return false;
     if (report) *report = counts;
