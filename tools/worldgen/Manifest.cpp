@@ -59,6 +59,12 @@ bool ReadTable(const std::string& path, Table& table, std::string* error) {
     return true;
 }
 
+uint32_t NameHash(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 bool LoadManifest(const std::string& directory, Manifest& manifest, std::string* error) {
     return ReadTable(directory + "/objects.tsv", manifest.objects, error) &&
            ReadTable(directory + "/rooms.tsv", manifest.rooms, error) &&

@@ -1,6 +1,7 @@
 #pragma once
 // The game's asset manifest (game/assets/*.tsv) as the world generator reads it: one table per
 // file, rows of tab-separated text under a line of column names.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,5 +33,9 @@ struct Manifest {
 };
 
 bool LoadManifest(const std::string& directory, Manifest& manifest, std::string* error);
+
+// A hash of an asset's name (FNV-1a) that its placeholder picture or tone is drawn from: the
+// same on every machine and build.
+uint32_t NameHash(const std::string& name);
 
 } // namespace worldgen

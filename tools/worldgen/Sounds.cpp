@@ -27,12 +27,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kAmplitude = 0.25;
 constexpr double kNoteSeconds = 0.5;
 
-uint32_t NameHash(const std::string& name) {
-    uint32_t hash = 2166136261u; // FNV-1a
-    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-    return hash;
-}
-
 // A pitch of the name's own between 110 and 440 Hz.
 double BasePitch(const std::string& name) { return 110.0 * std::pow(2.0, (NameHash(name) % 24) / 12.0); }
 

@@ -58,8 +58,7 @@ bool ReadNumber(const std::string& text, int32_t* out) {
 } // namespace
 
 uint32_t SpriteColour(const std::string& name) {
-    uint32_t hash = 2166136261u; // FNV-1a
-    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    const uint32_t hash = NameHash(name);
     // Each channel in 64..255, so that the darker frame and the mark both show.
     return Rgba(64 + (hash & 0xFF) * 3 / 4, 64 + (hash >> 8 & 0xFF) * 3 / 4, 64 + (hash >> 16 & 0xFF) * 3 / 4);
 }
