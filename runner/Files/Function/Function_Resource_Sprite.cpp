@@ -167,45 +167,37 @@ KW_BUILTIN(F_sprite_get_width) {
     ReturnReal(result, s ? s->width : -1);
 }
 
-// Embedded sequences are not read yet, so the sprite's own speed is the answer.
-KW_BUILTIN(F_sprite_get_speed) {
-    (void)self, (void)other, (void)result;
-    KW_ARGS(1);
-    int32_t index = SpriteIndexArg(args, 0);
-    const CSprite* s = Sprite_GetByIndex(index);
-    if (!s) {
-        g_DebugConsole.Output("Sprite id %d not found\n", index);
-        ReturnMinusOne(result);
-        return;
-    }
-    ReturnReal(result, s->playbackSpeed);
-}
-
-KW_BUILTIN(F_sprite_get_speed_type) {
-    (void)self, (void)other, (void)result;
-    KW_ARGS(1);
-    int32_t index = SpriteIndexArg(args, 0);
-    const CSprite* s = Sprite_GetByIndex(index);
-    if (!s) {
-        g_DebugConsole.Output("Sprite id %d not found\n", index);
-        ReturnMinusOne(result);
-        return;
-    }
-    ReturnReal(result, s->playbackSpeedType);
-}
-
-KW_BUILTIN(F_sprite_set_speed) {
-    (void)self, (void)other, (void)result;
-    KW_ARGS(3);
+// The sprite of the speed built-ins; a missing one is reported and answered with -1.
+CSprite* SpeedSprite(RValue& result, const RValue* args) {
     int32_t index = SpriteIndexArg(args, 0);
     CSprite* s = Sprite_GetByIndex(index);
     if (!s) {
         g_DebugConsole.Output("Sprite id %d not found\n", index);
         ReturnMinusOne(result);
-        return;
     }
-    s->playbackSpeed = Arg_GetFloat(args, 1);
-    s->playbackSpeedType = Arg_GetInt32(args, 2);
+    return s;
+}
+
+// Embedded sequences are not read yet, so the sprite's own speed is the answer.
+KW_BUILTIN(F_sprite_get_speed) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (const CSprite* s = SpeedSprite(result, args)) ReturnReal(result, s->playbackSpeed);
+}
+
+KW_BUILTIN(F_sprite_get_speed_type) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(1);
+    if (const CSprite* s = SpeedSprite(result, args)) ReturnReal(result, s->playbackSpeedType);
+}
+
+KW_BUILTIN(F_sprite_set_speed) {
+    (void)self, (void)other, (void)result;
+    KW_ARGS(3);
+    if (CSprite* s = SpeedSprite(result, args)) {
+        s->playbackSpeed = Arg_GetFloat(args, 1);
+        s->playbackSpeedType = Arg_GetInt32(args, 2);
+    }
 }
 
 KW_BUILTIN(F_sprite_set_offset) {

@@ -139,6 +139,14 @@ void CSprite::Clear() {
     type = SPRITE_BITMAP;
 }
 
+void CSprite::ClearKeepingName() {
+    int32_t keptIndex = index;
+    const char* keptName = name;
+    Clear();
+    index = keptIndex;
+    name = keptName;
+}
+
 void CSprite::SetNineSlice(CSprite* sprite, CNineSliceData* settings) {
     if (!GCEnabled && sprite->nineSlice && sprite->nineSlice != settings) delete sprite->nineSlice;
     sprite->nineSlice = settings;

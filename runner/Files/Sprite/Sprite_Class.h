@@ -97,6 +97,8 @@ public:
     // or anything it points at lies outside the data image; the sprite is then cleared.
     bool LoadFromChunk(uint32_t record, const uint8_t* fileImage);
     void Clear();
+    // Clear, with the sprite keeping its table index and name.
+    void ClearKeepingName();
     void ComputeCullRadius();
     void FreeVectorItems();
     void FreeVectorFrames();

@@ -91,11 +91,7 @@ int16_t Mapped(const std::vector<std::pair<int32_t, int32_t>>& map, int32_t id) 
 
 bool CSprite::AssignFrom(const CSprite* source) {
     if (!source || source->type != SPRITE_BITMAP) return false;
-    int32_t keptIndex = index;
-    const char* keptName = name;
-    Clear();
-    index = keptIndex;
-    name = keptName;
+    ClearKeepingName();
     width = source->width;
     height = source->height;
     bboxLeft = source->bboxLeft, bboxTop = source->bboxTop;
@@ -263,11 +259,7 @@ void CSprite::Merge(const CSprite* source) {
 
 void CSprite::SetFromBitmap(TBitmap* image, int32_t kind, bool transparent, bool smooth, bool preload,
                             int32_t xOrigin, int32_t yOrigin, bool plainCopy) {
-    int32_t keptIndex = index;
-    const char* keptName = name;
-    Clear();
-    index = keptIndex;
-    name = keptName;
+    ClearKeepingName();
     frameCount = 1;
     width = image ? image->GetWidth() : 1;
     height = image ? image->GetHeight() : 1;

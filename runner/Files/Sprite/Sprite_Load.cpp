@@ -99,6 +99,28 @@ CBitmap32* BlockBitmap(const uint8_t* bytes, uint32_t size, int32_t width, int32
     return bitmap;
 }
 
+// One frame of pre-compressed texels, which the texture layer takes as they are.
+void MakeBlockFrame(CSprite* s, const uint8_t* bytes, uint32_t size, int32_t width, int32_t height, uint32_t format,
+                    bool precise, int32_t xOrigin, int32_t yOrigin, bool keepData) {
+    s->Clear();
+    s->pixelFormat = format;
+    s->frameCount = 1;
+    s->width = width;
+    s->height = height;
+    s->bitmaps = static_cast<CBitmap32**>(MemoryManager_Alloc(sizeof(CBitmap32*), kUnit, __LINE__, true));
+    s->bitmaps[0] = BlockBitmap(bytes, size, width, height);
+    s->bitmapCount = 1;
+    s->collisionKind = precise ? 1 : 0;
+    s->xOrigin = xOrigin;
+    s->yOrigin = yOrigin;
+    s->bboxMode = 0;
+    s->preload = 1;
+    s->RebuildTextures(true, keepData);
+    s->RebuildFrames();
+    s->ComputeBoundingBox();
+    s->BuildMasksFromBitmaps();
+}
+
 bool SizeAllowed(uint32_t width, uint32_t height) {
     return width > 0 && height > 0 && width <= uint32_t(kDecodedImageMaxSide) && height <= uint32_t(kDecodedImageMaxSide);
 }
@@ -202,23 +224,7 @@ bool CSprite::LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t fra
         if (size < kBlockHeaderSize) return false;
         uint32_t bw = U24At(bytes + 7), bh = U24At(bytes + 10);
         if (!SizeAllowed(bw, bh) || uint64_t(size) < kBlockHeaderSize + uint64_t(bw) * bh) return false;
-        Clear();
-        frameCount = 1;
-        width = int32_t(bw);
-        height = int32_t(bh);
-        bitmaps = static_cast<CBitmap32**>(MemoryManager_Alloc(sizeof(CBitmap32*), kUnit, __LINE__, true));
-        bitmaps[0] = BlockBitmap(bytes, size, width, height);
-        bitmapCount = 1;
-        collisionKind = precise ? 1 : 0;
-        this->xOrigin = xOrigin;
-        this->yOrigin = yOrigin;
-        bboxMode = 0;
-        preload = 1;
-        pixelFormat = kPixelFormatBlock;
-        RebuildTextures(true, false);
-        RebuildFrames();
-        ComputeBoundingBox();
-        BuildMasksFromBitmaps();
+        MakeBlockFrame(this, bytes, size, int32_t(bw), int32_t(bh), kPixelFormatBlock, precise, xOrigin, yOrigin, false);
         return true;
     }
     if (std::memcmp(bytes, "DDS ", 4) == 0) return LoadFromDDS(bytes, size, precise, xOrigin, yOrigin);
@@ -234,23 +240,7 @@ bool CSprite::LoadFromDDS(const uint8_t* bytes, uint32_t size, bool precise, int
     if (!payload || !SizeAllowed(uint32_t(w), uint32_t(h)) ||
         uint64_t(payloadSize) < uint64_t(w) * uint64_t(h) * uint64_t(SurfaceFormat_BytesPerPixel(format)))
         return false;
-    Clear();
-    pixelFormat = uint32_t(format);
-    frameCount = 1;
-    width = w;
-    height = h;
-    bitmaps = static_cast<CBitmap32**>(MemoryManager_Alloc(sizeof(CBitmap32*), kUnit, __LINE__, true));
-    bitmaps[0] = BlockBitmap(payload.get(), payloadSize, w, h);
-    bitmapCount = 1;
-    collisionKind = precise ? 1 : 0;
-    this->xOrigin = xOrigin;
-    this->yOrigin = yOrigin;
-    bboxMode = 0;
-    preload = 1;
-    RebuildTextures(true, true);
-    RebuildFrames();
-    ComputeBoundingBox();
-    BuildMasksFromBitmaps();
+    MakeBlockFrame(this, payload.get(), payloadSize, w, h, uint32_t(format), precise, xOrigin, yOrigin, true);
     return true;
 }
 
@@ -575,11 +565,7 @@ void Sprite_OnImageDecoded(uint8_t* pixels, int32_t width, int32_t height, int32
 }
 
 bool CSprite::CompleteLoadRequest(ImageLoadRequest* request) {
-    int32_t keptIndex = index;
-    const char* keptName = name;
-    Clear();
-    index = keptIndex;
-    name = keptName;
+    ClearKeepingName();
     transparent = 0;
     smooth = 0;
     frameCount = std::max(request->frameCount, 1);

@@ -189,6 +189,9 @@ TEST_F(SpriteLoadTest, SpriteBuiltinsAddAndQuery) {
     EXPECT_EQ(call.Run("sprite_get_width", {Real(index)}).real, 10);
     EXPECT_EQ(call.Run("sprite_get_xoffset", {Real(index)}).real, 4);
     EXPECT_EQ(call.Run("sprite_exists", {Real(index)}).real, 1);
+    call.Run("sprite_set_speed", {Real(index), Real(12.5), Real(1)});
+    EXPECT_EQ(call.Run("sprite_get_speed", {Real(index)}).real, 12.5);
+    EXPECT_EQ(call.Run("sprite_get_speed_type", {Real(index)}).real, 1);
     // Empty or missing slots.
     EXPECT_EQ(call.Run("sprite_get_number", {Real(index + 5)}).real, -1);
     EXPECT_EQ(call.Run("sprite_get_width", {Real(index + 5)}).real, -1);
