@@ -73,3 +73,5 @@ kw_fuzz_target(fuzz_secure_map)
 kw_fuzz_target(fuzz_unzip)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)
+# Filter and effect definition texts.
+kw_fuzz_target(fuzz_effect_info)
