@@ -21,25 +21,10 @@
 #include "Files/Shader/Shader_EffectsManager.h"
 #include "RunnerDevice.h"
 #include "datafile/DataFileWriter.h"
-#include "datafile/ShaderBlob.h"
+#include "datafile/FilterShaders.h"
 #include "datafile/ShaderWriter.h"
 
 namespace {
-
-const char* const kVertex = R"(
-vs
-input v0 POSITION 0
-input v1 COLOR 0
-input v2 TEXCOORD 0
-mov r0, v0
-mov r0.w, l(1.0)
-mul r1, r0.xxxx, c0[16]
-mad r1, r0.yyyy, c0[17], r1
-mad r1, r0.zzzz, c0[18], r1
-mad o0, r0.wwww, c0[19], r1
-mov o1, v1
-mov o2, v2
-)";
 
 // Brightness, contrast around the middle grey, and a blend towards the grey of the pixel.
 const char* const kPixel = R"(
@@ -56,29 +41,13 @@ mov o0.w, r0.w
 
 std::vector<uint8_t> g_Image;
 
-std::vector<uint8_t> Blob(const datafile::ShaderBlobSpec& spec, const char* source) {
-    std::vector<uint8_t> blob;
-    std::string error;
-    datafile::BuildShaderBlob(spec, source, &blob, &error);
-    return blob;
-}
-
 // The filter's shader and definition, once.
 FilterHost* Filter() {
     static FilterHost* host = nullptr;
     if (host) return host;
-    datafile::ShaderBlobSpec vs, ps;
-    vs.buffers = {{"kw_VS", 0, 320}};
-    vs.uniforms = {{"kw_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-    ps.buffers = {{"PSGlobals", 1, 48}};
-    ps.uniforms = {{"g_Bright", 0, 0, 4, 3, 1, 1, 0}, {"g_Contrast", 0, 16, 4, 3, 1, 1, 0}, {"g_Grey", 0, 32, 4, 3, 1, 1, 0}};
-    ps.samplers = {{"kw_BaseTexture", 0}};
-    datafile::ShaderEntry e;
-    e.name = "grade_shader";
-    e.type = 0;
-    e.vertexBlock = Blob(vs, kVertex);
-    e.pixelBlock = Blob(ps, kPixel);
-    e.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    const datafile::ShaderEntry e = datafile::FilterShader(
+        "grade_shader", kPixel,
+        {{"g_Bright", 0, 0, 4, 3, 1, 1, 0}, {"g_Contrast", 0, 16, 4, 3, 1, 1, 0}, {"g_Grey", 0, 32, 4, 3, 1, 1, 0}});
     datafile::Writer w;
     datafile::WriteShaders(w, {e});
     g_Image = w.Build();

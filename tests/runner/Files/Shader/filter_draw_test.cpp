@@ -10,25 +10,11 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "datafile/FilterShaders.h"
 #include "host/gpu/GpuTestUtil.h"
 
 namespace shadertest {
 namespace {
-
-const char* const kFilterVertex = R"(
-vs
-input v0 POSITION 0
-input v1 COLOR 0
-input v2 TEXCOORD 0
-mov r0, v0
-mov r0.w, l(1.0)
-mul r1, r0.xxxx, c0[16]
-mad r1, r0.yyyy, c0[17], r1
-mad r1, r0.zzzz, c0[18], r1
-mad o0, r0.wwww, c0[19], r1
-mov o1, v1
-mov o2, v2
-)";
 
 // Swaps red and blue and scales them by g_Strength; alpha passes through.
 const char* const kSwapPixel = R"(
@@ -48,35 +34,22 @@ sample r1, r2.xy, t1, s1
 mov o0, r1
 )";
 
-datafile::ShaderEntry Filter(const std::string& name, const char* pixel, bool probe) {
-    ShaderBlobSpec vs;
-    vs.buffers = {{"kw_VS", 0, 320}};
-    vs.uniforms = {{"kw_Matrices", 0, 0, 320, 5, 4, 4, 5}};
-    ShaderBlobSpec ps;
-    if (probe) {
-        ps.buffers = {{"PSGlobals", 1, 160}};
-        ps.uniforms = {{"g_Amount", 0, 0, 4, 3, 1, 1, 0},
-                       {"kw_vTime", 0, 16, 4, 3, 1, 1, 0},
-                       {"kw_pTime", 0, 32, 4, 3, 1, 1, 0},
-                       {"kw_pSurfaceDimensions", 0, 48, 8, 3, 2, 1, 0},
-                       {"kw_pSurfaceTexelSize", 0, 64, 8, 3, 2, 1, 0},
-                       {"kw_pCamOffset", 0, 80, 8, 3, 2, 1, 0},
-                       {"kw_pPreMultiplyAlpha", 0, 96, 4, 3, 1, 1, 0},
-                       {"g_NoiseDimensions", 0, 112, 8, 3, 2, 1, 0},
-                       {"g_NoiseTexelSize", 0, 128, 8, 3, 2, 1, 0}};
-        ps.samplers = {{"kw_BaseTexture", 0}, {"g_Noise", 1}};
-    } else {
-        ps.buffers = {{"PSGlobals", 1, 16}};
-        ps.uniforms = {{"g_Strength", 0, 0, 4, 3, 1, 1, 0}};
-        ps.samplers = {{"kw_BaseTexture", 0}};
-    }
-    datafile::ShaderEntry e;
-    e.name = name;
-    e.type = 0;
-    e.vertexBlock = Blob(vs, kFilterVertex);
-    e.pixelBlock = Blob(ps, pixel);
-    e.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
-    return e;
+datafile::ShaderEntry Swap() {
+    return datafile::FilterShader("swap_shader", kSwapPixel, {{"g_Strength", 0, 0, 4, 3, 1, 1, 0}});
+}
+
+datafile::ShaderEntry Probe() {
+    return datafile::FilterShader("probe_shader", kProbePixel,
+                                  {{"g_Amount", 0, 0, 4, 3, 1, 1, 0},
+                                   {"kw_vTime", 0, 16, 4, 3, 1, 1, 0},
+                                   {"kw_pTime", 0, 32, 4, 3, 1, 1, 0},
+                                   {"kw_pSurfaceDimensions", 0, 48, 8, 3, 2, 1, 0},
+                                   {"kw_pSurfaceTexelSize", 0, 64, 8, 3, 2, 1, 0},
+                                   {"kw_pCamOffset", 0, 80, 8, 3, 2, 1, 0},
+                                   {"kw_pPreMultiplyAlpha", 0, 96, 4, 3, 1, 1, 0},
+                                   {"g_NoiseDimensions", 0, 112, 8, 3, 2, 1, 0},
+                                   {"g_NoiseTexelSize", 0, 128, 8, 3, 2, 1, 0}},
+                                  {{"g_Noise", 1}});
 }
 
 struct Vertex {
@@ -99,7 +72,7 @@ protected:
         GR_CreateBlankStageTexture();
         GR_ResetStageTextures();
         GR_CreateBuiltinShaders();
-        ASSERT_TRUE(Load({Filter("swap_shader", kSwapPixel, false), Filter("probe_shader", kProbePixel, true)}));
+        ASSERT_TRUE(Load({Swap(), Probe()}));
         Define("swap", R"({"name":"swap","type":"filter","parameters":[
             {"name":"g_Strength","type":"float","elements":1,"default":0.75}]})");
         Define("probe", R"({"name":"probe","type":"filter","parameters":[
