@@ -7,6 +7,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuffer.h"
@@ -72,6 +73,7 @@ void ShutdownRunner() {
     ReleaseGameData();
     DeleteTempDirectory();
     Video_Shutdown();
+    VideoDraw_Reset();
     Audio_ReleaseHostTables();
     Profiler_Shutdown();
     Audio_Quit();

@@ -27,6 +27,10 @@ kw_fuzz_target(fuzz_zstream)
 # Image decoders: QOI-style "fioq"/"2zoq" blocks and PNG files.
 kw_fuzz_target(fuzz_qoi)
 kw_fuzz_target(fuzz_png)
+# GIF and JPEG images, and DDS headers with their payloads.
+kw_fuzz_target(fuzz_gif)
+kw_fuzz_target(fuzz_jpeg)
+kw_fuzz_target(fuzz_dds)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)

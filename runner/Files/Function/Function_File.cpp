@@ -388,15 +388,15 @@ KW_BUILTIN(F_file_bin_write_byte) {
 // the numbering stays, doing nothing until their units take these rows over.
 void FileStandIn(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
-// zip_unzip(archive, folder): the archive from the save area when it is there, else from the
-// bundle; the folder in the save area.
-KW_BUILTIN(F_zip_unzip) {
-    (void)self, (void)other;
+// zip_unzip(archive, folder) and zip_unzip_async: the archive from the save area when it is
+// there, else from the bundle; the folder in the save area.
+template <int32_t (*Unzip)(const char*, const char*)>
+void UnzipBuiltin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     KW_ARGS(2);
     const char* name = Arg_GetString(args, 0);
     std::string archive = ResolveForReading(name);
     if (archive.empty()) archive = ResolveForWriting(name);
-    RValue_AssignReal(&result, Zip_Unzip(archive.c_str(), ResolveForWriting(Arg_GetString(args, 1)).c_str()));
+    RValue_AssignReal(&result, Unzip(archive.c_str(), ResolveForWriting(Arg_GetString(args, 1)).c_str()));
 }
 
 KW_BUILTIN(F_load_csv) {
@@ -482,8 +482,8 @@ const Row kRows[] = {
     {"json_stringify", F_json_stringify, -1},
     {"json_parse", F_json_parse, 1},
     // Zip archives and CSV.
-    {"zip_unzip", F_zip_unzip, 2},
-    {"zip_unzip_async", FileStandIn, 2},
+    {"zip_unzip", UnzipBuiltin<Zip_Unzip>, 2},
+    {"zip_unzip_async", UnzipBuiltin<Zip_UnzipAsync>, 2},
     {"zip_create", FileStandIn, -1},
     {"zip_add_file", FileStandIn, 3},
     {"zip_save", FileStandIn, 2},

@@ -1,7 +1,10 @@
-// The effect built-ins: FX structs made by definition name, their parameters, and FX structs on
-// layers. Every error leaves the preset result and changes nothing.
-#include <string>
+// The effect built-ins: FX objects made by effect type name, their parameters, and putting them
+// on layers of the target room. The effects themselves are the effects subsystem's, reached
+// through its services.
+#include <cstdint>
 
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
@@ -9,182 +12,191 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Function/Function_Resource_Asset.h"
+#include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Resource_Internal.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_LayerBuiltins.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Shader/Shader_EffectInfo.h"
-#include "Files/Shader/Shader_EffectInstance.h"
-#include "Files/Shader/Shader_EffectsManager.h"
-
-#define KW_BUILTIN(name) \
-    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+#include "Files/Shader/Effects_Services.h"
 
 namespace {
 
-constexpr int32_t kLayerTag = 0x8000006;
+using resourcefn::Row;
 
-// The FX struct of argument 0 after the count and kind checks; null (the error raised) when
-// either fails. `first`: the kind message says "first parameter" (built-ins of two or more).
-EffectInstance* FxArg(const char* name, int argc, int32_t expected, RValue* args, bool first) {
-    if (expected >= 0 ? argc != expected : argc < -expected) {
-        RaiseRuntimeError("%s() - wrong number of arguments", name);
+constexpr const char* kSingleLayerMember = "kwAffectsSingleLayerOnly";
+constexpr int32_t kParameterTypeBool = 3;
+
+#define FX_BUILTIN(name) \
+    void F_##name([[maybe_unused]] RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+// The argument count check every built-in makes; false after raising "<name>() - wrong number of
+// arguments".
+bool CountIs(bool ok, const char* name) {
+    if (!ok) RaiseRuntimeError("%s() - wrong number of arguments", name);
+    return ok;
+}
+
+// The FX object of argument i with the effects services behind it, or null after raising the
+// message (when one is given) for anything else.
+VXObjectBase* FxArgument(const RValue* args, int32_t i, const char* message) {
+    if (!IsEffectInstanceValue(&args[i])) {
+        if (message) RaiseRuntimeError("%s", message);
         return nullptr;
     }
-    if (!IsEffectInstanceValue(&args[0])) {
-        RaiseRuntimeError("%s() - %s should be an FX object", name, first ? "first parameter" : "parameter");
-        return nullptr;
-    }
-    return static_cast<EffectInstance*>(args[0].obj);
+    return Effects_Services() ? args[i].obj : nullptr;
 }
 
-// A layer by name (case-insensitive) or id in the room the layer functions target; null when
-// there is none.
-CRoomLayer* LayerArg(const RValue* args, int32_t i, CRoom** room) {
-    *room = Layer_GetTargetRoom();
-    if (RValue_Kind(&args[i]) == VALUE_STRING) return Layer_FindByName(*room, RValue_StringOrEmpty(&args[i]));
-    const int32_t id = Arg_GetRefIndex(args, i, kLayerTag, 0, nullptr, true, false);
-    return Layer_FindById(*room, id);
-}
+// ---- FX objects --------------------------------------------------------------------------------
 
-bool LayerCount(const char* name, int argc, int expected) {
-    if (argc == expected) return true;
-    RaiseRuntimeError("%s() - wrong number of arguments", name);
-    return false;
-}
-
-KW_BUILTIN(F_fx_create) {
+FX_BUILTIN(fx_create) {
     RValue_AssignReal(&result, -1);
-    if (argc != 1) {
-        RaiseRuntimeError("fx_create() - wrong number of arguments");
-        return;
-    }
-    if (EffectInstance* fx = g_EffectsManager.CreateEffectInstance(Arg_GetString(args, 0))) RValue_AssignObject(&result, fx);
+    if (!CountIs(argc == 1, "fx_create") || !Effects_Services()) return;
+    if (VXObjectBase* instance = Effects_Services()->CreateEffectInstance(Arg_GetString(args, 0)))
+        RValue_AssignObject(&result, instance);
 }
 
-KW_BUILTIN(F_fx_get_name) {
+FX_BUILTIN(fx_get_name) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_get_name", argc, 1, args, false);
-    if (!fx || !fx->info) return;
+    if (!CountIs(argc == 1, "fx_get_name")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_get_name() - parameter should be an FX object");
+    if (!fx) return;
+    const char* name = Effects_Services()->GetName(fx);
     RValue_Release(&result);
-    RValue_InitString(&result, fx->info->name ? fx->info->name : "");
+    RValue_InitString(&result, name ? name : "");
 }
 
-KW_BUILTIN(F_fx_get_parameter_names) {
+FX_BUILTIN(fx_get_parameter_names) {
     RValue_AssignReal(&result, -1);
-    if (EffectInstance* fx = FxArg("fx_get_parameter_names", argc, 1, args, false)) fx->GetParameterNames(&result);
+    if (!CountIs(argc == 1, "fx_get_parameter_names")) return;
+    if (VXObjectBase* fx = FxArgument(args, 0, "fx_get_parameter_names() - parameter should be an FX object"))
+        Effects_Services()->GetParameterNames(fx, &result);
 }
 
-KW_BUILTIN(F_fx_get_parameter) {
+FX_BUILTIN(fx_get_parameter) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_get_parameter", argc, 2, args, true);
+    if (!CountIs(argc == 2, "fx_get_parameter")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_get_parameter() - first parameter should be an FX object");
     if (!fx) return;
-    if (const RValue* value = fx->GetParameter(Arg_GetString(args, 1))) RValue_Assign(&result, value);
+    if (RValue* value = Effects_Services()->GetParameter(fx, Arg_GetString(args, 1))) RValue_Assign(&result, value);
 }
 
-KW_BUILTIN(F_fx_get_parameters) {
+FX_BUILTIN(fx_get_parameters) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_get_parameters", argc, 1, args, false);
+    if (!CountIs(argc == 1, "fx_get_parameters")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_get_parameters() - parameter should be an FX object");
     if (!fx) return;
-    if (VXObjectBase* values = fx->GetParameters()) RValue_AssignObject(&result, values);
+    if (VXObjectBase* parameters = Effects_Services()->GetParameters(fx)) RValue_AssignObject(&result, parameters);
 }
 
-KW_BUILTIN(F_fx_get_single_layer) {
+FX_BUILTIN(fx_get_single_layer) {
     RValue_AssignReal(&result, 0);
-    EffectInstance* fx = FxArg("fx_get_single_layer", argc, 1, args, false);
+    if (!CountIs(argc == 1, "fx_get_single_layer")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_get_single_layer() - parameter should be an FX object");
     if (!fx) return;
-    const RValue* single = fx->GetMember("kwAffectsSingleLayerOnly");
-    RValue_AssignReal(&result, single && RValue_AsBool(single) ? 1 : 0);
+    RValue* member = Effects_Services()->GetMember(fx, kSingleLayerMember);
+    if (member && RValue_ToBool(member)) RValue_AssignReal(&result, 1);
 }
 
-KW_BUILTIN(F_fx_set_parameter) {
+FX_BUILTIN(fx_set_parameter) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_set_parameter", argc, -3, args, true);
+    if (!CountIs(argc >= 3, "fx_set_parameter")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_set_parameter() - first parameter should be an FX object");
     if (!fx) return;
     const char* name = Arg_GetString(args, 1);
     if (argc == 3) {
-        fx->SetParameter(name, &args[2]);
+        Effects_Services()->SetParameter(fx, name, &args[2]);
         return;
     }
+    // Several values are stored together as one array.
     RValue values;
     values.flags = 0;
     RValue_InitUndefined(&values);
-    RValue_MakeNewArray(&values);
-    for (int32_t i = 2; i < argc; ++i) RValueArray_GrowForIndex(&values, &args[i], nullptr, i - 2);
-    fx->SetParameter(name, &values);
+    RValueArray* record = NewResultArray(&values);
+    if (record && RValueArray_Reserve(record, argc - 2)) {
+        GC_PushContainer(record->owner);
+        for (int32_t i = 2; i < argc; ++i) RValue_Copy(&record->items[i - 2], &args[i]);
+        GC_PopContainers(1);
+        record->length = argc - 2;
+        Effects_Services()->SetParameter(fx, name, &values);
+    }
     RValue_Release(&values);
 }
 
-KW_BUILTIN(F_fx_set_parameters) {
+FX_BUILTIN(fx_set_parameters) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_set_parameters", argc, 2, args, true);
+    if (!CountIs(argc == 2, "fx_set_parameters")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_set_parameters() - first parameter should be an FX object");
     if (!fx) return;
     if (RValue_Kind(&args[1]) != VALUE_OBJECT || !args[1].obj) {
         RaiseRuntimeError("fx_set_parameters() - second parameter should be a parameter struct");
         return;
     }
-    fx->SetParameters(args[1].obj);
+    Effects_Services()->SetParameters(fx, args[1].obj);
 }
 
-KW_BUILTIN(F_fx_set_single_layer) {
+FX_BUILTIN(fx_set_single_layer) {
     RValue_AssignReal(&result, -1);
-    EffectInstance* fx = FxArg("fx_set_single_layer", argc, 2, args, true);
+    if (!CountIs(argc == 2, "fx_set_single_layer")) return;
+    VXObjectBase* fx = FxArgument(args, 0, "fx_set_single_layer() - first parameter should be an FX object");
     if (!fx) return;
-    const uint8_t single = Arg_GetBool(args, 1) ? 1 : 0;
-    fx->SetParameterFromData("kwAffectsSingleLayerOnly", EFFECT_PARAM_BOOL, 1, &single);
+    uint8_t on = Arg_GetBool(args, 1) ? 1 : 0;
+    Effects_Services()->SetParameterFromData(fx, kSingleLayerMember, kParameterTypeBool, 1, &on);
 }
 
-KW_BUILTIN(F_layer_set_fx) {
+// ---- Effects on layers -------------------------------------------------------------------------
+
+FX_BUILTIN(layer_set_fx) {
     RValue_AssignReal(&result, -1);
-    if (!LayerCount("layer_set_fx", argc, 2)) return;
+    if (!CountIs(argc == 2, "layer_set_fx")) return;
     if (!IsEffectInstanceValue(&args[1])) {
         RaiseRuntimeError("layer_set_fx() - second parameter should be an FX object");
         return;
     }
-    CRoom* room = nullptr;
-    CRoomLayer* layer = LayerArg(args, 0, &room);
+    CRoom* room = Layer_GetTargetRoom();
+    CRoomLayer* layer = Layer_FromArgument(room, args, 0);
     if (!layer) return;
     Layer_SetEffect(layer, &args[1]);
-    if (room) room->AddEffectLayer(layer->id);
+    room->AddEffectLayer(layer->id);
 }
 
-KW_BUILTIN(F_layer_get_fx) {
+FX_BUILTIN(layer_get_fx) {
     RValue_AssignReal(&result, -1);
-    if (!LayerCount("layer_get_fx", argc, 1)) return;
-    CRoom* room = nullptr;
-    const CRoomLayer* layer = LayerArg(args, 0, &room);
+    if (!CountIs(argc == 1, "layer_get_fx")) return;
+    CRoomLayer* layer = Layer_FromArgument(Layer_GetTargetRoom(), args, 0);
     if (layer && IsEffectInstanceValue(&layer->effect)) RValue_Assign(&result, &layer->effect);
 }
 
-KW_BUILTIN(F_layer_clear_fx) {
+FX_BUILTIN(layer_clear_fx) {
     RValue_AssignReal(&result, -1);
-    if (!LayerCount("layer_clear_fx", argc, 1)) return;
-    CRoom* room = nullptr;
-    CRoomLayer* layer = LayerArg(args, 0, &room);
+    if (!CountIs(argc == 1, "layer_clear_fx")) return;
+    CRoom* room = Layer_GetTargetRoom();
+    CRoomLayer* layer = Layer_FromArgument(room, args, 0);
     if (!layer) return;
-    RValue undefined;
-    undefined.flags = 0;
-    RValue_InitUndefined(&undefined);
-    Layer_SetEffect(layer, &undefined);
-    if (room) room->RemoveEffectLayer(layer->id);
+    RValue none;
+    none.flags = 0;
+    RValue_InitUndefined(&none);
+    Layer_SetEffect(layer, &none);
+    room->RemoveEffectLayer(layer->id);
 }
 
-KW_BUILTIN(F_layer_enable_fx) {
+FX_BUILTIN(layer_enable_fx) {
     RValue_AssignReal(&result, -1);
-    if (!LayerCount("layer_enable_fx", argc, 2)) return;
-    CRoom* room = nullptr;
-    CRoomLayer* layer = LayerArg(args, 0, &room);
+    if (!CountIs(argc == 2, "layer_enable_fx")) return;
+    CRoomLayer* layer = Layer_FromArgument(Layer_GetTargetRoom(), args, 0);
+    // The renderer adopts the requested state at its next step.
     if (layer) layer->effectEnabledRequested = Arg_GetBool(args, 1) ? 1 : 0;
 }
 
-KW_BUILTIN(F_layer_fx_is_enabled) {
+FX_BUILTIN(layer_fx_is_enabled) {
     RValue_AssignReal(&result, 1);
-    if (!LayerCount("layer_fx_is_enabled", argc, 1)) return;
-    CRoom* room = nullptr;
-    const CRoomLayer* layer = LayerArg(args, 0, &room);
+    if (!CountIs(argc == 1, "layer_fx_is_enabled")) return;
+    CRoomLayer* layer = Layer_FromArgument(Layer_GetTargetRoom(), args, 0);
     if (layer) RValue_AssignReal(&result, layer->effectEnabledRequested ? 1 : 0);
 }
 
-const resourcefn::Row kEffectRows[] = {
+#undef FX_BUILTIN
+
+const Row kEffectRows[] = {
     {"fx_create", F_fx_create, 1},
     {"fx_get_name", F_fx_get_name, 1},
     {"fx_get_parameter_names", F_fx_get_parameter_names, 1},
@@ -201,6 +213,8 @@ const resourcefn::Row kEffectRows[] = {
     {"layer_fx_is_enabled", F_layer_fx_is_enabled, 1},
 };
 
-} // namespace
+}  // namespace
 
-resourcefn::RowList resourcefn::EffectRows() { return graphicsfn::Rows(kEffectRows); }
+namespace resourcefn {
+RowList EffectRows() { return graphicsfn::Rows(kEffectRows); }
+}  // namespace resourcefn

@@ -29,9 +29,9 @@ RowList ObjectRows();
 RowList RoomRows();
 // Asset lookup (Function_Resource_Asset).
 RowList AssetRows();
-// Effects and the FX structs of layers (Function_Resource_Effects).
-RowList EffectRows();
 // Asset tags (Function_Resource_Tags).
 RowList TagRows();
+// Effects and layer effects (Function_Resource_Effects).
+RowList EffectRows();
 
 } // namespace resourcefn

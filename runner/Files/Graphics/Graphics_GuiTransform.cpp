@@ -19,6 +19,7 @@ float g_GuiScaleX = 1.0f, g_GuiScaleY = 1.0f;
 float g_GuiOffsetX = -1.0f, g_GuiOffsetY = -1.0f;
 bool g_GuiMaximise = false;
 float g_GuiInverseTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+bool g_GuiTransformReady = false;
 
 namespace {
 
@@ -114,6 +115,7 @@ void Display_BeginGuiPass(int32_t rect[4]) {
     Display_GetRect(rect, g_GuiViewMatrix, g_GuiInverseTransform);
     StoreRect(rect);
     ApplyGuiMatrices();
+    g_GuiTransformReady = true;
 }
 
 void GUI_ApplyProjection() {

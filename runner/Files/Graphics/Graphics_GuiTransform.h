@@ -16,6 +16,8 @@ extern float g_GuiOffsetX, g_GuiOffsetY; // maximise mode; kGuiOffsetNotGiven wh
 extern bool g_GuiMaximise;
 // Window pixels to GUI coordinates; identity at start.
 extern float g_GuiInverseTransform[16];
+// Set by the first GUI pass: from then on the GUI built-ins update the transform at once.
+extern bool g_GuiTransformReady;
 
 // The GUI size in use: the set size, else the application surface's, else the back buffer's.
 int32_t GUI_GetWidth();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/IO/Gesture_Main.h"

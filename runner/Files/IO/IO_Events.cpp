@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Files/Debug/Profiler.h"
+#include "Files/Function/Vexa_Functions.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"

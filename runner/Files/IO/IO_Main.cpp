@@ -279,9 +279,6 @@ void IO_LatchPending() {
     p.wheelDeltaX = p.wheelDeltaY = 0.0f;
 }
 
-float TransformMouseX(float x, float) { return x; }
-float TransformMouseY(float, float y) { return y; }
-
 // ---- Window-message handlers ----------------------------------------------------------------
 
 void IO_OnKeyDown(uint32_t virtualKey, bool repeat) {
@@ -454,8 +451,6 @@ void IO_SetMouseButton(int32_t button, int32_t device) {
 
 int32_t IO_MouseLastButton(int32_t device) { return ValidDevice(device) ? g_FrameInput.mouseLastButton[device] : 0; }
 
-int32_t MouseDevice_GetRawX(int32_t device) { return ValidDevice(device) ? g_FrameInput.deviceX[device] : 0; }
-int32_t MouseDevice_GetRawY(int32_t device) { return ValidDevice(device) ? g_FrameInput.deviceY[device] : 0; }
 
 void IO_SetMouseLastButton(int32_t button, int32_t device) {
     if (ValidButton(button) && ValidDevice(device)) g_FrameInput.mouseLastButton[device] = button;

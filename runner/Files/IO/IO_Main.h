@@ -77,10 +77,6 @@ void IO_Clear();
 void IO_StartStep();
 void IO_LatchPending();
 void IO_ReadIniOptions(IniFile* ini);
-// A window position through the global 2-D mouse transform: stand-in (no transform) until the
-// platform services land.
-float TransformMouseX(float x, float y);
-float TransformMouseY(float x, float y);
 
 // ---- Window-message handlers ----------------------------------------------------------------
 void IO_OnKeyDown(uint32_t virtualKey, bool repeat);
@@ -115,9 +111,6 @@ uint8_t IO_MouseButtonReleased(int32_t button, int32_t device);
 int32_t IO_MouseButton(int32_t device);
 void IO_SetMouseButton(int32_t button, int32_t device);
 int32_t IO_MouseLastButton(int32_t device);
-// The window position of mouse or touch device 0..9 (0 for others).
-int32_t MouseDevice_GetRawX(int32_t device);
-int32_t MouseDevice_GetRawY(int32_t device);
 void IO_SetMouseLastButton(int32_t button, int32_t device);
 uint8_t IO_MouseWheelUp(int32_t device);
 uint8_t IO_MouseWheelDown(int32_t device);

@@ -135,6 +135,10 @@ void InputRaw_ReadFrame() {
     InputRaw_Decode(frame);
 }
 
+void InputRecording_Start(int32_t) {}
+void InputRecording_Save(const char*) {}
+void InputPlayback_Load(const char*) {}
+void InputPlayback_Start() {}
 bool InputRecorder_Recording() { return false; }
 bool InputRecorder_Playing() { return false; }
 void InputRecorder_RecordFrame() {}

@@ -25,7 +25,11 @@ void InputRaw_Encode(uint8_t out[kRawInputFrameBytes]);
 void InputRaw_Decode(const uint8_t in[kRawInputFrameBytes]);
 
 // The debug recorder: stand-in until its buffer and compressed file land with the saved games;
-// it is never recording or playing, so the step's calls do nothing.
+// it is never recording or playing, so the step's calls and the built-ins' workers do nothing.
+void InputRecording_Start(int32_t flags);
+void InputRecording_Save(const char* fileName);
+void InputPlayback_Load(const char* fileName);
+void InputPlayback_Start();
 bool InputRecorder_Recording();
 bool InputRecorder_Playing();
 void InputRecorder_RecordFrame();

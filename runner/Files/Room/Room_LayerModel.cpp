@@ -684,6 +684,10 @@ void Layer_LinkElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bo
     EnterElementInMaps(room, element);
 }
 
+void Layer_UnlinkElement(LayerElement* element) {
+    if (element && element->layer) Unlink(element->layer->elements, element);
+}
+
 int32_t Layer_AddElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool setUp) {
     if (!room || !layer || !element) return -1;
     element->id = g_ElementIdCounter++;

@@ -346,6 +346,8 @@ void Layer_SetDepth(CRoom* room, CRoomLayer* layer, int32_t depth, bool merge);
 
 // Elements.
 void Layer_LinkElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool append);
+// Out of its layer's list; the maps keep it.
+void Layer_UnlinkElement(LayerElement* element);
 int32_t Layer_AddElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool setUp);
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, LayerElement* element, bool setUp, bool create);
 void Layer_RemoveElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool destroyInstance, bool clearPending);

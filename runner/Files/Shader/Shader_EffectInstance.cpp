@@ -280,11 +280,6 @@ void FilterHost::LookupUniforms() {
 
 // ---- Lookups shared with the layer renderer and the built-ins ----
 
-bool IsEffectInstanceValue(const RValue* value) {
-    return value && RValue_Kind(value) == VALUE_OBJECT && value->obj &&
-           value->obj->m_objectKind == OBJECT_KIND_EFFECT_INSTANCE;
-}
-
 VXObjectBase* EffectInstance_GetHost(const RValue* value) {
     return IsEffectInstanceValue(value) ? static_cast<EffectInstance*>(value->obj)->host : nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Shader/Effects_Services.h"
 
 struct EffectInfo;
 struct Shader;
@@ -79,8 +80,6 @@ public:
 
 // The host behind an effect value, null when the value holds no effect instance.
 VXObjectBase* EffectInstance_GetHost(const RValue* value);
-// An object value holding an EffectInstance (object kind 22).
-bool IsEffectInstanceValue(const RValue* value);
 // Calls the host's method member `name` with the host as self; the result is dropped. Nothing
 // when there is no host or the member is not a method.
 void Struct_CallMethodByName(VXObjectBase* host, const char* name, int32_t argc, RValue* args);

@@ -33,6 +33,45 @@ EffectsManager g_EffectsManager;
 
 namespace {
 
+// What the fx built-ins reach the effect instances through.
+class InstanceServices final : public EffectsServices {
+public:
+    VXObjectBase* CreateEffectInstance(const char* name) override { return g_EffectsManager.CreateEffectInstance(name); }
+    const char* GetName(VXObjectBase* instance) override {
+        const EffectInfo* info = Of(instance)->info;
+        return info ? info->name : nullptr;
+    }
+    void GetParameterNames(VXObjectBase* instance, RValue* result) override { Of(instance)->GetParameterNames(result); }
+    RValue* GetParameter(VXObjectBase* instance, const char* name) override { return Of(instance)->GetParameter(name); }
+    VXObjectBase* GetParameters(VXObjectBase* instance) override { return Of(instance)->GetParameters(); }
+    RValue* GetMember(VXObjectBase* instance, const char* name) override { return Of(instance)->GetMember(name); }
+    bool SetParameter(VXObjectBase* instance, const char* name, const RValue* value) override {
+        return Of(instance)->SetParameter(name, value);
+    }
+    bool SetParameters(VXObjectBase* instance, VXObjectBase* values) override {
+        return Of(instance)->SetParameters(values);
+    }
+    void SetParameterFromData(VXObjectBase* instance, const char* name, int32_t type, int32_t count,
+                              const void* values) override {
+        Of(instance)->SetParameterFromData(name, type, count, values);
+    }
+
+private:
+    // The built-ins hand over only values IsEffectInstanceValue accepted.
+    static EffectInstance* Of(VXObjectBase* instance) { return static_cast<EffectInstance*>(instance); }
+};
+
+InstanceServices g_InstanceServices;
+
+} // namespace
+
+void EffectsManager_InstallServices() { Effects_InstallServices(&g_InstanceServices); }
+
+// Installed as the runner library loads, so that FX structs can be made from the first script on.
+[[maybe_unused]] const bool g_ServicesInstalled = (EffectsManager_InstallServices(), true);
+
+namespace {
+
 constexpr int32_t kSurfaceRGBA8 = 6;
 
 bool HasEffectPrefix(const char* name) {
@@ -222,6 +261,7 @@ EffectInstance* EffectsManager::CreateEffectInstance(const char* name) {
 // ---- Game start, steps, rooms, game end ----
 
 void EffectsManager::Init() {
+    EffectsManager_InstallServices();
     if (initialised) return;
     if (CInstance* previous = LiveHiddenInstance(hiddenInstance, hiddenSlot)) GC_RemoveFromKeepAlive(previous);
     hiddenInstance = new CInstance(0, 0, 0, -1, false);

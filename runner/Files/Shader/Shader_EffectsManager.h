@@ -58,6 +58,9 @@ public:
 
 extern EffectsManager g_EffectsManager;
 
+// Puts the effect instances behind the fx built-ins (Effects_Services).
+void EffectsManager_InstallServices();
+
 // Calls the method `name` of every effect of the room (null: the current room), only of
 // visible layers when asked.
 void LayerEffects_CallMethod(const char* name, CRoom* room, bool onlyVisible);

@@ -1,18 +1,27 @@
 // The platform family: registration order and the stubs of other platforms, URLs, cloud
-// saving, system queries, the pause event, Base64, and MD5 and SHA-1 of text and files.
+// saving, system queries, the pause event, the GUI size and mouse positions, Base64, and MD5
+// and SHA-1 of text and files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FileFixture.h"
+#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Vexa_Functions.h"
+#include "Files/Graphics/Graphics_GuiTransform.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
+#include "Files/Room/Room_AppSurface.h"
 #include "Win32/Win32_System.h"
 
 namespace {
@@ -32,7 +41,30 @@ protected:
     }
     void TearDown() override {
         FreeAllDataStructures();
+        ResetDisplay();
         FileTest::TearDown();
+    }
+    static void ResetDisplay() {
+        g_GuiWidth = g_GuiHeight = -1;
+        g_GuiScaleX = g_GuiScaleY = 1.0f;
+        g_GuiOffsetX = g_GuiOffsetY = -1.0f;
+        g_GuiMaximise = false;
+        Matrix_Identity(g_GuiInverseTransform);
+        g_AppSurfaceEnabled = g_AppSurfaceActive = g_AppSurfaceAutoDraw = true;
+        g_AppSurfaceSavedWidth = g_AppSurfaceSavedHeight = -1;
+        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = -1;
+        std::memset(g_FrameInput.deviceX, 0, sizeof g_FrameInput.deviceX);
+        std::memset(g_FrameInput.deviceY, 0, sizeof g_FrameInput.deviceY);
+    }
+    // The registered name that follows `name`.
+    static std::string After(const char* name) {
+        int32_t id = -1;
+        if (!Function_Find(name, &id)) return "<missing>";
+        const char* next = nullptr;
+        BuiltinFunction f = nullptr;
+        int32_t count = 0;
+        Function_GetInfo(id + 1, &next, &f, &count);
+        return next ? next : "";
     }
     std::string Text1(const char* name, const char* text) {
         Str s(text);
@@ -55,6 +87,14 @@ TEST_F(VexaTest, TheFamilyRegistersItsOwnRowsThenTheStubsThenTheInternalNames) {
     Function_GetInfo(stubs + Vexa_StubCount(), &found, &f, &count);
     EXPECT_STREQ(found, "@@NewKWLObject@@");
     EXPECT_EQ(Vexa_StubCount(), 463);
+    // The display group follows the system queries, input recording the hashes, video_draw the
+    // video controls.
+    EXPECT_EQ(After("extension_stubfunc_string"), "display_get_dpi_x");
+    EXPECT_EQ(After("device_mouse_y"), "base64_encode");
+    EXPECT_EQ(After("sha1_file"), "debug_input_record");
+    EXPECT_EQ(After("debug_input_playback"), "video_open");
+    EXPECT_EQ(After("video_resume"), "video_draw");
+    EXPECT_EQ(After("video_draw"), "video_enable_loop");
 }
 
 TEST_F(VexaTest, EveryStubAnswersItsValueWhateverItIsGiven) {
@@ -158,6 +198,127 @@ TEST_F(VexaTest, PauseLastsExactlyOneFrameAfterADeactivation) {
     EXPECT_EQ(Num("os_is_paused"), 0.0);
     EXPECT_NE(filetest::g_Log.find("Pause event has been registered for this frame\nPause event has been unregistered\n"),
               std::string::npos);
+}
+
+TEST_F(VexaTest, GuiMaximiseAndSizeSetTheDisplayTransformsInputs) {
+    const struct {
+        std::vector<double> args;
+        float scaleX, scaleY, offsetX, offsetY;
+    } cases[] = {
+        {{-1, -1}, 1, 1, kGuiOffsetNotGiven, kGuiOffsetNotGiven},
+        {{2, 3}, 2, 3, kGuiOffsetNotGiven, kGuiOffsetNotGiven},
+        {{2, 3, 10, 20}, 2, 3, 10, 20},
+        {{-1}, -1, 1, kGuiOffsetNotGiven, kGuiOffsetNotGiven},
+        {{}, 1, 1, kGuiOffsetNotGiven, kGuiOffsetNotGiven},
+    };
+    for (const auto& c : cases) {
+        g_GuiWidth = 640;
+        std::vector<Real> values(c.args.begin(), c.args.end());
+        std::vector<const RValue*> args;
+        for (const Real& v : values) args.push_back(&v.v);
+        for (const char* name : {"display_set_gui_maximise", "display_set_gui_maximize"}) {
+            Value out;
+            Call(name, out, args);
+            EXPECT_TRUE(g_GuiMaximise) << name;
+            EXPECT_EQ(g_GuiWidth, -1);
+            EXPECT_EQ(g_GuiScaleX, c.scaleX) << name << " " << c.args.size();
+            EXPECT_EQ(g_GuiScaleY, c.scaleY);
+            EXPECT_EQ(g_GuiOffsetX, c.offsetX);
+            EXPECT_EQ(g_GuiOffsetY, c.offsetY);
+        }
+    }
+
+    Real w(640.7), h(360);
+    EXPECT_EQ(Num("display_set_gui_size", {&w.v, &h.v}), 0.0);
+    EXPECT_FALSE(g_GuiMaximise);
+    EXPECT_EQ(g_GuiScaleX, 1.0f);
+    EXPECT_EQ(g_GuiOffsetX, kGuiOffsetNotGiven);
+    EXPECT_EQ(Num("display_get_gui_width"), 640.0);
+    EXPECT_EQ(Num("display_get_gui_height"), 360.0);
+
+    // Unset: the application surface's size, a zero scale counting as one.
+    g_GuiWidth = g_GuiHeight = -1;
+    g_GuiScaleX = 0.0f, g_GuiScaleY = 2.0f;
+    g_ApplicationSurfaceWidth = 320, g_ApplicationSurfaceHeight = 200;
+    EXPECT_EQ(Num("display_get_gui_width"), 320.0);
+    EXPECT_EQ(Num("display_get_gui_height"), 100.0);
+}
+
+TEST_F(VexaTest, ApplicationSurfaceSwitchesKeepTheSizeOfTheSurfaceTheyTurnOff) {
+    g_ApplicationSurfaceWidth = 320, g_ApplicationSurfaceHeight = 200;
+    Real off(0), on(1);
+    Do("application_surface_enable", {&off.v});
+    EXPECT_EQ(Num("application_surface_is_enabled"), 0.0);
+    EXPECT_EQ(g_AppSurfaceSavedWidth, 320);
+    EXPECT_EQ(g_AppSurfaceSavedHeight, 200);
+    g_ApplicationSurfaceWidth = 64;
+    Do("application_surface_enable", {&off.v});
+    EXPECT_EQ(g_AppSurfaceSavedWidth, 320) << "only an enabled surface's size is kept";
+    Do("application_surface_enable", {&on.v});
+    EXPECT_EQ(Num("application_surface_is_enabled"), 1.0);
+
+    Do("application_surface_draw_enable", {&off.v});
+    EXPECT_EQ(Num("application_surface_is_draw_enabled"), 0.0);
+    EXPECT_FALSE(g_AppSurfaceAutoDraw);
+
+    Value position;
+    Call("application_get_position", position, {});
+    ASSERT_EQ(RValue_Kind(&position.v), VALUE_ARRAY);
+    EXPECT_EQ(RValueArray_GetLength(position.v.arr), 4);
+}
+
+TEST_F(VexaTest, MousePositionsOfDevicesInWindowAndGuiCoordinates) {
+    g_FrameInput.deviceX[3] = 101, g_FrameInput.deviceY[3] = 51;
+    g_FrameInput.deviceX[9] = 7;
+    // Window to GUI: half size, then moved by (10, -4).
+    g_GuiInverseTransform[0] = g_GuiInverseTransform[5] = 0.5f;
+    g_GuiInverseTransform[12] = 10.0f, g_GuiInverseTransform[13] = -4.0f;
+    const struct {
+        double device;
+        double rawX, rawY, guiX, guiY;
+        bool guiDefined;
+    } cases[] = {
+        {3, 101, 51, 60, 21, true},  // floor(60.5), floor(21.5)
+        {9, 7, 0, 13, -4, true},
+        {0, 0, 0, 10, -4, true},
+        {10, 0, 0, 0, 0, false},
+        {-1, 0, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Real device(c.device);
+        EXPECT_EQ(Num("device_mouse_raw_x", {&device.v}), c.rawX) << c.device;
+        EXPECT_EQ(Num("device_mouse_raw_y", {&device.v}), c.rawY) << c.device;
+        Value x, y;
+        Call("device_mouse_x_to_gui", x, {&device.v});
+        Call("device_mouse_y_to_gui", y, {&device.v});
+        if (!c.guiDefined) {
+            EXPECT_EQ(RValue_Kind(&x.v), VALUE_UNDEFINED) << c.device;
+            EXPECT_EQ(RValue_Kind(&y.v), VALUE_UNDEFINED);
+            continue;
+        }
+        EXPECT_EQ(x.v.real, c.guiX) << c.device;
+        EXPECT_EQ(y.v.real, c.guiY) << c.device;
+    }
+    EXPECT_EQ(TransformMouseX(101, 51), 60.5f);
+    EXPECT_EQ(TransformMouseY(101, 51), 21.5f);
+    EXPECT_EQ(MouseDevice_GetRawX(10), 0);
+}
+
+TEST(VexaHelpers, ViewTransformAddsHalfTheWindowAndStrNICmpIgnoresCase) {
+    float m[16];
+    Matrix_Identity(m);
+    m[0] = 2.0f, m[4] = 1.0f, m[12] = 3.0f;
+    m[1] = 0.5f, m[5] = 1.0f, m[13] = -1.0f;
+    float saved[16];
+    GR_GetMatrix(0, saved);
+    GR_SetMatrix(0, m);
+    EXPECT_EQ(ViewTransformX(4, 6), 2 * 4 + 6 + 3 + float(Window_GetWidth() / 2));
+    EXPECT_EQ(ViewTransformY(4, 6), 0.5f * 4 + 6 - 1 + float(Window_GetHeight() / 2));
+    GR_SetMatrix(0, saved);
+
+    EXPECT_EQ(StrNICmp("Hello", "hELLO world", 5), 0);
+    EXPECT_LT(StrNICmp("abc", "abd", 3), 0);
+    EXPECT_EQ(StrNICmp("abc", "abd", 2), 0);
 }
 
 TEST_F(VexaTest, Base64AndDigests) {

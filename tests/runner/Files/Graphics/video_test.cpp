@@ -8,11 +8,23 @@
 #include <vector>
 
 #include "ClipWriter.h"
+#include "Files/Buffer/Buffer_Surface.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_RefTypes.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Vexa_Functions.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_SurfaceStack.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Video.h"
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/StateManagerM.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "host/gpu/Device.h"
 #include "runner/Files/Sound/AudioFixture.h"
 
 namespace fs = std::filesystem;
@@ -42,13 +54,15 @@ protected:
         AudioTest::TearDown();
     }
 
-    std::string Clip(const std::vector<uint32_t>& colours, int sampleRate = 0) {
+    std::string Clip(const std::vector<uint32_t>& colours, int sampleRate = 0, int width = int(kWidth),
+                     int height = int(kHeight)) {
         testvideo::ClipSpec spec;
-        spec.width = int(kWidth);
-        spec.height = int(kHeight);
+        spec.width = width;
+        spec.height = height;
         spec.colours = colours;
         spec.sampleRate = sampleRate;
-        std::string path = (dir / ("clip" + std::to_string(colours.size()) + ".mkv")).string();
+        std::string path =
+            (dir / ("clip" + std::to_string(colours.size()) + "_" + std::to_string(width) + ".mkv")).string();
         std::string error;
         EXPECT_TRUE(testvideo::WriteClip(path, spec, &error)) << error;
         return path;
@@ -223,6 +237,112 @@ TEST_F(VideoTest, TheSoundPlaysThroughAQueueAtTheChosenVolume) {
     Video_Close();
     Step(0);
     EXPECT_EQ(Video_GetVolume(), 1.0) << "the queue went with the video";
+}
+
+// video_draw on the CPU device: the surface and its buffer follow the frame size.
+class VideoDrawTest : public VideoTest {
+protected:
+    host::gpu::Ref<host::gpu::Device> device;
+    BuiltinFunction videoDraw = nullptr;
+
+    void SetUp() override {
+        VideoTest::SetUp();
+        host::gpu::DeviceOptions options;
+        options.threads = 1;
+        host::gpu::FeatureLevel level = host::gpu::FeatureLevel::L11_0;
+        ASSERT_EQ(host::gpu::createDevice(options, &level, 1, &device, nullptr), host::gpu::kOk);
+        GR_D3D_SetDevice(device.get());
+        GR_SetMaxTextureSize();
+        Function_FreeAll();
+        Vexa_RegisterBuiltins();
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find("video_draw", &id));
+        const char* name = nullptr;
+        int32_t count = 0;
+        Function_GetInfo(id, &name, &videoDraw, &count);
+    }
+    void TearDown() override {
+        Video_Shutdown();
+        VideoDraw_Reset();
+        Function_FreeAll();
+        Surface_ResetStack();
+        Surface_FreeAllTargets();
+        GR_Texture_ResetTable();
+        while (g_TextureList) D3DTexture_Free(g_TextureList);
+        StateManager_ReleaseObjects();
+        GR_D3D_SetDevice(nullptr);
+        VideoTest::TearDown();
+    }
+
+    struct Drawn {
+        double code;
+        int32_t surface, third;
+    };
+    Drawn VideoDraw() {
+        RValue out{};
+        videoDraw(out, nullptr, nullptr, 0, nullptr);
+        Drawn d{99, 99, 99};
+        EXPECT_EQ(RValue_Kind(&out), VALUE_ARRAY);
+        if (RValue_Kind(&out) == VALUE_ARRAY && RValueArray_GetLength(out.arr) == 3) {
+            RValue* items = out.arr->items;
+            d.code = items[0].real;
+            EXPECT_EQ(RValue_Kind(&items[1]), VALUE_REF);
+            EXPECT_EQ(Ref_Tag(items[1].v64), 0x8000004);
+            EXPECT_EQ(Ref_Tag(items[2].v64), 0x8000004);
+            d.surface = Ref_Index(items[1].v64);
+            d.third = Ref_Index(items[2].v64);
+        }
+        RValue_Release(&out);
+        return d;
+    }
+    // 0xRRGGBB of the surface's top-left pixel.
+    static uint32_t SurfacePixel(int32_t id) {
+        uint8_t* px = BufferSurface_ReadPixels(id, false);
+        if (!px) return 0xDEADBEEF;
+        uint32_t rgb = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+        MemoryManager_Free(px);
+        return rgb;
+    }
+};
+
+TEST_F(VideoDrawTest, TheFrameReachesASurfaceOfItsSizeUntilThePlayerIsGone) {
+    Drawn none = VideoDraw();
+    EXPECT_EQ(none.code, -1.0);
+    EXPECT_EQ(none.surface, -1);
+    EXPECT_EQ(none.third, -1);
+
+    Video_Open(Clip({0xFF0000, 0x00FF00}).c_str());
+    Drawn first = VideoDraw();
+    EXPECT_EQ(first.code, 0.0);
+    EXPECT_EQ(first.third, -1);
+    ASSERT_TRUE(Surface_Exists(first.surface));
+    EXPECT_EQ(Surface_GetWidth(first.surface), int32_t(kWidth));
+    EXPECT_EQ(Surface_GetHeight(first.surface), int32_t(kHeight));
+    EXPECT_EQ(SurfacePixel(first.surface), 0xFF0000u);
+
+    Video_Pause();
+    Drawn paused = VideoDraw();
+    EXPECT_EQ(paused.code, 0.0);
+    EXPECT_EQ(paused.surface, first.surface);
+    Video_Resume();
+    Step(100000);
+    EXPECT_EQ(VideoDraw().surface, first.surface);
+    EXPECT_EQ(SurfacePixel(first.surface), 0x00FF00u);
+
+    // A video of another size gets a surface of that size.
+    Video_Close();
+    Step(0);
+    Drawn closed = VideoDraw();
+    EXPECT_EQ(closed.code, -1.0);
+    EXPECT_EQ(closed.surface, -1);
+    EXPECT_FALSE(Surface_Exists(first.surface)) << "freed with the player";
+    Video_Open(Clip({0x0000FF}, 0, 32, 16).c_str());
+    Drawn other = VideoDraw();
+    EXPECT_EQ(other.code, 0.0);
+    ASSERT_TRUE(Surface_Exists(other.surface));
+    EXPECT_EQ(Surface_GetWidth(other.surface), 32);
+    EXPECT_EQ(Surface_GetHeight(other.surface), 16);
+    EXPECT_EQ(SurfacePixel(other.surface), 0x0000FFu);
 }
 
 }  // namespace
