@@ -23,6 +23,8 @@
 #include "datafile/AudioWriter.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/EffectWriter.h"
+#include "datafile/FilterShaders.h"
 #include "datafile/FontWriter.h"
 #include "datafile/ImageEncoders.h"
 #include "datafile/ParticleWriter.h"
@@ -340,6 +342,18 @@ void WriteRooms(datafile::Writer& w) {
             assets.particles = {fountain};
         }
         room.layers = {instances, assets, tiles, sky};
+        if (r == demo::ROOM_FIELD) {
+            // A warm tint over everything drawn below it: the layer's name asks for the filter
+            // "_filter_warm", its FX record sets the colour.
+            datafile::RoomLayer warm;
+            warm.name = "filter_warm";
+            warm.id = 5;
+            warm.kind = datafile::LayerKind::Effect;
+            warm.depth = -100;
+            warm.effectType = "_filter_warm";
+            warm.effectEntries = {{1, "g_Tint", "#FFC0E0FF"}};
+            room.layers.insert(room.layers.begin(), warm);
+        }
     }
     w.header.lastInstanceId = id - 1;
     datafile::WriteRooms(w, rooms);
@@ -426,6 +440,9 @@ int main(int argc, char** argv) {
     WriteTileSets(w, items[ITEM_TILES]);
     WriteParticles(w);
     WriteRooms(w);
+    datafile::WriteShaders(w, {datafile::TintFilterShader("_filter_warm_shader")});
+    datafile::WriteEffectDefinitions(w, {{true, "_filter_warm", R"({"name":"_filter_warm","type":"filter","parameters":[
+        {"name":"g_Tint","type":"float","elements":4,"defaults":[1,1,1,1]}]})"}});
     const std::vector<uint8_t> chimes = WriteSounds(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);

@@ -87,3 +87,5 @@ kw_fuzz_target(fuzz_particle_chunks)
 kw_fuzz_target(fuzz_sequence_chunks)
 # Physics fixtures from arbitrary shapes and points, bound in a world that is stepped.
 kw_fuzz_target(fuzz_physics_fixtures)
+# Filter and effect definition texts.
+kw_fuzz_target(fuzz_effect_info)

@@ -19,16 +19,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
-
-class VXObjectBase;
-
-// What layer effects give the layer hooks: the struct behind an effect value, null when the
-// value holds no effect instance. No effect instance exists until layer effects land; their
-// unit replaces this definition.
-__attribute__((weak)) VXObjectBase* EffectInstance_GetHost(const RValue*) { return nullptr; }
-// Calls the method `name` of a struct with the arguments; layer effects define it with the
-// effect instances.
-__attribute__((weak)) void Struct_CallMethodByName(VXObjectBase*, const char*, int32_t, RValue*) {}
+#include "Files/Shader/Shader_EffectInstance.h"
 
 namespace {
 

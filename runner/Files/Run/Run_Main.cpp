@@ -26,7 +26,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"
-#include "Files/Particle/Particle_Main.h"
+#include "Files/Shader/Shader_EffectsManager.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_Draw.h"
@@ -323,7 +323,7 @@ void Run_Update() {
     if (phaseEnd()) return;
     HandleMouse();
     if (phaseEnd()) return;
-    EffectsManager_Step();
+    g_EffectsManager.StepLayerEffects(g_CurrentRoom);
     Sequence_UpdateInstances();
     SequenceManager_PerformRoomEvents(3, 0);
     HandleStep(0);

@@ -20,7 +20,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Particle/Particle_Legacy.h"
-#include "Files/Particle/Particle_Main.h"
+#include "Files/Shader/Shader_EffectsManager.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/TimeSource/TimeSource_Main.h"
 #include "Files/Room/Room_AppSurface.h"
@@ -134,7 +134,7 @@ void Run_Start() {
 
 bool Run_GameInit(bool restart) {
     g_FirstRoomBuilt = false;
-    EffectsManager_Init();
+    g_EffectsManager.Init();
     g_OutputConsole.Output("Done g_EffectsManager.Init()\n");
     g_RenderStateManager.RestoreStates(false);
     g_RenderStateManager.SaveStates();
@@ -232,7 +232,7 @@ void Run_EndRoom(bool gameEnding) {
     FreeDeadInstances(true);
     int32_t saved = g_NewRoomRequest;
     g_NewRoomRequest = ROOM_REQUEST_NONE;
-    EffectsManager_RoomEnd();
+    LayerEffects_CallMethod("room_end", nullptr, false);
     PerformEventAllInstances(7, 5);
     UpdateActiveLists();
     FreeDeadInstances(true);
@@ -387,7 +387,7 @@ void Run_StartRoom(int32_t index, bool first) {
         RunRoomCreationCode(room->creationCode);
     }
     PerformEventAllInstances(7, 4);
-    EffectsManager_RoomStart();
+    LayerEffects_CallMethod("room_start", nullptr, false);
     UpdateActiveLists();
     FreeDeadInstances();
     g_RoomStarted = true;
@@ -428,7 +428,7 @@ void Run_EndGame() {
     if (Extension_Finalize()) {
         Audio_SoundStopAll(1);
         g_RenderStateManager.RestoreStates(false);
-        EffectsManager_Clean();
+        g_EffectsManager.Cleanup();
         TimeSource_DestroyCallLaterSources();
         GC_Collect(4);
     }
