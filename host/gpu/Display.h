@@ -47,6 +47,13 @@ struct DisplayClock {
 // Null: the machine's monotonic clock.
 void setDisplayClock(const DisplayClock* clock);
 
+// Called with the back buffer of every present that reaches a swap chain (test presents and
+// planned failures excluded), window or not, before it is shown: B8G8R8A8 rows `pitch` bytes
+// apart. For replays and harnesses that check what a run drew. Null removes it.
+using PresentObserver = void (*)(void* context, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                 uint32_t pitch);
+void setPresentObserver(PresentObserver observer, void* context);
+
 class Output : public Object {
  public:
   virtual Result getDesc(OutputDesc* out) = 0;

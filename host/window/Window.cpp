@@ -1,5 +1,10 @@
 // Windows over SDL2 and the no-window form, the message queue and the displays.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef KW_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -641,6 +646,41 @@ void Window::SetCloaked(bool cloaked) {
   } else if (showWanted_) {
     Show();
   }
+}
+
+bool Window::ReadShown(std::vector<uint8_t>* rgba, int32_t* width, int32_t* height) const {
+#ifdef KW_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!native_ || !SDL_GetWindowWMInfo(native_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(native_, &w, &h);
+  // On SDL's own connection, so the request comes after every image SDL sent before it.
+  XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, unsigned(w), unsigned(h), AllPlanes,
+                            ZPixmap);
+  if (!image) return false;
+  if (!image->red_mask || !image->green_mask || !image->blue_mask) {  // not a true-colour visual
+    XDestroyImage(image);
+    return false;
+  }
+  rgba->resize(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned long p = XGetPixel(image, x, y);
+      uint8_t* out = rgba->data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+      out[0] = uint8_t((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+      out[1] = uint8_t((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+      out[2] = uint8_t((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+      out[3] = 255;
+    }
+  XDestroyImage(image);
+  *width = w;
+  *height = h;
+  return true;
+#else
+  (void)rgba, (void)width, (void)height;
+  return false;
+#endif
 }
 
 void Window::NotePresented() {

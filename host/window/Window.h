@@ -4,6 +4,7 @@
 // input can be posted. Input from either form goes through one translator into the messages of
 // Messages.h, queued per thread like a system message queue. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "host/window/Messages.h"
 
@@ -135,6 +136,10 @@ class Window {
   bool IsVisible() const;
   bool IsMinimised() const;
   bool IsMaximised() const;
+  // The client area as the display server holds it (what it shows), read back from the
+  // server after everything sent to it so far, as RGBA rows; false in the no-window form or
+  // where the server's copy cannot be read (only X11 can).
+  bool ReadShown(std::vector<uint8_t>* rgba, int32_t* width, int32_t* height) const;
   // A cloaked window stays off screen while shown, until uncloaked; the first NotePresented
   // uncloaks it (the window appears with its first frame).
   void SetCloaked(bool cloaked);

@@ -1,6 +1,7 @@
 // The demo runner in a window of an X server of the test's own: the back buffer of a frame of
-// the first room, captured through the environment's frame capture, is the committed PNG, and
-// the same frame captured without a window is too (the drawing does not depend on the window).
+// the first room, captured through the environment's frame capture, is the committed PNG, the
+// X server's copy of the window after that present shows the same pixels, and the same frame
+// captured without a window is the same image (the drawing does not depend on the window).
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -68,10 +69,11 @@ TEST(DemoWindow, CapturedFrameIsTheCommittedImage) {
     std::string data = (folder / "demo.win").string(), run = (folder / "run").string();
     ASSERT_EQ(RunProgram({KW_MAKE_DEMO_DATA, data}, {}, folder.string()), 0);
     const std::string capture = "KILNWORKS_CAPTURE_FRAME=20";
-    std::string windowed = (folder / "windowed.png").string(), headless = (folder / "headless.png").string();
+    std::string windowed = (folder / "windowed.png").string(), headless = (folder / "headless.png").string(),
+                shown = (folder / "shown.png").string();
     ASSERT_EQ(RunProgram({KW_DEMO_RUNNER, "-game", data},
-                  {capture, "KILNWORKS_CAPTURE_FILE=" + windowed, "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11",
-                   "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
+                  {capture, "KILNWORKS_CAPTURE_FILE=" + windowed, "KILNWORKS_CAPTURE_WINDOW_FILE=" + shown,
+                   "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
                   run),
               0);
     ASSERT_EQ(RunProgram({KW_DEMO_RUNNER, "-game", data},
@@ -79,10 +81,17 @@ TEST(DemoWindow, CapturedFrameIsTheCommittedImage) {
                    kNoLeakCheck},
                   run),
               0);
-    gputest::Image inWindow, withoutWindow;
+    gputest::Image inWindow, onServer, withoutWindow;
     ASSERT_TRUE(gputest::readPng(windowed, &inWindow));
+    ASSERT_TRUE(gputest::readPng(shown, &onServer));
     ASSERT_TRUE(gputest::readPng(headless, &withoutWindow));
     EXPECT_TRUE(gputest::matchesGolden("demo_frame20", inWindow));
+    // The server keeps no alpha: the back buffer's colours, opaque.
+    gputest::Image opaque = inWindow;
+    for (size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+    EXPECT_EQ(onServer.width, inWindow.width);
+    EXPECT_EQ(onServer.height, inWindow.height);
+    EXPECT_TRUE(onServer.rgba == opaque.rgba) << "the X server's copy of the window differs from the back buffer";
     EXPECT_EQ(inWindow.rgba, withoutWindow.rgba);
     std::filesystem::remove_all(folder);
 }

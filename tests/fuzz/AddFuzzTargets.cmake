@@ -27,6 +27,12 @@ kw_fuzz_target(fuzz_zstream)
 # Image decoders: QOI-style "fioq"/"2zoq" blocks and PNG files.
 kw_fuzz_target(fuzz_qoi)
 kw_fuzz_target(fuzz_png)
+# GIF and JPEG images, and DDS headers with their payloads.
+kw_fuzz_target(fuzz_gif)
+kw_fuzz_target(fuzz_jpeg)
+kw_fuzz_target(fuzz_dds)
+# Sprites made from image bytes of every kind and from "data:" URLs.
+kw_fuzz_target(fuzz_sprite_image)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
@@ -53,6 +59,8 @@ kw_fuzz_target(fuzz_font_kern)
 kw_fuzz_target(fuzz_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
+# Room states of saved games, read back and written again.
+kw_fuzz_target(fuzz_room_state)
 # Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
 # frames), and the client handshake over any greeting and answer.
 kw_fuzz_target(fuzz_socket_unpack)
@@ -75,3 +83,7 @@ kw_fuzz_target(fuzz_unzip)
 kw_fuzz_target(fuzz_video)
 # PSEM then PSYS bodies, and systems made from what they load.
 kw_fuzz_target(fuzz_particle_chunks)
+# The ACRV and SEQN chunks, ACRV first.
+kw_fuzz_target(fuzz_sequence_chunks)
+# Physics fixtures from arbitrary shapes and points, bound in a world that is stepped.
+kw_fuzz_target(fuzz_physics_fixtures)

@@ -66,7 +66,7 @@ TEST(Manifest, EachKindHasItsCountUniqueIndicesAndNames) {
     struct Kind {
         const char* file;
         size_t count;
-    } kinds[] = {{"objects.tsv", 766}, {"sprites.tsv", 2103}, {"sounds.tsv", 213}, {"rooms.tsv", 368},
+    } kinds[] = {{"objects.tsv", 768}, {"sprites.tsv", 2103}, {"sounds.tsv", 213}, {"rooms.tsv", 368},
                  {"fonts.tsv", 8},     {"shaders.tsv", 10},   {"paths.tsv", 3}};
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.file);

@@ -9,6 +9,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_String.h"
 
 // Owns the arguments it was given (strings and arrays included) and the result.
 class BuiltinCall {
@@ -45,6 +47,30 @@ public:
 private:
     std::vector<RValue> args;
 };
+
+// A new string value; the BuiltinCall it is given to releases it.
+inline RValue TextValue(const char* text) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitUndefined(&v);
+    RValue_SetString(&v, text);
+    return v;
+}
+
+inline RValue UndefinedValue() {
+    RValue v;
+    v.flags = 0;
+    RValue_InitUndefined(&v);
+    return v;
+}
+
+inline RValue RefValue(int32_t tag, int32_t index) {
+    RValue v;
+    v.flags = 0;
+    v.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
+    v.kind = VALUE_REF;
+    return v;
+}
 
 inline RValue Real(double d) {
     RValue v;

@@ -1,6 +1,8 @@
 // The placeholder world: the data file the generator makes from the manifest and the game's
 // rows, read back field by field and loaded by the runner.
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,11 +17,22 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Game_Registry.h"
+#include "Lettering.h"
 #include "Manifest.h"
+#include "Sprites.h"
+#include "Sounds.h"
 #include "Terrain.h"
+#include "VXAL/src/VorbisStream.h"
 #include "WorldGen.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Runner/LoadFixture.h"
+
+namespace worldgen {
+// Pictures compare by size and texels (found by argument lookup).
+bool operator==(const Picture& a, const Picture& b) {
+    return a.width == b.width && a.height == b.height && a.texels == b.texels;
+}
+} // namespace worldgen
 
 namespace {
 
@@ -104,10 +117,27 @@ Manifest ProbeManifest() {
     return m;
 }
 
-std::vector<uint8_t> Generate(const Manifest& m, const worldgen::CodeRows& code, std::string* error = nullptr) {
+// Encodes each track once per test run with oggenc: the tracks are the same in every file
+// generated here.
+bool CachedEncode(const std::vector<worldgen::Track>& tracks, std::vector<std::vector<uint8_t>>* streams, std::string* error) {
+    static std::map<std::tuple<std::string, double, uint32_t>, std::vector<uint8_t>> cache;
+    std::vector<worldgen::Track> missing;
+    for (const worldgen::Track& t : tracks)
+        if (!cache.count({t.name, t.seconds, t.serial})) missing.push_back(t);
+    std::vector<std::vector<uint8_t>> encoded;
+    if (!worldgen::EncodeWithOggenc(missing, &encoded, error)) return false;
+    for (size_t i = 0; i < missing.size(); ++i)
+        cache[{missing[i].name, missing[i].seconds, missing[i].serial}] = std::move(encoded[i]);
+    streams->clear();
+    for (const worldgen::Track& t : tracks) streams->push_back(cache[{t.name, t.seconds, t.serial}]);
+    return true;
+}
+
+std::vector<uint8_t> Generate(const Manifest& m, const worldgen::CodeRows& code, std::string* error = nullptr,
+                              const worldgen::MusicEncoder& encode = CachedEncode) {
     datafile::Writer w;
     std::string message;
-    bool ok = worldgen::BuildWorld(m, code, w, &message);
+    bool ok = worldgen::BuildWorld(m, code, w, &message, nullptr, encode);
     if (error) *error = message;
     EXPECT_TRUE(ok || error) << message;
     return ok ? w.Build() : std::vector<uint8_t>{};
@@ -149,7 +179,23 @@ struct Reader {
         return out;
     }
     std::vector<uint32_t> Room(size_t index) const { return {U32(Chunk("ROOM") + 4 + 4 * index)}; }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+    // The picture a texture page item shows, cut from its "RAW " page.
+    worldgen::Picture Item(size_t item) const {
+        const uint32_t x = U16(item), y = U16(item + 2), w = U16(item + 4), h = U16(item + 6);
+        const size_t entry = List(Chunk("TXTR")).at(U16(item + 20));
+        const size_t page = U32(entry + 24);
+        worldgen::Picture p{w, h, {}};
+        if (std::memcmp(&b[page], "RAW ", 4) != 0 || U32(page + 12) != 0) return p;
+        const uint32_t pageWidth = U32(page + 4), pageHeight = U32(page + 8);
+        if (x + w > pageWidth || y + h > pageHeight) return p;
+        for (uint32_t row = 0; row < h; ++row)
+            for (uint32_t col = 0; col < w; ++col) p.texels.push_back(U32(page + 16 + 4 * ((y + row) * pageWidth + x + col)));
+        return p;
+    }
 };
+
+
 
 // Tilemap cells from their run-length form, as the layer reader takes them; `used` bytes read.
 std::vector<uint32_t> DecodeCells(const uint8_t* data, size_t size, size_t count, size_t* used) {
@@ -184,10 +230,12 @@ TEST(WorldgenFile, TheBuildTreeFileIsTheGeneratorsOutputForTheGameRows) {
     ASSERT_TRUE(in) << KW_WORLD_FILE;
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     worldgen::CodeRows game{&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()};
-    std::vector<uint8_t> first = Generate(GameManifest(), game), second = Generate(GameManifest(), game);
-    EXPECT_EQ(first, second) << "same manifest, same bytes";
-    EXPECT_EQ(file, first);
-    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH", "ROOM"}));
+    // The build's run and this one, each encoding the music afresh: same manifest, same bytes.
+    EXPECT_EQ(file, Generate(GameManifest(), game, nullptr, worldgen::EncodeWithOggenc));
+    EXPECT_EQ(Reader{file}.Tags(), (std::vector<std::string>{"GEN8", "STRG", "OPTN", "OBJT", "SCPT", "GLOB", "BGND", "PATH",
+                                                              "ROOM", "SPRT", "FONT", "SHDR", "TPAG", "TXTR", "SOND", "AGRP",
+                                                              "AUDO"}));
+    testing::Test::RecordProperty("world_file_bytes", std::to_string(file.size()));
 }
 
 TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
@@ -207,8 +255,18 @@ TEST(WorldgenFile, TheHeaderStartsTheFrontEndAndKeepsArraysShared) {
     std::sort(sorted.begin(), sorted.end());
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(sorted[i], i) << "every room once";
     EXPECT_TRUE(std::is_sorted(order.begin() + 4, order.end()));
+    // The front end in room order: `system`, the warning, the logo (whose title music runs on into
+    // the title room), the title menu; each the first instance of its room.
+    std::vector<uint32_t> rooms = r.List(r.Chunk("ROOM"));
+    const char* front[] = {"system", "obj_seizure_screen", "obj_emberline_logo", "menu_title"};
+    for (size_t k = 0; k < std::size(front); ++k) {
+        std::vector<uint32_t> instances = r.List(r.U32(rooms.at(order[k]) + 48));
+        ASSERT_FALSE(instances.empty()) << front[k];
+        EXPECT_EQ(r.I32(instances[0] + 8), GameManifest().objects.Find(front[k])) << front[k];
+        EXPECT_GE(GameManifest().objects.Find(front[k]), 0) << front[k];
+    }
     size_t placed = 0;
-    for (uint32_t room : r.List(r.Chunk("ROOM"))) placed += r.U32(r.U32(room + 48));
+    for (uint32_t room : rooms) placed += r.U32(r.U32(room + 48));
     EXPECT_EQ(r.U32(gen8 + 0x0C), 100000u + placed - 1) << "the last placed id";
 
     size_t optn = r.Chunk("OPTN");
@@ -422,6 +480,141 @@ TEST(WorldgenTerrain, EdgesAreClosedButAtDoorsAndShaftsStayOpen) {
     EXPECT_FALSE(cut[1]);
 }
 
+// Every sprite of the manifest with its size, origin and frames; each frame shows its own
+// picture on a page: plain frames carry their number, palette columns differ, sprite-font
+// frames are their characters.
+TEST(WorldgenFile, EverySpriteFrameShowsItsPicture) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> records = r.List(r.Chunk("SPRT"));
+    ASSERT_EQ(records.size(), m.sprites.rows.size());
+    size_t frames = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(m.sprites.Cell(i, "name"));
+        const size_t q = records[i];
+        const uint32_t w = r.U32(q + 4), h = r.U32(q + 8);
+        EXPECT_EQ(r.Text(q), m.sprites.Cell(i, "name"));
+        EXPECT_EQ(w, std::stoul(m.sprites.Cell(i, "width")));
+        EXPECT_EQ(h, std::stoul(m.sprites.Cell(i, "height")));
+        EXPECT_EQ(r.I32(q + 48), std::stoi(m.sprites.Cell(i, "origin_x")));
+        EXPECT_EQ(r.I32(q + 52), std::stoi(m.sprites.Cell(i, "origin_y")));
+        ASSERT_EQ(r.U32(q + 56), std::stoul(m.sprites.Cell(i, "frames")));
+        const uint32_t colour = worldgen::SpriteColour(m.sprites.Cell(i, "name"));
+        const bool palette = m.sprites.Cell(i, "note").rfind("palette", 0) == 0;
+        std::vector<worldgen::Picture> seen;
+        for (uint32_t k = 0; k < r.U32(q + 56); ++k, ++frames) {
+            worldgen::Picture p = r.Item(r.U32(q + 60 + 4 * k));
+            if (palette) {
+                EXPECT_EQ(p, worldgen::PaletteFrame(colour, w, h));
+                for (uint32_t x = 1; x < w; ++x) EXPECT_NE(p.texels[x], p.texels[x - 1]) << "column " << x;
+            } else if (i != 80 && i != 81 && i != 82 && i != 83 && i != 119 && i != 23) {
+                EXPECT_EQ(p, worldgen::PlainFrame(colour, w, h, k)) << "frame " << k;
+            }
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), p), palette ? static_cast<long>(seen.size()) : 0) << "frame " << k;
+            seen.push_back(std::move(p));
+        }
+    }
+    size_t listed = 0;
+    for (size_t i = 0; i < m.sprites.rows.size(); ++i) listed += std::stoul(m.sprites.Cell(i, "frames"));
+    EXPECT_EQ(frames, listed);
+
+    // The sprite fonts: "0" of a digit font and "ñ" of the full font are white shapes on clear.
+    worldgen::Face face("DejaVuSans-Bold.ttf", 11);
+    ASSERT_TRUE(face.Loaded()) << face.Error();
+    for (auto [sprite, frame, character] : {std::tuple{80, 0, U'0'}, {119, 127, U'ñ'}, {23, 0, U'a'}}) {
+        worldgen::Picture p = r.Item(r.U32(records[static_cast<size_t>(sprite)] + 60 + 4 * static_cast<uint32_t>(frame)));
+        EXPECT_EQ(p, worldgen::GlyphFrame(face, character, 16, 16)) << sprite;
+        EXPECT_GT(std::count(p.texels.begin(), p.texels.end(), 0xFFFFFFFFu), 8) << sprite;
+        EXPECT_EQ(std::count(p.texels.begin(), p.texels.end(), 0xFFFFFFFFu) + std::count(p.texels.begin(), p.texels.end(), 0u),
+                  256) << sprite;
+    }
+}
+
+// The game's fonts: each with every character of the game's texts on its glyph sheet.
+TEST(WorldgenFile, EveryFontHasTheGamesCharacters) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> records = r.List(r.Chunk("FONT"));
+    ASSERT_EQ(records.size(), m.fonts.rows.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(m.fonts.Cell(i, "name"));
+        const size_t q = records[i];
+        EXPECT_EQ(r.Text(q), m.fonts.Cell(i, "name"));
+        worldgen::Picture sheet = r.Item(r.U32(q + 28));
+        EXPECT_GT(sheet.width, 0u);
+        ASSERT_EQ(sheet.texels.size(), size_t{sheet.width} * sheet.height) << "the sheet lies on its page";
+        std::vector<uint32_t> glyphs = r.List(q + 56);
+        ASSERT_EQ(glyphs.size(), worldgen::LetteringCharacters().size());
+        for (size_t g = 0; g < glyphs.size(); ++g) {
+            EXPECT_EQ(r.U16(glyphs[g]), worldgen::LetteringCharacters()[g]);
+            EXPECT_LE(r.U16(glyphs[g] + 2) + r.U16(glyphs[g] + 6), sheet.width);
+            EXPECT_LE(r.U16(glyphs[g] + 4) + r.U16(glyphs[g] + 8), sheet.height);
+        }
+    }
+}
+
+// Every sound in the default group: effects as short WAVE tones, music as Ogg Vorbis streams of
+// their listed length, each with its own serial, that the runner's decoder opens.
+TEST(WorldgenFile, EverySoundHasItsImage) {
+    const Manifest& m = GameManifest();
+    std::vector<uint8_t> file = Generate(m, ProbeCode());
+    Reader r{file};
+    std::vector<uint32_t> sounds = r.List(r.Chunk("SOND")), images = r.List(r.Chunk("AUDO"));
+    ASSERT_EQ(sounds.size(), m.sounds.rows.size());
+    ASSERT_EQ(images.size(), sounds.size());
+    std::vector<uint32_t> groups = r.List(r.Chunk("AGRP"));
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(r.Text(groups[0]), "audiogroup_default");
+    size_t music = 0;
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const std::string name = m.sounds.Cell(i, "name");
+        SCOPED_TRACE(name);
+        const size_t q = sounds[i];
+        const double seconds = std::stod(m.sounds.Cell(i, "seconds"));
+        const bool isMusic = m.sounds.Cell(i, "kind") == "music";
+        EXPECT_EQ(r.Text(q), name);
+        EXPECT_EQ(r.I32(q + 4), isMusic ? worldgen::kKindCompressed : worldgen::kKindUncompressed);
+        EXPECT_EQ(r.I32(q + 28), 0) << "default group";
+        EXPECT_EQ(r.I32(q + 32), static_cast<int32_t>(i));
+        EXPECT_FLOAT_EQ(r.F32(q + 36), static_cast<float>(seconds));
+        const uint32_t length = r.U32(images[i]);
+        const uint8_t* image = &file[images[i] + 4];
+        const auto frames = static_cast<int64_t>(std::lround(seconds * worldgen::kSoundRate));
+        if (!isMusic) {
+            ASSERT_EQ(std::string(image, image + 4), "RIFF");
+            EXPECT_EQ(length, 44 + 2 * frames);
+            continue;
+        }
+        ++music;
+        ASSERT_EQ(std::string(image, image + 4), "OggS");
+        EXPECT_EQ(r.U32(images[i] + 4 + 14), i + 1) << "the stream's serial";
+        VorbisMemoryStream stream(image, length);
+        stream.Open();
+        ASSERT_EQ(stream.GetState(), CompressedAudioStream::kDecoding) << stream.GetError();
+        EXPECT_EQ(stream.GetInfo().rate, worldgen::kSoundRate);
+        EXPECT_EQ(stream.GetInfo().channels, 1);
+        EXPECT_EQ(stream.GetTotal(), frames);
+        stream.Close();
+    }
+    EXPECT_EQ(music, 46u);
+
+    // A track that does not encode stops the file, named.
+    std::string error;
+    worldgen::MusicEncoder failing = [](const std::vector<worldgen::Track>& tracks, std::vector<std::vector<uint8_t>>*,
+                                        std::string* e) {
+        *e = "oggenc: failed on " + tracks.at(1).name;
+        return false;
+    };
+    EXPECT_TRUE(Generate(m, ProbeCode(), &error, failing).empty());
+    EXPECT_EQ(error, "oggenc: failed on amb_kessiv");
+    worldgen::MusicEncoder lacking = [](const std::vector<worldgen::Track>&, std::vector<std::vector<uint8_t>>*,
+                                        std::string*) { return true; };
+    EXPECT_TRUE(Generate(m, ProbeCode(), &error, lacking).empty());
+    EXPECT_EQ(error, "the music encoder left tracks out");
+}
+
 TEST(WorldgenFile, ManifestFaultsAreNamed) {
     struct Case {
         const char* what;
@@ -436,6 +629,10 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
         {"index", [](Manifest& m) { m.rooms.rows[7][0] = "70"; }, "rooms.tsv: row 7 has index \"70\""},
         {"roles", [](Manifest& m) { m.rooms.rows[313][7] = ""; },
          "rooms.tsv: the front end needs one start room, two splash rooms and one title room"},
+        {"sprite size", [](Manifest& m) { m.sprites.rows[4][3] = "16px"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
+        {"sprite frames", [](Manifest& m) { m.sprites.rows[4][2] = "0"; }, "sprites.tsv: the sizes of sprite_4 do not read"},
+        {"sound kind", [](Manifest& m) { m.sounds.rows[3][2] = "song"; }, "sounds.tsv: the kind or length of bgm_night does not read"},
+        {"sound length", [](Manifest& m) { m.sounds.rows[0][3] = ""; }, "sounds.tsv: the kind or length of sound_0 does not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +703,24 @@ TEST_F(WorldgenTest, TheRunnerLoadsTheBuildTreeFileWithTheGameRows) {
     EXPECT_EQ(loop->points[0].y, 0.0f);
     EXPECT_EQ(Background_Find(worldgen::kTileSetName), 0);
     EXPECT_EQ(Background_GetLoadedCount(), 1);
+    // Every sprite with all its frames, every font by name.
+    const Manifest& m = GameManifest();
+    ASSERT_EQ(Sprite_CountExisting(), static_cast<int32_t>(m.sprites.rows.size()));
+    for (int32_t i = 0; i < Sprite_CountExisting(); ++i)
+        EXPECT_EQ(Sprite_GetFrameCount(i), std::stoi(m.sprites.Cell(static_cast<size_t>(i), "frames"))) << i;
+    ASSERT_EQ(Font_CountExisting(), static_cast<int32_t>(m.fonts.rows.size()));
+    for (int32_t i = 0; i < Font_CountExisting(); ++i)
+        EXPECT_EQ(Font_FindByName(m.fonts.Cell(static_cast<size_t>(i), "name").c_str()), i);
+
+    // Every shader by its name (compiled in worldgen_shaders_test), then the distance-field text
+    // shaders.
+    for (size_t i = 0; i < m.shaders.rows.size(); ++i) {
+        const Shader* shader = Shader_Get(static_cast<int32_t>(i));
+        ASSERT_NE(shader, nullptr) << i;
+        EXPECT_EQ(std::string(shader->name), m.shaders.Cell(i, "name"));
+    }
+    for (const char* sdf : {"__vx_sdf_shader", "__vx_sdf_effect_shader", "__vx_sdf_blur_shader"})
+        EXPECT_GE(Shader_FindByName(sdf), static_cast<int32_t>(m.shaders.rows.size())) << sdf;
     for (const KwlRow& row : Kwl_FunctionRows()) {
         if (row.kind != KwlRowKind::Script) continue;
         int32_t id = -1;

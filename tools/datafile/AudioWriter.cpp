@@ -1,5 +1,7 @@
 #include "datafile/AudioWriter.h"
 
+#include <bit>
+
 #include <cmath>
 #include <cstring>
 
@@ -69,8 +71,8 @@ std::vector<uint8_t> AudioGroupFile(const std::vector<AudioImage>& images) {
     return out;
 }
 
-std::vector<uint8_t> ToneWav(double frequency, double seconds, int rate, double amplitude) {
-    const auto frames = static_cast<uint32_t>(std::lround(seconds * rate));
+std::vector<uint8_t> MonoWav(const std::vector<int16_t>& samples, int rate) {
+    const auto frames = static_cast<uint32_t>(samples.size());
     std::vector<uint8_t> out;
     PutTag(out, "RIFF");
     Put32(out, 36 + 2 * frames);
@@ -85,12 +87,26 @@ std::vector<uint8_t> ToneWav(double frequency, double seconds, int rate, double 
     Put16(out, 16);
     PutTag(out, "data");
     Put32(out, 2 * frames);
-    const double pi = 3.14159265358979323846;
-    for (uint32_t f = 0; f < frames; ++f) {
-        const double v = amplitude * std::sin(2 * pi * frequency * f / rate);
-        Put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+    const size_t at = out.size();
+    out.resize(at + 2 * size_t{frames});
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data() + at, samples.data(), 2 * size_t{frames}); // tracks run to millions of samples
+    } else {
+        for (size_t f = 0; f < frames; ++f) {
+            out[at + 2 * f] = static_cast<uint8_t>(samples[f]);
+            out[at + 2 * f + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[f]) >> 8);
+        }
     }
     return out;
+}
+
+std::vector<uint8_t> ToneWav(double frequency, double seconds, int rate, double amplitude) {
+    const auto frames = static_cast<uint32_t>(std::lround(seconds * rate));
+    std::vector<int16_t> samples(frames);
+    const double pi = 3.14159265358979323846;
+    for (uint32_t f = 0; f < frames; ++f)
+        samples[f] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * pi * frequency * f / rate) * 32767));
+    return MonoWav(samples, rate);
 }
 
 } // namespace datafile

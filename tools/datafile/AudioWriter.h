@@ -40,6 +40,8 @@ void WriteAudioImages(Writer& writer, const std::vector<AudioImage>& images);
 // The whole file of one audio group.
 std::vector<uint8_t> AudioGroupFile(const std::vector<AudioImage>& images);
 
+// 16-bit mono samples at `rate` Hz as a RIFF/WAVE image.
+std::vector<uint8_t> MonoWav(const std::vector<int16_t>& samples, int rate);
 // `seconds` of a sine of `frequency` Hz at `amplitude` (0..1), 16-bit mono at `rate` Hz.
 std::vector<uint8_t> ToneWav(double frequency, double seconds, int rate, double amplitude);
 

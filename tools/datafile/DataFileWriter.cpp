@@ -1,5 +1,6 @@
 #include "datafile/DataFileWriter.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,27 @@ ChunkBuilder& ChunkBuilder::Place(Label label) {
 }
 
 void ChunkBuilder::PatchU32(size_t at, uint32_t v) { Put32(m_bytes, at, v); }
+
+ChunkBuilder& ChunkBuilder::AlignFromFileStart() {
+    m_aligns.push_back(m_bytes.size());
+    return *this;
+}
+
+void ChunkBuilder::ResolveAlignment(size_t payloadStart) {
+    size_t shift = 0;
+    for (size_t point : m_aligns) {
+        const size_t at = point + shift;
+        const size_t pad = (4 - (payloadStart + at) % 4) % 4;
+        if (pad == 0) continue;
+        m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(at), pad, 0);
+        for (Fixup& f : m_fixups)
+            if (f.at >= at) f.at += pad;
+        for (auto& place : m_places)
+            if (place.second >= at) place.second += pad;
+        shift += pad;
+    }
+    m_aligns.clear();
+}
 
 Writer::Writer() = default;
 
@@ -324,6 +346,7 @@ std::vector<uint8_t> Writer::Build() {
     size_t at = 8;
     for (size_t i = 0; i < order.size(); ++i) {
         payloadAt[i] = at + 8;
+        order[i]->ResolveAlignment(payloadAt[i]);
         at += 8 + order[i]->Size();
     }
     std::vector<uint8_t> out(at, 0);

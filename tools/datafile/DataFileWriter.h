@@ -39,6 +39,10 @@ public:
     ChunkBuilder& Ref(Label label);
     // Marks the current position.
     ChunkBuilder& Place(Label label);
+    // Zeros up to the next multiple of 4 counted from the start of the file, inserted when the
+    // file is laid out (positions given to PatchU32 before it are payload positions before the
+    // padding).
+    ChunkBuilder& AlignFromFileStart();
     // Overwrites a u32 written earlier at a payload position.
     void PatchU32(size_t at, uint32_t v);
     size_t Size() const { return m_bytes.size(); }
@@ -56,6 +60,9 @@ private:
     };
     std::vector<Fixup> m_fixups;
     std::vector<std::pair<int32_t, size_t>> m_places;
+    std::vector<size_t> m_aligns;
+    // Inserts the padding of every alignment point for a payload that starts at `payloadStart`.
+    void ResolveAlignment(size_t payloadStart);
 };
 
 // The header fields a test or the demo sets; the rest of GEN8 is written as zeros.

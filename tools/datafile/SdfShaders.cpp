@@ -107,9 +107,6 @@ std::vector<uint8_t> Assembled(const ShaderBlobSpec& spec, const char* source) {
 }
 
 ShaderEntry Entry(const char* name, const char* pixel, const std::vector<ShaderBlobSpec::Uniform>& uniforms) {
-    ShaderBlobSpec vs;
-    vs.buffers = {{"kw_VS", 0, 320}};
-    vs.uniforms = {{"kw_Matrices", 0, 0, 320, 5, 4, 4, 5}};
     ShaderBlobSpec ps;
     ps.buffers = {{"kw_SDF", 1, static_cast<uint32_t>(uniforms.size()) * 16}};
     ps.uniforms = uniforms;
@@ -117,7 +114,7 @@ ShaderEntry Entry(const char* name, const char* pixel, const std::vector<ShaderB
     ShaderEntry e;
     e.name = name;
     e.type = 0;
-    e.vertexBlock = Assembled(vs, kVertex);
+    e.vertexBlock = BatchVertexBlock();
     e.pixelBlock = Assembled(ps, pixel);
     e.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     return e;
@@ -134,6 +131,13 @@ std::vector<ShaderBlobSpec::Uniform> Registers(std::initializer_list<std::pair<c
 }
 
 } // namespace
+
+std::vector<uint8_t> BatchVertexBlock() {
+    ShaderBlobSpec vs;
+    vs.buffers = {{"kw_VS", 0, 320}};
+    vs.uniforms = {{"kw_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+    return Assembled(vs, kVertex);
+}
 
 std::vector<ShaderEntry> SdfShaders() {
     return {

@@ -20,12 +20,15 @@
 //
 // The vertex stage of all three places the batch's vertices (position, colour, texture
 // coordinate) by the world-view-projection matrix, the fifth of kw_Matrices.
+#include <cstdint>
 #include <vector>
 
 namespace datafile {
 
 struct ShaderEntry;
 
+// The vertex stage above as a vertex block, for other shaders that draw the batch the same way.
+std::vector<uint8_t> BatchVertexBlock();
 // The three entries, in the order plain, effects, blur.
 std::vector<ShaderEntry> SdfShaders();
 

@@ -26,6 +26,7 @@ void WriteSprites(Writer& w, const std::vector<SpriteEntry>& sprites) {
         const SpriteEntry& s = sprites[i];
         if (!s.present) continue;
         Label nine = w.NewLabel();
+        Label embedded = w.NewLabel();
         bool extended = s.version > 0;
         int32_t count = static_cast<int32_t>(s.frames.size());
         c.Place(records[i]).String(s.name, true).I32(s.width).I32(s.height);
@@ -34,7 +35,10 @@ void WriteSprites(Writer& w, const std::vector<SpriteEntry>& sprites) {
         c.I32(s.xOrigin).I32(s.yOrigin);
         if (extended) {
             c.I32(-1).I32(s.version).I32(s.type).F32(s.playbackSpeed).I32(s.playbackSpeedType);
-            if (s.version >= 2) c.U32(0); // no embedded sequence
+            if (s.version >= 2) {
+                if (s.sequence.empty()) c.U32(0);
+                else c.Ref(embedded);
+            }
             if (s.version >= 3) {
                 if (s.nineSlice.empty()) c.U32(0);
                 else c.Ref(nine);
@@ -64,6 +68,10 @@ void WriteSprites(Writer& w, const std::vector<SpriteEntry>& sprites) {
             const NineSliceRecord& n = s.nineSlice.front();
             c.Place(nine).I32(n.left).I32(n.top).I32(n.right).I32(n.bottom).U32(n.enabled);
             for (int32_t m : n.tileModes) c.I32(m);
+        }
+        if (!s.sequence.empty() && s.version >= 2) {
+            c.Place(embedded).U32(0);
+            WriteSequenceRecord(c, s.sequence.front());
         }
     }
 }

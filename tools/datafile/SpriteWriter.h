@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafile/DataFileWriter.h"
+#include "datafile/SequenceWriter.h"
 
 namespace datafile {
 
@@ -32,6 +33,8 @@ struct SpriteEntry {
     float playbackSpeed = 30;
     int32_t playbackSpeedType = 0;
     std::vector<NineSliceRecord> nineSlice; // at most one; version 3
+    // At most one; version 2 and up: its offset points at a word followed by the record.
+    std::vector<SequenceEntry> sequence;
     // Bitmap body: frames (an invalid label writes offset 0); the short form stores the count in
     // the body when `countInBody` (the word at +56 is then 0).
     std::vector<Label> frames;

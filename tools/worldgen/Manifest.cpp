@@ -63,7 +63,11 @@ bool LoadManifest(const std::string& directory, Manifest& manifest, std::string*
     return ReadTable(directory + "/objects.tsv", manifest.objects, error) &&
            ReadTable(directory + "/rooms.tsv", manifest.rooms, error) &&
            ReadTable(directory + "/placements.tsv", manifest.placements, error) &&
-           ReadTable(directory + "/paths.tsv", manifest.paths, error);
+           ReadTable(directory + "/paths.tsv", manifest.paths, error) &&
+           ReadTable(directory + "/sprites.tsv", manifest.sprites, error) &&
+           ReadTable(directory + "/fonts.tsv", manifest.fonts, error) &&
+           ReadTable(directory + "/sounds.tsv", manifest.sounds, error) &&
+           ReadTable(directory + "/shaders.tsv", manifest.shaders, error);
 }
 
 } // namespace worldgen

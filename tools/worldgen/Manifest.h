@@ -28,7 +28,7 @@ private:
 bool ReadTable(const std::string& path, Table& table, std::string* error);
 
 struct Manifest {
-    Table objects, rooms, placements, paths;
+    Table objects, rooms, placements, paths, sprites, fonts, sounds, shaders;
 };
 
 bool LoadManifest(const std::string& directory, Manifest& manifest, std::string* error);

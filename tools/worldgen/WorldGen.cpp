@@ -3,8 +3,12 @@
 #include <cmath>
 #include <map>
 
+#include "Atlas.h"
 #include "Game_Registry.h"
+#include "Lettering.h"
 #include "Manifest.h"
+#include "Shaders.h"
+#include "Sprites.h"
 #include "Terrain.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
@@ -272,7 +276,8 @@ std::vector<uint32_t> RoomOrder(const Manifest& m, std::string* error) {
     return order;
 }
 
-bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, std::string* error, WorldReport* report) {
+bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, std::string* error, WorldReport* report,
+                const MusicEncoder& encode) {
     WorldReport counts;
     if (!CheckIndices(m.objects, "objects.tsv", error) || !CheckIndices(m.rooms, "rooms.tsv", error) ||
         !CheckIndices(m.paths, "paths.tsv", error))
@@ -297,6 +302,12 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     WriteTileSets(w);
     if (!WritePaths(m, w, error)) return false;
     if (!WriteRooms(m, ids, w, counts, error)) return false;
+    // Sprites and fonts first, then the pages their pictures were packed onto; the sounds'
+    // images last.
+    Atlas atlas(w);
+    if (!WriteSprites(m, atlas, w, error) || !WriteFonts(m, atlas, w, error) || !WriteShaders(m, w, error)) return false;
+    atlas.Write();
+    if (!WriteSounds(m, encode, w, error)) return false;
     if (report) *report = counts;
     return true;
 }

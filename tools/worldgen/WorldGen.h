@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Sounds.h"
+
 struct KwlRow;
 
 namespace datafile {
@@ -46,10 +48,11 @@ struct WorldReport {
     size_t rooms = 0, doors = 0, doorsJoined = 0;
 };
 
-// Fills `writer` with the header and every chunk. False, with a message, for a manifest that
-// does not hold together (a parent, a placed object or a collision partner without an index,
-// an index out of place).
+// Fills `writer` with the header and every chunk, the music encoded by `encode`. False, with a
+// message, for a manifest that does not hold together (a parent, a placed object or a
+// collision partner without an index, an index out of place, a size that does not read) or
+// music that does not encode.
 bool BuildWorld(const Manifest& manifest, const CodeRows& code, datafile::Writer& writer, std::string* error,
-                WorldReport* report = nullptr);
+                WorldReport* report = nullptr, const MusicEncoder& encode = EncodeWithOggenc);
 
 } // namespace worldgen

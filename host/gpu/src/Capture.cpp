@@ -15,6 +15,8 @@ const FrameCapture& FrameCaptureSetting() {
     }
     const char* file = std::getenv("KILNWORKS_CAPTURE_FILE");
     c.file = file && file[0] ? file : "frame.png";
+    const char* window = std::getenv("KILNWORKS_CAPTURE_WINDOW_FILE");
+    if (window) c.windowFile = window;
     return c;
   }();
   return setting;

@@ -29,6 +29,8 @@ void machineSleep(void*, int64_t microseconds) {
   if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 DisplayClock g_clock{machineNow, machineSleep, nullptr};
+PresentObserver g_presentObserver = nullptr;
+void* g_presentObserverContext = nullptr;
 
 int64_t clockNow() { return g_clock.now(g_clock.context); }
 // Time of tick k; the ticks of 60 Hz fall on whole microseconds rounded down.
@@ -101,10 +103,11 @@ class SwapChainImpl final : public SwapChain {
     shownTick_ = tick;
     ++presentCount_;
     syncTime_ = tickTime(tick);
+    const MipLevel& lv = buffer_->levels[0];
+    if (g_presentObserver) g_presentObserver(g_presentObserverContext, buffer_->texels(0), lv.width, lv.height, lv.rowPitch);
     if (!window_) return kOk;
     SDL_Surface* dst = SDL_GetWindowSurface(window_);
     if (!dst) return kOk;  // nothing to show into; the frame is dropped
-    const MipLevel& lv = buffer_->levels[0];
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(buffer_->texels(0), int(lv.width), int(lv.height), 32,
                                                           int(lv.rowPitch), SDL_PIXELFORMAT_ARGB8888);
     if (src) {
@@ -268,6 +271,11 @@ Result createFactory(Ref<Factory>* out) {
 }
 
 void setDisplayClock(const DisplayClock* clock) { g_clock = clock ? *clock : DisplayClock{machineNow, machineSleep, nullptr}; }
+
+void setPresentObserver(PresentObserver observer, void* context) {
+  g_presentObserver = observer;
+  g_presentObserverContext = context;
+}
 
 void setHeadlessDisplaySize(int width, int height) {
   g_headlessWidth = std::max(width, 1);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Buffer/IBuffer.h"
@@ -86,7 +88,8 @@ CInstance::~CInstance() {
     RemoveFromCollision();
     if (collisionEventLink.next != &collisionEventLink) UnlinkNode(&collisionEventLink);
     LeaveObjectLists();
-    skeleton = maskSkeleton = nullptr; // skeletons are not made yet
+    delete skeleton;
+    skeleton = maskSkeleton = nullptr;
     sequenceInstance = nullptr;
     // A map entry must never outlive its instance.
     g_InstanceMap.Remove(id, this);
@@ -115,6 +118,7 @@ void CInstance::Detach() {
     physicsBody = nullptr;
     RemoveFromCollision();
     LeaveObjectLists();
+    delete skeleton;
     skeleton = maskSkeleton = nullptr;
     VXObjectBase::Detach();
 }
@@ -242,6 +246,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     if (sprite == sprite_index) return;
     lastFrameCount = -1;
     sprite_index = sprite;
+    delete skeleton;
     skeleton = nullptr;
     if (Sprite_Exists(sprite)) {
         int32_t frames = Sprite_GetByIndex(sprite)->frameCount;
@@ -287,13 +292,25 @@ void CInstance::UpdateSimpleDrawFlag() {
 }
 
 // Skeleton sprites arrive with the skeleton-animation layer; until then no sprite has one.
+namespace {
+// The skeleton data of a sprite index naming a skeleton sprite that has it; null otherwise.
+CSkeletonSprite* SkeletonDataOf(int32_t sprite) {
+    CSprite* s = Sprite_GetByIndex(sprite);
+    return s && s->type == SPRITE_SKELETON ? s->skeleton : nullptr;
+}
+}  // namespace
+
 CSkeletonInstance* CInstance::GetSkeletonInstance() {
     ValidateSkeleton();
+    if (!skeleton)
+        if (CSkeletonSprite* data = SkeletonDataOf(sprite_index)) skeleton = data->CreateInstance();
     return skeleton;
 }
 
 bool CInstance::ValidateSkeleton() {
     if (!skeleton) return false;
+    if (SkeletonDataOf(sprite_index)) return true;
+    delete skeleton;
     skeleton = nullptr;
     return false;
 }

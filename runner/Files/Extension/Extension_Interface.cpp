@@ -30,6 +30,8 @@
 #include "Files/IO/Win32/LoadSave_Http.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Load.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Files/Support/Support_Timing.h"
@@ -118,24 +120,9 @@ void ExtInterface_HttpRequest(const char* url, const char* method, const char* h
                 flag != 0);
 }
 
-// Entries 36 to 38 load a sprite from a URL. Until sprites can be made at run time the record is
-// kept but no image is decoded: the completion answers no event.
-struct SpriteLoadRecord {
-    int32_t sprite, images, xOrigin, yOrigin, flags;
-};
-static_assert(sizeof(SpriteLoadRecord) == 20, "the sprite-load record is 20 bytes");
-int32_t SpriteLoadProcess(HTTP_REQ_CONTEXT*, void*, int32_t* outMap) {
-    if (outMap) *outMap = -1;
-    return 0;
-}
-void SpriteLoadFinish(HTTP_REQ_CONTEXT* request) {
-    if (!request) return;
-    delete static_cast<SpriteLoadRecord*>(request->m_pUser);
-    request->m_pUser = nullptr;
-}
+// Entries 36 to 38 let an extension fill a new sprite from image bytes it fetched itself.
 void* ExtInterface_SpriteLoadCreate(int32_t* sprite, int32_t xOrigin, int32_t yOrigin, int32_t images, int32_t flags) {
-    if (sprite) *sprite = -1;
-    return new SpriteLoadRecord{-1, images, xOrigin, yOrigin, flags};
+    return Sprite_CreateAddRequest(sprite, xOrigin, yOrigin, images, flags);
 }
 
 void Sleep(int64_t microseconds) { SleepMicroseconds(microseconds, false); }
@@ -346,8 +333,8 @@ void RunnerInterface_Fill(VXRunnerInterface* t) {
     t->HttpGet = ExtInterface_HttpGet;
     t->HttpPost = ExtInterface_HttpPost;
     t->HttpRequest = ExtInterface_HttpRequest;
-    t->SpriteLoadProcess = SpriteLoadProcess;
-    t->SpriteLoadFinish = SpriteLoadFinish;
+    t->SpriteLoadProcess = Sprite_OnHttpImage;
+    t->SpriteLoadFinish = Sprite_FreeHttpRecord;
     t->SpriteLoadCreate = ExtInterface_SpriteLoadCreate;
     t->TimeMicroseconds = GetTimeMicroseconds;
     t->Sleep = Sleep;

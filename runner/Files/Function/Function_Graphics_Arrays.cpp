@@ -31,6 +31,12 @@ void Array_CreateFromReals(RValue* result, int32_t n, ...) {
     va_end(values);
 }
 
+void Array_CreateFromRealList(RValue* result, const double* values, int32_t n) {
+    RValueArray* record = NewArray(result, n);
+    if (!record) return;
+    for (int32_t i = 0; i < record->length; ++i) RValue_AssignReal(&record->items[i], values[i]);
+}
+
 void Array_CreateFromPairs(RValue* result, int32_t n, ...) {
     RValueArray* record = NewArray(result, n);
     if (!record) return;

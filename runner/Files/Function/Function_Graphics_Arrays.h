@@ -8,6 +8,8 @@ struct RValueArray;
 
 // The result (holding no counted value) becomes a new array of the n reals that follow.
 void Array_CreateFromReals(RValue* result, int32_t n, ...);
+// The result becomes a new array of the n reals at values.
+void Array_CreateFromRealList(RValue* result, const double* values, int32_t n);
 // The result becomes a new array of n elements, each given as a (double, const char*) pair:
 // a string copied from the text when it is not null, else the real.
 void Array_CreateFromPairs(RValue* result, int32_t n, ...);

@@ -1,15 +1,186 @@
-// The sprite information struct and sprite texture built-ins. Stand-in rows until they land:
-// each keeps its name at its index and answers undefined.
+// sprite_get_info (a sprite described as a script struct) and sprite_get_texture. Member names
+// are turned into slot ids once, on first use.
+#include <cstdint>
+
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
+#include "Files/Base/VXObjectBase_Class.h"
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Function/Function_Graphics_Sprite.h"
+#include "Files/Function/Function_Math_Internal.h"
+#include "Files/Graphics/TexturePageItem.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_NineSlice.h"
+#include "Files/Variable/Variable_Names.h"
 
 namespace {
 
-using graphicsfn::NotBuiltYet;
+constexpr int32_t kSpriteTag = 0x1000001;
+constexpr uint32_t kData = MEMBER_ATTRIBUTES_DATA;
+constexpr int32_t kSkeletonNumber = 2147483647;
+
+#define SPRITE_INFO_MEMBERS(X)                                                                                      \
+    X(width) X(height) X(xoffset) X(yoffset) X(transparent) X(smooth) X(preload) X(type) X(bbox_left) X(bbox_top)   \
+    X(bbox_right) X(bbox_bottom) X(name) X(num_subimages) X(frame_speed) X(frame_type) X(use_mask)                  \
+    X(rotated_bounds) X(num_masks) X(frames) X(x) X(y) X(w) X(h) X(x_offset) X(y_offset) X(crop_width)              \
+    X(crop_height) X(original_width) X(original_height) X(texture) X(nineslice) X(frame_info) X(messages)
+
+enum Member : int32_t {
+#define SPRITE_INFO_ENUM(name) M_##name,
+    SPRITE_INFO_MEMBERS(SPRITE_INFO_ENUM)
+#undef SPRITE_INFO_ENUM
+        kMemberCount
+};
+
+const int32_t* Slots() {
+    static int32_t slots[kMemberCount];
+    static bool ready = false;
+    static uint32_t generation = 0;
+    if (!ready || generation != g_VariableTablesGeneration) {
+        static const char* const kNames[kMemberCount] = {
+#define SPRITE_INFO_NAME(name) #name,
+            SPRITE_INFO_MEMBERS(SPRITE_INFO_NAME)
+#undef SPRITE_INFO_NAME
+        };
+        for (int32_t i = 0; i < kMemberCount; ++i) slots[i] = Variable_SlotForName(kNames[i]);
+        ready = true;
+        generation = g_VariableTablesGeneration;
+    }
+    return slots;
+}
+
+class Builder {
+public:
+    explicit Builder(RValue* out) {
+        RValue_NewStruct(out);
+        InitStructObject(out);
+        m_object = out->obj;
+    }
+    void Real(Member m, double value) { m_object->AddSlotReal(Slots()[m], value, kData); }
+    void Bool(Member m, bool value) { m_object->AddSlotBool(Slots()[m], value ? 1 : 0, kData); }
+    void String(Member m, const char* text) { m_object->AddSlotString(Slots()[m], text ? text : "", kData); }
+    // Takes the value over (it is released here).
+    void Value(Member m, RValue* value) {
+        m_object->AddSlotValue(Slots()[m], value, kData);
+        RValue_Release(value);
+    }
+    void Undefined(Member m) {
+        RValue v;
+        v.flags = 0;
+        RValue_InitUndefined(&v);
+        Value(m, &v);
+    }
+
+private:
+    VXObjectBase* m_object = nullptr;
+};
+
+void FrameStruct(RValue* out, const TexturePageItem* item) {
+    Builder b(out);
+    TexturePageItem r = item ? *item : TexturePageItem{};
+    if (!item) r.texture = -1;
+    b.Real(M_x, int16_t(r.sourceX));
+    b.Real(M_y, int16_t(r.sourceY));
+    b.Real(M_w, int16_t(r.sourceWidth));
+    b.Real(M_h, int16_t(r.sourceHeight));
+    b.Real(M_x_offset, r.targetX);
+    b.Real(M_y_offset, r.targetY);
+    b.Real(M_crop_width, r.targetWidth);
+    b.Real(M_crop_height, r.targetHeight);
+    b.Real(M_original_width, int16_t(r.boundingWidth));
+    b.Real(M_original_height, int16_t(r.boundingHeight));
+    b.Real(M_texture, r.texture);
+}
+
+// "frames": one struct per frame, filled from the last; the number 0 when there is none.
+void FramesValue(RValue* out, const CSprite* s, int32_t count) {
+    out->flags = 0;
+    if (count <= 0 || !s->frames) {
+        RValue_InitReal(out, 0);
+        return;
+    }
+    RValue_InitUndefined(out);
+    RValueArray* array = NewResultArray(out);
+    if (!array) return;
+    ArrayResize(array, count);
+    GCContainerScope scope(array->owner);
+    for (int32_t i = count - 1; i >= 0; --i) FrameStruct(&array->items[i], s->frames[i]);
+}
+
+KW_BUILTIN(F_sprite_get_info) {
+    (void)self, (void)other;
+    KW_ARGS(1);
+    int32_t index = Arg_GetRefIndex(args, 0, kSpriteTag, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteTable),
+                                    false, false);
+    const CSprite* s = Sprite_GetByIndex(index);
+    if (!s) return;
+    RValue_Release(&result);
+    Builder b(&result);
+    b.Real(M_width, s->width);
+    b.Real(M_height, s->height);
+    b.Real(M_xoffset, s->xOrigin);
+    b.Real(M_yoffset, s->yOrigin);
+    b.Bool(M_transparent, s->transparent);
+    b.Bool(M_smooth, s->smooth);
+    b.Bool(M_preload, s->preload);
+    b.Real(M_type, s->type);
+    b.Real(M_bbox_left, s->bboxLeft);
+    b.Real(M_bbox_top, s->bboxTop);
+    b.Real(M_bbox_right, s->bboxRight);
+    b.Real(M_bbox_bottom, s->bboxBottom);
+    b.String(M_name, Sprite_GetName(index));
+    int32_t subimages = s->type == SPRITE_SKELETON ? kSkeletonNumber : s->frameCount;
+    if (s->type == SPRITE_BITMAP && (!s->frames || !s->frames[0])) subimages = 0;
+    b.Real(M_num_subimages, subimages);
+    // Embedded sequences are not read yet: the sprite's own speed answers.
+    b.Real(M_frame_speed, s->playbackSpeed);
+    b.Real(M_frame_type, s->playbackSpeedType);
+    b.Bool(M_use_mask, s->collisionKind == SPRITE_COLLISION_PRECISE);
+    b.Bool(M_rotated_bounds, s->collisionKind == SPRITE_COLLISION_ROTATED_RECT);
+    b.Real(M_num_masks, s->masksBuilt || s->maskCount > 0 ? s->maskCount : s->fileMaskCount);
+    if (s->type == SPRITE_BITMAP) {
+        RValue frames;
+        FramesValue(&frames, s, subimages);
+        b.Value(M_frames, &frames);
+    }
+    // Skeleton members come with the skeleton layer; no sprite has a skeleton yet.
+    if (s->nineSlice) {
+        RValue settings;
+        settings.flags = 0;
+        RValue_InitUndefined(&settings);
+        RValue_AssignObject(&settings, s->nineSlice);
+        b.Value(M_nineslice, &settings);
+    } else {
+        b.Undefined(M_nineslice);
+    }
+    b.Undefined(M_frame_info);
+    b.Undefined(M_messages);
+}
+
+KW_BUILTIN(F_sprite_get_texture) {
+    (void)self, (void)other;
+    KW_ARGS(2);
+    int32_t index = Arg_GetRefIndex(args, 0, kSpriteTag, g_SpriteCount, reinterpret_cast<void* const*>(g_SpriteTable),
+                                    false, false);
+    int32_t frame = int32_t(Arg_GetReal(args, 1));
+    const CSprite* s = Sprite_GetByIndex(index);
+    if (s && s->type != SPRITE_BITMAP) {
+        RValue_Release(&result);
+        RValue_InitReal(&result, -1);
+    }
+    Fast_sprite_get_texture(&result, index, frame);
+}
+
 using graphicsfn::Row;
 
 const Row kSpriteInfo[] = {
-    {"sprite_get_info", NotBuiltYet, 1},
-    {"sprite_get_texture", NotBuiltYet, 2},
+    {"sprite_get_info", F_sprite_get_info, 1},
+    {"sprite_get_texture", F_sprite_get_texture, 2},
 };
 
 }  // namespace

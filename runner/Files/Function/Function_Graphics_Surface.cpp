@@ -1,6 +1,5 @@
-// The surface built-ins: the surface stack and queries, then drawing, pixel access and copies.
-// The drawing and copy rows are stand-ins until surface drawing lands: each keeps its name at its
-// index and answers undefined.
+// The surface built-ins: the surface stack and queries. Drawing, pixel access and copies are in
+// Function_Graphics_SurfaceDraw.
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RefTypes.h"
@@ -180,7 +179,6 @@ KW_BUILTIN(F_surface_get_target_depth) {
     RValue_AssignReal(&result, Surface_GetTargetDepth());
 }
 
-using graphicsfn::NotBuiltYet;
 using graphicsfn::Row;
 
 const Row kSurface[] = {
@@ -206,31 +204,8 @@ const Row kSurface[] = {
     {"surface_get_target_depth", F_surface_get_target_depth, 0},
 };
 
-const Row kSurfaceDraw[] = {
-    {"draw_surface", NotBuiltYet, 3},
-    {"draw_surface_ext", NotBuiltYet, 8},
-    {"draw_surface_stretched", NotBuiltYet, 5},
-    {"draw_surface_stretched_ext", NotBuiltYet, 7},
-    {"draw_surface_part", NotBuiltYet, 7},
-    {"draw_surface_part_ext", NotBuiltYet, 11},
-    {"draw_surface_general", NotBuiltYet, 15},
-    {"draw_surface_tiled", NotBuiltYet, 3},
-    {"draw_surface_tiled_ext", NotBuiltYet, 7},
-};
-
-const Row kSurfaceCopy[] = {
-    {"surface_getpixel", NotBuiltYet, 3},
-    {"surface_getpixel_ext", NotBuiltYet, 3},
-    {"surface_save", NotBuiltYet, 2},
-    {"surface_save_part", NotBuiltYet, 6},
-    {"surface_copy", NotBuiltYet, 4},
-    {"surface_copy_part", NotBuiltYet, 8},
-};
-
 }  // namespace
 
 namespace graphicsfn {
 RowList SurfaceRows() { return Rows(kSurface); }
-RowList SurfaceDrawRows() { return Rows(kSurfaceDraw); }
-RowList SurfaceCopyRows() { return Rows(kSurfaceCopy); }
 }  // namespace graphicsfn

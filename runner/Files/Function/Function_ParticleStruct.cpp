@@ -1,17 +1,23 @@
-// Struct forms of particle-system assets and live systems: particle_get_info and
-// part_system_get_info. particle_add is still a stand-in: it checks nothing and leaves the
-// result undefined.
+// Struct forms of particle-system assets and live systems: particle_add builds an asset from a
+// struct, particle_get_info and part_system_get_info read assets and systems back.
+#include <cmath>
+#include <string>
+
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_Result.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Particle/Particle_Asset.h"
 #include "Files/Particle/Particle_Emitter.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Particle/Particle_Type.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -176,9 +182,245 @@ int32_t SystemArg(const RValue* args) {
     return Arg_GetRefIndexChecked(args, 0, kSystemTag, [](int32_t id) { return ParticleSystem_Exists(id); }, false, false);
 }
 
+// ---- particle_add: reading a struct into a new asset.
+
+// Truncated towards zero; NaN and values outside int32 saturate instead of being undefined.
+int32_t TruncateWhole(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// Reads the keys of one struct. The first failure stores its message and every later read does
+// nothing, so the caller frees what it made and raises once.
+class StructReader {
+public:
+    StructReader(const char* builtin, std::string* error) : m_builtin(builtin), m_error(error) {}
+
+    // expected: what the message says the key needs to be ("a number", "an array").
+    // prefix: how the key is named in messages ("emitters[2].", "emitters[2].parttype.").
+    void Begin(VXObjectBase* object, std::string prefix) {
+        m_object = object;
+        m_prefix = std::move(prefix);
+    }
+    bool Failed() const { return !m_error->empty(); }
+
+    // Absent keys (and keys after a failure) answer null, leaving the default in place.
+    const RValue* Find(const char* key) {
+        if (Failed()) return nullptr;
+        const RValue* v = VXObjectBase_FindNamedMember(m_object, key);
+        return v && RValue_Kind(v) != VALUE_UNSET ? v : nullptr;
+    }
+    void Number(const char* key, double* out) {
+        if (const RValue* v = Find(key)) {
+            if (RValue_Kind(v) == VALUE_REAL) *out = v->real;
+            else Fail(key, v, "a number");
+        }
+    }
+    void Number(const char* key, float* out) {
+        double d = *out;
+        Number(key, &d);
+        *out = static_cast<float>(d);
+    }
+    void Whole(const char* key, int32_t* out) {
+        double d = *out;
+        Number(key, &d);
+        *out = TruncateWhole(d);
+    }
+    void Bool(const char* key, uint8_t* out) {
+        if (const RValue* v = Find(key)) {
+            if (RValue_Kind(v) == VALUE_REAL || RValue_Kind(v) == VALUE_BOOL) *out = RValue_AsReal(v) != 0;
+            else Fail(key, v, "a bool");
+        }
+    }
+    // A reference of the tag; its index is stored.
+    void Ref(const char* key, int32_t tag, const char* expected, int32_t* out) {
+        if (const RValue* v = Find(key)) {
+            if (RValue_Kind(v) == VALUE_REF && Ref_Tag(v->v64) == tag) *out = Ref_Index(v->v64);
+            else Fail(key, v, expected);
+        }
+    }
+    // A whole number that must be one of [low, high].
+    void Choice(const char* key, int32_t low, int32_t high, const char* what, int32_t* out) {
+        int32_t value = *out;
+        Whole(key, &value);
+        if (Failed()) return;
+        if (value < low || value > high) {
+            *m_error = Prefix(key) + " invalid value (" + std::to_string(value) + ") needs to be a valid " + what;
+            return;
+        }
+        *out = value;
+    }
+    void Fail(const char* key, const RValue* v, const char* expected) {
+        *m_error = Prefix(key) + " invalid type (" + RValue_KindName(v) + ") needs to be " + expected;
+    }
+
+private:
+    std::string Prefix(const char* key) const { return std::string(m_builtin) + " " + m_prefix + key; }
+
+    const char* m_builtin;
+    std::string* m_error;
+    VXObjectBase* m_object = nullptr;
+    std::string m_prefix;
+};
+
+bool IsStruct(const RValue* v) { return RValue_Kind(v) == VALUE_OBJECT && v->obj; }
+
+void ReadType(StructReader& r, ParticleType* t) {
+    r.Ref("sprite", kSpriteTag, "a sprite ref", &t->sprite);
+    r.Whole("frame", &t->frame);
+    r.Bool("animate", &t->animate);
+    r.Bool("stretch", &t->stretch);
+    r.Bool("random", &t->random);
+    r.Choice("shape", 0, 13, "particle shape constant", &t->shape);
+    r.Number("size_xmin", &t->sizeXMin);
+    r.Number("size_xmax", &t->sizeXMax);
+    r.Number("size_ymin", &t->sizeYMin);
+    r.Number("size_ymax", &t->sizeYMax);
+    r.Number("size_xincr", &t->sizeXIncr);
+    r.Number("size_yincr", &t->sizeYIncr);
+    r.Number("size_xwiggle", &t->sizeXWiggle);
+    r.Number("size_ywiggle", &t->sizeYWiggle);
+    r.Number("xscale", &t->xscale);
+    r.Number("yscale", &t->yscale);
+    r.Whole("life_min", &t->lifeMin);
+    r.Whole("life_max", &t->lifeMax);
+    r.Ref("death_type", kTypeTag, "a particle type ref", &t->deathType);
+    r.Whole("death_number", &t->deathNumber);
+    r.Ref("step_type", kTypeTag, "a particle type ref", &t->stepType);
+    r.Whole("step_number", &t->stepNumber);
+    r.Number("speed_min", &t->speedMin);
+    r.Number("speed_max", &t->speedMax);
+    r.Number("speed_incr", &t->speedIncr);
+    r.Number("speed_wiggle", &t->speedWiggle);
+    r.Number("dir_min", &t->dirMin);
+    r.Number("dir_max", &t->dirMax);
+    r.Number("dir_incr", &t->dirIncr);
+    r.Number("dir_wiggle", &t->dirWiggle);
+    r.Number("grav_amount", &t->gravAmount);
+    r.Number("grav_dir", &t->gravDir);
+    r.Number("ang_min", &t->angMin);
+    r.Number("ang_max", &t->angMax);
+    r.Number("ang_incr", &t->angIncr);
+    r.Number("ang_wiggle", &t->angWiggle);
+    r.Bool("ang_relative", &t->angRelative);
+    t->colourMode = PARTICLE_COLOUR_THREE;
+    r.Whole("color1", &t->colour[0]);
+    r.Whole("color2", &t->colour[1]);
+    r.Whole("color3", &t->colour[2]);
+    r.Number("alpha1", &t->alpha[0]);
+    r.Number("alpha2", &t->alpha[1]);
+    r.Number("alpha3", &t->alpha[2]);
+    r.Bool("additive", &t->additive);
+}
+
+// Reads one emitter struct into e; a "parttype" struct becomes a new type, whose index is left
+// in *madeType (-1 when none) so the caller owns it whether or not reading fails.
+void ReadEmitter(StructReader& r, VXObjectBase* object, const std::string& prefix, ParticleEmitter* e,
+                 int32_t* madeType) {
+    r.Begin(object, prefix);
+    if (const RValue* name = r.Find("name")) {
+        if (RValue_Kind(name) == VALUE_STRING) e->name = MemoryManager_Strdup(RValue_StringOrEmpty(name));
+        else r.Fail("name", name, "a string");
+    }
+    r.Choice("mode", -1, 1, "particle emitter mode constant", &e->mode);
+    r.Number("number", &e->number);
+    r.Bool("relative", &e->relative);
+    r.Number("delay_min", &e->delayMin);
+    r.Number("delay_max", &e->delayMax);
+    r.Choice("delay_unit", 0, 1, "time source unit constant", &e->delayUnit);
+    r.Number("interval_min", &e->intervalMin);
+    r.Number("interval_max", &e->intervalMax);
+    r.Choice("interval_unit", 0, 1, "time source unit constant", &e->intervalUnit);
+    r.Number("xmin", &e->xmin);
+    r.Number("xmax", &e->xmax);
+    r.Number("ymin", &e->ymin);
+    r.Number("ymax", &e->ymax);
+    r.Choice("distribution", 0, 2, "particle emitter distribution constant", &e->distribution);
+    r.Choice("shape", 0, 3, "particle emitter shape constant", &e->shape);
+    r.Bool("enabled", &e->enabled);
+    const RValue* type = r.Find("parttype");
+    if (!type) return;
+    if (RValue_Kind(type) == VALUE_REF) {
+        if (Ref_Tag(type->v64) == kTypeTag) e->particleType = Ref_Index(type->v64);
+        else r.Fail("parttype", type, "a particle type ref");
+        return;
+    }
+    if (!IsStruct(type)) {
+        r.Fail("parttype", type, "a particle type ref or a struct");
+        return;
+    }
+    *madeType = ParticleType_Create();
+    e->particleType = *madeType;
+    r.Begin(type->obj, prefix + "parttype.");
+    ReadType(r, ParticleType_Get(*madeType));
+}
+
+// Reads the system struct into the asset (already in the table); false with the message set.
+bool ReadAsset(const char* builtin, VXObjectBase* object, ParticleSystemAsset* a, std::string* error) {
+    StructReader r(builtin, error);
+    r.Begin(object, "");
+    r.Whole("xorigin", &a->xorigin);
+    r.Whole("yorigin", &a->yorigin);
+    uint8_t oldToNew = a->newToOld == 0;
+    r.Bool("oldtonew", &oldToNew);
+    a->newToOld = oldToNew ? 0 : 1;
+    r.Bool("global_space", &a->globalSpace);
+    const RValue* list = r.Find("emitters");
+    if (!list) return !r.Failed();
+    if (RValue_Kind(list) != VALUE_ARRAY || !list->arr) {
+        r.Fail("emitters", list, "an array");
+        return false;
+    }
+    for (int32_t i = 0; i < RValueArray_GetLength(list->arr); ++i) {
+        const RValue* item = RValueArray_GetItem(list->arr, i);
+        const std::string prefix = "emitters[" + std::to_string(i) + "].";
+        if (!IsStruct(item)) {
+            *error = std::string(builtin) + " emitters[" + std::to_string(i) + "] invalid type (" +
+                     RValue_KindName(item) + ") needs to be a struct";
+            return false;
+        }
+        ParticleEmitter* e = ParticleTemplate_New();
+        int32_t madeType = -1;
+        ReadEmitter(r, item->obj, prefix, e, &madeType);
+        if (r.Failed()) {
+            ParticleEmitter_Free(e);
+            ParticleType_Destroy(madeType);
+            return false;
+        }
+        if (madeType >= 0) a->madeTypes.push_back(madeType);
+        const int32_t index = ParticleTemplate_Insert(e);
+        a->templates.push_back(index);
+        a->madeTemplates.push_back(index);
+    }
+    return true;
+}
+
 } // namespace
 
-void F_particle_add(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_particle_add(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    static const char* const kName = "particle_add";
+    if (argc != 1) {
+        RaiseRuntimeError("%s: Illegal argument count expected 1 got %d", kName, argc);
+        return;
+    }
+    if (!IsStruct(&args[0])) {
+        RaiseRuntimeError("%s argument 0 invalid type (%s) needs to be a struct", kName, RValue_KindName(&args[0]));
+        return;
+    }
+    auto* asset = new ParticleSystemAsset();
+    const int32_t index = ParticleSystemAsset_Append(asset);
+    std::string error;
+    if (!ReadAsset(kName, args[0].obj, asset, &error)) {
+        // The slot stays in the table, empty, as after particle_delete.
+        ParticleSystemAsset_Free(asset);
+        delete asset;
+        RaiseRuntimeErrorText(error.c_str());
+        return;
+    }
+    Result_SetRef(&result, kAssetTag, index);
+}
 
 void F_particle_get_info(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     if (RValue_Kind(&args[0]) == VALUE_REF && Ref_Tag(args[0].v64) == kSystemTag) {

@@ -1,6 +1,6 @@
 // The "Resource.." group's registration: every resource family in its fixed order. The rows of
 // the families whose subsystems have not landed (textures and texture groups, animation curves
-// and sequences, effects) are listed here and answer undefined until their owners replace them.
+// and sequences) are listed here and answer undefined until their owners replace them.
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Function/Function_Resource_Internal.h"
@@ -50,26 +50,8 @@ const Row kCurveSequenceRows[] = {
     {"sequence_instance_override_object", NotBuiltYet, 3},
 };
 
-const Row kEffectRows[] = {
-    {"fx_create", NotBuiltYet, 1},
-    {"fx_get_name", NotBuiltYet, 1},
-    {"fx_get_parameter_names", NotBuiltYet, 1},
-    {"fx_get_parameter", NotBuiltYet, 2},
-    {"fx_get_parameters", NotBuiltYet, 1},
-    {"fx_get_single_layer", NotBuiltYet, 1},
-    {"fx_set_parameter", NotBuiltYet, -1},
-    {"fx_set_parameters", NotBuiltYet, 2},
-    {"fx_set_single_layer", NotBuiltYet, 2},
-    {"layer_set_fx", NotBuiltYet, 2},
-    {"layer_get_fx", NotBuiltYet, 1},
-    {"layer_clear_fx", NotBuiltYet, 1},
-    {"layer_enable_fx", NotBuiltYet, 2},
-    {"layer_fx_is_enabled", NotBuiltYet, 1},
-};
-
 RowList TextureRows() { return graphicsfn::Rows(kTextureRows); }
 RowList CurveSequenceRows() { return graphicsfn::Rows(kCurveSequenceRows); }
-RowList EffectRows() { return graphicsfn::Rows(kEffectRows); }
 
 } // namespace
 

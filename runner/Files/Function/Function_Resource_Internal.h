@@ -31,5 +31,7 @@ RowList RoomRows();
 RowList AssetRows();
 // Asset tags (Function_Resource_Tags).
 RowList TagRows();
+// Effects and layer effects (Function_Resource_Effects).
+RowList EffectRows();
 
 } // namespace resourcefn

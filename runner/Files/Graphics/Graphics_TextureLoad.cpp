@@ -13,6 +13,7 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -116,6 +117,12 @@ void PagePNGDecoded(uint8_t* pixels, int32_t width, int32_t height, void* cookie
 }
 void PageQOIDecoded(uint8_t* pixels, int32_t width, int32_t height, void* cookie, int32_t) {
     PagePNGDecoded(pixels, width, height, cookie);
+}
+void PageGIFDecoded(uint8_t* pixels, int32_t width, int32_t height, uint64_t id) {
+    PagePNGDecoded(pixels, width, height, Cookie(int32_t(id)));
+}
+void PageJPEGDecoded(uint8_t* pixels, int32_t width, int32_t height, uint64_t id, uint8_t) {
+    PagePNGDecoded(pixels, width, height, Cookie(int32_t(id)));
 }
 
 // Processing runs outside the lock; the lock guards the lists and the walks over them.
@@ -283,7 +290,8 @@ void TextureLoadManager::StartDecode(PageLoadRequest* r, bool async) {
     r->state.store(kPageDecoding);
     if (async && r->decoderKind == 1) started = DecodePNGAsync(data, size, PagePNGDecoded, Cookie(r->id), 0, false);
     else if (async && r->decoderKind == 2) started = DecodeQOIAsync(data, size, PageQOIDecoded, Cookie(r->id), 0, 0);
-    // GIF and JPEG have no decoder on the job manager: they are decoded when first bound.
+    else if (async && r->decoderKind == 3) started = DecodeGIFAsync(data, size, PageGIFDecoded, uint64_t(r->id), -1, 0);
+    else if (async && r->decoderKind == 4) started = DecodeJPEGAsync(data, size, PageJPEGDecoded, uint64_t(r->id), -1, 0);
     if (!started) r->state.store(kPageCreateFromData);
 }
 
@@ -674,11 +682,8 @@ void ImageLoadRequest_Init(ImageLoadRequest* request, const char* fileName, int3
 void ImageLoadRequest_Destroy(ImageLoadRequest* request) {
     MemoryManager_Free(request->fileName);
     request->fileName = nullptr;
-    if (!request->handedOver) {
-        MemoryManager_Free(request->data.exchange(nullptr));
-        if (request->frames)
-            for (int32_t i = 0; i < request->frameCount; ++i) MemoryManager_Free(request->frames[i]);
-    }
+    if (!request->handedOver) MemoryManager_Free(request->data.exchange(nullptr));
+    MemoryManager_Free(request->pixels.exchange(nullptr));
     MemoryManager_Free(request->frames);
     request->frames = nullptr;
     for (int32_t i = 0; i < request->pageCount; ++i) {

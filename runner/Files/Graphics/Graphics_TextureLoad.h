@@ -11,6 +11,7 @@
 
 class Mutex;
 struct GR_Texture;
+struct TexturePageItem;
 
 struct PageLoadRequest {
     int32_t id = 0;
@@ -39,16 +40,22 @@ struct GroupLoadRequest {
     GroupLoadRequest* previous = nullptr;
 };
 
-// An image for a sprite; the sprite side fills and advances most of it.
+// An image for a sprite; the sprite side fills and advances most of it. The fields a decode
+// fills (frames to stripHeight) are written and read under the manager's lock.
 struct ImageLoadRequest {
     int32_t id = 0;
     int32_t sprite = -1;
     int32_t frameCount = 0;
-    int32_t options[3] = {0, 0, 0};
+    int32_t options[3] = {0, 0, 0};  // x origin, y origin, prefetch
     char* fileName = nullptr;
     std::atomic<uint8_t*> data{nullptr};
     std::atomic<uint32_t> byteCount{0};
-    void** frames = nullptr;  // per-frame decoded images (MemoryManager blocks)
+    // frameCount records (one MemoryManager block) of the frames cut from the decoded strip.
+    TexturePageItem* frames = nullptr;
+    // The decoded strip, kept for an upload at once when prefetching.
+    std::atomic<uint8_t*> pixels{nullptr};
+    float bboxLeft = 0, bboxRight = 0, bboxTop = 0, bboxBottom = 0;
+    int32_t stripWidth = 0, stripHeight = 0;
     int32_t httpStatus = 200;
     void* skeletonLoader = nullptr;
     void (*freeSkeletonLoader)(void* loader) = nullptr;

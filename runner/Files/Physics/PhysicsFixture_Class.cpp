@@ -9,6 +9,7 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 
 namespace {
 
@@ -18,23 +19,54 @@ std::unordered_map<int32_t, std::unique_ptr<CPhysicsFixture>>& Table() {
 }
 int32_t g_LastFixtureId = 0;
 
-// Whether the kit can take these points as one polygon: 3 to 8 points, at least 3 of them apart
-// by more than the kit's welding distance, and a hull of non-zero area. The kit would otherwise
-// replace the shape with a unit box.
+// Whether the kit can take these points as one polygon. The kit aborts the process on a set it
+// cannot make a polygon of, so its own steps are followed here: welding of points closer than
+// half its slop, the gift-wrapped hull (at least 3 points), and the hull's area as its centroid
+// computation finds it. Points that are not finite are refused first (the hull would not end).
 bool KitCanTake(const b2Vec2* p, int32_t n) {
     if (n < 3 || n > b2_maxPolygonVertices) return false;
-    b2Vec2 distinct[b2_maxPolygonVertices];
+    b2Vec2 ps[b2_maxPolygonVertices];
     int32_t count = 0;
     const float weld = 0.5f * b2_linearSlop;
     for (int32_t i = 0; i < n; ++i) {
+        if (!p[i].IsValid()) return false;
         bool unique = true;
-        for (int32_t j = 0; j < count && unique; ++j) unique = b2DistanceSquared(p[i], distinct[j]) >= weld * weld;
-        if (unique) distinct[count++] = p[i];
+        for (int32_t j = 0; j < count && unique; ++j) unique = !(b2DistanceSquared(p[i], ps[j]) < weld * weld);
+        if (unique) ps[count++] = p[i];
     }
     if (count < 3) return false;
+    int32_t i0 = 0;
+    for (int32_t i = 1; i < count; ++i)
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    int32_t hull[b2_maxPolygonVertices];
+    int32_t m = 0;
+    for (int32_t ih = i0;;) {
+        if (m >= b2_maxPolygonVertices) return false;
+        hull[m] = ih;
+        int32_t ie = 0;
+        for (int32_t j = 1; j < count; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            b2Vec2 r = ps[ie] - ps[hull[m]], v = ps[j] - ps[hull[m]];
+            float c = b2Cross(r, v);
+            if (c < 0.0f) ie = j;
+            if (c == 0.0f && v.LengthSquared() > r.LengthSquared()) ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    if (m < 3) return false;
+    b2Vec2 s = ps[hull[0]];
     float area = 0;
-    for (int32_t i = 1; i + 1 < count; ++i) area += b2Cross(distinct[i] - distinct[0], distinct[i + 1] - distinct[0]);
-    return std::fabs(area) > 4 * b2_epsilon;
+    for (int32_t i = 0; i < m; ++i) {
+        b2Vec2 p1 = ps[hull[0]] - s, p2 = ps[hull[i]] - s;
+        b2Vec2 p3 = i + 1 < m ? ps[hull[i + 1]] - s : ps[hull[0]] - s;
+        area += 0.5f * b2Cross(p2 - p1, p3 - p1);
+    }
+    return area > b2_epsilon;
 }
 
 } // namespace
@@ -109,6 +141,12 @@ bool CPhysicsFixture::BuildShape(const CInstance* instance) {
     if (kind == PhysicsShapeKind::Chain) {
         chain.Clear();
         int32_t n = static_cast<int32_t>(points.size());
+        // The kit aborts on neighbours closer than its slop: such a chain is refused here.
+        for (int32_t i = 1; i < n; ++i) {
+            if (!Physics_KitCheck(b2DistanceSquared(points[size_t(i) - 1], points[size_t(i)]) > b2_linearSlop * b2_linearSlop,
+                                  L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop"))
+                return false;
+        }
         if (closedChain && n >= 3) {
             chain.CreateLoop(points.data(), n);
         } else if (!closedChain && n >= 2) {

@@ -3,6 +3,7 @@
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
 #include <cmath>
@@ -27,6 +28,51 @@ std::vector<int32_t> CollisionPartners(int32_t object) {
         if (other != -1) others.push_back(other);
     }
     return others;
+}
+
+// Whether the kit can take the shapes as new fixtures of the density on a body of the type. Each
+// fixture with density makes the kit recompute a dynamic body's mass, and it aborts the process
+// where a polygon has no area or the inertia about the new centre is not positive: its steps are
+// followed here, fixture by fixture, in the order of its fixture list (new fixtures go first).
+bool KitMassAccepts(const b2Body* body, b2BodyType type, const std::vector<const b2Shape*>& shapes, float density) {
+    if (type != b2_dynamicBody || !(density > 0.0f)) return true;
+    std::vector<b2MassData> list;
+    for (const b2Fixture* f = body ? body->GetFixtureList() : nullptr; f; f = f->GetNext()) {
+        if (f->GetDensity() == 0.0f) continue;
+        b2MassData md;
+        f->GetMassData(&md);
+        list.push_back(md);
+    }
+    bool fixedRotation = body && body->IsFixedRotation();
+    for (const b2Shape* shape : shapes) {
+        if (shape->GetType() == b2Shape::e_polygon) {
+            auto* poly = static_cast<const b2PolygonShape*>(shape);
+            b2Vec2 s = poly->m_vertices[0];
+            float area = 0;
+            for (int32_t i = 0; i < poly->m_count; ++i) {
+                b2Vec2 e1 = poly->m_vertices[i] - s;
+                b2Vec2 e2 = i + 1 < poly->m_count ? poly->m_vertices[i + 1] - s : poly->m_vertices[0] - s;
+                area += 0.5f * b2Cross(e1, e2);
+            }
+            if (!Physics_KitCheck(area > b2_epsilon, L"area > b2_epsilon")) return false;
+        }
+        b2MassData md;
+        shape->ComputeMass(&md, density);
+        list.insert(list.begin(), md);
+        float mass = 0, inertia = 0;
+        b2Vec2 centre(0, 0);
+        for (const b2MassData& m : list) {
+            mass += m.mass;
+            centre += m.mass * m.center;
+            inertia += m.I;
+        }
+        if (mass > 0.0f) centre *= 1.0f / mass;
+        if (inertia > 0.0f && !fixedRotation) {
+            inertia -= mass * b2Dot(centre, centre);
+            if (!Physics_KitCheck(inertia > 0.0f, L"m_I > 0.0f")) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -105,8 +151,13 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, flo
 
     CPhysicsObject* object = instance->physicsBody;
     if (object && object->body) {
-        if (!object->body->GetFixtureList()) object->body->SetType(type);
+        b2BodyType bodyType = object->body->GetFixtureList() ? object->body->GetType() : type;
         def->Translate(dx, dy);
+        if (!KitMassAccepts(object->body, bodyType, shapes, def->density)) {
+            def->Translate(-dx, -dy);
+            return -1;
+        }
+        if (!object->body->GetFixtureList()) object->body->SetType(type);
         makeFixtures(object->body);
         def->Translate(-dx, -dy);
         return object->AddFixture(std::move(record));
@@ -116,14 +167,26 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* def, CInstance* instance, flo
     bd.type = type;
     float rx = offsetOnBody ? dx / scale : 0, ry = offsetOnBody ? dy / scale : 0;
     bd.position.Set((instance->x - rx) * scale, (instance->y - ry) * scale);
+    // The kit aborts on a body it cannot place or damp: such a bind is refused here.
+    if (!Physics_KitCheck(bd.position.IsValid(), L"bd->position.IsValid()") ||
+        !Physics_KitCheck(b2IsValid(angle), L"b2IsValid(bd->angle)") ||
+        !Physics_KitCheck(b2IsValid(def->angularDamping) && def->angularDamping >= 0.0f,
+                          L"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f") ||
+        !Physics_KitCheck(b2IsValid(def->linearDamping) && def->linearDamping >= 0.0f,
+                          L"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f"))
+        return -1;
     bd.angle = angle;
     bd.linearDamping = def->linearDamping;
     bd.angularDamping = def->angularDamping;
     bd.allowSleep = true;
     bd.awake = def->awake;
     bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
-    b2Body* body = world->CreateBody(&bd);
     if (!offsetOnBody) def->Translate(dx, dy);
+    if (!KitMassAccepts(nullptr, type, shapes, def->density)) {
+        if (!offsetOnBody) def->Translate(-dx, -dy);
+        return -1;
+    }
+    b2Body* body = world->CreateBody(&bd);
     makeFixtures(body);
     if (!offsetOnBody) def->Translate(-dx, -dy);
     object = new CPhysicsObject();

@@ -2,6 +2,7 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsContactListener.h"
 #include "Files/Physics/PhysicsDebugRender.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -43,6 +45,11 @@ void Physics_ReportKitAssertion(bool passed, const wchar_t* text) {
 
 void Physics_KitAssert(bool passed, const wchar_t* text) { g_KitAssertionHook(passed, text); }
 
+bool Physics_KitCheck(bool condition, const wchar_t* text) {
+    if (!condition) g_KitAssertionHook(false, text);
+    return condition;
+}
+
 CPhysicsWorld::CPhysicsWorld(float scale_, int32_t updateSpeed_)
     : updateSpeed(updateSpeed_), scale(scale_), world(std::make_unique<b2World>(b2Vec2(0.0f, 10.0f))) {
     Init();
@@ -65,11 +72,17 @@ void CPhysicsWorld::Init() {
     world->SetContactFilter(filter.get());
     debugRender = std::make_unique<CPhysicsDebugRender>(this);
     world->SetDebugDraw(debugRender.get());
+    particles = std::make_unique<PhysicsParticleSystem>(world.get());
+    particleGroups.clear();
     for (PhysicsCategorySlot& slot : categories) slot = PhysicsCategorySlot();
 }
 
 void CPhysicsWorld::Destroy() {
     if (!world) return;
+    for (PhysicsParticleGroup*& group : particleGroups) {
+        if (group) particles->DestroyGroup(group);
+        group = nullptr;
+    }
     world->SetContactListener(nullptr);
     listener.reset();
     if (g_CurrentRoom && g_CurrentRoom->physicsWorld == this) {
@@ -81,6 +94,13 @@ void CPhysicsWorld::Destroy() {
             instance->physicsBody = nullptr;
         }
     }
+    // Every world forgets its joints, current or not, so that no id outlives its kit joint.
+    for (b2Joint* joint = world->GetJointList(); joint;) {
+        PhysicsJoint* record = PhysicsJoint_FindByKitJoint(joint);
+        joint = joint->GetNext();
+        if (record) PhysicsJoint_Delete(this, record->id);
+    }
+    particles.reset();
     world.reset();
     filter.reset();
     debugRender.reset();
@@ -184,7 +204,11 @@ void PhysicsWorldUpdate(CPhysicsWorld* pw, int32_t frameRate, bool anyPath) {
     if (pw->updateSpeed > 0) {
         float n = static_cast<float>(pw->updateSpeed) / static_cast<float>(frameRate);
         float dt = 1.0f / static_cast<float>(pw->updateSpeed);
-        for (; n > 0; n -= 1.0f) world->Step(n > 1 ? dt : n * dt, pw->iterations, pw->iterations);
+        for (; n > 0; n -= 1.0f) {
+            float step = n > 1 ? dt : n * dt;
+            world->Step(step, pw->iterations, pw->iterations);
+            pw->Particles()->Step(step);
+        }
     }
     world->ClearForces();
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {

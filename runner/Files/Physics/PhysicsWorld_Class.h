@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Files/Physics/PhysicsContactStack.h"
+#include "Files/Physics/PhysicsParticles.h"
 
 class b2World;
 class b2Body;
@@ -13,6 +14,8 @@ class CInstance;
 class CPhysicsFixture;
 class CRunnerContactFilter;
 class CRunnerContactListener;
+struct PhysicsJoint;
+class IBuffer;
 class CPhysicsDebugRender;
 
 struct PhysicsCategorySlot {
@@ -48,6 +51,74 @@ public:
     // Whether the instance's fixtures placed at (x, y) metres and the angle overlap the other's.
     bool TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) const;
 
+    // Joints between two bodies (points and lengths in metres, angles in radians); the new joint's
+    // registry id. A gear needs two revolute or prismatic joints, else -1 and nothing is made.
+    int32_t CreateDistanceJoint(b2Body* a, b2Body* b, float x1, float y1, float x2, float y2, bool collide);
+    int32_t CreateRopeJoint(b2Body* a, b2Body* b, float x1, float y1, float x2, float y2, float maxLength, bool collide);
+    int32_t CreateRevoluteJoint(b2Body* a, b2Body* b, float x, float y, float lower, float upper, bool enableLimit,
+                                float maxMotorTorque, float motorSpeed, bool enableMotor, bool collide);
+    int32_t CreatePrismaticJoint(b2Body* a, b2Body* b, float x, float y, float axisX, float axisY, float lower,
+                                 float upper, bool enableLimit, float maxMotorForce, float motorSpeed, bool enableMotor,
+                                 bool collide);
+    int32_t CreatePulleyJoint(b2Body* a, b2Body* b, float ground1X, float ground1Y, float ground2X, float ground2Y,
+                              float local1X, float local1Y, float local2X, float local2Y, float ratio, bool collide);
+    int32_t CreateWheelJoint(b2Body* a, b2Body* b, float x, float y, float axisX, float axisY, bool enableMotor,
+                             float maxMotorTorque, float motorSpeed, float frequency, float dampingRatio, bool collide);
+    int32_t CreateWeldJoint(b2Body* a, b2Body* b, float x, float y, float referenceAngle, float frequency,
+                            float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(b2Body* a, b2Body* b, float x, float y, float maxForce, float maxTorque, bool collide);
+    int32_t CreateGearJoint(b2Body* a, b2Body* b, PhysicsJoint* joint1, PhysicsJoint* joint2, float ratio);
+    bool DeleteJoint(int32_t id);
+
+    // Particles: positions in pixels, velocities in pixels per second, angles in degrees, as
+    // scripts give them; colours 0xBBGGRR with an alpha of 0..1.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, int32_t colour, float alpha,
+                           int32_t category);
+    // An index out of range goes to the kit assertion hook.
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    // Pixel points; the first 32 are used.
+    void DeleteParticlesInPolygon(const float* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    // Category 0: every particle.
+    void SetCategoryParticleFlags(int32_t category, uint32_t flags);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                            float angularVelocity, int32_t colour, float alpha, float strength, int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    // The new group's id: the first free slot of the group table.
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t id);
+    // Null for an id outside the table or a free slot.
+    PhysicsParticleGroup* ParticleGroup(int32_t id) const;
+    int32_t GetParticleGroupCount(int32_t id) const;
+    uint32_t GetParticleGroupFlags(int32_t id) const;
+    void SetParticleGroupFlags(int32_t id, uint32_t flags);
+    float GetParticleGroupMass(int32_t id) const;
+    float GetParticleGroupInertia(int32_t id) const;
+    float GetParticleGroupCentreX(int32_t id) const;
+    float GetParticleGroupCentreY(int32_t id) const;
+    float GetParticleGroupVelocityX(int32_t id) const;
+    float GetParticleGroupVelocityY(int32_t id) const;
+    float GetParticleGroupAngularVelocity(int32_t id) const;
+    float GetParticleGroupX(int32_t id) const;
+    float GetParticleGroupY(int32_t id) const;
+    float GetParticleGroupAngle(int32_t id) const;
+    // Writes the chosen fields of particles first..end-1 and leaves the buffer's position as it was.
+    void WriteParticleData(IBuffer* buffer, uint32_t what, int32_t first, int32_t end) const;
+    void GetParticleData(IBuffer* buffer, uint32_t what) const;
+    void GetParticleGroupData(int32_t id, IBuffer* buffer, uint32_t what) const;
+    void GetParticleDataOne(int32_t index, IBuffer* buffer, uint32_t what) const;
+    // Particles of the type mask and category drawn with a sprite frame through the batcher.
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subimage) const;
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subimage, float xscale,
+                          float yscale, float angle, int32_t colour, float alpha) const;
+    PhysicsParticleSystem* Particles() const { return particles.get(); }
+
     // Draws the kit's debug view for the script's debug flags.
     void DrawDebug(int32_t flags);
 
@@ -69,6 +140,11 @@ public:
     float scale = 0.1f;
     bool paused = false;
     PhysicsCategorySlot categories[kCategorySlots];
+    // The group the particle-group built-ins are filling, and its shape; both persist.
+    PhysicsParticleGroupDef particleGroupDef;
+    PhysicsParticleShape particleGroupShape;
+    // Group ids are slots; a free slot is null.
+    std::vector<PhysicsParticleGroup*> particleGroups;
 
 private:
     bool InCurrentContact(const CInstance* instance) const;
@@ -79,6 +155,7 @@ private:
     std::unique_ptr<CRunnerContactListener> listener;
     std::unique_ptr<CRunnerContactFilter> filter;
     std::unique_ptr<CPhysicsDebugRender> debugRender;
+    std::unique_ptr<PhysicsParticleSystem> particles;
 };
 
 // A new room's update speed: the game's starting frame rate, in whole frames.
@@ -90,5 +167,8 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t frameRate, bool anyPath);
 // The kit's assertion hook: silent by default, raising script errors while physics_debug is on.
 void Physics_SetKitAssertions(bool enable);
 void Physics_ReportKitAssertion(bool passed, const wchar_t* text);
-// Our own checks in place of the kit's (the system library asserts nothing): calls the hook.
+// Our own checks in place of the kit's: the system library aborts the process on a failed
+// assertion, so what it would assert is checked first and reported through the hook.
 void Physics_KitAssert(bool passed, const wchar_t* text);
+// The condition; when false, the hook is called with the kit's text first.
+bool Physics_KitCheck(bool condition, const wchar_t* text);

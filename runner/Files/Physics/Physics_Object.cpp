@@ -2,10 +2,12 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
 #include <cmath>
 
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -40,7 +42,15 @@ void CPhysicsObject::Free(CPhysicsObject* object) {
     if (!object) return;
     // A body of another room's world goes with that world.
     CPhysicsWorld* pw = CurrentWorld();
-    if (pw && object->body && object->body->GetWorld() == pw->World()) pw->DestroyBody(object->body);
+    if (pw && object->body && object->body->GetWorld() == pw->World()) {
+        // Registered joints leave the registry with their kit joints; the kit takes any others.
+        for (b2JointEdge* edge = object->body->GetJointList(); edge;) {
+            PhysicsJoint* record = PhysicsJoint_FindByKitJoint(edge->joint);
+            edge = edge->next;
+            if (record) pw->DeleteJoint(record->id);
+        }
+        pw->DestroyBody(object->body);
+    }
     object->body = nullptr;
     object->fixtures.clear();
 }

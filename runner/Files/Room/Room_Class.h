@@ -13,6 +13,7 @@
 
 class CCode;
 class CPhysicsWorld;
+class IBuffer;
 
 // One of the eight views of a room.
 struct RoomView {
@@ -90,6 +91,15 @@ public:
     // Once per step, before Begin Step: layers scroll, and background, sprite and tilemap
     // elements animate.
     void UpdateLayerScroll();
+
+    // Saved games (Room_SaveState.cpp). Serialise writes one room state; a room with a physics
+    // world raises "ERROR: game_save unavailable for rooms using physics" and writes nothing
+    // (false). ReadState fills this new room; false, with what it read left for the caller to
+    // free, when the state is cut short or makes no sense.
+    bool Serialise(IBuffer* buffer);
+    static void WriteViewState(const RoomView& view, IBuffer* buffer);
+    bool ReadState(IBuffer* buffer, bool isCurrent);
+    static bool ReadViewState(RoomView* view, IBuffer* buffer);
 
     std::string caption;
     int32_t speed = 30;

@@ -9,6 +9,7 @@
 
 class CRoom;
 struct CRoomLayer;
+struct LayerElement;
 
 #define LAYER_RUN_PROPERTIES_A(ROW, ALIAS) \
     ROW(layer_get_id, 1) \
@@ -340,6 +341,45 @@ CRoomLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t i);
 constexpr int32_t LAYER_REF_TAG = 0x8000006;
 // The argument count; false after raising the message.
 bool Layer_CountIs(int argc, int expected, const char* message);
+// The common frame of the layer built-ins after the preset: the count (no check without a
+// message), the room acted on, the layer of argument 0. A miss warns when a warning is given
+// (only with a room).
+CRoomLayer* Layer_Frame(int argc, int expected, const char* countMessage, const RValue* args, const char* warning);
+
+// The element of argument 0 in the room acted on when its kind word is exactly `kind` (an
+// element waiting for removal fails); null otherwise. The element found becomes the room's
+// last-found element.
+LayerElement* Layer_ElementArgument(const RValue* args, int32_t kind);
+// The common frame of the element families: the result preset, the count checked against
+// "<name>() - wrong number of arguments" (count < 0: no check), the result reset to the miss
+// value, then the element of argument 0 of the kind. Null on any miss.
+LayerElement* Layer_ElementFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
+                                 int32_t kind, double preset, double miss);
+template <typename T>
+T* Layer_ElementFrameAs(RValue& result, const char* name, int argc, int count, const RValue* args, int32_t kind,
+                        double preset, double miss) {
+    return static_cast<T*>(Layer_ElementFrame(result, name, argc, count, args, kind, preset, miss));
+}
+// The first element of the layer with the id decides whether it is of the kind.
+bool Layer_HoldsAs(const CRoomLayer* layer, int32_t id, int32_t kind);
+// The first element of the layer whose name matches (case-insensitive) decides: its id when it
+// is of the kind, else -1.
+int32_t Layer_NamedElementId(const CRoomLayer* layer, const char* name, int32_t kind);
+// Removes any element of the id, whatever its kind: in the current room it waits for the end of
+// the phase, another room loses it at once.
+void Layer_DestroyElementById(int32_t id);
+// The shared forms of <family>_destroy (element id), <family>_exists (layer, element id: real 1
+// when the layer's first element of that id is of the kind) and <family>_get_id (layer, name:
+// the id when the layer's first element of that name is of the kind, else real -1).
+void Layer_DestroyBuiltin(RValue& result, const char* name, int argc, const RValue* args);
+void Layer_ExistsBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind);
+void Layer_NamedIdBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind);
+// The layer of argument 0 for the creating built-ins, after the count check: the room acted on
+// (none: null without a message unless `noRoomFails`) and its layer; no layer raises `miss`.
+CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, const RValue* args, const char* miss,
+                               bool noRoomFails, CRoom** room);
+// Colours are kept as stored and read back unsigned.
+inline double Layer_Colour(int32_t colour) { return static_cast<double>(static_cast<uint32_t>(colour)); }
 
 #define LAYER_BUILTIN(name)                                                                                       \
     void F_##name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \

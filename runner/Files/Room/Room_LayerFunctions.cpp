@@ -1,5 +1,7 @@
-// The layer built-ins of lookup, properties, target room and forced depth, and the registration
-// of every layer and element built-in.
+// The layer built-ins of lookup, properties, target room and forced depth, the frame shared by
+// the element families, and the registration of every layer and element built-in.
+#include <strings.h>
+
 #include <vector>
 
 #include "Files/Code/Code_Args.h"
@@ -28,14 +30,95 @@ CRoomLayer* Layer_FromArgument(CRoom* room, const RValue* args, int32_t i) {
     return Layer_FindById(room, Arg_GetRefIndex(args, i, LAYER_REF_TAG, 0, nullptr, true, false));
 }
 
+LayerElement* Layer_ElementArgument(const RValue* args, int32_t kind) {
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return nullptr;
+    LayerElement* e = Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr);
+    return e && e->kind == kind ? e : nullptr;
+}
+
+LayerElement* Layer_ElementFrame(RValue& result, const char* name, int argc, int count, const RValue* args,
+                                 int32_t kind, double preset, double miss) {
+    RValue_AssignReal(&result, preset);
+    if (count >= 0 && argc != count) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return nullptr;
+    }
+    RValue_AssignReal(&result, miss);
+    return Layer_ElementArgument(args, kind);
+}
+
+bool Layer_HoldsAs(const CRoomLayer* layer, int32_t id, int32_t kind) {
+    for (const LayerElement* e = layer->elements.first; e; e = e->next)
+        if (e->id == id) return e->kind == kind;
+    return false;
+}
+
+int32_t Layer_NamedElementId(const CRoomLayer* layer, const char* name, int32_t kind) {
+    if (!name) return -1;
+    for (const LayerElement* e = layer->elements.first; e; e = e->next)
+        if (e->name && strcasecmp(e->name, name) == 0) return e->kind == kind ? e->id : -1;
+    return -1;
+}
+
+void Layer_DestroyElementById(int32_t id) {
+    CRoom* room = Layer_GetTargetRoom();
+    if (!room) return;
+    if (room == g_CurrentRoom) {
+        if (LayerElement* e = Layer_FindElement(room, id, nullptr)) Layer_QueueElementRemoval(e);
+        return;
+    }
+    Layer_RemoveElementById(room, id, true, false, true);
+}
+
 namespace {
 
-constexpr int32_t kTagShader = 0x1000008;
+// After the count check: the layer of argument 0 in the room acted on.
+CRoomLayer* CountedLayer(const char* name, int argc, int count, const RValue* args) {
+    if (argc != count) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return nullptr;
+    }
+    CRoom* room = Layer_GetTargetRoom();
+    return room ? Layer_FromArgument(room, args, 0) : nullptr;
+}
 
+} // namespace
 
-// The common frame after the preset: count, room, layer of argument 0. A miss warns when a
-// warning is given (only with a room).
-CRoomLayer* LayerFrame(int argc, int expected, const char* countMessage, RValue* args, const char* warning) {
+void Layer_DestroyBuiltin(RValue& result, const char* name, int argc, const RValue* args) {
+    RValue_AssignReal(&result, -1);
+    if (argc != 1) {
+        RaiseRuntimeError("%s() - wrong number of arguments", name);
+        return;
+    }
+    Layer_DestroyElementById(Arg_GetInt32(args, 0));
+}
+
+void Layer_ExistsBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind) {
+    RValue_AssignReal(&result, 0);
+    CRoomLayer* layer = CountedLayer(name, argc, 2, args);
+    if (layer && Layer_HoldsAs(layer, Arg_GetInt32(args, 1), kind)) RValue_AssignReal(&result, 1);
+}
+
+void Layer_NamedIdBuiltin(RValue& result, const char* name, int argc, const RValue* args, int32_t kind) {
+    RValue_AssignReal(&result, -1);
+    CRoomLayer* layer = CountedLayer(name, argc, 2, args);
+    if (!layer) return;
+    int32_t id = Layer_NamedElementId(layer, Arg_GetString(args, 1), kind);
+    if (id != -1) RValue_AssignReal(&result, id);
+}
+
+CRoomLayer* Layer_CreateTarget(int argc, int count, const char* countMessage, const RValue* args, const char* miss,
+                               bool noRoomFails, CRoom** room) {
+    if (!Layer_CountIs(argc, count, countMessage)) return nullptr;
+    *room = Layer_GetTargetRoom();
+    if (!*room && !noRoomFails) return nullptr;
+    CRoomLayer* layer = *room ? Layer_FromArgument(*room, args, 0) : nullptr;
+    if (!layer) RaiseRuntimeError("%s", miss);
+    return layer;
+}
+
+CRoomLayer* Layer_Frame(int argc, int expected, const char* countMessage, const RValue* args, const char* warning) {
     if (countMessage && !Layer_CountIs(argc, expected, countMessage)) return nullptr;
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return nullptr;
@@ -44,9 +127,14 @@ CRoomLayer* LayerFrame(int argc, int expected, const char* countMessage, RValue*
     return layer;
 }
 
+namespace {
+
+constexpr int32_t kTagShader = 0x1000008;
+
+
 #define WRONG_COUNT(name) #name "() - wrong number of arguments"
 #define WITH_LAYER(name, count, warning)                                                                          \
-    CRoomLayer* layer = LayerFrame(argc, count, WRONG_COUNT(name), args, warning);                                \
+    CRoomLayer* layer = Layer_Frame(argc, count, WRONG_COUNT(name), args, warning);                                \
     if (!layer) return
 
 // Non-dynamic layers, in list order, of a depth or of every depth.
@@ -199,7 +287,7 @@ LAYER_BUILTIN(layer_get_all) {
 LAYER_BUILTIN(layer_get_name) {
     RValue_AssignReal(&result, -1);
     CRoomLayer* layer =
-        LayerFrame(argc, 1, "layer_get_name() - takes a layer name or ID", args, "layer_get_name() - can't find specified layer\n");
+        Layer_Frame(argc, 1, "layer_get_name() - takes a layer name or ID", args, "layer_get_name() - can't find specified layer\n");
     if (!layer) return;
     RValue_SetString(&result, layer->name ? layer->name : "");
 }
@@ -214,7 +302,7 @@ LAYER_BUILTIN(layer_get_forced_depth) { RValue_AssignReal(&result, g_ForcedLayer
 
 LAYER_BUILTIN(layer_get_type) {
     RValue_AssignReal(&result, -1);
-    CRoomLayer* layer = LayerFrame(argc, 1, nullptr, args, nullptr);
+    CRoomLayer* layer = Layer_Frame(argc, 1, nullptr, args, nullptr);
     if (layer) RValue_AssignReal(&result, layer->kind);
 }
 

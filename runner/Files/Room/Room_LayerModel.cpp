@@ -684,6 +684,10 @@ void Layer_LinkElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bo
     EnterElementInMaps(room, element);
 }
 
+void Layer_UnlinkElement(LayerElement* element) {
+    if (element && element->layer) Unlink(element->layer->elements, element);
+}
+
 int32_t Layer_AddElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool setUp) {
     if (!room || !layer || !element) return -1;
     element->id = g_ElementIdCounter++;
@@ -1089,9 +1093,6 @@ void Layer_PopViewSpace(CRoomLayer* layer) {
                                layer->savedCameraView[3], 0, camera);
     }
 }
-
-// Stand-in until room state in saved games lands: no layer is read.
-CRoomLayer* Layer_ReadFromBuffer(CRoom*, IBuffer*) { return nullptr; }
 
 void TilemapElement_Resize(TilemapElement* element, int32_t width, int32_t height) {
     if (!element || (width == element->width && height == element->height)) return;

@@ -30,8 +30,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
-// Text items and sequences draw through their own units once those land.
-__attribute__((weak)) void Layer_DrawText(const float*, CRoomLayer*, LayerElement*) {}
+// Sequences draw through their own unit once it lands.
 __attribute__((weak)) void Layer_DrawSequence(const float*, CRoomLayer*, LayerElement*) {}
 
 namespace {
@@ -184,13 +183,21 @@ void ViewTransform(float x, float y, float* sx, float* sy) {
     *sy = vy + float(GR_D3D_BackBufferHeight()) / 2;
 }
 
-// A float as an integer, held to the int32 range (NaN as 0): a mend for clip rectangles that
-// reach past it.
+// A float as an integer, held to the int32 range (NaN as 0).
 int32_t ClampToInt(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483520.0f) return 2147483520;
     if (v <= -2147483648.0f) return -2147483647 - 1;
     return int32_t(v);
+}
+
+// A scissor position or size as an integer (NaN as 0), held far beyond any target but near
+// enough that position plus size cannot overflow: a clip rectangle reaching past the int32
+// range still covers the whole target.
+constexpr float kScissorReach = 536870912.0f;  // 2^29
+int32_t ScissorInt(float v, float reach) {
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v, -reach, reach));
 }
 
 // The element clip rectangle in force while a layer draws.
@@ -223,7 +230,8 @@ struct ClipState {
             x = x1, y = y1, w = x2 - x1, h = y2 - y1;
         }
         GR_Batch_Flush();
-        GR_SetScissor(ClampToInt(x), ClampToInt(y), ClampToInt(w), ClampToInt(h));
+        GR_SetScissor(ScissorInt(x, kScissorReach), ScissorInt(y, kScissorReach), ScissorInt(w, 2 * kScissorReach),
+                      ScissorInt(h, 2 * kScissorReach));
         std::memcpy(rect, clip, sizeof rect);
         active = true;
     }

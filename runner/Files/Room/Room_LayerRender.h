@@ -42,8 +42,8 @@ void Layer_CallEffectMethod(CRoomLayer* layer, const char* method, int32_t type,
 // shader_set with the id unless it is -1.
 void Layer_ApplyShader(int32_t shader);
 
-// Elements drawn by their own subsystems: particle systems (the particle unit), text items and
-// sequences (once those land).
+// Elements drawn by their own units: particle systems (the particle unit), text items
+// (Room_LayerTextDraw) and sequences (once those land).
 void Layer_DrawParticleSystem(ParticleElement* element);
 void Layer_DrawText(const float rect[4], CRoomLayer* layer, LayerElement* element);
 void Layer_DrawSequence(const float rect[4], CRoomLayer* layer, LayerElement* element);

@@ -29,34 +29,6 @@ constexpr int32_t kTagTilemap = 0x100000C;
 constexpr int32_t kTagTileSet = 0x100000D;
 
 
-// The element of argument 0 in the room acted on when its kind word is exactly `kind` (an
-// element waiting for removal fails); null otherwise.
-LayerElement* ElementOfKind(RValue* args, int32_t kind) {
-    CRoom* room = Layer_GetTargetRoom();
-    if (!room) return nullptr;
-    LayerElement* e = Layer_FindElement(room, Arg_GetInt32(args, 0), nullptr);
-    return e && e->kind == kind ? e : nullptr;
-}
-
-// The first element of the layer with the id decides.
-bool LayerHoldsAs(const CRoomLayer* layer, int32_t id, int32_t kind) {
-    for (const LayerElement* e = layer->elements.first; e; e = e->next)
-        if (e->id == id) return e->kind == kind;
-    return false;
-}
-
-// In the current room the removal waits for the end of the phase; another room loses the
-// element at once.
-void DestroyElement(int32_t id) {
-    CRoom* room = Layer_GetTargetRoom();
-    if (!room) return;
-    if (room == g_CurrentRoom) {
-        if (LayerElement* e = Layer_FindElement(room, id, nullptr)) Layer_QueueElementRemoval(e);
-        return;
-    }
-    Layer_RemoveElementById(room, id, true, false, true);
-}
-
 void SetUnsigned(RValue& result, uint32_t v) { RValue_AssignReal(&result, static_cast<double>(v)); }
 void SetSigned(RValue& result, uint32_t v) { RValue_AssignReal(&result, static_cast<double>(static_cast<int32_t>(v))); }
 
@@ -84,7 +56,7 @@ TilemapTarget TilemapFrame(const char* name, int argc, int count, RValue* args, 
         RaiseRuntimeError("%s() - wrong number of arguments%s", name, (checks & kCountLineBreak) ? "\n" : "");
         return {};
     }
-    auto* map = static_cast<TilemapElement*>(ElementOfKind(args, LAYER_ELEMENT_TILEMAP));
+    auto* map = static_cast<TilemapElement*>(Layer_ElementArgument(args, LAYER_ELEMENT_TILEMAP));
     if (!map) {
         if (checks & kWarns) ReportWarning("%s() - couldn't find specified tilemap\n", name);
         return {};
@@ -146,7 +118,7 @@ LAYER_BUILTIN(layer_tilemap_exists) {
         ReportWarning("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    RValue_AssignReal(&result, LayerHoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_TILEMAP) ? 1 : 0);
+    RValue_AssignReal(&result, Layer_HoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_TILEMAP) ? 1 : 0);
 }
 
 LAYER_BUILTIN(layer_tilemap_get_colmask) {
@@ -197,11 +169,7 @@ LAYER_BUILTIN(layer_tilemap_create) {
     Result_SetRef(&result, kTagTilemap, Layer_AddElement(room, layer, map, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_tilemap_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
-    DestroyElement(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_tilemap_destroy) { Layer_DestroyBuiltin(result, "layer_tilemap_destroy", argc, args); }
 
 LAYER_BUILTIN(tilemap_tileset) {
     RValue_AssignReal(&result, -1);
@@ -471,7 +439,7 @@ namespace {
 // The frame of the tile element built-ins after the preset: count (message given), the element.
 TileElement* TileFrame(int argc, int count, const char* message, RValue* args) {
     if (!Layer_CountIs(argc, count, message)) return nullptr;
-    return static_cast<TileElement*>(ElementOfKind(args, LAYER_ELEMENT_TILE));
+    return static_cast<TileElement*>(Layer_ElementArgument(args, LAYER_ELEMENT_TILE));
 }
 
 } // namespace
@@ -502,11 +470,7 @@ LAYER_BUILTIN(layer_tile_create) {
     RValue_AssignReal(&result, Layer_AddElement(room, layer, tile, room == g_CurrentRoom));
 }
 
-LAYER_BUILTIN(layer_tile_destroy) {
-    RValue_AssignReal(&result, -1);
-    if (!Layer_CountIs(argc, 1, "layer_tile_destroy() - wrong number of arguments")) return;
-    DestroyElement(Arg_GetInt32(args, 0));
-}
+LAYER_BUILTIN(layer_tile_destroy) { Layer_DestroyBuiltin(result, "layer_tile_destroy", argc, args); }
 
 LAYER_BUILTIN(layer_tile_exists) {
     RValue_AssignReal(&result, 0);
@@ -522,7 +486,7 @@ LAYER_BUILTIN(layer_tile_exists) {
         return;
     }
     CRoomLayer* layer = Layer_FromArgument(room, args, 0);
-    if (layer) RValue_AssignReal(&result, LayerHoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_TILE) ? 1 : 0);
+    if (layer) RValue_AssignReal(&result, Layer_HoldsAs(layer, Arg_GetInt32(args, 1), LAYER_ELEMENT_TILE) ? 1 : 0);
 }
 
 #define TILE_SETTER(name, field, read)                                                                            \
@@ -576,7 +540,7 @@ LAYER_BUILTIN(layer_tile_get_visible) {
     RValue_AssignReal(&result, -1);
     if (!Layer_CountIs(argc, 1, QUOTED_COUNT(layer_tile_get_visible))) return;
     RValue_AssignReal(&result, 0);
-    auto* tile = static_cast<TileElement*>(ElementOfKind(args, LAYER_ELEMENT_TILE));
+    auto* tile = static_cast<TileElement*>(Layer_ElementArgument(args, LAYER_ELEMENT_TILE));
     if (tile) RValue_AssignReal(&result, tile->tileVisible ? 1 : 0);
 }
 

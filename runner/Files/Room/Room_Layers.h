@@ -346,6 +346,8 @@ void Layer_SetDepth(CRoom* room, CRoomLayer* layer, int32_t depth, bool merge);
 
 // Elements.
 void Layer_LinkElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool append);
+// Out of its layer's list; the maps keep it.
+void Layer_UnlinkElement(LayerElement* element);
 int32_t Layer_AddElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool setUp);
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, LayerElement* element, bool setUp, bool create);
 void Layer_RemoveElement(CRoom* room, CRoomLayer* layer, LayerElement* element, bool destroyInstance, bool clearPending);
@@ -372,5 +374,9 @@ void Layer_CopyScriptValue(RValue* result, const RValue* value);
 void Layer_PushViewSpace(CRoomLayer* layer);
 void Layer_PopViewSpace(CRoomLayer* layer);
 void TilemapElement_Resize(TilemapElement* element, int32_t width, int32_t height);
-// One layer state of a saved game.
+// Saved games (Room_SaveState.cpp): one layer state with its background, tilemap, sprite and
+// tile elements. The reader links the layer into the room (when given) only once the whole
+// state is read: a state cut short or making no sense gives null and leaves nothing behind.
+void Layer_WriteState(CRoomLayer* layer, IBuffer* buffer);
+void Layer_WriteBackgroundState(const BackgroundRecord* record, IBuffer* buffer);
 CRoomLayer* Layer_ReadFromBuffer(CRoom* room, IBuffer* buffer);

@@ -2,6 +2,7 @@
 #include "Files/Run/Run_Main.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -152,7 +153,8 @@ int32_t FrameBody() {
 void Run_SetTimingMethod(int32_t method) {
     if (method < 0 || method > 3) return;
     g_TimingMethod = method;
-    g_FrameLimiter = method != 2;
+    // The presentation reads the limiter too: publish it whole.
+    std::atomic_ref<bool>(g_FrameLimiter).exchange(method != 2);
 }
 
 int64_t Run_IdleWork(int64_t budget) { return budget > 0 ? RunDeferredFrees(budget) : 0; }

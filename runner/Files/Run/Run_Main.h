@@ -106,6 +106,11 @@ void Run_FreeLiveRooms();
 // The live room object kept for a room index (the running room or a kept persistent one); null
 // when there is none.
 CRoom* Run_GetLiveRoom(int32_t index);
+// The live-room table's length, and its entries as the saved-game reader rebuilds them (a
+// negative length counts as 0; an index outside the table is ignored).
+int32_t Run_LiveRoomCount();
+void Run_SetLiveRoomCount(int32_t count);
+void Run_SetLiveRoom(int32_t index, CRoom* room);
 
 // Instance id -> instance.
 void InstanceMap_Add(CInstance* instance);

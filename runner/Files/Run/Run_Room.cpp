@@ -397,6 +397,14 @@ CRoom* Run_GetLiveRoom(int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < g_LiveRooms.size() ? g_LiveRooms[static_cast<size_t>(index)] : nullptr;
 }
 
+int32_t Run_LiveRoomCount() { return static_cast<int32_t>(g_LiveRooms.size()); }
+
+void Run_SetLiveRoomCount(int32_t count) { g_LiveRooms.resize(static_cast<size_t>(std::max(count, 0)), nullptr); }
+
+void Run_SetLiveRoom(int32_t index, CRoom* room) {
+    if (index >= 0 && static_cast<size_t>(index) < g_LiveRooms.size()) g_LiveRooms[static_cast<size_t>(index)] = room;
+}
+
 void Run_FreeLiveRooms() {
     CRoom* current = g_CurrentRoom;
     g_CurrentRoom = nullptr;

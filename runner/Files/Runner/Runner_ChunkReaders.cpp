@@ -1,9 +1,7 @@
 #include "Files/Runner/Runner_ChunkReaders.h"
 
 #define KW_SKIP_READER(name) __attribute__((weak)) bool name(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-KW_SKIP_READER(AnimCurve_LoadChunk)
 KW_SKIP_READER(FilterEffects_LoadChunk)
-KW_SKIP_READER(Sequence_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
 // The "Multiplayer.." group: the rollback built-ins (none until their unit lands), then the

@@ -1,6 +1,8 @@
 #pragma once
-// Stand-in for sequences until they land: the frame's sequence passes are reported through
-// the run trace.
+// The sequences as the rest of the runner sees them: the frame's passes (the instance update
+// and the sequences' room events are still reported through the run trace until playback
+// lands), preparation after loading, shutdown, and the asset queries of the sequence and
+// animation-curve tables.
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +12,7 @@ void Sequence_DeliverMessages();
 bool Sequence_Prepare();
 void Sequence_FreeAll();
 
-// The sequence and animation-curve tables: empty until sequences land.
+// The sequence and animation-curve tables. Count: the number of slots (indices below it).
 class VXObjectBase;
 int32_t Sequence_Count();
 int32_t Sequence_Find(const char* name);

@@ -12,6 +12,8 @@
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Support/Support_Various.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sequence/Sequence_ChunkCursor.h"
+#include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
@@ -24,6 +26,14 @@ int32_t I32At(const uint8_t* p) {
     int32_t v;
     std::memcpy(&v, p, 4);
     return v;
+}
+
+// Looks the pointer up without reading through it.
+bool InObjectTable(const VXObjectBase* object) {
+    const GCObjectTable& table = GCObjectTable::Get();
+    for (int32_t s = 0; s < table.capacity; ++s)
+        if (table.slots[s] == object) return true;
+    return false;
 }
 
 bool Damaged(const char* name, const char* what) {
@@ -90,8 +100,14 @@ void CSprite::Clear() {
         delete bitmaps[i];
         bitmaps[i] = nullptr;
     }
-    // Embedded sequences are skipped by the reader until the sequences land.
-    sequence = nullptr;
+    if (sequence) {
+        // Freeing every object (shutdown, restart) may have taken the sequence already.
+        if (InObjectTable(sequence)) {
+            if (GCEnabled) GC_RemoveFromKeepAlive(sequence);
+            else delete sequence;
+        }
+        sequence = nullptr;
+    }
     if (gcProxy) {
         gcProxy->sprite = nullptr;
         GC_RemoveFromKeepAlive(gcProxy);
@@ -164,6 +180,7 @@ bool CSprite::LoadFromChunk(uint32_t record, const uint8_t* fileImage) {
 
     uint64_t at = record + 60ull;
     uint32_t nineSliceAt = 0;
+    uint32_t sequenceAt = 0;
     if (storedFrames == -1) {
         if (!Image_InRange(record, 76)) return Damaged(label, "extended header");
         int32_t version = I32At(r + 60);
@@ -172,8 +189,8 @@ bool CSprite::LoadFromChunk(uint32_t record, const uint8_t* fileImage) {
         playbackSpeedType = I32At(r + 72);
         at = record + 76ull;
         if (version >= 2) {
-            // The embedded sequence's offset; sequences are read once they land.
             if (!Image_InRange(record, 80)) return Damaged(label, "extended header");
+            sequenceAt = static_cast<uint32_t>(I32At(r + 76));
             at = record + 80ull;
         }
         if (version >= 3) {
@@ -185,6 +202,21 @@ bool CSprite::LoadFromChunk(uint32_t record, const uint8_t* fileImage) {
     } else {
         type = SPRITE_BITMAP;
         frameCount = storedFrames;
+    }
+
+    if (sequenceAt != 0) {
+        // The embedded sequence: a record 4 bytes past the offset; the sprite takes its origin.
+        auto* embedded = new CSequence();
+        sequence = embedded;
+        if (GCEnabled) GC_AddToKeepAlive(embedded);
+        SequenceChunkCursor cursor{sequenceAt};
+        cursor.Skip(4);
+        if (!cursor.ok || !embedded->LoadFromChunk(cursor)) {
+            Clear();
+            return Damaged(label, "embedded sequence");
+        }
+        xOrigin = static_cast<int32_t>(embedded->xorigin);
+        yOrigin = static_cast<int32_t>(embedded->yorigin);
     }
 
     auto readCount = [&](int32_t* out) {

@@ -13,6 +13,9 @@ class CNineSliceData;
 class Sprite_GCProxy;
 class CSkeletonSprite;
 class CSequence;
+class IBitmapLoader;
+class TBitmap;
+struct ImageLoadRequest;
 
 // An axis-aligned box in room space (single precision, like the instance's bbox).
 struct CollisionBox {
@@ -104,6 +107,35 @@ public:
     void RebuildTextures(bool compressed, bool keepData);
     void RebuildFrames();
     void ReleaseTextures();
+
+    // ---- Loading (names are looked up in the save area, then the bundle) ----
+    bool LoadFromFile(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth, int32_t xOrigin,
+                      int32_t yOrigin);
+    bool LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
+                           bool inBundle);
+    bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+    // JPEG, GIF, PNG, a pre-compressed block or DDS, told by the first bytes. plainCopy keeps
+    // the image's alpha; otherwise the background is removed.
+    bool LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool removeBack,
+                           bool smooth, int32_t xOrigin, int32_t yOrigin, bool plainCopy);
+    bool LoadFromDDS(const uint8_t* bytes, uint32_t size, bool precise, int32_t xOrigin, int32_t yOrigin);
+    // Pixels are bytes red, green, blue, alpha; the strip is cut into `frames` frames.
+    bool LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                        bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool plainCopy);
+    void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int32_t frames, bool plainCopy);
+    bool CompleteLoadRequest(ImageLoadRequest* request);
+
+    // ---- Copying and editing (bitmap sprites) ----
+    // Makes this sprite a copy of the source (name, index, speed and masks of the file stay).
+    bool AssignFrom(const CSprite* source);
+    // Appends the source's frames.
+    void Merge(const CSprite* source);
+    // One frame from the image; plainCopy keeps its alpha, else the background is removed.
+    void SetFromBitmap(TBitmap* image, int32_t collisionKind, bool transparent, bool smooth, bool preload,
+                       int32_t xOrigin, int32_t yOrigin, bool plainCopy);
+    void AddFrameFromBitmap(TBitmap* image, bool removeBack, bool smooth, bool plainCopy);
+    // Each frame's alpha lowered to the colour average of the source's frame (i mod its count).
+    void SetAlphaFromSprite(const CSprite* source);
 
     // ---- Boxes and masks ----
     void ComputeBoundingBox();

@@ -103,10 +103,12 @@ CBitmap32* CSprite::GenerateBitmapDataForFrame(int32_t frame) const {
     int32_t oy = std::min(static_cast<int32_t>(static_cast<float>(item->targetY) * o), bh - th);
     ox = std::max(ox, 0);
     oy = std::max(oy, 0);
-    // Device bytes R, G, B, A to the bitmap's 0xAARRGGBB words.
+    // The device's bytes as they are: textures are made from bitmaps byte for byte, so a frame
+    // read back and uploaded again keeps its colours.
     auto word = [&](int32_t sx, int32_t sy) {
-        const uint8_t* p = read + (static_cast<size_t>(sy) * static_cast<size_t>(sw) + static_cast<size_t>(sx)) * 4;
-        return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        uint32_t w;
+        std::memcpy(&w, read + (static_cast<size_t>(sy) * static_cast<size_t>(sw) + static_cast<size_t>(sx)) * 4, 4);
+        return w;
     };
     float fy = static_cast<float>(item->targetY) * o, fx = static_cast<float>(item->targetX) * h;
     float rowStart = fy - std::floor(fy), colStart = fx - std::floor(fx);

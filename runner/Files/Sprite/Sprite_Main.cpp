@@ -106,7 +106,7 @@ void Sprite_GetIds(std::vector<int32_t>& ids) {
         if (g_SpriteTable[i]) ids.push_back(i);
 }
 
-int32_t Sprite_AddEmpty(const char* name) {
+int32_t Sprite_AppendSlot(const char* name, bool insertName) {
     int32_t index = g_SpriteCount++;
     g_SpriteTable = Resize(g_SpriteTable, g_SpriteCount);
     g_SpriteNames = Resize(g_SpriteNames, g_SpriteCount);
@@ -117,12 +117,32 @@ int32_t Sprite_AddEmpty(const char* name) {
     }
     char* copy = CopyText(name);
     g_SpriteNames[index] = copy;
-    NameMap()->Insert(copy, index);
+    if (insertName) NameMap()->Insert(copy, index);
     auto* sprite = new CSprite();
     g_SpriteTable[index] = sprite;
     sprite->index = index;
     sprite->name = copy;
     return index;
+}
+
+int32_t Sprite_AddEmpty(const char* name) { return Sprite_AppendSlot(name, true); }
+
+void Sprite_InsertName(int32_t index) {
+    if (index < 0 || index >= g_SpriteCount || !g_SpriteNames[index]) return;
+    NameMap()->Insert(g_SpriteNames[index], index);
+}
+
+void Sprite_DropLastSlot() {
+    if (g_SpriteCount <= g_GameDataSpriteCount) return;
+    int32_t index = g_SpriteCount - 1;
+    delete g_SpriteTable[index];
+    g_SpriteTable[index] = nullptr;
+    if (g_SpriteNames[index]) {
+        if (Sprite_Find(g_SpriteNames[index]) == index) g_SpriteNameMap->Remove(g_SpriteNames[index]);
+        MemoryManager_Free(g_SpriteNames[index]);
+        g_SpriteNames[index] = nullptr;
+    }
+    g_SpriteCount = index;
 }
 
 bool Sprite_Delete(int32_t index) {
@@ -186,20 +206,6 @@ void Sprite_InitTextures() {
 }
 
 void Sprite_Shutdown() {}
-
-int32_t Sprite_MakePlaceholder(int32_t) { return -1; }
-
-SpriteAddRequest* Sprite_CreateAddRequest(int32_t* index, int32_t, int32_t, int32_t, int32_t) {
-    *index = Sprite_AddEmpty(nullptr);
-    return nullptr;
-}
-
-bool Sprite_BuildFromRequest(int32_t index, ImageLoadRequest* request) {
-    CSprite* sprite = Sprite_GetByIndex(index);
-    if (!sprite || !request || request->frameCount <= 0) return false;
-    sprite->frameCount = request->frameCount;
-    return true;
-}
 
 void Sprite_RestoreOriginal(int32_t index) {
     if (index < 0 || index >= g_GameDataSpriteCount || !g_GameDataSprites[index]) return;

@@ -33,6 +33,12 @@ int32_t Sprite_CountExisting();
 void Sprite_GetIds(std::vector<int32_t>& ids);
 // Appends a slot holding a new empty sprite named `name` (or "__newsprite<index>").
 int32_t Sprite_AddEmpty(const char* name);
+// The same, with the name kept out of the name map until Sprite_InsertName (a load that may
+// still fail and drop the slot again with Sprite_DropLastSlot).
+int32_t Sprite_AppendSlot(const char* name, bool insertName);
+void Sprite_InsertName(int32_t index);
+// Removes the last slot when it is a run-time one: its sprite, its name and the count.
+void Sprite_DropLastSlot();
 bool Sprite_Delete(int32_t index);
 void Sprite_FreeTable();
 void Sprite_FreeAll();
@@ -40,14 +46,16 @@ void Sprite_InitTextures();
 // The sprite module's shutdown step; the table itself goes with Sprite_FreeAll.
 void Sprite_Shutdown();
 
-// Made by the run-time sprites; until they land the placeholder cannot be drawn (-1) and an
-// add request only reserves its slot.
+// Makes the sprite one 64 x 64 frame showing a filled circle in the draw colour; the index, or
+// -1 (sprite unchanged) when no surface could be drawn into.
 int32_t Sprite_MakePlaceholder(int32_t index);
+// A new empty sprite whose index is stored through `index`, and the record an extension hands
+// to Sprite_OnHttpImage to fill it.
 SpriteAddRequest* Sprite_CreateAddRequest(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frameCount,
                                           int32_t flags);
 
-// Builds the sprite from a finished image load. The run-time loading is not here yet: it takes
-// the frame count only, and fails for a request with no frames.
+// Builds the sprite from a decoded image load (CSprite::CompleteLoadRequest); false when the
+// slot is empty or the build fails.
 bool Sprite_BuildFromRequest(int32_t index, ImageLoadRequest* request);
 // Sprites the data file defines; below that count a deleted group's sprite is put back.
 inline int32_t Sprite_DataCount() { return g_GameDataSpriteCount; }

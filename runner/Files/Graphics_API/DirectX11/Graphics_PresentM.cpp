@@ -125,20 +125,34 @@ int32_t GR_ShowWindowFirstTime(uint32_t swapChainFlags) {
     return times;
 }
 
-// The environment's frame capture (host/gpu/Capture.h): the back buffer of that present as a PNG.
-void CaptureIfAsked() {
+// The environment's frame capture (host/gpu/Capture.h): the back buffer of that present as a
+// PNG. True on the captured frame.
+bool CaptureIfAsked() {
     const host::gpu::FrameCapture& capture = host::gpu::FrameCaptureSetting();
-    if (capture.frame == 0 || ++g_CaptureCount != capture.frame) return;
+    if (capture.frame == 0 || ++g_CaptureCount != capture.frame) return false;
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels = GR_ReadBackBuffer(&width, &height);
     if (pixels.empty() || !write_png_to_path(capture.file.c_str(), pixels.data(), width, height))
         g_DebugConsole.Output("Frame capture: could not write %s\n", capture.file.c_str());
+    return true;
+}
+
+// After the captured frame's present: the window as the display server shows it, when asked.
+void CaptureWindowIfAsked() {
+    const std::string& file = host::gpu::FrameCaptureSetting().windowFile;
+    if (file.empty()) return;
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    if (!g_MainWindow || !g_MainWindow->ReadShown(&pixels, &width, &height) ||
+        !write_png_to_path(file.c_str(), pixels.data(), width, height))
+        g_DebugConsole.Output("Frame capture: could not write the window to %s\n", file.c_str());
 }
 
 bool Flip() {
     GR_BlitScreenTarget();
-    CaptureIfAsked();
+    const bool captured = CaptureIfAsked();
     bool presented = GR_Present();
+    if (captured) CaptureWindowIfAsked();
     GR_ShowWindowFirstTime(GR_D3D_SwapChainFlags());
     if (presented) {
         if (g_MainWindow) g_MainWindow->NotePresented();  // the first uncloaks the window

@@ -115,10 +115,13 @@ void Decode(D3DTexture* texture, Decoded* out) {
         out->owned = DecodeQOI(block, size, &out->width, &out->height);
         if (scale) Image_ApplyTextureScale(out->owned, &out->width, &out->height, g_TextureGlobalScale);
         break;
-    case ImageKind::Gif: out->owned = ReadGIF(block, size, &out->width, &out->height, scale); break;
-    case ImageKind::Jpeg: out->owned = ReadJPEG(block, size, &out->width, &out->height, scale); break;
+    // Bled like the asynchronous GIF decode, so a page looks the same whichever path loaded it.
+    case ImageKind::Gif: out->owned = ReadGIF(block, size, &out->width, &out->height, false, true); break;
+    case ImageKind::Jpeg: out->owned = ReadJPEG(block, size, &out->width, &out->height); break;
     default: return;
     }
+    if ((out->kind == ImageKind::Gif || out->kind == ImageKind::Jpeg) && scale)
+        Image_ApplyTextureScale(out->owned, &out->width, &out->height, g_TextureGlobalScale);
     out->pixels = out->owned;
 }
 
@@ -256,7 +259,7 @@ D3DTexture* D3DTexture_CreateFromImage(const uint8_t* block, int32_t byteCount, 
     bool readable;
     if (kind == ImageKind::Dds) {
         int32_t format = 0;
-        readable = DDS_ReadHeader(block, uint32_t(byteCount), &w, &h, &levels, &format);
+        readable = DDS_ReadHeader(block, uint32_t(byteCount), &w, &h, &levels, &format, 0, nullptr, nullptr);
         if (readable) {
             texture->format = format;
             if (levels > 1) {

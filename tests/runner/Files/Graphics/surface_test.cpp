@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_SurfaceStack.h"
@@ -20,9 +24,12 @@
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
 #include "Files/Graphics_API/DirectX11/StateManagerM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/IO/IO_Files.h"
 #include "Platform/TBitmap.h"
+#include "Win32/Win32_Paths.h"
 #include "host/gpu/Device.h"
 #include "runner/Files/Code/ValueMakers.h"
+#include "common/TestFiles.h"
 #include "runner/RuntimeFixture.h"
 
 namespace {
@@ -404,3 +411,77 @@ TEST_F(SurfaceTest, TheClearsFillTheBoundSurfaceAndCheckTheirArguments) {
 }
 
 } // namespace
+
+// ---- Pixels, saves, copies and draws of a surface's contents ----
+
+namespace {
+RValue Text(const char* text) {
+    RValue v;
+    makers::String(&v, text);
+    return v;
+}
+} // namespace
+
+TEST_F(SurfaceTest, GetPixelByFormat) {
+    int32_t rgba = Surface_Create(4, 4, -1, 6), half = Surface_Create(4, 4, -1, 14);
+    Fill(rgba, 0x80112233u);
+    EXPECT_EQ(Real("surface_getpixel_ext", {Ref(rgba), R(1), R(1)}), double(0x80112233u));
+    EXPECT_EQ(Real("surface_getpixel", {Ref(rgba), R(1), R(1)}), double(0x112233));
+    EXPECT_EQ(Real("surface_getpixel", {Ref(rgba), R(9), R(1)}), 0) << "outside the surface";
+    EXPECT_EQ(Real("surface_getpixel_ext", {Ref(rgba), R(-1), R(0)}), 0);
+    Call("surface_getpixel_ext", {Ref(half), R(0), R(0)});
+    ASSERT_EQ(RValue_Kind(&result), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(result.arr->length, 4);
+    Call("surface_getpixel", {Ref(half), R(0), R(0)});
+    ASSERT_EQ(RValue_Kind(&result), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(result.arr->length, 3);
+    EXPECT_EQ(Error("surface_getpixel", {Ref(77), R(0), R(0)}), "Trying to use non-existing surface.");
+}
+
+TEST_F(SurfaceTest, SavesWritePngsOfTheRectangle) {
+    std::filesystem::path folder = testsupport::ScratchFolder("kw-surface-save-");
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    Paths_ResetSavePrePend();
+    Paths_SetGameHeader("kwsurfaces", 0);
+    int32_t s = Surface_Create(4, 4, -1, 6), grey = Surface_Create(4, 4, -1, 12);
+    Fill(s, 0xFF0000FFu);
+    EXPECT_EQ(Error("surface_save", {Ref(grey), Text("g.png")}),
+              "F_SurfaceSave: surface format is surface_r8unorm but must be surface_rgba8unorm");
+    Call("surface_save_part", {Ref(s), Text("half.png"), R(2), R(0), R(4), R(2)});
+    Call("surface_save_part", {Ref(s), Text("none.png"), R(10), R(10), R(4), R(2)});
+    EXPECT_FALSE(FileExistsInSaveArea("none.png")) << "a rectangle wholly outside writes nothing";
+    uint32_t size = 0;
+    uint8_t* bytes = ReadSaveFile("half.png", &size);
+    ASSERT_NE(bytes, nullptr);
+    int32_t w = 0, h = 0;
+    FreePNGReader();
+    const uint8_t* px = DecodePNG(bytes, size, &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    uint32_t inside, outside;
+    std::memcpy(&inside, px + 4, 4);
+    std::memcpy(&outside, px + 12, 4);
+    EXPECT_EQ(inside, 0xFF0000FFu);
+    EXPECT_EQ(outside, 0u) << "transparent black past the surface";
+    FreePNGReader();
+    MemoryManager_Free(bytes);
+    // Into a buffer: appended at its position.
+    int32_t buffer = CreateBuffer(16, 1, 1);
+    GetBufferByIndex(buffer)->m_Position = 3;
+    RValue b;
+    makers::Real(&b, buffer);
+    Call("surface_save", {Ref(s), b});
+    IBuffer* out = GetBufferByIndex(buffer);
+    EXPECT_GT(out->m_UsedSize, 3 + 8);
+    EXPECT_EQ(std::memcmp(out->m_pData + 3, "\x89PNG", 4), 0);
+    DestroyBuffer(buffer);
+    Paths_ResetSavePrePend();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(SurfaceTest, DrawsCheckTheirSurfaceExceptTiledOutsideARoom) {
+    EXPECT_EQ(Error("draw_surface", {Ref(55), R(0), R(0)}), "Trying to use non-existing surface.");
+    EXPECT_EQ(Error("draw_surface_tiled", {Ref(55), R(0), R(0)}), "<no error>");
+    EXPECT_EQ(Error("draw_surface_tiled_ext", {Ref(55), R(0), R(0), R(1), R(1), R(0), R(1)}), "<no error>");
+}

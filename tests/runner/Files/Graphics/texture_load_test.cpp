@@ -162,7 +162,7 @@ TEST_F(TextureLoadTest, ImageLoadsReportToTheGame) {
     } cases[] = {
         {"built", false, 2, 0},
         {"sprite deleted meanwhile", true, 2, -2},
-        {"the sprite cannot be built", false, 0, -6},
+        {"the sprite cannot be built (no image)", false, 0, -6},
     };
     for (const Case& c : cases) {
         ForgetPostedEvents();
@@ -170,7 +170,18 @@ TEST_F(TextureLoadTest, ImageLoadsReportToTheGame) {
         auto* request = new ImageLoadRequest;
         ImageLoadRequest_Init(request, "pic.png", sprite, c.frames, 0, 0, 0);
         manager.ProcessImageRequest(request, true);
-        // The sprite side's decode callback hands over the frames.
+        // The sprite side's decode callback hands over the frames with the encoded image.
+        if (c.frames > 0) {
+            std::vector<uint8_t> png = Png(4, 2, 0xFF0000FFu);
+            auto* bytes = static_cast<uint8_t*>(MemoryManager_Alloc(png.size(), __FILE__, __LINE__, false));
+            std::memcpy(bytes, png.data(), png.size());
+            request->data.store(bytes);
+            request->byteCount.store(uint32_t(png.size()));
+            request->frames = static_cast<TexturePageItem*>(
+                MemoryManager_Alloc(sizeof(TexturePageItem) * size_t(c.frames), __FILE__, __LINE__, true));
+            request->stripWidth = 4;
+            request->stripHeight = 2;
+        }
         request->state.store(6);
         if (c.deleteSprite) Sprite_Delete(sprite);
         ASSERT_TRUE(PumpUntil([&] { return Idle(); }));

@@ -18,6 +18,7 @@ Paths (any method):
   /stall?key=K        announces 100 bytes, sends 10 and then sends nothing until released
   /manyheaders?n=N    N extra header lines X-Header-<i>: <i>
   /setcookie          sets the cookie "flavour=oat"
+  /file?path=P        the bytes of the file at P (404 when it cannot be read)
 The body bytes of n-sized answers are the letters a..z repeated.
 """
 import argparse
@@ -136,6 +137,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, b"many", [("X-Header-%d" % i, str(i)) for i in range(n)])
         elif path == "/setcookie":
             self.send(200, b"set", [("Set-Cookie", "flavour=oat; Path=/")])
+        elif path == "/file":
+            try:
+                with open(query.get("path", ""), "rb") as f:
+                    self.send(200, f.read())
+            except OSError:
+                self.send(404, b"not here")
         else:
             self.send(400, b"unknown path")
 

@@ -1,12 +1,18 @@
 // The particle built-ins: registration, argument checks, lenient tests and the effects.
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Array.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Result.h"
+#include "Files/Code/Code_String.h"
+#include "Files/Function/Function_Json.h"
 #include "Files/Particle/Particle_Legacy.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "ParticleFixture.h"
 #include "runner/BuiltinCall.h"
+
+#include <functional>
+#include <regex>
 
 void Particle_RegisterFunctions();
 
@@ -185,6 +191,185 @@ TEST_F(ParticleBuiltinTest, InfoOfASystemAndOfAnAsset) {
     EXPECT_EQ(RValue_Kind(VXObjectBase_FindNamedMember(RValueArray_GetItem(list->arr, 1)->obj, "parttype")), VALUE_UNDEFINED);
     EXPECT_EQ(Error("part_system_get_info", {Real(99)}),
               "part_system_get_info argument 1 invalid reference to (particle_system_instance) - requested 99");
+}
+
+// ---- particle_add.
+
+RValue Text(const char* text) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitString(&v, text);
+    return v;
+}
+
+// A new struct holding the members (taken over: each value is released after being copied in).
+RValue Struct(std::vector<std::pair<const char*, RValue>> members) {
+    RValue v;
+    v.flags = 0;
+    RValue_NewStruct(&v);
+    InitStructObject(&v);
+    for (auto& [name, value] : members) {
+        v.obj->AddNamedValue(name, &value, MEMBER_ATTRIBUTES_DATA);
+        RValue_Release(&value);
+    }
+    return v;
+}
+
+RValue Array(std::vector<RValue> items) {
+    RValue v;
+    v.flags = 0;
+    RValue_MakeNewArray(&v);
+    for (size_t i = 0; i < items.size(); ++i) {
+        RValueArray_GrowForIndex(&v, &items[i], nullptr, static_cast<int32_t>(i));
+        RValue_Release(&items[i]);
+    }
+    return v;
+}
+
+// The JSON text of an info struct without its "ind" members (type indices differ between a
+// source asset and its copy).
+std::string InfoText(const RValue& info) {
+    RValue text;
+    text.flags = 0;
+    RValue_InitUndefined(&text);
+    json_stringify(&text, &info, false);
+    std::string s = RValue_StringOrEmpty(&text);
+    RValue_Release(&text);
+    return std::regex_replace(s, std::regex("\"ind\":[^,}]*,?"), "");
+}
+
+class ParticleAddTest : public ParticleBuiltinTest {
+protected:
+    // The error of particle_add on the struct; afterwards the asset table holds one more slot,
+    // empty, and nothing the failed call made is left.
+    std::string AddError(RValue arg) {
+        const int32_t assets = ParticleSystemAsset_Count();
+        int32_t maxType = -1, slots = 0;
+        const int32_t types = ParticleType_Count(&maxType, &slots);
+        const std::string error = Error("particle_add", {arg});
+        if (error == "<no error>") return error;
+        if (RValue_Kind(&arg) == VALUE_OBJECT) {
+            EXPECT_EQ(ParticleSystemAsset_Count(), assets + 1) << error;
+            EXPECT_FALSE(ParticleSystemAsset_Exists(assets)) << error;
+        }
+        EXPECT_EQ(ParticleType_Count(&maxType, &slots), types) << error;
+        for (int32_t i = 0; i < ParticleTemplate_Count(); ++i) EXPECT_EQ(ParticleTemplate_Get(i), nullptr) << error;
+        return error;
+    }
+    int32_t Add(RValue arg) { return Handle("particle_add", {arg}, 0x100000B); }
+};
+
+TEST_F(ParticleAddTest, ErrorsFreeWhatWasMade) {
+    // Each case: a first emitter that reads fine (with a type of its own), then the faulty one.
+    using Emitter = std::vector<std::pair<const char*, RValue>>;
+    auto withEmitter = [](Emitter faulty) {
+        return Struct({{"emitters", Array({Struct({{"parttype", Struct({})}}), Struct(std::move(faulty))})}});
+    };
+    const struct {
+        std::function<RValue()> make;
+        const char* error;
+    } cases[] = {
+        {[] { return Real(1); }, "particle_add argument 0 invalid type (number) needs to be a struct"},
+        {[] { return Struct({{"xorigin", Text("1")}}); },
+         "particle_add xorigin invalid type (string) needs to be a number"},
+        {[] { return Struct({{"global_space", Text("1")}}); },
+         "particle_add global_space invalid type (string) needs to be a bool"},
+        {[] { return Struct({{"emitters", Real(3)}}); },
+         "particle_add emitters invalid type (number) needs to be an array"},
+        {[] { return Struct({{"emitters", Array({Struct({}), Real(2)})}}); },
+         "particle_add emitters[1] invalid type (number) needs to be a struct"},
+        {[&] { return withEmitter({{"name", Real(2)}}); },
+         "particle_add emitters[1].name invalid type (number) needs to be a string"},
+        {[&] { return withEmitter({{"mode", Real(2)}}); },
+         "particle_add emitters[1].mode invalid value (2) needs to be a valid particle emitter mode constant"},
+        {[&] { return withEmitter({{"delay_unit", Real(2.7)}}); },
+         "particle_add emitters[1].delay_unit invalid value (2) needs to be a valid time source unit constant"},
+        {[&] { return withEmitter({{"shape", Real(4)}}); },
+         "particle_add emitters[1].shape invalid value (4) needs to be a valid particle emitter shape constant"},
+        {[&] { return withEmitter({{"parttype", Struct({{"shape", Real(14)}})}}); },
+         "particle_add emitters[1].parttype.shape invalid value (14) needs to be a valid particle shape constant"},
+        {[&] { return withEmitter({{"parttype", Struct({{"sprite", Real(0)}})}}); },
+         "particle_add emitters[1].parttype.sprite invalid type (number) needs to be a sprite ref"},
+        {[&] { return withEmitter({{"parttype", Struct({{"death_type", Real(0)}})}}); },
+         "particle_add emitters[1].parttype.death_type invalid type (number) needs to be a particle type ref"},
+        {[&] { return withEmitter({{"parttype", Ref(0x1000001, 0)}}); },
+         "particle_add emitters[1].parttype invalid type (ref) needs to be a particle type ref"},
+        {[&] { return withEmitter({{"parttype", Text("x")}}); },
+         "particle_add emitters[1].parttype invalid type (string) needs to be a particle type ref or a struct"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddError(c.make()), c.error);
+    EXPECT_EQ(Error("particle_add", {}), "particle_add: Illegal argument count expected 1 got 0");
+}
+
+TEST_F(ParticleAddTest, BuildsAnAssetSystemsAreMadeFrom) {
+    const int32_t empty = Add(Struct({}));
+    const ParticleSystemAsset* a = ParticleSystemAsset_Get(empty);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->templates.empty());
+    EXPECT_EQ(a->newToOld, 0);
+    EXPECT_EQ(ParticleSystem_Get(ParticleSystem_Create(empty, -1, true, nullptr, -1))->emitterCount, 0);
+
+    const int32_t shared = ParticleType_Create();
+    const int32_t index = Add(Struct({
+        {"xorigin", Real(-2.7)},
+        {"oldtonew", Real(0)},
+        {"emitters", Array({Struct({{"name", Text("a")}, {"parttype", Ref(0x4000010, shared)}}),
+                            Struct({{"number", Real(3)},
+                                    {"mode", Real(1)},
+                                    {"parttype", Struct({{"life_min", Real(10)}, {"life_max", Real(20.9)}})}})})},
+    }));
+    a = ParticleSystemAsset_Get(index);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->xorigin, -2);
+    EXPECT_EQ(a->newToOld, 1);
+    ASSERT_EQ(a->templates.size(), 2u);
+    EXPECT_STREQ(ParticleTemplate_Get(a->templates[0])->name, "a");
+    EXPECT_EQ(ParticleTemplate_Get(a->templates[0])->particleType, shared);
+    const ParticleEmitter* second = ParticleTemplate_Get(a->templates[1]);
+    EXPECT_EQ(second->mode, EMITTER_MODE_BURST);
+    const int32_t madeType = second->particleType;
+    const ParticleType* t = ParticleType_Get(madeType);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->lifeMin, 10);
+    EXPECT_EQ(t->lifeMax, 20);
+    EXPECT_EQ(t->colourMode, PARTICLE_COLOUR_THREE); // a struct without colours still gets mode 2
+    EXPECT_EQ(t->sizeXMin, 1.0f);
+
+    // Deleting the asset frees the type it made and leaves the referenced one.
+    Number("particle_delete", {Ref(0x100000B, index)});
+    EXPECT_EQ(ParticleType_Get(madeType), nullptr);
+    EXPECT_TRUE(ParticleType_Exists(shared));
+}
+
+TEST_F(ParticleAddTest, InfoFedBackMakesAnEqualAsset) {
+    const int32_t type = ParticleType_Create();
+    ParticleType_SetLife(type, 10, 20);
+    ParticleType_SetColour3(type, 0x102030, 0x405060, 0x708090);
+    ParticleType_SetShape(type, 5);
+    ParticleType_SetGravity(type, 0.5f, 90);
+    ParticleEmitter* e = ParticleTemplate_New();
+    e->particleType = type;
+    e->number = 4;
+    e->mode = EMITTER_MODE_STREAM;
+    e->shape = EMITTER_ELLIPSE;
+    e->xmin = -5;
+    e->xmax = 5;
+    auto* asset = new ParticleSystemAsset();
+    asset->xorigin = 3;
+    asset->globalSpace = 1;
+    asset->templates = {ParticleTemplate_Append(e)};
+    const int32_t source = ParticleSystemAsset_Append(asset);
+
+    BuiltinCall info;
+    const std::string before = InfoText(info.Run("particle_get_info", {Ref(0x100000B, source)}));
+    RValue copy;
+    copy.flags = 0;
+    RValue_InitUndefined(&copy);
+    RValue_Copy(&copy, &info.result);
+    const int32_t made = Add(copy);
+    BuiltinCall again;
+    EXPECT_EQ(InfoText(again.Run("particle_get_info", {Ref(0x100000B, made)})), before);
+    EXPECT_NE(before.find("\"color3\":7372944.0"), std::string::npos) << before;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Particle drawing on the CPU device, compared byte for byte with PNGs (KW_UPDATE_GOLDENS=1
-// rewrites them): the built-in shapes, blend switching and draw order, and sprite frames.
+// rewrites them): the built-in shapes, blend switching and draw order, sprite frames, and a
+// shape replaced by the game's embedded image.
+#include <cstdlib>
 #include <vector>
 
 #include "Files/Base/Common.h"
@@ -13,9 +15,11 @@
 #include "Files/Particle/Particle_Simulation.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Particle/Particle_Type.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "datafile/DataFileWriter.h"
 #include "runner/Files/Graphics_API/GoldenScene.h"
 
 namespace {
@@ -113,6 +117,52 @@ TEST_F(ParticleGolden, SpriteFramesStretchOverTheLife) {
     }
     ParticleSystem_Draw(system, 0xFFFFFF, 1);
     ExpectFrame("particle_sprite_stretch");
+}
+
+// The game's EMBI image "pt_shape_star" replaces built-in shape 4 (the star); shape 1 (the disk)
+// stays built in. The image is 64 x 64 like the built-in ones (drawn about its centre): a hollow
+// square with a cross, unlike any built-in shape.
+TEST_F(ParticleGolden, EmbeddedImageReplacesAShape) {
+    datafile::Writer w;
+    datafile::Writer::PageItemEntry item;
+    item.label = w.NewLabel();
+    item.sourceWidth = item.sourceHeight = item.targetWidth = item.targetHeight = 64;
+    item.boundingWidth = item.boundingHeight = 64;
+    w.PageItems({item});
+    w.EmbeddedImages({{"pt_shape_star", item.label}});
+    std::vector<uint8_t> file = w.Build();
+    GameData_SetImage(file.data(), uint32_t(file.size()));
+    const uint8_t* embi = nullptr;
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + (file[at + 4] | file[at + 5] << 8 | size_t(file[at + 6]) << 16))
+        if (std::equal(file.begin() + long(at), file.begin() + long(at) + 4, "EMBI")) embi = file.data() + at;
+    ASSERT_NE(embi, nullptr);
+    ASSERT_TRUE(EmbeddedImage_LoadChunk(embi + 8, uint32_t(embi[4] | embi[5] << 8 | embi[6] << 16), file.data()));
+
+    // Without the texture fix-up of a full load, the item is pointed at a page made here.
+    std::vector<uint32_t> pixels(64 * 64, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (x < 4 || y < 4 || x > 59 || y > 59 || std::abs(x - y) < 3 || std::abs(63 - x - y) < 3)
+                pixels[size_t(y * 64 + x)] = 0xFFFFFFFFu;
+    const EmbeddedImage* star = EmbeddedImage_FindByName("pt_shape_star", false);
+    ASSERT_NE(star, nullptr);
+    star->item->texture = int16_t(GR_Texture_CreateFromPixels(64, 64, pixels.data(), 64 * 64 * 4, eSurfaceFormat_RGBA8, 0));
+    Particle_FindShapeImages();
+    EXPECT_EQ(Particle_ShapeImage(4), star);
+    EXPECT_EQ(Particle_ShapeImage(1), nullptr);
+
+    Target(96, 48, eSurfaceFormat_RGBA8, false);
+    Clear(0.1f, 0.1f, 0.1f);
+    const int32_t system = ParticleSystem_CreateOnLayer(-1, true, -1);
+    const int32_t replaced = ShapeType(4, 0.5f), builtIn = ShapeType(1, 0.5f);
+    ParticleSystem_CreateParticlesColour(system, 24, 24, replaced, 0x40C0FF, 1);
+    ParticleSystem_CreateParticlesColour(system, 72, 24, builtIn, 0x40C0FF, 1);
+    ParticleSystem_Draw(system, 0xFFFFFF, 1);
+    ExpectFrame("particle_embedded_shape");
+
+    EmbeddedImage_Reset();
+    Particle_FindShapeImages();
+    GameData_SetImage(nullptr, 0);
 }
 
 } // namespace

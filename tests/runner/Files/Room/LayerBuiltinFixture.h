@@ -1,6 +1,7 @@
 #pragma once
 // Layer built-in tests: a game data file written with the ROOM and BGND writers, loaded, its
 // first room started, and the built-ins called through the registry.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ protected:
     }
     // Room 0 (started) and room 1; tile set 0 has 16 x 16 tiles, five of them, four frames of
     // 100000 microseconds.
-    void StartGame(std::vector<datafile::RoomLayer> first, std::vector<datafile::RoomLayer> second = {}) {
+    void StartGame(std::vector<datafile::RoomLayer> first, std::vector<datafile::RoomLayer> second = {},
+                   const std::function<void(datafile::Writer&)>& moreChunks = nullptr) {
         datafile::Writer w;
         w.header.roomOrder = {0, 1};
         datafile::TileSetEntry set;
@@ -41,6 +43,7 @@ protected:
         b.name = "rm_second";
         b.layers = std::move(second);
         datafile::WriteRooms(w, {a, b});
+        if (moreChunks) moreChunks(w);
         Use(w);
         ASSERT_EQ(PreScan(), "<no error>");
         ASSERT_TRUE(Load());

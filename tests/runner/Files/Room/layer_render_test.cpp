@@ -1,24 +1,30 @@
 // The layer renderer on the CPU device: a colour fill and a tilemap whose cells are mirrored,
 // flipped and rotated, on an offset layer, compared byte for byte with a PNG; then the edge
 // cases: the fill's alpha, the extra column and row past the visible edge, frame tile id 0,
-// the per-tile path at the same place as the batched one, and draw_tile's drawer.
+// the per-tile path at the same place as the batched one, draw_tile's drawer, tiled and
+// stretched sprite backgrounds, element clip rectangles, and a view-space UI layer.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "Files/Background/Background_Class.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_LayerRender.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Tilemap.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Platform/MemoryManager.h"
 #include "tests/common/TileSetImage.h"
 #include "runner/Files/Room/RoomDrawFixture.h"
 
@@ -105,6 +111,28 @@ protected:
     void Draw(float x0, float y0, float x1, float y1) {
         const float rect[4] = {x0, y0, x1, y1};
         DrawLayers(rect, 3);
+    }
+    // A 4 x 4 sprite, red on its left half and blue on its right, origin at its centre (which
+    // backgrounds ignore); freed by the test.
+    int32_t HalvesSprite(TexturePageItem* item0) {
+        std::vector<uint32_t> texels(16);
+        for (int32_t i = 0; i < 16; ++i) texels[size_t(i)] = i % 4 < 2 ? 0xFF0000FFu : 0xFFFF0000u;
+        int32_t texture = GR_Texture_CreateFromPixels(4, 4, texels.data(), 64, eSurfaceFormat_RGBA8, 0);
+        *item0 = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(texture)};
+        int32_t sprite = Sprite_AddEmpty("spr_halves");
+        CSprite* s = Sprite_GetByIndex(sprite);
+        s->frames = static_cast<TexturePageItem**>(MemoryManager_Alloc(sizeof(TexturePageItem*), __FILE__, __LINE__, true));
+        s->frames[0] = item0;
+        s->frameCount = 1;
+        s->width = s->height = 4;
+        s->xOrigin = s->yOrigin = 2;
+        s->ComputeCullRadius();
+        return sprite;
+    }
+    void AddSpriteBackground(CRoomLayer* layer, int32_t sprite, bool htiled, bool vtiled, bool stretch) {
+        auto* e = static_cast<BackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
+        e->record = new BackgroundRecord{1, 0, sprite, htiled, vtiled, 1, 1, stretch, 0xFFFFFF, 1.0f, 0, 0, 0};
+        Layer_AddElement(room, layer, e, false);
     }
 };
 
@@ -207,6 +235,87 @@ TEST_F(LayerRenderTest, TileSetWithoutColumnsOrFramesDrawsNothing) {
         EXPECT_EQ(ReadPixel(frame, 20, 20), 0xFF000000u);
         *field = saved;
     }
+}
+
+// A sprite background tiles from the layer's offset along the tiled axes only, and a
+// stretched one covers the room whatever the sprite's size.
+TEST_F(LayerRenderTest, SpriteBackgroundsTileFromTheLayerOffsetOrStretchOverTheRoom) {
+    constexpr uint32_t kRed = 0xFF0000FF, kBlue = 0xFFFF0000, kBlack = 0xFF000000;
+    TexturePageItem spriteFrame{};
+    const int32_t sprite = HalvesSprite(&spriteFrame);
+    g_CullRect = {0, 0, float(W), float(H)};  // tiles cover what the view shows
+    struct Case {
+        const char* name;
+        bool htiled, vtiled, stretch;
+        std::vector<std::tuple<int32_t, int32_t, uint32_t>> pixels;
+    } cases[] = {
+        {"across", true, false, false,
+         {{2, 1, kRed}, {4, 1, kBlue}, {0, 1, kBlue}, {62, 2, kRed}, {2, 6, kBlack}, {2, 0, kBlack}}},
+        {"down", false, true, false, {{2, 1, kRed}, {2, 41, kRed}, {5, 46, kBlue}, {6, 10, kBlack}, {0, 10, kBlack}}},
+        {"both", true, true, false, {{0, 0, kBlue}, {62, 47, kRed}, {33, 20, kBlue}}},
+        {"stretched", false, false, true, {{2, 1, kRed}, {33, 1, kRed}, {34, 1, kBlue}, {63, 47, kBlue}, {1, 0, kBlack}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draw_Clear(0);
+        Layer_ClearRoom(room);
+        CRoomLayer* layer = AddLayer(0);
+        layer->x = 2, layer->y = 1;
+        AddSpriteBackground(layer, sprite, c.htiled, c.vtiled, c.stretch);
+        Draw(0, 0, W, H);
+        for (auto [x, y, colour] : c.pixels) EXPECT_EQ(ReadPixel(frame, x, y), colour) << x << "," << y;
+    }
+    Layer_ClearRoom(room);
+    Sprite_FreeAll();
+    GR_Texture_Free(spriteFrame.texture);
+}
+
+// An element's clip rectangle (inclusive corners) holds while it draws; the next element
+// without one draws under the layer's scissor again. Corners past the integer range are held
+// to it rather than overflowing.
+TEST_F(LayerRenderTest, ElementClipRectanglesHoldForTheirElementOnly) {
+    CRoomLayer* layer = AddLayer(0);
+    TilemapElement* clipped = AddTilemap(layer, 0, 0, 8, 6, std::vector<uint32_t>(48, 1));
+    clipped->clipRect = new float[4]{8, 8, 23, 15};
+    AddTilemap(layer, 0, 40, 8, 1, std::vector<uint32_t>(8, 2));
+    Draw_Clear(0);
+    Draw(0, 0, W, H);
+    EXPECT_EQ(ReadPixel(frame, 13, 12), kTileColours[1]);
+    EXPECT_EQ(ReadPixel(frame, 23, 15), kTileColours[1]);
+    EXPECT_EQ(ReadPixel(frame, 24, 12), 0xFF000000u) << "right of the clip";
+    EXPECT_EQ(ReadPixel(frame, 12, 16), 0xFF000000u) << "below the clip";
+    EXPECT_EQ(ReadPixel(frame, 7, 12), 0xFF000000u) << "left of the clip";
+    EXPECT_EQ(ReadPixel(frame, 60, 44), kTileColours[2]) << "the next element is not clipped";
+    clipped->clipRect[0] = clipped->clipRect[1] = -1e30f;
+    clipped->clipRect[2] = clipped->clipRect[3] = 1e30f;
+    Draw_Clear(0);
+    Draw(0, 0, W, H);
+    EXPECT_EQ(ReadPixel(frame, 60, 5), kTileColours[1]);
+    EXPECT_EQ(ReadPixel(frame, 5, 38), kTileColours[1]);
+}
+
+// A view-space UI layer draws in the view's port with the camera's view size as its units.
+TEST_F(LayerRenderTest, ViewSpaceUiLayerDrawsInThePortInViewUnits) {
+    room->enableViews = true;
+    room->views[0].visible = true;
+    room->views[0].xport = 16, room->views[0].yport = 8, room->views[0].wport = 32, room->views[0].hport = 24;
+    CViewCamera* camera = CViewCameraManager::CreateCamera();
+    camera->SetViewX(0), camera->SetViewY(0), camera->SetViewWidth(64), camera->SetViewHeight(48);
+    CViewCameraManager::SetActiveCamera(camera->id);
+    g_CurrentView = 0;
+    g_PortScaleX = g_PortScaleY = 1;  // ports in back-buffer pixels
+    CRoomLayer* ui = Layer_Create(room, 0, nullptr, LAYER_KIND_UI_VIEW);
+    AddTilemap(ui, 0, 0, 1, 1, {3});  // an 8 x 8 tile at the view's corner: 4 x 4 in the port
+    GR_SetViewport(0, 0, W, H);
+    Draw_Clear(0);
+    const float rect[4] = {0, 0, 64, 48};
+    DrawLayers(rect, LAYER_KIND_UI_VIEW);
+    EXPECT_EQ(ReadPixel(frame, 17, 10), kTileColours[3]);
+    EXPECT_EQ(ReadPixel(frame, 19, 11), kTileColours[3]);
+    EXPECT_EQ(ReadPixel(frame, 20, 12), 0xFF000000u) << "past the scaled tile";
+    EXPECT_EQ(ReadPixel(frame, 1, 1), 0xFF000000u) << "nothing outside the port";
+    EXPECT_EQ(g_ViewportRect[2], W) << "the viewport is put back";
+    g_CurrentView = 0;
 }
 
 }  // namespace

@@ -105,6 +105,41 @@ TEST_F(RoomDrawPassTest, ShortcutAndFullWalkReachTheRightInstances) {
     }
 }
 
+// On a room layer the instance elements come first and the walk over them ends at the first
+// element of another kind: an instance placed after one gets no event. Other layer kinds walk on.
+TEST_F(RoomDrawPassTest, RoomLayerWalkEndsAtTheFirstElementThatIsNotAnInstance) {
+    for (int32_t kind : {LAYER_KIND_ROOM, LAYER_KIND_UI_VIEW}) {
+        SCOPED_TRACE(kind);
+        ResetWorld();
+        int32_t a = Object_Define("obj_a", {{8, 64, {}}});
+        DefineRooms({{{100000, a, 0, 0}, {100001, a, 0, 0}}});
+        g_Running = true;
+        Run_GameInit(false);
+        CInstance* second = InstanceMap_Find(100001);
+        ASSERT_NE(second, nullptr);
+        CRoomLayer* layer = Layer_FindById(g_CurrentRoom, second->layer);
+        ASSERT_NE(layer, nullptr);
+        layer->kind = kind;
+        // Taken off and put back as one that was deactivated: its element goes last, after a
+        // sprite element added meanwhile.
+        Layer_RemoveInstanceFromLayer(g_CurrentRoom, layer, second);
+        Layer_AddElement(g_CurrentRoom, layer, Layer_NewElement(LAYER_ELEMENT_SPRITE), false);
+        second->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
+        Layer_AddInstance(g_CurrentRoom, layer, second, 0);
+        second->instanceFlags &= ~INSTANCE_IN_DEACTIVATED_LIST;
+        ASSERT_EQ(layer->elements.last->Kind(), LAYER_ELEMENT_INSTANCE);
+        trace.clear();
+        const float rect[4] = {0, 0, 100, 100};
+        Layer_PerformDrawEvent(rect, 8, 64, kind);
+        std::vector<std::string> events = DrawEvents();
+        std::sort(events.begin(), events.end());
+        const std::vector<std::string> expected =
+            kind == LAYER_KIND_ROOM ? std::vector<std::string>{"64 100000"}
+                                    : std::vector<std::string>{"64 100000", "64 100001"};
+        EXPECT_EQ(events, expected);
+    }
+}
+
 TEST_F(RoomDrawPassTest, PreDrawClearsOnlyWhenAnEventRuns) {
     StartWithObject("obj_pre", {{8, 76, {}}});
     const float rect[4] = {0, 0, 10, 10};

@@ -7,6 +7,8 @@
 
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Platform/MemoryManager.h"
@@ -263,6 +265,40 @@ TEST(SpriteStrings, HashEqualsAndWrap) {
         float value, range, wrapped;
     } cases[] = {{2.5f, 4, 2.5f}, {-1, 4, 3}, {9, 4, 1}, {-9, 4, 3}, {5, 0, 5}, {-5, -1, -5}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(WrapFloat(c.value, c.range), c.wrapped) << c.value << " " << c.range;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SpriteChunkTest, AnEmbeddedSequenceIsReadAndGivesItsOrigin) {
+    PageItems(1);
+    SpriteEntry s = Bitmap("spr_seq", 1);
+    s.frames = {items[0]};
+    s.version = 2;
+    datafile::SequenceEntry embedded;
+    embedded.name = "inside";
+    embedded.xorigin = 12;
+    embedded.yorigin = -7;
+    datafile::SequenceTrackEntry frames;
+    frames.kind = "SpriteFramesTrack";
+    datafile::SequenceKeyframeEntry k;
+    k.length = 4;
+    k.keys = {datafile::SequenceKeyEntry{}};
+    k.keys[0].index = 0;
+    frames.keyframes = {k};
+    embedded.tracks = {frames};
+    s.sequence = {embedded};
+    ASSERT_TRUE(LoadSprites({s}));
+    const CSprite* sprite = Sprite_GetByIndex(0);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->sequence, nullptr);
+    EXPECT_STREQ(sprite->sequence->name, "inside");
+    EXPECT_EQ(sprite->xOrigin, 12);
+    EXPECT_EQ(sprite->yOrigin, -7);
+    ASSERT_NE(sprite->sequence->firstTrack, nullptr);
+    EXPECT_EQ(sprite->sequence->firstTrack->GetNumKeyframes(), 1);
+    EXPECT_EQ(sprite->frameCount, 1) << "the body after the header is read as before";
 }
 
 } // namespace
