@@ -103,6 +103,11 @@ int32_t ForEachEntry(zip_t* archive, const char* folder, Take take) {
         if (!entry) continue;
         const auto size = static_cast<size_t>(st.size);
         auto* bytes = static_cast<uint8_t*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
+        if (!bytes) {
+            zip_fclose(entry);
+            g_DebugConsole.Output("UNZIP: Failed to read compressed file entry %s\n", path.c_str());
+            continue;
+        }
         size_t got = 0;
         bool failed = false;
         while (got < size) {
