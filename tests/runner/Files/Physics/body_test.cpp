@@ -1,5 +1,6 @@
 // Bodies, collision categories and fixture definitions.
 #include <cmath>
+#include <functional>
 
 #include "Files/Physics/PhysicsFixture_Class.h"
 #include "runner/Files/Physics/PhysicsFixture.h"
@@ -217,6 +218,49 @@ TEST_F(BodyTest, ObjectsWithPhysicsSettingsGetTheirOwnBody) {
     EXPECT_NEAR(body->GetPosition().x, 9.6f, 1e-5f);
     PhysicsWorldUpdate(world, 60, false);
     EXPECT_NEAR(puck->x, 100.0f, 1e-3f) << "the instance stays where it was placed";
+}
+
+} // namespace
+
+namespace {
+
+// The system's kit aborts the process on what it cannot take; a bind of such a thing is refused
+// through the assertion hook (an error only while physics_debug is on) and makes nothing.
+TEST_F(BodyTest, BindsTheKitWouldAbortOnAreRefused) {
+    struct Case {
+        const char* kitText;
+        std::function<void(CPhysicsFixture*, CInstance*)> spoil;
+    } cases[] = {
+        {"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f", [](CPhysicsFixture* f, CInstance*) { f->linearDamping = -1; }},
+        {"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f", [](CPhysicsFixture* f, CInstance*) { f->angularDamping = NAN; }},
+        {"bd->position.IsValid()", [](CPhysicsFixture*, CInstance* i) { i->x = INFINITY; }},
+        {"b2IsValid(bd->angle)", [](CPhysicsFixture*, CInstance* i) { i->image_angle = NAN; }},
+        {"area > b2_epsilon", [](CPhysicsFixture* f, CInstance*) { f->SetBoxShape(1e-5f, 1e-5f); }},
+        {"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop",
+         [](CPhysicsFixture* f, CInstance*) {
+             f->SetChainShape(false);
+             f->AddPoint(0, 0);
+             f->AddPoint(0, 0);
+             f->AddPoint(1, 0);
+         }},
+    };
+    int32_t object = DefineObject("o_spoilt");
+    for (bool debug : {false, true}) {
+        Physics_SetKitAssertions(debug);
+        for (const Case& c : cases) {
+            CInstance* i = Place(object, 10, 10);
+            CPhysicsFixture* def = CPhysicsFixture_Create();
+            def->SetBoxShape(0.8f, 0.8f);
+            def->density = 1;
+            c.spoil(def, i);
+            int32_t result = -1;
+            EXPECT_EQ(ErrorFrom([&] { result = world->CreateBody(def, i, 0, 0, false); }), debug ? c.kitText : "<no error>");
+            EXPECT_EQ(result, -1) << c.kitText;
+            EXPECT_EQ(i->physicsBody, nullptr) << c.kitText;
+            CPhysicsFixture_Delete(def->id);
+        }
+    }
+    EXPECT_EQ(Kit()->GetBodyCount(), 0);
 }
 
 } // namespace
