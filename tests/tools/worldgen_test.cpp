@@ -17,6 +17,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Game_Registry.h"
+#include "GlyphTable.h"
 #include "Lettering.h"
 #include "Manifest.h"
 #include "Sprites.h"
@@ -520,8 +521,7 @@ TEST(WorldgenFile, EverySpriteFrameShowsItsPicture) {
     EXPECT_EQ(frames, listed);
 
     // The sprite fonts: "0" of a digit font and "ñ" of the full font are white shapes on clear.
-    worldgen::Face face("DejaVuSans-Bold.ttf", 11);
-    ASSERT_TRUE(face.Loaded()) << face.Error();
+    const worldgen::Face face(1, true);
     for (auto [sprite, frame, character] : {std::tuple{80, 0, U'0'}, {119, 127, U'ñ'}, {23, 0, U'a'}}) {
         worldgen::Picture p = r.Item(r.U32(records[static_cast<size_t>(sprite)] + 60 + 4 * static_cast<uint32_t>(frame)));
         EXPECT_EQ(p, worldgen::GlyphFrame(face, character, 16, 16)) << sprite;
@@ -531,8 +531,24 @@ TEST(WorldgenFile, EverySpriteFrameShowsItsPicture) {
     }
 }
 
-// The game's fonts: each with every character of the game's texts on its glyph sheet.
+// The game's fonts: each with every character of the game's texts on its glyph sheet, drawn from
+// the glyph table at the font's whole-pixel scale, with the line height it has always had.
 TEST(WorldgenFile, EveryFontHasTheGamesCharacters) {
+    struct Look {
+        uint32_t scale;
+        bool bold;
+        int32_t lineHeight;
+    };
+    const std::map<std::string, Look> looks = {
+        {"fnt_Big", {2, true, 19}},
+        {"fnt_Logbook", {1, false, 12}},
+        {"font_2", {1, true, 9}},
+        {"fnt_HUD_font", {1, true, 9}},
+        {"fnt_HUD_font_red", {1, true, 9}},
+        {"fnt_health_font", {1, true, 9}},
+        {"fnt_health_font_red", {1, true, 9}},
+        {"zavaradu_fallback_font", {1, false, 12}},
+    };
     const Manifest& m = GameManifest();
     std::vector<uint8_t> file = Generate(m, ProbeCode());
     Reader r{file};
@@ -542,15 +558,37 @@ TEST(WorldgenFile, EveryFontHasTheGamesCharacters) {
         SCOPED_TRACE(m.fonts.Cell(i, "name"));
         const size_t q = records[i];
         EXPECT_EQ(r.Text(q), m.fonts.Cell(i, "name"));
+        ASSERT_EQ(looks.count(r.Text(q)), 1u);
+        const Look& look = looks.at(r.Text(q));
+        const worldgen::Face face(look.scale, look.bold);
+        EXPECT_EQ(r.U32(q + 12), look.bold ? 1u : 0u);
+        EXPECT_EQ(r.I32(q + 44), static_cast<int32_t>(9 * look.scale)) << "ascender";
+        EXPECT_EQ(r.I32(q + 48), 0) << "no distance field";
+        EXPECT_EQ(r.I32(q + 52), look.lineHeight);
         worldgen::Picture sheet = r.Item(r.U32(q + 28));
         EXPECT_GT(sheet.width, 0u);
         ASSERT_EQ(sheet.texels.size(), size_t{sheet.width} * sheet.height) << "the sheet lies on its page";
         std::vector<uint32_t> glyphs = r.List(q + 56);
-        ASSERT_EQ(glyphs.size(), worldgen::LetteringCharacters().size());
+        ASSERT_EQ(glyphs.size(), worldgen::GlyphCharacters().size());
         for (size_t g = 0; g < glyphs.size(); ++g) {
-            EXPECT_EQ(r.U16(glyphs[g]), worldgen::LetteringCharacters()[g]);
-            EXPECT_LE(r.U16(glyphs[g] + 2) + r.U16(glyphs[g] + 6), sheet.width);
-            EXPECT_LE(r.U16(glyphs[g] + 4) + r.U16(glyphs[g] + 8), sheet.height);
+            const char32_t c = worldgen::GlyphCharacters()[g];
+            SCOPED_TRACE(static_cast<uint32_t>(c));
+            const size_t e = glyphs[g];
+            EXPECT_EQ(r.U16(e), c);
+            const uint32_t x = r.U16(e + 2), y = r.U16(e + 4), w = r.U16(e + 6), h = r.U16(e + 8);
+            ASSERT_LE(x + w, sheet.width);
+            ASSERT_LE(y + h, sheet.height);
+            worldgen::Face::Glyph want;
+            ASSERT_TRUE(face.Render(c, &want));
+            EXPECT_EQ(w, want.width);
+            EXPECT_EQ(h, want.height);
+            EXPECT_EQ(static_cast<int16_t>(r.U16(e + 10)), want.advance);
+            EXPECT_EQ(static_cast<int16_t>(r.U16(e + 12)), want.left);
+            EXPECT_EQ(static_cast<int16_t>(r.U16(e + 14)), want.top);
+            std::vector<uint8_t> alpha;
+            for (uint32_t v = 0; v < h; ++v)
+                for (uint32_t u = 0; u < w; ++u) alpha.push_back(static_cast<uint8_t>(sheet.texels[(y + v) * sheet.width + x + u] >> 24));
+            EXPECT_EQ(alpha, want.coverage);
         }
     }
 }

@@ -1,11 +1,8 @@
 #include "Lettering.h"
 
 #include <algorithm>
-#include <string_view>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+#include "GlyphTable.h"
 #include "Manifest.h"
 #include "datafile/FontWriter.h"
 
@@ -13,27 +10,29 @@ namespace worldgen {
 
 namespace {
 
-constexpr const char* kFaceFolder = "/usr/share/fonts/truetype/dejavu/";
 // Glyph sheets are this wide.
 constexpr uint32_t kSheetWidth = 256;
+// The face name every font of the world reports.
+constexpr const char* kFaceName = "Deepfield Pixel";
+// A font's glyphs grow one whole pixel for every this many pixels of its size.
+constexpr uint32_t kPixelsPerScale = 8;
 
 // How each font of the game is drawn; a font not listed takes the last row.
 struct FontLook {
     const char* name;
-    const char* file;
-    const char* faceName;
     uint32_t pixels;
     bool bold;
+    int32_t lineHeight;
 };
 constexpr FontLook kFontLooks[] = {
-    {"fnt_Big", "DejaVuSans-Bold.ttf", "DejaVu Sans", 16, true},
-    {"fnt_Logbook", "DejaVuSans.ttf", "DejaVu Sans", 10, false},
-    {"font_2", "DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", 8, true},
-    {"fnt_HUD_font", "DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", 8, true},
-    {"fnt_HUD_font_red", "DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", 8, true},
-    {"fnt_health_font", "DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", 8, true},
-    {"fnt_health_font_red", "DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", 8, true},
-    {nullptr, "DejaVuSans.ttf", "DejaVu Sans", 10, false},
+    {"fnt_Big", 16, true, 19},
+    {"fnt_Logbook", 10, false, 12},
+    {"font_2", 8, true, 9},
+    {"fnt_HUD_font", 8, true, 9},
+    {"fnt_HUD_font_red", 8, true, 9},
+    {"fnt_health_font", 8, true, 9},
+    {"fnt_health_font_red", 8, true, 9},
+    {nullptr, 10, false, 12},
 };
 
 const FontLook& LookOf(const std::string& name) {
@@ -44,65 +43,39 @@ const FontLook& LookOf(const std::string& name) {
 
 } // namespace
 
-const std::vector<char32_t>& LetteringCharacters() {
-    static const std::vector<char32_t> characters = [] {
-        std::vector<char32_t> out;
-        for (char32_t c = 32; c < 127; ++c) out.push_back(c);
-        for (char32_t c : std::u32string_view(U"¡¿ÀÁÃÄÈÉËÌÍÏÑÒÓÕÖÙÚÜàáãäèéëìíïñòóõöùúü")) out.push_back(c);
-        std::sort(out.begin(), out.end());
-        return out;
-    }();
-    return characters;
-}
-
-Face::Face(const std::string& file, uint32_t pixels) {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    const std::string path = kFaceFolder + file;
-    if (FT_Init_FreeType(&library) != 0) {
-        m_error = "FreeType cannot start";
-        return;
-    }
-    m_library = library;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
-        m_error = path + ": cannot be read as a font face";
-        return;
-    }
-    m_face = face;
-    if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
-        m_error = path + ": has no size of " + std::to_string(pixels) + " pixels";
-        FT_Done_Face(face);
-        m_face = nullptr;
-    }
-}
-
-Face::~Face() {
-    if (m_face) FT_Done_Face(static_cast<FT_Face>(m_face));
-    if (m_library) FT_Done_FreeType(static_cast<FT_Library>(m_library));
-}
-
-int32_t Face::Ascender() const {
-    return m_face ? static_cast<int32_t>(static_cast<FT_Face>(m_face)->size->metrics.ascender >> 6) : 0;
-}
-
-int32_t Face::LineHeight() const {
-    return m_face ? static_cast<int32_t>(static_cast<FT_Face>(m_face)->size->metrics.height >> 6) : 0;
-}
+int32_t Face::Ascender() const { return static_cast<int32_t>(kGlyphBaseline * m_scale); }
 
 bool Face::Render(char32_t character, Glyph* glyph) const {
-    FT_Face face = static_cast<FT_Face>(m_face);
-    if (!face || FT_Get_Char_Index(face, character) == 0 || FT_Load_Char(face, character, FT_LOAD_RENDER) != 0)
-        return false;
-    const FT_GlyphSlot slot = face->glyph;
-    glyph->width = slot->bitmap.width;
-    glyph->height = slot->bitmap.rows;
-    glyph->advance = static_cast<int32_t>(slot->advance.x >> 6);
-    glyph->left = slot->bitmap_left;
-    glyph->top = Ascender() - slot->bitmap_top;
+    GlyphBits bits;
+    if (!GlyphBitsOf(character, &bits)) return false;
+    const uint32_t columns = kGlyphColumns + (m_bold ? 1 : 0);
+    // Each row widened to `columns`, leftmost column in the top bit.
+    for (uint8_t& row : bits)
+        if (m_bold) row = static_cast<uint8_t>(row << 1 | row);
+    // The ink's box in table cells.
+    uint32_t left = columns, right = 0, top = kGlyphRows, bottom = 0;
+    for (uint32_t r = 0; r < kGlyphRows; ++r)
+        for (uint32_t c = 0; c < columns; ++c)
+            if (bits[r] >> (columns - 1 - c) & 1) {
+                left = std::min(left, c), right = std::max(right, c + 1);
+                top = std::min(top, r), bottom = std::max(bottom, r + 1);
+            }
+    glyph->advance = static_cast<int32_t>((columns + 1) * m_scale);
     glyph->coverage.clear();
-    for (uint32_t y = 0; y < slot->bitmap.rows; ++y)
-        for (uint32_t x = 0; x < slot->bitmap.width; ++x)
-            glyph->coverage.push_back(slot->bitmap.buffer[static_cast<int64_t>(y) * slot->bitmap.pitch + x]);
+    if (left >= right) {
+        glyph->width = glyph->height = 0;
+        glyph->left = glyph->top = 0;
+        return true;
+    }
+    glyph->width = (right - left) * m_scale;
+    glyph->height = (bottom - top) * m_scale;
+    glyph->left = static_cast<int32_t>(left * m_scale);
+    glyph->top = static_cast<int32_t>(top * m_scale);
+    for (uint32_t y = 0; y < glyph->height; ++y)
+        for (uint32_t x = 0; x < glyph->width; ++x) {
+            const uint32_t r = top + y / m_scale, c = left + x / m_scale;
+            glyph->coverage.push_back(bits[r] >> (columns - 1 - c) & 1 ? 255 : 0);
+        }
     return true;
 }
 
@@ -110,31 +83,26 @@ Picture GlyphFrame(const Face& face, char32_t character, uint32_t width, uint32_
     Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0)};
     Face::Glyph g;
     if (!face.Render(character, &g)) return p;
-    const int32_t left = std::max(0, g.left), top = std::max(0, g.top);
     for (uint32_t y = 0; y < g.height; ++y)
         for (uint32_t x = 0; x < g.width; ++x) {
-            const int64_t px = left + static_cast<int64_t>(x), py = top + static_cast<int64_t>(y);
-            if (px >= width || py >= height || g.coverage[static_cast<size_t>(y) * g.width + x] < 128) continue;
+            const int64_t px = g.left + static_cast<int64_t>(x), py = g.top + static_cast<int64_t>(y);
+            if (px >= width || py >= height || g.coverage[static_cast<size_t>(y) * g.width + x] == 0) continue;
             p.texels[static_cast<size_t>(py) * width + static_cast<size_t>(px)] = 0xFFFFFFFFu;
         }
     return p;
 }
 
-bool WriteFonts(const Manifest& m, Atlas& atlas, datafile::Writer& w, std::string* error) {
+void WriteFonts(const Manifest& m, Atlas& atlas, datafile::Writer& w) {
     std::vector<datafile::FontEntry> fonts;
     for (size_t i = 0; i < m.fonts.rows.size(); ++i) {
         datafile::FontEntry& f = fonts.emplace_back();
         f.name = m.fonts.Cell(i, "name");
         const FontLook& look = LookOf(f.name);
-        Face face(look.file, look.pixels);
-        if (!face.Loaded()) {
-            if (error) *error = f.name + ": " + face.Error();
-            return false;
-        }
+        const Face face(std::max<uint32_t>(1, look.pixels / kPixelsPerScale), look.bold);
         std::vector<datafile::GlyphImage> images;
-        for (char32_t c : LetteringCharacters()) {
+        for (char32_t c : GlyphCharacters()) {
             Face::Glyph g;
-            if (!face.Render(c, &g)) continue;
+            face.Render(c, &g);
             datafile::GlyphImage& image = images.emplace_back();
             image.glyph.chr = static_cast<uint16_t>(c);
             image.glyph.shift = static_cast<int16_t>(g.advance);
@@ -145,18 +113,17 @@ bool WriteFonts(const Manifest& m, Atlas& atlas, datafile::Writer& w, std::strin
             image.coverage = std::move(g.coverage);
         }
         datafile::FontSheet sheet = datafile::BuildFontSheet(std::move(images), 0, kSheetWidth);
-        f.faceName = look.faceName;
+        f.faceName = kFaceName;
         f.size = static_cast<float>(look.pixels);
         f.bold = look.bold;
-        f.first = static_cast<uint16_t>(LetteringCharacters().front());
-        f.last = static_cast<uint32_t>(LetteringCharacters().back());
+        f.first = static_cast<uint16_t>(GlyphCharacters().front());
+        f.last = static_cast<uint32_t>(GlyphCharacters().back());
         f.ascender = face.Ascender();
-        f.lineHeight = face.LineHeight();
+        f.lineHeight = look.lineHeight;
         f.glyphs = std::move(sheet.glyphs);
         f.sheet = atlas.Add({sheet.width, sheet.height, std::move(sheet.pixels)});
     }
     datafile::WriteFonts(w, fonts);
-    return true;
 }
 
 } // namespace worldgen

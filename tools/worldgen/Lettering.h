@@ -1,8 +1,7 @@
 #pragma once
-// The world's lettering, drawn by FreeType from the DejaVu faces: the FONT chunk (each font on
+// The world's lettering, drawn from the project's own glyph table: the FONT chunk (each font on
 // its own glyph sheet) and the glyph frames of the sprite fonts.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "Atlas.h"
@@ -15,25 +14,17 @@ namespace worldgen {
 
 struct Manifest;
 
-// Every character the game's texts use: printable ASCII and the accented letters and
-// inverted marks of its Spanish, French and German words.
-const std::vector<char32_t>& LetteringCharacters();
-
-// One DejaVu face at one pixel size.
+// The glyph table grown `scale` times in whole pixels; a bold face sets every glyph a column
+// wider, each column of ink doubled to its right.
 class Face {
 public:
-    // `file` is a name under the DejaVu folder, such as "DejaVuSans-Bold.ttf".
-    Face(const std::string& file, uint32_t pixels);
-    ~Face();
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-    bool Loaded() const { return m_face != nullptr; }
-    const std::string& Error() const { return m_error; }
+    Face(uint32_t scale, bool bold) : m_scale(scale < 1 ? 1 : scale), m_bold(bold) {}
+    uint32_t Scale() const { return m_scale; }
+    bool Bold() const { return m_bold; }
     int32_t Ascender() const;
-    int32_t LineHeight() const;
-    // The glyph's coverage (0..255, `width` x `height`), its pen advance and where its box
-    // stands from the pen (left) and from the top of the line (top). False for a character the
-    // face lacks.
+    // The glyph's coverage (0 or 255, `width` x `height`, its ink's box), its pen advance and where
+    // its box stands from the pen (left) and from the top of the line (top). False for a character
+    // the table lacks.
     struct Glyph {
         uint32_t width = 0, height = 0;
         std::vector<uint8_t> coverage;
@@ -42,18 +33,15 @@ public:
     bool Render(char32_t character, Glyph* glyph) const;
 
 private:
-    // FT_Library and FT_Face, kept out of this header.
-    void* m_library = nullptr;
-    void* m_face = nullptr;
-    std::string m_error;
+    uint32_t m_scale;
+    bool m_bold;
 };
 
 // A sprite font's frame: the character in white, its covered pixels opaque and the rest clear,
 // standing on a common baseline at the frame's left edge.
 Picture GlyphFrame(const Face& face, char32_t character, uint32_t width, uint32_t height);
 
-// FONT: every font of the manifest from its face, its glyph sheet added to the atlas. False,
-// with a message, when a face cannot be read.
-bool WriteFonts(const Manifest& manifest, Atlas& atlas, datafile::Writer& writer, std::string* error);
+// FONT: every font of the manifest from the glyph table, its glyph sheet added to the atlas.
+void WriteFonts(const Manifest& manifest, Atlas& atlas, datafile::Writer& writer);
 
 } // namespace worldgen

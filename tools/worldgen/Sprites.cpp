@@ -1,11 +1,11 @@
 #include "Sprites.h"
 
 #include <algorithm>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "Atlas.h"
+#include "GlyphTable.h"
 #include "Lettering.h"
 #include "Manifest.h"
 #include "datafile/SpriteWriter.h"
@@ -29,9 +29,10 @@ constexpr SpriteFont kSpriteFonts[] = {
           U"ÁÉÍÓÚáéíóúÀÈÌÒÙàèìòùÄËÏÖÜäëïöüÃÑÕãõñ.,"},
     {23, U"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,'?!@$%^+-*/=<>#`()_{}[]|:&"},
 };
-// The sprite fonts' face: small enough for a 16-pixel frame.
-constexpr const char* kSpriteFontFace = "DejaVuSans-Bold.ttf";
-constexpr uint32_t kSpriteFontPixels = 11;
+// The sprite fonts' face is bold, grown by the largest whole number of pixels its frames hold.
+Face SpriteFontFace(uint32_t width, uint32_t height) {
+    return Face(std::min(width / (kGlyphColumns + 1), height / kGlyphRows), true);
+}
 
 constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return r | g << 8 | b << 16 | a << 24;
@@ -88,7 +89,6 @@ Picture PaletteFrame(uint32_t colour, uint32_t width, uint32_t height) {
 }
 
 bool WriteSprites(const Manifest& m, Atlas& atlas, datafile::Writer& w, std::string* error) {
-    std::unique_ptr<Face> face;
     std::vector<datafile::SpriteEntry> sprites(m.sprites.rows.size());
     for (size_t i = 0; i < sprites.size(); ++i) {
         datafile::SpriteEntry& s = sprites[i];
@@ -109,17 +109,10 @@ bool WriteSprites(const Manifest& m, Atlas& atlas, datafile::Writer& w, std::str
         const SpriteFont* font = nullptr;
         for (const SpriteFont& f : kSpriteFonts)
             if (static_cast<size_t>(f.sprite) == i) font = &f;
-        if (font && !face) {
-            face = std::make_unique<Face>(kSpriteFontFace, kSpriteFontPixels);
-            if (!face->Loaded()) {
-                if (error) *error = s.name + ": " + face->Error();
-                return false;
-            }
-        }
         const bool palette = m.sprites.Cell(i, "note").rfind("palette", 0) == 0;
         for (uint32_t k = 0; k < static_cast<uint32_t>(frames); ++k) {
             Picture picture = font && k < font->characters.size()
-                                  ? GlyphFrame(*face, font->characters[k], width, height)
+                                  ? GlyphFrame(SpriteFontFace(width, height), font->characters[k], width, height)
                                   : palette ? PaletteFrame(colour, width, height) : PlainFrame(colour, width, height, k);
             s.frames.push_back(atlas.Add(std::move(picture)));
         }

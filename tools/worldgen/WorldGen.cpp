@@ -305,7 +305,9 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     // Sprites and fonts first, then the pages their pictures were packed onto; the sounds'
     // images last.
     Atlas atlas(w);
-    if (!WriteSprites(m, atlas, w, error) || !WriteFonts(m, atlas, w, error) || !WriteShaders(m, w, error)) return false;
+    if (!WriteSprites(m, atlas, w, error)) return false;
+    WriteFonts(m, atlas, w);
+    if (!WriteShaders(m, w, error)) return false;
     atlas.Write();
     if (!WriteSounds(m, encode, w, error)) return false;
     if (report) *report = counts;
