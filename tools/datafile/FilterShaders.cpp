@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "datafile/SdfShaders.h"
+
 namespace datafile {
 
 namespace {
-
-const char* const kVertex = R"(
-vs
-input v0 POSITION 0
-input v1 COLOR 0
-input v2 TEXCOORD 0
-mov r0, v0
-mov r0.w, l(1.0)
-mul r1, r0.xxxx, c0[16]
-mad r1, r0.yyyy, c0[17], r1
-mad r1, r0.zzzz, c0[18], r1
-mad o0, r0.wwww, c0[19], r1
-mov o1, v1
-mov o2, v2
-)";
 
 const char* const kTint = R"(
 ps
@@ -41,9 +28,6 @@ std::vector<uint8_t> Assembled(const ShaderBlobSpec& spec, const char* source) {
 ShaderEntry FilterShader(const std::string& name, const char* pixelSource,
                          const std::vector<ShaderBlobSpec::Uniform>& uniforms,
                          const std::vector<ShaderBlobSpec::Sampler>& samplers) {
-    ShaderBlobSpec vs;
-    vs.buffers = {{"kw_VS", 0, 320}};
-    vs.uniforms = {{"kw_Matrices", 0, 0, 320, 5, 4, 4, 5}};
     ShaderBlobSpec ps;
     uint32_t size = 16;
     for (const ShaderBlobSpec::Uniform& u : uniforms) size = std::max(size, (u.offset + u.size + 15) / 16 * 16);
@@ -54,7 +38,7 @@ ShaderEntry FilterShader(const std::string& name, const char* pixelSource,
     ShaderEntry e;
     e.name = name;
     e.type = 0;
-    e.vertexBlock = Assembled(vs, kVertex);
+    e.vertexBlock = BatchVertexBlock();
     e.pixelBlock = Assembled(ps, pixelSource);
     e.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     return e;
