@@ -45,17 +45,7 @@ bool KitMassAccepts(const b2Body* body, b2BodyType type, const std::vector<const
     }
     bool fixedRotation = body && body->IsFixedRotation();
     for (const b2Shape* shape : shapes) {
-        if (shape->GetType() == b2Shape::e_polygon) {
-            auto* poly = static_cast<const b2PolygonShape*>(shape);
-            b2Vec2 s = poly->m_vertices[0];
-            float area = 0;
-            for (int32_t i = 0; i < poly->m_count; ++i) {
-                b2Vec2 e1 = poly->m_vertices[i] - s;
-                b2Vec2 e2 = i + 1 < poly->m_count ? poly->m_vertices[i + 1] - s : poly->m_vertices[0] - s;
-                area += 0.5f * b2Cross(e1, e2);
-            }
-            if (!Physics_KitCheck(area > b2_epsilon, L"area > b2_epsilon")) return false;
-        }
+        if (!Physics_KitShapeMassAccepts(shape)) return false;
         b2MassData md;
         shape->ComputeMass(&md, density);
         list.insert(list.begin(), md);
@@ -76,6 +66,19 @@ bool KitMassAccepts(const b2Body* body, b2BodyType type, const std::vector<const
 }
 
 } // namespace
+
+bool Physics_KitShapeMassAccepts(const b2Shape* shape) {
+    if (shape->GetType() != b2Shape::e_polygon) return true;
+    auto* poly = static_cast<const b2PolygonShape*>(shape);
+    b2Vec2 s = poly->m_vertices[0];
+    float area = 0;
+    for (int32_t i = 0; i < poly->m_count; ++i) {
+        b2Vec2 e1 = poly->m_vertices[i] - s;
+        b2Vec2 e2 = i + 1 < poly->m_count ? poly->m_vertices[i + 1] - s : poly->m_vertices[0] - s;
+        area += 0.5f * b2Cross(e1, e2);
+    }
+    return Physics_KitCheck(area > b2_epsilon, L"area > b2_epsilon");
+}
 
 int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
     std::vector<int32_t> others = CollisionPartners(object);

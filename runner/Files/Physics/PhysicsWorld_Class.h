@@ -10,6 +10,7 @@
 
 class b2World;
 class b2Body;
+class b2Shape;
 class CInstance;
 class CPhysicsFixture;
 class CRunnerContactFilter;
@@ -172,3 +173,5 @@ void Physics_ReportKitAssertion(bool passed, const wchar_t* text);
 void Physics_KitAssert(bool passed, const wchar_t* text);
 // The condition; when false, the hook is called with the kit's text first.
 bool Physics_KitCheck(bool condition, const wchar_t* text);
+// The kit's check of a shape whose mass it computes: a polygon must have area.
+bool Physics_KitShapeMassAccepts(const b2Shape* shape);

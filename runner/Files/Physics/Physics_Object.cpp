@@ -5,7 +5,9 @@
 #include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
@@ -30,6 +32,34 @@ const b2Fixture* FirstPiece(const std::unordered_map<int32_t, PhysicsBodyFixture
 
 // Forces and impulses reach dynamic bodies only, which they wake first.
 bool Pushable(b2Body* body) { return body && body->GetType() == b2_dynamicBody; }
+
+// Whether the kit can recompute a dynamic body's mass after a change: it aborts the process where
+// a polygon with density has no area or the inertia about the new centre is not positive, so its
+// steps are followed first, over the fixture list in its order. `densityOf` gives each fixture's
+// density after the change, below 0 for a fixture that goes.
+template <typename DensityOf>
+bool KitMassStepAccepts(const b2Body* body, DensityOf densityOf) {
+    if (!body || body->GetType() != b2_dynamicBody) return true;
+    float mass = 0, inertia = 0;
+    b2Vec2 centre(0, 0);
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        const float density = densityOf(f);
+        if (density <= 0.0f) continue;
+        const b2Shape* shape = f->GetShape();
+        if (!Physics_KitShapeMassAccepts(shape)) return false;
+        b2MassData md;
+        shape->ComputeMass(&md, density);
+        mass += md.mass;
+        centre += md.mass * md.center;
+        inertia += md.I;
+    }
+    if (mass > 0.0f) centre *= 1.0f / mass;
+    if (inertia > 0.0f && !body->IsFixedRotation()) {
+        inertia -= mass * b2Dot(centre, centre);
+        return Physics_KitCheck(inertia > 0.0f, L"m_I > 0.0f");
+    }
+    return true;
+}
 
 } // namespace
 
@@ -72,8 +102,14 @@ bool CPhysicsObject::OwnsFixture(const b2Fixture* fixture) const {
 bool CPhysicsObject::RemoveFixture(int32_t id) {
     auto it = fixtures.find(id);
     if (it == fixtures.end()) return false;
+    // The kit recomputes the mass after each piece goes: every step must be one it can take.
+    const std::vector<b2Fixture*>& pieces = it->second.pieces;
+    for (size_t k = 1; k <= pieces.size(); ++k) {
+        auto gone = [&](const b2Fixture* f) { return std::find(pieces.begin(), pieces.begin() + k, f) != pieces.begin() + k; };
+        if (!KitMassStepAccepts(body, [&](const b2Fixture* f) { return gone(f) ? -1.0f : f->GetDensity(); })) return false;
+    }
     CPhysicsWorld* pw = CurrentWorld();
-    for (b2Fixture* piece : it->second.pieces) {
+    for (b2Fixture* piece : pieces) {
         if (pw) pw->ForgetFixture(piece);
         body->DestroyFixture(piece);
     }
@@ -95,7 +131,12 @@ float CPhysicsObject::GetRestitution(int32_t id) const {
 }
 
 void CPhysicsObject::SetDensity(int32_t id, float value) {
-    if (fixtures.find(id) == fixtures.end()) return;
+    auto it = fixtures.find(id);
+    if (it == fixtures.end()) return;
+    if (!Physics_KitCheck(b2IsValid(value) && value >= 0.0f, L"b2IsValid(density) && density >= 0.0f")) return;
+    const std::vector<b2Fixture*>& pieces = it->second.pieces;
+    auto changed = [&](const b2Fixture* f) { return std::find(pieces.begin(), pieces.end(), f) != pieces.end(); };
+    if (!KitMassStepAccepts(body, [&](const b2Fixture* f) { return changed(f) ? value : f->GetDensity(); })) return;
     ForEachPiece(fixtures, id, [](b2Fixture* f, float v) { f->SetDensity(v); }, value);
     body->ResetMassData();
 }
@@ -149,6 +190,12 @@ void PhysicsBody_ApplyAngularImpulse(b2Body* body, float impulse) {
 }
 
 void PhysicsBody_SetMassProperties(b2Body* body, float mass, float cx, float cy, float inertia) {
+    // The kit aborts where the inertia about the centre comes out not positive (its mass below
+    // or at 0 counts as 1).
+    if (body->GetType() == b2_dynamicBody && inertia > 0.0f && !body->IsFixedRotation()) {
+        const float kitMass = mass <= 0.0f ? 1.0f : mass;
+        if (!Physics_KitCheck(inertia - kitMass * (cx * cx + cy * cy) > 0.0f, L"m_I > 0.0f")) return;
+    }
     b2MassData data;
     data.mass = mass;
     data.center.Set(cx, cy);

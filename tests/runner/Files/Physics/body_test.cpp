@@ -263,4 +263,42 @@ TEST_F(BodyTest, BindsTheKitWouldAbortOnAreRefused) {
     EXPECT_EQ(Kit()->GetBodyCount(), 0);
 }
 
+// Changes to a bound body that make the kit recompute its mass are checked the same way: a
+// density it cannot take, a tiny circle far from the body's origin whose inertia about the new
+// centre rounds to nothing, and mass properties whose inertia about their centre is not positive.
+TEST_F(BodyTest, MassChangesTheKitWouldAbortOnAreRefused) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        Physics_SetKitAssertions(debug);
+        CInstance* crate = Place(DefineObject(debug ? "o_crate_debug" : "o_crate"), 10, 10);
+        ASSERT_EQ(Call("physics_fixture_bind", {double(BoxFixture()), double(crate->id)}), 0);
+        CPhysicsFixture* far = CPhysicsFixture_Create();
+        far->SetCircleShape(0.001f);
+        far->density = 0;
+        ASSERT_EQ(world->CreateBody(far, crate, 10000, 0, false), 1);
+        CPhysicsFixture_Delete(far->id);
+        b2Body* body = crate->physicsBody->body;
+        auto quiet = [&](const char* text) { return debug ? std::string(text) : std::string("<no error>"); };
+        EXPECT_EQ(ErrorFrom([&] { Call("physics_set_density", {0, -1}, crate); }),
+                  quiet("b2IsValid(density) && density >= 0.0f"));
+        EXPECT_EQ(ErrorFrom([&] { Call("physics_set_density", {0, 0}, crate); }), "<no error>");
+        EXPECT_EQ(ErrorFrom([&] { Call("physics_set_density", {1, 1}, crate); }), quiet("m_I > 0.0f"))
+            << "the far circle would carry the mass alone";
+        EXPECT_EQ(Call("physics_get_density", {1}, crate), 0);
+        Call("physics_set_density", {0, 1}, crate);
+        const float mass = body->GetMass(), inertia = body->GetInertia();
+        EXPECT_EQ(ErrorFrom([&] { Call("physics_mass_properties", {2, 10, 0, 1}, crate); }), quiet("m_I > 0.0f"));
+        EXPECT_EQ(body->GetMass(), mass) << "nothing changed";
+        EXPECT_EQ(body->GetInertia(), inertia);
+
+        // With the circle given density behind the runner's back, taking the box away would leave
+        // it carrying the mass alone: refused too.
+        body->GetFixtureList()->SetDensity(1);  // the circle: the kit lists new fixtures first
+        EXPECT_EQ(ErrorFrom([&] { Call("physics_remove_fixture", {double(crate->id), 0}); }), quiet("m_I > 0.0f"));
+        EXPECT_EQ(crate->physicsBody->fixtures.size(), 2u);
+        Call("physics_mass_properties", {4, 0, 0, 1}, crate);
+        EXPECT_EQ(body->GetMass(), 4.0f) << "sound values still go through";
+    }
+}
+
 } // namespace
