@@ -2,6 +2,8 @@
 // gravity, and the world built-ins.
 #include <cmath>
 
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
 #include "runner/Files/Physics/PhysicsFixture.h"
 
 namespace {
@@ -55,6 +57,30 @@ TEST_F(PhysicsTest, PauseKeepsInstancesWhereTheyAre) {
     Call("physics_pause_enable", {0});
     PhysicsWorldUpdate(world, 60, false);
     EXPECT_GT(ball->y, 100.0f);
+}
+
+// Path followers move before the pause check: a static body on a path keeps following it, its
+// body placed where the instance is, while the world stands still.
+TEST_F(PhysicsTest, StaticBodyFollowsItsPathWhileTheWorldIsPaused) {
+    const int32_t path = Path_Add();
+    CPathAsset* asset = Path_GetByIndex(path);
+    ASSERT_NE(asset, nullptr);
+    asset->AddPoint(10, 20, 100);
+    asset->AddPoint(210, 20, 100);
+    asset->SetClosed(false);
+    CInstance* lift = Place(DefineObject("o_lift"), 10, 20);
+    b2Body* body = AttachBox(lift, b2_staticBody);
+    CInstance* ball = Place(DefineObject("o_ball"), 100, 100);
+    AttachBox(ball, b2_dynamicBody);
+    lift->StartPath(path, 4, 1, 0, false, 0);
+    Call("physics_pause_enable", {1});
+    for (int32_t frame = 0; frame < 3; ++frame) PhysicsWorldUpdate(world, 60, true);
+    EXPECT_NEAR(lift->x, 22.0f, 1e-3f) << "three steps of 4 pixels along the path";
+    EXPECT_NEAR(body->GetPosition().x, lift->x * world->scale, 1e-5f);
+    EXPECT_NEAR(body->GetPosition().y, lift->y * world->scale, 1e-5f);
+    EXPECT_EQ(ball->y, 100.0f) << "the world itself does not step";
+    Call("physics_pause_enable", {0});
+    Path_FreeAll();
 }
 
 TEST_F(PhysicsTest, DestroyedInstancesLoseTheirBodyBeforeTheStep) {
