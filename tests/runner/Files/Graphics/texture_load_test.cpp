@@ -121,8 +121,12 @@ TEST_F(TextureLoadTest, RequestStates) {
     // The test steps the request itself (as Update would) so that it sees every state.
     PageLoadRequest* page = manager.NewPageRequest(id, true);
     manager.ProcessPageRequest(page, true);
-    for (int64_t i = 0; i < 50000000 && page->state.load() != 12; ++i) {
-        if (page->state.load() != 2) manager.ProcessPageRequest(page, true);
+    // One read of the state per turn: the reader's completion can move it on between two reads,
+    // and stepping a request already at 12 would finish it.
+    for (int64_t i = 0; i < 50000000; ++i) {
+        const int32_t state = page->state.load();
+        if (state == 12) break;
+        if (state != 2) manager.ProcessPageRequest(page, true);
         std::this_thread::yield();
     }
     EXPECT_EQ(page->state.load(), 12);
