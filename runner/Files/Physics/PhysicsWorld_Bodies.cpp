@@ -49,23 +49,26 @@ bool KitMassAccepts(const b2Body* body, b2BodyType type, const std::vector<const
         b2MassData md;
         shape->ComputeMass(&md, density);
         list.insert(list.begin(), md);
-        float mass = 0, inertia = 0;
-        b2Vec2 centre(0, 0);
-        for (const b2MassData& m : list) {
-            mass += m.mass;
-            centre += m.mass * m.center;
-            inertia += m.I;
-        }
-        if (mass > 0.0f) centre *= 1.0f / mass;
-        if (inertia > 0.0f && !fixedRotation) {
-            inertia -= mass * b2Dot(centre, centre);
-            if (!Physics_KitCheck(inertia > 0.0f, L"m_I > 0.0f")) return false;
-        }
+        if (!Physics_KitInertiaAccepts(list, fixedRotation)) return false;
     }
     return true;
 }
 
 } // namespace
+
+bool Physics_KitInertiaAccepts(const std::vector<b2MassData>& fixtures, bool fixedRotation) {
+    float mass = 0, inertia = 0;
+    b2Vec2 centre(0, 0);
+    for (const b2MassData& m : fixtures) {
+        mass += m.mass;
+        centre += m.mass * m.center;
+        inertia += m.I;
+    }
+    if (mass > 0.0f) centre *= 1.0f / mass;
+    if (!(inertia > 0.0f) || fixedRotation) return true;
+    inertia -= mass * b2Dot(centre, centre);
+    return Physics_KitCheck(inertia > 0.0f, L"m_I > 0.0f");
+}
 
 bool Physics_KitShapeMassAccepts(const b2Shape* shape) {
     if (shape->GetType() != b2Shape::e_polygon) return true;

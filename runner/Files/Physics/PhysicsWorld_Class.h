@@ -4,6 +4,7 @@
 // the contact stack that turns kit contacts into Collision events).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Files/Physics/PhysicsContactStack.h"
 #include "Files/Physics/PhysicsParticles.h"
@@ -11,6 +12,7 @@
 class b2World;
 class b2Body;
 class b2Shape;
+struct b2MassData;
 class CInstance;
 class CPhysicsFixture;
 class CRunnerContactFilter;
@@ -173,5 +175,8 @@ void Physics_ReportKitAssertion(bool passed, const wchar_t* text);
 void Physics_KitAssert(bool passed, const wchar_t* text);
 // The condition; when false, the hook is called with the kit's text first.
 bool Physics_KitCheck(bool condition, const wchar_t* text);
+// The kit's mass step over a body's fixtures' mass data (in its list order): the inertia about
+// the new centre must come out positive unless rotation is fixed or nothing has inertia.
+bool Physics_KitInertiaAccepts(const std::vector<b2MassData>& fixtures, bool fixedRotation);
 // The kit's check of a shape whose mass it computes: a polygon must have area.
 bool Physics_KitShapeMassAccepts(const b2Shape* shape);

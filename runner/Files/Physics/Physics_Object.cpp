@@ -40,8 +40,7 @@ bool Pushable(b2Body* body) { return body && body->GetType() == b2_dynamicBody; 
 template <typename DensityOf>
 bool KitMassStepAccepts(const b2Body* body, DensityOf densityOf) {
     if (!body || body->GetType() != b2_dynamicBody) return true;
-    float mass = 0, inertia = 0;
-    b2Vec2 centre(0, 0);
+    std::vector<b2MassData> list;
     for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
         const float density = densityOf(f);
         if (density <= 0.0f) continue;
@@ -49,16 +48,9 @@ bool KitMassStepAccepts(const b2Body* body, DensityOf densityOf) {
         if (!Physics_KitShapeMassAccepts(shape)) return false;
         b2MassData md;
         shape->ComputeMass(&md, density);
-        mass += md.mass;
-        centre += md.mass * md.center;
-        inertia += md.I;
+        list.push_back(md);
     }
-    if (mass > 0.0f) centre *= 1.0f / mass;
-    if (inertia > 0.0f && !body->IsFixedRotation()) {
-        inertia -= mass * b2Dot(centre, centre);
-        return Physics_KitCheck(inertia > 0.0f, L"m_I > 0.0f");
-    }
-    return true;
+    return Physics_KitInertiaAccepts(list, body->IsFixedRotation());
 }
 
 } // namespace
