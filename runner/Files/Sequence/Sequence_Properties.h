@@ -38,8 +38,6 @@ extern const SequenceClassInfo kSequenceSequenceKeyframeDataClass;
 extern const SequenceClassInfo kSequenceSpriteFramesKeyframeDataClass;
 extern const SequenceClassInfo kSequenceStringKeyframeDataClass;
 extern const SequenceClassInfo kSequenceTextKeyframeDataClass;
-// Evaluation nodes (Sequence_Properties_EvalNode).
-extern const SequenceClassInfo kEvalNodeClass;
 
 // The own "keyframes" accessor of every keyframe store.
 void SequenceStore_GetKeyframes(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
