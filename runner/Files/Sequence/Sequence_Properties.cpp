@@ -89,7 +89,7 @@ void GrowStore(CKeyFrameStoreBase* store, int32_t needed) {
 
 } // namespace
 
-void WriteStoreKeyframes(CKeyFrameStoreBase* store, const RValue* value, const char* property) {
+void WriteStoreKeyframes(CKeyFrameStoreBase* store, const RValue* value, const char* property, bool markChanged) {
     if (RValue_Kind(value) != VALUE_ARRAY || !value->arr) return;
     const RValueArray* array = value->arr;
     for (int32_t k = 0; k < array->length; ++k) {
@@ -105,10 +105,11 @@ void WriteStoreKeyframes(CKeyFrameStoreBase* store, const RValue* value, const c
         store->keyframes[k] = static_cast<CKeyframeBase*>(array->items[k].obj);
         GC_WriteBarrier(store, store->keyframes[k]);
     }
-    store->SetChanged();
+    if (markChanged) store->SetChanged();
 }
 
-void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_t i, const char* property) {
+void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_t i, const char* property,
+                          bool markChanged) {
     if (!IsObjectOfKind(value, OBJECT_KIND_KEYFRAME)) {
         RaiseRuntimeError("Parameter passed to %s property is not a keyframe", property);
         return;
@@ -121,7 +122,7 @@ void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_
     store->keyframes[i] = static_cast<CKeyframeBase*>(value->obj);
     GC_WriteBarrier(store, value->obj);
     if (i + 1 > store->count) store->count = i + 1;
-    store->SetChanged();
+    if (markChanged) store->SetChanged();
 }
 
 namespace {

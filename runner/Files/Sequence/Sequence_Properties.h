@@ -75,11 +75,13 @@ void ReplaceText(char*& text, const RValue* value);
 void RaiseBadWriteIndex(int32_t i, const char* what);
 // The keyframe writes shared by a track's, a store's and a sequence's keyframe properties,
 // `property` naming the property in the messages. Keyframes are taken as given: no sorting, no
-// key-type check. The store is marked changed, so cached sample rows follow the edit.
-// Whole array: every entry must be a keyframe; a value that is no array is ignored.
-void WriteStoreKeyframes(CKeyFrameStoreBase* store, const RValue* value, const char* property);
+// key-type check. With `markChanged` the store is marked changed, so that cached sample rows
+// follow the edit. Whole array: every entry must be a keyframe; a value that is no array is
+// ignored.
+void WriteStoreKeyframes(CKeyFrameStoreBase* store, const RValue* value, const char* property, bool markChanged = true);
 // One position: overwrite i < count, or append at i == count.
-void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_t i, const char* property);
+void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_t i, const char* property,
+                          bool markChanged = true);
 
 // Track lists (a sequence's or a track's): `track` takes the place of `old` in the owner's
 // list, leaving its own parent first; `old` is left without parent or siblings. A track
