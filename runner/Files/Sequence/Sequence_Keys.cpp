@@ -8,23 +8,6 @@
 #include "Files/Sequence/Sequence_Track.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-const NativePropertyRow kEvalNodeRows[] = {
-    {"matrix", nullptr, nullptr},        {"posx", nullptr, nullptr},           {"posy", nullptr, nullptr},
-    {"rotation", nullptr, nullptr},      {"scalex", nullptr, nullptr},         {"scaley", nullptr, nullptr},
-    {"colormultiply", nullptr, nullptr}, {"coloradd", nullptr, nullptr},       {"xorigin", nullptr, nullptr},
-    {"yorigin", nullptr, nullptr},       {"gain", nullptr, nullptr},           {"pitch", nullptr, nullptr},
-    {"falloffRef", nullptr, nullptr},    {"falloffMax", nullptr, nullptr},     {"falloffFactor", nullptr, nullptr},
-    {"imageindex", nullptr, nullptr},    {"imagespeed", nullptr, nullptr},     {"track", nullptr, nullptr},
-    {"parent", nullptr, nullptr},        {"activeTracks", nullptr, nullptr},
-};
-NativeClassHolder g_EvalNodeHolder;
-const SequenceClassInfo kEvalNodeClass = {&g_EvalNodeHolder, "SequenceEvalNode", "SequenceEvalNodePrototype",
-                                          KW_SEQUENCE_ROWS(kEvalNodeRows)};
-
-} // namespace
-
 CTrackKeyBase::CTrackKeyBase() { m_objectKind = OBJECT_KIND_TRACK_KEY; }
 
 bool CCurveTrackKey::Mark(uint32_t* bitmap, int32_t bitCount) {

@@ -64,6 +64,8 @@ void AssignInt32(RValue& result, int32_t value) {
     RValue_InitInt32(&result, value);
 }
 
+uint32_t ColourWord(const RValue* value) { return static_cast<uint32_t>(RValue_ToInt64(value)); }
+
 void ReplaceText(char*& text, const RValue* value) {
     char* copy = MemoryManager_Strdup(Arg_GetString(value, 0));
     MemoryManager_Free(text);

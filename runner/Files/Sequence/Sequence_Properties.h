@@ -38,6 +38,8 @@ extern const SequenceClassInfo kSequenceSequenceKeyframeDataClass;
 extern const SequenceClassInfo kSequenceSpriteFramesKeyframeDataClass;
 extern const SequenceClassInfo kSequenceStringKeyframeDataClass;
 extern const SequenceClassInfo kSequenceTextKeyframeDataClass;
+// Evaluation nodes (Sequence_Properties_EvalNode).
+extern const SequenceClassInfo kEvalNodeClass;
 
 // The own "keyframes" accessor of every keyframe store.
 void SequenceStore_GetKeyframes(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -69,6 +71,9 @@ void ReadObjectList(RValue& result, VXObjectBase* const* objects, int32_t count,
 // The object value, or the real -1 for none.
 void AssignObjectOrMinusOne(RValue& result, VXObjectBase* object);
 void AssignInt32(RValue& result, int32_t value);
+// A colour number as a 32-bit word. Numbers with the top byte at 0x80 or above lie beyond the
+// int32 range as reals; they keep their low 32 bits rather than collapsing to one value.
+uint32_t ColourWord(const RValue* value);
 // Replaces an owned text with a copy of the value's text.
 void ReplaceText(char*& text, const RValue* value);
 // "Array index %d passed to <what> property is invalid ..." (the indexed-write refusal).

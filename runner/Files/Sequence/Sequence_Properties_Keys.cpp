@@ -295,7 +295,7 @@ void SetColour(RValue&, CInstance* self, CInstance*, int, RValue* args) {
             word = WithComponent(word, i, static_cast<uint32_t>(Real_ToInt64(RValue_ToReal(&array->items[i]) * 255.0)));
         key->colour = word;
     } else {
-        key->colour = RValue_ToInt32(value);
+        key->colour = static_cast<int32_t>(ColourWord(value));
     }
     ClearCurve(key);
     key->SetChanged();

@@ -84,6 +84,8 @@ TEST_F(KeyProperties, ColourReadsAlphaFirstAndWritesWholeOrByComponent) {
     RValue_InitInt32(&byNumber.v, 200); // not a real: taken on the 0-255 scale
     Set(key, "color", &byNumber.v, 1);
     EXPECT_EQ(Word(key), 200u);
+    SetReal(key, "colour", static_cast<double>(0xFF0000FFu)); // opaque red: beyond the int32 range as a real
+    EXPECT_EQ(Word(key), 0xFF0000FFu);
     SetReal(key, "colour", static_cast<double>(0x11223344));
     EXPECT_EQ(Word(key), 0x11223344u);
 
