@@ -375,7 +375,8 @@ Size LayoutPass::LayoutChildren(Node* node, const Edges& own, float availW, int3
     // Flexible lengths, line by line.
     bool overflow = false;
     float maxLineMain = 0;
-    for (auto [first, last] : lines) {
+    for (const auto& line : lines) {
+        const size_t first = line.first, last = line.second;
         size_t n = last - first;
         float used = n > 1 ? gapMain * static_cast<float>(n - 1) : 0;
         bool anyGrow = false;
