@@ -89,3 +89,6 @@ kw_fuzz_target(fuzz_sequence_chunks)
 kw_fuzz_target(fuzz_physics_fixtures)
 # Filter and effect definition texts.
 kw_fuzz_target(fuzz_effect_info)
+# The UILR chunk, and the JSON text of flexpanel_create_node.
+kw_fuzz_target(fuzz_uilayer_chunk)
+kw_fuzz_target(fuzz_flexpanel_json)

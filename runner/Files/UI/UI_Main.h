@@ -1,13 +1,11 @@
 #pragma once
-// Stand-in for the UI layers and the debug overlay until they land.
+// Stand-in for the debug overlay until it lands. UI layers and flex panels live in their own
+// units (UILayer/UILayer_Main.h, FlexPanel/FlexPanel_Main.h), included here for the callers.
 #include <cstdint>
 
-void UILayer_CreateAll();
-void UILayer_DestroyAll();
-void UILayer_ClearPending();
-void UILayer_Layout();
-// Lays the UI layers of a region (2 view space, 4 screen space) out over a rectangle.
-void UILayer_LayoutAll(float x0, float y0, float x1, float y1, int32_t region);
+#include "Files/UI/FlexPanel/FlexPanel_Main.h"
+#include "Files/UI/UILayer/UILayer_Main.h"
+
 // The overlay's frame counter, advanced by its per-frame step; the camera cache stamps with it.
 int64_t DebugOverlay_FrameNumber();
 void DebugOverlay_BeginTiming(const char* zone);
@@ -32,5 +30,3 @@ extern float g_DebugOverlayScale;            // 0.5 .. 4
 extern float g_DebugOverlayAlpha;            // 0 .. 1
 extern bool g_DebugOverlayGamepadInput;      // gamepads feed the overlay's interface
 extern int32_t g_DebugOverlayGamepadIndex;   // -1: all gamepads
-// Registers the flexpanel_* built-ins in their fixed order.
-void FlexPanel_RegisterFunctions();
