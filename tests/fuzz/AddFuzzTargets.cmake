@@ -89,3 +89,5 @@ kw_fuzz_target(fuzz_sequence_chunks)
 kw_fuzz_target(fuzz_physics_fixtures)
 # Filter and effect definition texts.
 kw_fuzz_target(fuzz_effect_info)
+# "hiscore.dat" files of the high-score table.
+kw_fuzz_target(fuzz_highscore)
