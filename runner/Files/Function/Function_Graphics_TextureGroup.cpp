@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
@@ -29,6 +31,10 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_Keys.h"
+#include "Files/Sequence/Sequence_KeyframeStore.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
@@ -209,7 +215,7 @@ private:
         s->ComputeCullRadius();
         MakeMasks(name, s, d);
         if (d.nineslice && HasMembers(d.nineslice)) CSprite::SetNineSlice(s, MakeNineSlice(name, d.nineslice));
-        CheckSequence(name, d);
+        MakeSequence(name, s, d);
     }
 
     void Collect(const char* name, int32_t slot, const RValue* v, SpriteDefinition* d) {
@@ -417,23 +423,88 @@ private:
         return settings;
     }
 
-    // Messages and frame timing are read and checked; the sprite's sequence is made from them
-    // once sequences can be built here.
-    void CheckSequence(const char* name, const SpriteDefinition& d) {
-        for (int32_t i = 0; i < ArrayLength(d.messages); ++i)
-            ForEachMember(AsStruct(ArrayItem(d.messages, i)), [&](int32_t slot, const RValue* v) {
+    // The sprite's own sequence: its broadcast messages (a run of messages at one frame makes
+    // one key) and a sprite-frames track, from the frame-info structs or one key per frame.
+    void MakeSequence(const char* name, CSprite* s, const SpriteDefinition& d) {
+        struct Message {
+            float frame = 0;
+            const char* text = nullptr;
+        };
+        struct FrameKey {
+            float frame, duration;
+            int32_t image;
+        };
+        std::vector<Message> messages;
+        std::vector<FrameKey> frameKeys;
+        for (int32_t i = 0; i < ArrayLength(d.messages); ++i) {
+            VXObjectBase* members = AsStruct(ArrayItem(d.messages, i));
+            if (!members) continue;
+            Message m;
+            ForEachMember(members, [&](int32_t slot, const RValue* v) {
                 Key key = KeyOf(slot);
-                if (key == K_frame) (void)RValue_ToReal(v);
-                else if (key != K_message)
-                    Line("unknown broadcast message definition key \"%s\" for sprite \"%s\"", NameOf(slot), name);
+                if (key == K_frame) m.frame = float(RValue_ToReal(v));
+                else if (key == K_message) m.text = RValue_Kind(v) == VALUE_STRING ? RValue_StringOrEmpty(v) : nullptr;
+                else Line("unknown broadcast message definition key \"%s\" for sprite \"%s\"", NameOf(slot), name);
             });
-        for (int32_t i = 0; i < ArrayLength(d.frameInfo); ++i)
-            ForEachMember(AsStruct(ArrayItem(d.frameInfo, i)), [&](int32_t slot, const RValue* v) {
+            messages.push_back(m);
+        }
+        for (int32_t i = 0; i < ArrayLength(d.frameInfo); ++i) {
+            VXObjectBase* members = AsStruct(ArrayItem(d.frameInfo, i));
+            if (!members) continue;
+            // Members left out: the key of the struct's own place, one frame long.
+            FrameKey k{float(i), 1.0f, i};
+            ForEachMember(members, [&](int32_t slot, const RValue* v) {
                 Key key = KeyOf(slot);
-                if (key == K_frame || key == K_duration) (void)RValue_ToReal(v);
-                else if (key == K_image_index) (void)RValue_ToInt32(v);
+                if (key == K_frame) k.frame = float(RValue_ToReal(v));
+                else if (key == K_duration) k.duration = float(RValue_ToReal(v));
+                else if (key == K_image_index) k.image = RValue_ToInt32(v);
                 else Line("unknown frame info definition key \"%s\" for sprite \"%s\"", NameOf(slot), name);
             });
+            frameKeys.push_back(k);
+        }
+        if (messages.empty() && frameKeys.empty()) return;
+
+        auto* sequence = new CSequence();
+        if (GCEnabled) GC_AddToKeepAlive(sequence);
+        sequence->loopmode = 1;
+        sequence->playbackSpeed = s->playbackSpeed;
+        sequence->playbackSpeedType = s->playbackSpeedType;
+        sequence->length = float(s->frameCount);
+        sequence->xorigin = float(s->xOrigin);
+        sequence->yorigin = float(s->yOrigin);
+        sequence->volume = 1;
+        sequence->width = float(s->width);
+        sequence->height = float(s->height);
+        for (size_t i = 0; i < messages.size();) {
+            size_t run = i + 1;
+            while (run < messages.size() && messages[run].frame == messages[i].frame) ++run;
+            auto* key = new CMessageEventKey();
+            key->channel = int32_t(messages[i].frame);
+            key->SetMessageCount(int32_t(run - i));
+            for (size_t m = i; m < run; ++m)
+                key->messages[m - i] = messages[m].text ? MemoryManager_Strdup(messages[m].text) : nullptr;
+            AddKey(sequence->messageEventKeyframes, messages[i].frame, 0, key);
+            i = run;
+        }
+        auto* track = new CSequenceSpriteFramesTrack();
+        if (frameKeys.empty())
+            for (int32_t f = 0; f < s->frameCount; ++f) frameKeys.push_back({float(f), 1.0f, f});
+        for (const FrameKey& k : frameKeys) {
+            auto* key = new CSpriteFramesTrackKey();
+            key->channel = 0;
+            key->imageIndex = k.image;
+            AddKey(track->keyframeStore, k.frame, k.duration, key);
+        }
+        Sequence_AttachTrack(sequence, track, true);
+        s->sequence = sequence;
+    }
+
+    // A keyframe holding one key on channel 0; a time that has a keyframe already keeps it, and
+    // the refused key is left to the collector as the data file's are.
+    static void AddKey(CKeyFrameStoreBase* store, float time, float length, CTrackKeyBase* key) {
+        KeyframeChannelMap* map = KeyframeChannelMap_Create();
+        map->Insert(0, key);
+        if (!store || !store->AddKeyframe(time, length, false, false, map)) delete map;
     }
 
     TextureGroup* m_group;

@@ -11,6 +11,10 @@
 #include "Files/Function/Function_Graphics_TextureGroup.h"
 #include "Files/Function/Function_Json.h"
 #include "Files/IO/Win32/LoadSave.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_Keys.h"
+#include "Files/Sequence/Sequence_KeyframeStore.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Sprite/SpriteLoadFixture.h"
@@ -275,6 +279,70 @@ TEST_F(TextureGroupAddTest, BufferSourcesAreHeldUntilDeleteAndEverythingIsReleas
     EXPECT_EQ(b->m_RefCount, refs + 1);
     EXPECT_EQ(call.Run("texturegroup_delete", {Text("Bad")}).real, 1);
     EXPECT_EQ(b->m_RefCount, refs);
+}
+
+TEST_F(TextureGroupAddTest, MessagesAndFrameTimingMakeTheSpriteSequence) {
+    const char* json = R"({"sprites": {
+        "talk": {"width": 4, "height": 4, "frame_speed": 12, "xoffset": 2, "frames": [{}, {}, {}],
+                 "messages": [{"frame": 5, "message": "a"}, {"frame": 5, "message": "b"},
+                              {"frame": 6, "message": "c"}, {"frame": 5, "message": "d"}, {"frame": 1, "odd": 1}]},
+        "timed": {"width": 4, "height": 4, "frames": [{}, {}],
+                  "frame_info": [{"frame": 0, "duration": 3, "image_index": 1}, {"frame": 3}, {"frame": 0}]},
+        "plain": {"width": 4, "height": 4, "frames": [{}]}}})";
+    Log().clear();
+    ASSERT_EQ(Add("Seq", json), "<no error>");
+    EXPECT_EQ(Named("plain")->sequence, nullptr) << "neither messages nor frame info";
+    EXPECT_TRUE(Logged("unknown broadcast message definition key \"odd\" for sprite \"talk\"\n")) << Log();
+
+    CSequence* talk = Named("talk")->sequence;
+    ASSERT_NE(talk, nullptr);
+    EXPECT_EQ(talk->loopmode, 1);
+    EXPECT_EQ(talk->playbackSpeed, 12);
+    EXPECT_EQ(talk->length, 3);
+    EXPECT_EQ(talk->xorigin, 2);
+    EXPECT_EQ(talk->width, 4);
+    // Frame 5 holds "a" and "b"; "d" at 5 again after 6 is dropped; frame 1's message has no text.
+    auto* messages = static_cast<CKeyFrameStore<CMessageEventKey>*>(talk->messageEventKeyframes);
+    ASSERT_EQ(messages->count, 3);
+    struct Expected {
+        float time;
+        std::vector<std::string> texts;
+    } expected[] = {{1, {"<none>"}}, {5, {"a", "b"}}, {6, {"c"}}};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Keyframe<CMessageEventKey>* k = messages->KeyframeAt(i);
+        EXPECT_EQ(k->frame, expected[i].time);
+        EXPECT_EQ(k->length, 0);
+        CMessageEventKey* key = k->GetFirstKey();
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->channel, int32_t(expected[i].time));
+        std::vector<std::string> texts;
+        for (int32_t m = 0; m < key->messageCount; ++m) texts.push_back(key->messages[m] ? key->messages[m] : "<none>");
+        EXPECT_EQ(texts, expected[i].texts);
+    }
+    // Without frame info: one key per frame, each one frame long.
+    auto* track = dynamic_cast<CSequenceSpriteFramesTrack*>(talk->firstTrack);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->Store()->count, 3);
+    for (int32_t f = 0; f < 3; ++f) {
+        Keyframe<CSpriteFramesTrackKey>* k = track->Store()->KeyframeAt(f);
+        EXPECT_EQ(k->frame, f);
+        EXPECT_EQ(k->length, 1);
+        EXPECT_EQ(k->GetFirstKey()->imageIndex, f);
+    }
+    // With frame info: its keys; a struct without members takes its own place, and a key for a
+    // time already taken is not added.
+    CSequence* timed = Named("timed")->sequence;
+    ASSERT_NE(timed, nullptr);
+    auto* frames = dynamic_cast<CSequenceSpriteFramesTrack*>(timed->firstTrack);
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->Store()->count, 2);
+    EXPECT_EQ(frames->Store()->KeyframeAt(0)->length, 3);
+    EXPECT_EQ(frames->Store()->KeyframeAt(0)->GetFirstKey()->imageIndex, 1);
+    EXPECT_EQ(frames->Store()->KeyframeAt(1)->frame, 3);
+    EXPECT_EQ(frames->Store()->KeyframeAt(1)->length, 1);
+    EXPECT_EQ(frames->Store()->KeyframeAt(1)->GetFirstKey()->imageIndex, 1);
+    EXPECT_EQ(call.Run("texturegroup_delete", {Text("Seq")}).real, 1);
 }
 
 } // namespace
