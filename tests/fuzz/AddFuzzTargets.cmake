@@ -49,6 +49,8 @@ kw_fuzz_target(fuzz_buffer_ops)
 kw_fuzz_target(fuzz_gamepad_mapping)
 # JSON texts: json_parse, json_decode and the ds_map reader, then back to text.
 kw_fuzz_target(fuzz_json)
+# Texture-group definitions given to texturegroup_add as JSON text.
+kw_fuzz_target(fuzz_texturegroup_definition)
 # The text file reader: files opened by file_text_open_read and read to the end.
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
