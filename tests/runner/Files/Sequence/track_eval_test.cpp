@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "Files/Graphics_API/Graphics_Math.h"
 #include "Files/Sequence/Sequence_TrackEval.h"
@@ -349,6 +350,78 @@ TEST_F(Walks, AParentsOriginMovesItsChildrenOnlyWithTraitBitZero) {
     Walk(1);
     EXPECT_EQ(Top().matrix[12], -17);
     EXPECT_EQ(Child().matrix[12], 0) << "trait bit 0: the children move with the origin";
+}
+
+TEST(TrackEval, NestedTimelinesByLoopMode) {
+    const struct {
+        int32_t mode;
+        float t, length, wrapped, direction;
+    } cases[] = {{2, 40, 30, 20, -1}, {2, 70, 30, 10, 1}, {2, -5, 30, 5, 1}, {1, 40, 30, 10, 1},
+                 {0, 40, 30, 30, 1},  {0, -2, 30, 0, 1},  {2, 12, 30, 12, 1}};
+    for (const auto& c : cases) {
+        float direction = 1;
+        EXPECT_EQ(TrackEval_IntoTimeline(c.t, c.mode, c.length, &direction), c.wrapped) << c.mode << " " << c.t;
+        EXPECT_EQ(direction, c.direction) << c.mode << " " << c.t;
+    }
+}
+
+TEST_F(ParameterRows, TextOriginsFromTheFrameAndEffectSwitches) {
+    auto* text = new CSequenceTextTrack();
+    StoreObject(GlobalObject, "text", text);
+    auto* key = new CTextTrackKey();
+    key->channel = 0;
+    key->wrap = true;
+    text->GetKeyframeStore()->AddKeyframe(0, 10, false, false, ChannelMap({key}));
+    TrackEvalValues v{};
+    TrackEvalValues_Init(v);
+    v.kindValues.floats[0] = 100; // frame size
+    v.kindValues.floats[1] = 40;
+    const struct {
+        int32_t origin;
+        float x, y;
+    } cases[] = {{4, 50, 20}, {0, 0, 0}, {8, 100, 40}, {2, 100, 0}};
+    for (const auto& c : cases) {
+        key->origin = c.origin;
+        v.xorigin = v.yorigin = 0;
+        TrackEval_TextTrack(&v, text, 5, 60, true);
+        EXPECT_EQ(v.xorigin, c.x) << c.origin;
+        EXPECT_EQ(v.yorigin, c.y) << c.origin;
+    }
+    v.passMask = uint64_t{1} << 28; // only the glow colour
+    TrackEval_TextTrack(&v, text, 5, 60, true);
+    EXPECT_FALSE(v.textEffects->glowEnabled);
+    EXPECT_FALSE(v.textEffects->effectsEnabled);
+    v.passMask = uint64_t{1} << 24;
+    v.textEffects->thickness = 2;
+    TrackEval_TextTrack(&v, text, 5, 60, true);
+    EXPECT_TRUE(v.textEffects->effectsEnabled);
+    TrackEvalValues_Destroy(v);
+}
+
+TEST_F(Walks, ColoursCombineWithTheParentsByProductAndSum) {
+    CSequenceGroupTrack* parent = Group(sequence);
+    CSequenceGroupTrack* child = Group(parent);
+    for (auto [track, multiply, add] : {std::tuple{parent, 0x80FF0080u, 0x00000010u},
+                                        std::tuple{child, 0xFF808080u, 0x00000020u}}) {
+        auto* m = new CColorTrackKey();
+        m->channel = 0;
+        m->colour = static_cast<int32_t>(multiply);
+        auto* mt = new CSequenceColorTrack();
+        mt->subType = 10;
+        mt->GetKeyframeStore()->AddKeyframe(0, 100, false, false, ChannelMap({m}));
+        SequenceTrack_AttachTrack(track, mt, true);
+        auto* a = new CColorTrackKey();
+        a->channel = 0;
+        a->colour = static_cast<int32_t>(add);
+        auto* at = new CSequenceColorTrack();
+        at->subType = 9;
+        at->GetKeyframeStore()->AddKeyframe(0, 100, false, false, ChannelMap({a}));
+        SequenceTrack_AttachTrack(track, at, true);
+    }
+    Walk(1);
+    EXPECT_FLOAT_EQ(Child().colormultiply[0], (128.0f / 255) * (128.0f / 255)) << "red: product";
+    EXPECT_FLOAT_EQ(Child().colormultiply[3], 128.0f / 255) << "alpha: 0.5 x 1";
+    EXPECT_FLOAT_EQ(Child().coloradd[0], 48.0f / 255) << "red: sum";
 }
 
 } // namespace
