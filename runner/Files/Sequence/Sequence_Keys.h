@@ -193,6 +193,9 @@ struct TrackEvalValues {
             int32_t sequenceID;
         } nested;
     } kindValues;
+
+    // matrix = matrix x (T(-origin) x S(scale) x Rz(rotation degrees) x T(position)).
+    void BuildMatrix(float x, float y, float xscale, float yscale, float rotationDegrees, float xorig, float yorig);
 };
 
 void TrackEvalValues_Init(TrackEvalValues& values);
