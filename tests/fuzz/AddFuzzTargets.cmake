@@ -89,3 +89,5 @@ kw_fuzz_target(fuzz_sequence_chunks)
 kw_fuzz_target(fuzz_physics_fixtures)
 # Filter and effect definition texts.
 kw_fuzz_target(fuzz_effect_info)
+# The overlay console's tokeniser and completion candidates.
+kw_fuzz_target(fuzz_console)
