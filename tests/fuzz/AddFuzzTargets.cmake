@@ -96,3 +96,5 @@ kw_fuzz_target(fuzz_uilayer_chunk)
 kw_fuzz_target(fuzz_flexpanel_json)
 # "hiscore.dat" files of the high-score table.
 kw_fuzz_target(fuzz_highscore)
+# The overlay console's tokeniser and completion candidates.
+kw_fuzz_target(fuzz_console)
