@@ -434,4 +434,3 @@ void Run_EndGame() {
     }
 }
 
-bool Game_ProcessPendingLoad() { return false; }
