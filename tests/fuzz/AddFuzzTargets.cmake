@@ -57,6 +57,8 @@ kw_fuzz_target(fuzz_http_response)
 kw_fuzz_target(fuzz_font_kern)
 # Raw input playback files of any length.
 kw_fuzz_target(fuzz_input_playback)
+# Debug recorder recordings (debug_input_playback) played to their end.
+kw_fuzz_target(fuzz_debug_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
 # Room states of saved games, read back and written again.
