@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/MemoryManager.h"
 #include "common/TestFiles.h"
 #include "runner/Files/IO/GameFolderFixture.h"
 #include "runner/Files/Room/LayerBuiltinFixture.h"
@@ -261,6 +263,29 @@ TEST_F(SaveGameTest, AWrongMarkerChangesNothingAndDeletesTheLoadBuffer) {
     EXPECT_EQ(g_CurrentRoomIndex, 0);
     int32_t highest = -1, slots = 0;
     EXPECT_EQ(Buffer_CountLive(&highest, &slots), 0);
+}
+
+// A section that cannot be read stops the load there; what came before it stays restored.
+TEST_F(SaveGameTest, ACutSaveKeepsTheSectionsReadBeforeTheCut) {
+    g_Score = 40;
+    int32_t whole = CreateBuffer(64, eBuffer_Grow, 1);
+    ASSERT_TRUE(SaveGameToBuffer(whole));
+    IBuffer* b = GetBufferByIndex(whole);
+    // Without the input state's last bytes: everything up to the rooms reads.
+    int32_t cut = CreateBufferFromMemory(std::memcpy(MemoryManager_Alloc(b->m_Position - 2, __FILE__, __LINE__, true),
+                                                     b->m_pData, size_t(b->m_Position - 2)),
+                                         b->m_Position - 2, true, eBuffer_Fixed, 1);
+    g_Score = 0;
+    CInstance* made = Create(1, 1);
+    int32_t madeId = made->id;
+    ASSERT_TRUE(QueueGameLoadFromBuffer(cut));
+    std::string lines = Lines([] { EXPECT_FALSE(Game_ProcessPendingLoad()); });
+    EXPECT_NE(lines.find("ERROR: game_load stopped, the input state section of the saved game could not be read\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(g_Score, 40);
+    EXPECT_EQ(Instance_FindById(madeId), nullptr) << "the rooms were rebuilt";
+    EXPECT_EQ(g_CurrentRoom, Run_GetLiveRoom(0));
 }
 
 TEST_F(SaveGameTest, QueueRules) {
