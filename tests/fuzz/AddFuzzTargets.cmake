@@ -59,10 +59,15 @@ kw_fuzz_target(fuzz_http_response)
 kw_fuzz_target(fuzz_font_kern)
 # Raw input playback files of any length.
 kw_fuzz_target(fuzz_input_playback)
+# Debug recorder recordings (debug_input_playback) played to their end.
+kw_fuzz_target(fuzz_debug_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
 # Room states of saved games, read back and written again.
 kw_fuzz_target(fuzz_room_state)
+# Saved games queued into a small running game and applied.
+kw_fuzz_target(fuzz_save_game)
+target_link_libraries(fuzz_save_game PRIVATE datafile)
 # Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
 # frames), and the client handshake over any greeting and answer.
 kw_fuzz_target(fuzz_socket_unpack)

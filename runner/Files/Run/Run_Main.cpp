@@ -35,6 +35,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sequence/Sequence_Main.h"

@@ -433,4 +433,3 @@ void Run_EndGame() {
     }
 }
 
-bool Game_ProcessPendingLoad() { return false; }
