@@ -33,6 +33,8 @@ kw_fuzz_target(fuzz_jpeg)
 kw_fuzz_target(fuzz_dds)
 # Sprites made from image bytes of every kind and from "data:" URLs.
 kw_fuzz_target(fuzz_sprite_image)
+# Vector sprite payloads (both readers) and their embedded bitmaps.
+kw_fuzz_target(fuzz_vector_data)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)

@@ -33,6 +33,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_VectorCache.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Run/Run_SaveGame.h"
@@ -210,8 +211,11 @@ int32_t Run_Frame() {
                 ++g_JobManager->frameCounter;
             }
             if (wait > 0) wait = RunDeferredFrees(wait);
+            VectorSpriteCache_Update();
             SleepMicroseconds(wait, true);
             DebugOverlay_EndTiming();
+        } else {
+            VectorSpriteCache_Update();
         }
         if (!g_Running) {
             Profiler_EndFrame();
