@@ -1,19 +1,22 @@
 // Run-time texture groups: texturegroup_add of a 500-sprite JSON definition (frames, boxes and an
-// ellipse mask each; no texture sources), and texture_is_ready of a group of 1,000 textures that
-// are all on the GPU (the walk over every texture of the group).
+// ellipse mask each, on one buffer source, which is not read until the group loads), and
+// texture_is_ready of a group of 1,000 textures that are all on the GPU (the walk over every
+// texture of the group).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
-#include "Files/Function/Function_Graphics_Arrays.h"
 #include "Files/Function/Function_Graphics_TextureGroup.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -29,6 +32,8 @@ void Start() {
     static bool started = [] {
         MarkMainThread();
         MemoryManager_Startup();
+        // Member names map back from their slots as in a game of the current format.
+        g_NewReferenceFormat = true;
         return true;
     }();
     (void)started;
@@ -50,7 +55,9 @@ void BM_TextureGroupAdd500Sprites(benchmark::State& state) {
     const std::string text = Definition(500);
     Held name, sources, definition;
     RValue_InitString(&name.v, "bench");
-    Array_CreateFromReals(&sources.v, 0);
+    int32_t buffer = CreateBuffer(16, eBuffer_Fixed, 1);
+    sources.v.kind = VALUE_REF;
+    sources.v.v64 = int64_t(REFTAG_BUFFER) << 32 | uint32_t(buffer);
     RValue_InitString(&definition.v, text.c_str());
     for (auto _ : state) {
         int32_t index = TextureGroup_AddFromDefinition(&name.v, &sources.v, &definition.v);
@@ -60,6 +67,7 @@ void BM_TextureGroupAdd500Sprites(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 500);
+    DestroyBuffer(buffer);
 }
 BENCHMARK(BM_TextureGroupAdd500Sprites)->Unit(benchmark::kMillisecond);
 

@@ -47,6 +47,13 @@ TextureGroup* GroupArg(const RValue* value, int32_t* index) {
 
 const char* GroupName(const RValue* value) { return RValue_StringOrEmpty(value); }
 
+// The group a string argument names, or null after "<builtin>(): Texture group <name> not found".
+TextureGroup* NamedGroup(const RValue* value, const char* builtin, int32_t* index) {
+    TextureGroup* group = GroupArg(value, index);
+    if (!group) g_DebugConsole.Output("%s(): Texture group %s not found\n", builtin, GroupName(value));
+    return group;
+}
+
 // A slot that owns its texture object and has made it on the GPU; a slot lent the default
 // sprite's or the fallback's texture is not ready.
 GR_Texture* ReadySlot(int32_t id) {
@@ -80,11 +87,8 @@ KW_BUILTIN(F_texture_is_ready) {
     RValue_AssignReal(&result, 0);
     int32_t index = -1;
     if (IsString(&args[0])) {
-        TextureGroup* group = GroupArg(&args[0], &index);
-        if (!group) {
-            g_DebugConsole.Output("texture_is_ready(): Texture group %s not found\n", GroupName(&args[0]));
-            return;
-        }
+        TextureGroup* group = NamedGroup(&args[0], "texture_is_ready", &index);
+        if (!group) return;
         bool ready = true;
         for (int32_t i = 0; i < group->textureCount && ready; ++i) ready = IsReady(group->textures[i]);
         RValue_AssignReal(&result, ready ? 1 : 0);
@@ -99,11 +103,8 @@ KW_BUILTIN(F_texture_prefetch) {
     RValue_AssignReal(&result, -1);
     int32_t index = -1;
     if (IsString(&args[0])) {
-        TextureGroup* group = GroupArg(&args[0], &index);
-        if (!group) {
-            g_DebugConsole.Output("texture_prefetch(): Texture group %s not found\n", GroupName(&args[0]));
-            return;
-        }
+        TextureGroup* group = NamedGroup(&args[0], "texture_prefetch", &index);
+        if (!group) return;
         // A load may grow the group table: walk by index and look the group up again.
         for (int32_t i = 0; (group = TextureGroup_Get(index)) && i < group->textureCount; ++i)
             FetchTexture(group->textures[i]);
@@ -119,11 +120,8 @@ KW_BUILTIN(F_texture_flush) {
     RValue_AssignReal(&result, -1);
     int32_t index = -1;
     if (IsString(&args[0])) {
-        TextureGroup* group = GroupArg(&args[0], &index);
-        if (!group) {
-            g_DebugConsole.Output("texture_flush(): Texture group %s not found\n", GroupName(&args[0]));
-            return;
-        }
+        TextureGroup* group = NamedGroup(&args[0], "texture_flush", &index);
+        if (!group) return;
         if (g_TextureLoadManager) g_TextureLoadManager->CancelGroupRequests(index, true);
         for (int32_t i = 0; i < group->textureCount; ++i) FlushTexture(group->textures[i]);
         return;
@@ -246,10 +244,7 @@ KW_BUILTIN(F_texturegroup_unload) {
     RValue_AssignReal(&result, -1);
     if (!IsString(&args[0])) return;
     int32_t index = -1;
-    if (!GroupArg(&args[0], &index)) {
-        g_DebugConsole.Output("texturegroup_unload(): Texture group %s not found\n", GroupName(&args[0]));
-        return;
-    }
+    if (!NamedGroup(&args[0], "texturegroup_unload", &index)) return;
     if (g_TextureLoadManager && g_TextureLoadManager->UnloadGroup(index)) RValue_AssignReal(&result, 0);
 }
 
@@ -259,10 +254,7 @@ KW_BUILTIN(F_texturegroup_get_status) {
     RValue_AssignReal(&result, -1);
     if (!IsString(&args[0])) return;
     int32_t index = -1;
-    if (!GroupArg(&args[0], &index)) {
-        g_DebugConsole.Output("texturegroup_get_status(): Texture group %s not found\n", GroupName(&args[0]));
-        return;
-    }
+    if (!NamedGroup(&args[0], "texturegroup_get_status", &index)) return;
     int32_t status = TextureGroup_GetStatus(index);
     if (status < 0) {
         g_DebugConsole.Output("texturegroup_get_status(): Unable to determine status of texture group %s\n",
