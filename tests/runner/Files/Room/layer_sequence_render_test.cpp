@@ -1,12 +1,19 @@
 // Sequence elements drawn by the layer renderer on the CPU device and compared with PNGs:
 // graphic tracks with their transforms and colours, a nested sequence, clip masks nested two
-// deep, and a text track.
+// deep, a text track and a particle track.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Particle/Particle_Asset.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Particle/Particle_RunnerImages.h"
+#include "Files/Particle/Particle_Shapes.h"
+#include "Files/Particle/Particle_Simulation.h"
+#include "Files/Particle/Particle_System.h"
+#include "Files/Particle/Particle_Type.h"
 #include "Files/Room/Room_LayerRender.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_Class.h"
@@ -200,6 +207,39 @@ TEST_F(LayerSequenceRenderTest, TextTrack) {
     Place(s, 0, 0);
     DrawRoom();
     ExpectFrame("sequence_text_track");
+}
+
+TEST_F(LayerSequenceRenderTest, ParticleTrack) {
+    RunnerImages_Init(g_RunnerImageTable);
+    Particle_CreateShapeTextures();
+    auto* asset = new ParticleSystemAsset();
+    const int32_t assetIndex = ParticleSystemAsset_Append(asset);
+    CSequence* s = NewSequence();
+    auto* key = new CParticleTrackKey();
+    key->particleSystemIndex = assetIndex;
+    auto* track = Keyed<CSequenceParticleTrack>(s, key);
+    Param(track, 14, {20, 16});
+    Param(track, 8, {90});
+    SequenceElement* e = Place(s, 8, 8);
+    g_SequenceManager.UpdateInstances(room);
+    CSequenceInstance* instance = g_SequenceManager.GetInstance(e->instanceId);
+    const int32_t system = instance->evalRoot->values.kindValues.words[0];
+    ASSERT_TRUE(ParticleSystem_Exists(system)) << "the track made a system of its own";
+    EXPECT_FALSE(ParticleSystem_Get(system)->automaticDraw);
+    EXPECT_FALSE(ParticleSystem_Get(system)->automaticUpdate);
+    // Particles in the system's own space: the track's place and turn carry them.
+    const int32_t type = ParticleType_Create();
+    ParticleType_SetShape(type, 1);
+    ParticleType_SetSize(type, 0.2f, 0.2f, 0, 0);
+    ParticleSystem_CreateParticlesColour(system, 0, 0, type, 0x40E0FF, 1);
+    ParticleSystem_CreateParticlesColour(system, 12, 0, type, 0xFF8040, 1);
+    DrawRoom();
+    ExpectFrame("sequence_particle_track");
+    ParticleSystem_DestroyAll();
+    ParticleType_FreeAll();
+    Particle_FreeShapeTextures();
+    ParticleSystemAsset_Free(asset);
+    delete asset;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Files/Sequence/Sequence_Track.h"
 #include "Files/Graphics_API/Graphics_Math.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Sequence/Sequence_TrackEval.h"
 #include "VXAL/TestMedia.h"
 #include "VXAL/src/Audio_Assets.h"
@@ -176,6 +177,31 @@ TEST_F(AudioTracks, AHeadRunningAgainstTheVoiceRestartsIt) {
     track->SetTag(new TagInvisible());
     Walk(11, 10.5f, -1);
     EXPECT_EQ(Voice().voice, -1) << "an invisible track stops its voices";
+}
+
+TEST_F(AudioTracks, FinishingStopsTheVoices) {
+    // Played once through an element, with the key reaching the end of the sequence.
+    track->GetKeyframeStore()->keyframes[0]->length = 90;
+    SequenceElement* element = Layer_NewSequenceElement();
+    element->sequence = sequence->index;
+    ASSERT_TRUE(Sequence_SetupElement(element));
+    CSequenceInstance* played = g_SequenceManager.GetInstance(element->instanceId);
+    GameSpeed_SetFPS(60);
+    played->headPosition = 50;
+    g_SequenceManager.UpdateInstance(element, false);
+    const auto voiceOf = [&] {
+        for (int32_t b = 0; b < played->audioVoices.Capacity(); ++b)
+            if (played->audioVoices.Occupied(b)) return played->audioVoices.At(b).value.voice;
+        return -2;
+    };
+    EXPECT_NE(voiceOf(), -1);
+    played->headPosition = 99.5f;
+    g_SequenceManager.UpdateInstance(element, false);
+    EXPECT_TRUE(played->finished);
+    EXPECT_EQ(played->headPosition, 100);
+    EXPECT_EQ(voiceOf(), -1) << "the finish stops the voice";
+    Sequence_TeardownElement(element);
+    Layer_ReleaseElement(element);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Files/Graphics_API/Graphics_Math.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_SequenceServices.h"
 #include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Files/Sequence/Sequence_Track.h"
@@ -134,6 +135,23 @@ TEST_F(Playback, PathsKeysAndStackStayBalancedOverUpdates) {
     ASSERT_NE(i->evalRoot->firstChild, nullptr);
     EXPECT_EQ(i->evalRoot->firstChild->track, inner);
     EXPECT_EQ(i->evalRoot->next, nullptr);
+}
+
+TEST_F(Playback, SpriteFramesFromASequenceWrapIntoTheKeyframes) {
+    auto* frames = new CSequenceSpriteFramesTrack();
+    Sequence_AttachTrack(sequence, frames, true);
+    float wrapped = -1, time = -1;
+    EXPECT_FALSE(Sequence_SpriteFramesTime(sequence, 7.5f, &wrapped, &time)) << "no keyframes";
+    for (int32_t i = 0; i < 4; ++i) frames->GetKeyframeStore()->AddKeyframe(2.0f * i, 2, false, false, nullptr);
+    ASSERT_TRUE(Sequence_SpriteFramesTime(sequence, 7.5f, &wrapped, &time));
+    EXPECT_EQ(wrapped, 3.5f);
+    EXPECT_EQ(time, 7) << "the middle of the fourth keyframe";
+    ASSERT_TRUE(Sequence_SpriteFramesTime(sequence, -0.5f, &wrapped, &time));
+    EXPECT_EQ(wrapped, 3.5f);
+    EXPECT_EQ(Sequence_GetLength(sequence->index, &time), true);
+    EXPECT_EQ(time, 60);
+    EXPECT_EQ(Sequence_IndexOf(sequence), sequence->index);
+    EXPECT_EQ(Sequence_IndexOf(nullptr), -1);
 }
 
 } // namespace
