@@ -31,6 +31,8 @@ RowList RoomRows();
 RowList AssetRows();
 // Asset tags (Function_Resource_Tags).
 RowList TagRows();
+// Animation curves and sequences (Function_Resource_Sequence).
+RowList CurveSequenceRows();
 // Effects and layer effects (Function_Resource_Effects).
 RowList EffectRows();
 // Textures and texture groups (Function_Resource_Texture).

@@ -11,54 +11,36 @@
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Sequence/AnimCurve_Class.h"
 #include "Files/Sequence/Sequence_Class.h"
-#include "Files/Sequence/Sequence_NativeClass.h"
+#include "Files/Sequence/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
+
+using namespace seqprop;
 
 namespace {
 
-template <typename T>
-T* As(CInstance* self, int32_t kind) {
-    auto* object = reinterpret_cast<VXObjectBase*>(self);
-    return object && object->m_objectKind == kind ? static_cast<T*>(object) : nullptr;
-}
 CCurvePoint* Point(CInstance* self) { return As<CCurvePoint>(self, OBJECT_KIND_ANIMCURVE_POINT); }
 CAnimCurveChannel* Channel(CInstance* self) { return As<CAnimCurveChannel>(self, OBJECT_KIND_ANIMCURVE_CHANNEL); }
 CAnimCurve* Curve(CInstance* self) { return As<CAnimCurve>(self, OBJECT_KIND_ANIMCURVE); }
-
-int32_t IndexOf(const RValue* index) { return static_cast<int32_t>(index->v64); }
-
-// A scalar property given an index: the error, and true.
-bool IndexedScalar(const RValue* index) {
-    if (IndexOf(index) == ARRAY_INDEX_NONE) return false;
-    RaiseRuntimeError("trying to index a property which is not an array");
-    return true;
-}
-
-void ReplaceName(char*& name, const RValue* value) {
-    char* copy = MemoryManager_Strdup(Arg_GetString(value, 0));
-    MemoryManager_Free(name);
-    name = copy;
-}
 
 // ---- points
 
 void GetPosX(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CCurvePoint* p = Point(self);
-    if (p && !IndexedScalar(&args[0])) RValue_AssignReal(&result, p->posx);
+    if (p && !RefuseIndex(&args[0])) RValue_AssignReal(&result, p->posx);
 }
 void SetPosX(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CCurvePoint* p = Point(self);
-    if (!p || IndexedScalar(&args[1])) return;
+    if (!p || RefuseIndex(&args[1])) return;
     p->posx = static_cast<float>(RValue_ToReal(&args[0]));
     p->SetChanged();
 }
 void GetValue(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CCurvePoint* p = Point(self);
-    if (p && !IndexedScalar(&args[0])) RValue_AssignReal(&result, p->value);
+    if (p && !RefuseIndex(&args[0])) RValue_AssignReal(&result, p->value);
 }
 void SetValue(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CCurvePoint* p = Point(self);
-    if (!p || IndexedScalar(&args[1])) return;
+    if (!p || RefuseIndex(&args[1])) return;
     p->value = static_cast<float>(RValue_ToReal(&args[0]));
     p->SetChanged();
 }
@@ -102,9 +84,7 @@ bool WriteList(const ListInfo& info, int32_t count, VXObjectBase* const* items, 
             return false;
         }
         if (i < 0 || i > count) {
-            RaiseRuntimeError("Array index %d passed to %s property is invalid\nYou can only overwrite an existing "
-                              "entry or add a new one just following the existing entries",
-                              i, info.property);
+            RaiseBadWriteIndex(i, info.property);
             return false;
         }
         if (i == count) {
@@ -136,33 +116,33 @@ bool WriteList(const ListInfo& info, int32_t count, VXObjectBase* const* items, 
 
 void GetChannelName(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (c && !IndexedScalar(&args[0])) RValue_SetString(&result, c->name ? c->name : "");
+    if (c && !RefuseIndex(&args[0])) RValue_SetString(&result, c->name ? c->name : "");
 }
 void SetChannelName(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (!c || IndexedScalar(&args[1])) return;
-    ReplaceName(c->name, &args[0]);
+    if (!c || RefuseIndex(&args[1])) return;
+    ReplaceText(c->name, &args[0]);
     if (c->SamplesStale()) c->RebuildSamples();
     c->SetChanged();
 }
 void GetType(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (c && !IndexedScalar(&args[0])) RValue_AssignInt(&result, c->type);
+    if (c && !RefuseIndex(&args[0])) RValue_AssignInt(&result, c->type);
 }
 void SetType(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (!c || IndexedScalar(&args[1])) return;
+    if (!c || RefuseIndex(&args[1])) return;
     c->type = RValue_ToInt32(&args[0]);
     c->sampleCount = 0;
     c->SetChanged();
 }
 void GetIterations(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (c && !IndexedScalar(&args[0])) RValue_AssignInt(&result, c->iterations);
+    if (c && !RefuseIndex(&args[0])) RValue_AssignInt(&result, c->iterations);
 }
 void SetIterations(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurveChannel* c = Channel(self);
-    if (!c || IndexedScalar(&args[1])) return;
+    if (!c || RefuseIndex(&args[1])) return;
     c->iterations = RValue_ToInt32(&args[0]);
     c->sampleCount = 0;
     c->SetChanged();
@@ -187,12 +167,12 @@ void SetPoints(RValue&, CInstance* self, CInstance*, int, RValue* args) {
 
 void GetCurveName(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurve* c = Curve(self);
-    if (c && !IndexedScalar(&args[0])) RValue_SetString(&result, c->name ? c->name : "");
+    if (c && !RefuseIndex(&args[0])) RValue_SetString(&result, c->name ? c->name : "");
 }
 void SetCurveName(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CAnimCurve* c = Curve(self);
-    if (!c || IndexedScalar(&args[1])) return;
-    ReplaceName(c->name, &args[0]);
+    if (!c || RefuseIndex(&args[1])) return;
+    ReplaceText(c->name, &args[0]);
     c->HasChangedSince(c->changeStamp);
     c->SetChanged();
 }

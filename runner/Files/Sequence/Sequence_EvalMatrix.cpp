@@ -2,21 +2,21 @@
 #include "Files/Graphics_API/Graphics_Math.h"
 #include "Files/Sequence/Sequence_Keys.h"
 
-void TrackEvalValues::BuildMatrix() {
-    Matrix_Identity(matrix);
-    if (xorigin != 0 || yorigin != 0) {
-        matrix[12] = -xorigin;
-        matrix[13] = -yorigin;
-    }
-    float step[16];
+void TrackEvalValues::BuildMatrix(float x, float y, float xscale, float yscale, float rotationDegrees, float xorig,
+                                  float yorig) {
+    float local[16], step[16];
+    Matrix_Identity(local);
+    local[12] = -xorig;
+    local[13] = -yorig;
     Matrix_Identity(step);
-    step[0] = scalex;
-    step[5] = scaley;
-    Matrix_Multiply(matrix, matrix, step);
-    Matrix_BuildRotationZ(step, rotation);
-    Matrix_Multiply(matrix, matrix, step);
+    step[0] = xscale;
+    step[5] = yscale;
+    Matrix_Multiply(local, local, step);
+    Matrix_BuildRotationZ(step, rotationDegrees);
+    Matrix_Multiply(local, local, step);
     Matrix_Identity(step);
-    step[12] = posx;
-    step[13] = posy;
-    Matrix_Multiply(matrix, matrix, step);
+    step[12] = x;
+    step[13] = y;
+    Matrix_Multiply(local, local, step);
+    Matrix_Multiply(matrix, matrix, local);
 }

@@ -1,6 +1,8 @@
 // What the script-property units of the sequence classes share.
 #include "Files/Sequence/Sequence_Properties.h"
 
+#include <vector>
+
 #include "Files/Base/GC_Main.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
@@ -169,13 +171,60 @@ void SequenceTrackList_Replace(VXObjectBase* owner, CSequenceBaseTrack*& first, 
     Cut(old);
 }
 
-void SequenceTrackList_Clear(CSequenceBaseTrack*& first, CSequenceBaseTrack*& last) {
-    for (CSequenceBaseTrack* t = first; t;) {
+namespace {
+
+std::vector<VXObjectBase*> ListOf(CSequenceBaseTrack* first) {
+    std::vector<VXObjectBase*> list;
+    for (CSequenceBaseTrack* t = first; t; t = t->next) list.push_back(t);
+    return list;
+}
+
+} // namespace
+
+void ReadTrackList(RValue& result, CSequenceBaseTrack* first, const RValue* index) {
+    const std::vector<VXObjectBase*> list = ListOf(first);
+    ReadObjectList(result, list.data(), static_cast<int32_t>(list.size()), index);
+}
+
+void WriteTrackList(const TrackListOwner& list, const RValue* value, const RValue* index) {
+    if (HasIndex(index)) {
+        if (!IsObjectOfKind(value, OBJECT_KIND_SEQUENCE_TRACK)) {
+            RaiseRuntimeError("Parameter passed to tracks property is not a track");
+            return;
+        }
+        const std::vector<VXObjectBase*> tracks = ListOf(list.first);
+        const auto count = static_cast<int32_t>(tracks.size());
+        const int32_t i = IndexOf(index);
+        if (i < 0 || i > count) {
+            RaiseBadWriteIndex(i, "tracks");
+            return;
+        }
+        auto* track = static_cast<CSequenceBaseTrack*>(value->obj);
+        if (i == count) list.attach(list.owner, track, true);
+        else SequenceTrackList_Replace(list.owner, list.first, list.last, static_cast<CSequenceBaseTrack*>(tracks[i]), track);
+        return;
+    }
+    bool refused = false;
+    const RValueArray* array = WholeArray(value, "tracks", &refused);
+    if (!array) return;
+    for (int32_t k = 0; k < array->length; ++k) {
+        if (!IsObjectOfKind(&array->items[k], OBJECT_KIND_SEQUENCE_TRACK)) {
+            RaiseRuntimeError("Entry %d in array passed to tracks property is not a track", k);
+            return;
+        }
+    }
+    // The tracks left out stay with the collector, without parent or siblings: a script may
+    // still hold them.
+    for (CSequenceBaseTrack* t = list.first; t;) {
         CSequenceBaseTrack* next = t->next;
         Cut(t);
         t = next;
     }
-    first = last = nullptr;
+    list.first = list.last = nullptr;
+    for (int32_t k = 0; k < array->length; ++k) {
+        const int32_t at = list.keepArrayOrder ? array->length - 1 - k : k;
+        list.attach(list.owner, static_cast<CSequenceBaseTrack*>(array->items[at].obj), false);
+    }
 }
 
 } // namespace seqprop

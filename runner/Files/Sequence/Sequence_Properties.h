@@ -93,7 +93,20 @@ void WriteStoreKeyframeAt(CKeyFrameStoreBase* store, const RValue* value, int32_
 // written over itself stays where it is.
 void SequenceTrackList_Replace(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last,
                                CSequenceBaseTrack* old, CSequenceBaseTrack* track);
-// Empties a list; its tracks are left without parent or siblings.
-void SequenceTrackList_Clear(CSequenceBaseTrack*& first, CSequenceBaseTrack*& last);
+
+// The "tracks" property of a sequence or of a track, over the owner's list.
+struct TrackListOwner {
+    VXObjectBase* owner;
+    CSequenceBaseTrack*& first;
+    CSequenceBaseTrack*& last;
+    // Sequence_AttachTrack or SequenceTrack_AttachTrack for the owner.
+    void (*attach)(VXObjectBase* owner, CSequenceBaseTrack* track, bool append);
+    // A track's list takes a whole array in its order; a sequence's puts each entry first, so
+    // that it ends in the reverse order.
+    bool keepArrayOrder;
+};
+void ReadTrackList(RValue& result, CSequenceBaseTrack* first, const RValue* index);
+// Indexed: overwrite a position or append at the count. Whole: every entry must be a track.
+void WriteTrackList(const TrackListOwner& list, const RValue* value, const RValue* index);
 
 } // namespace seqprop

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Graphics_API/Graphics_Math.h"
 #include "Files/Sequence/Sequence_Keys.h"
 #include "Files/Sequence/Sequence_Properties.h"
 #include "Files/Sequence/Sequence_Track.h"
@@ -51,7 +52,10 @@ void SetFloat(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     TrackEvalValues& v = n->values;
     v.*row.field = static_cast<float>(RValue_ToReal(&args[0]));
     v.overrideFlags |= row.flag;
-    if (row.recompose) v.BuildMatrix();
+    if (row.recompose) {
+        Matrix_Identity(v.matrix);
+        v.BuildMatrix(v.posx, v.posy, v.scalex, v.scaley, v.rotation, v.xorigin, v.yorigin);
+    }
     v.passMask |= row.bits;
 }
 

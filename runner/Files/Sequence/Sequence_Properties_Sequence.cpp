@@ -1,8 +1,5 @@
 // Script properties of sequences. None of these setters touches a change stamp: a sequence's
 // settings are read afresh at every update.
-#include <vector>
-
-#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
@@ -102,50 +99,16 @@ void SetMomentStore(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     SetStore(self, s ? s->momentKeyframes : nullptr, &args[0], &args[1], "momentKeyframes");
 }
 
-std::vector<VXObjectBase*> TracksOf(const CSequence* s) {
-    std::vector<VXObjectBase*> list;
-    for (CSequenceBaseTrack* t = s->firstTrack; t; t = t->next) list.push_back(t);
-    return list;
-}
 void GetTracks(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    CSequence* s = SequenceOf(self);
-    if (!s) return;
-    const std::vector<VXObjectBase*> list = TracksOf(s);
-    ReadObjectList(result, list.data(), static_cast<int32_t>(list.size()), &args[0]);
+    if (CSequence* s = SequenceOf(self)) ReadTrackList(result, s->firstTrack, &args[0]);
 }
 void SetTracks(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CSequence* s = SequenceOf(self);
     if (!s) return;
-    if (HasIndex(&args[1])) {
-        if (!IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE_TRACK)) {
-            RaiseRuntimeError("Parameter passed to tracks property is not a track");
-            return;
-        }
-        const std::vector<VXObjectBase*> list = TracksOf(s);
-        const int32_t count = static_cast<int32_t>(list.size());
-        const int32_t i = IndexOf(&args[1]);
-        if (i < 0 || i > count) {
-            RaiseBadWriteIndex(i, "tracks");
-            return;
-        }
-        auto* track = static_cast<CSequenceBaseTrack*>(args[0].obj);
-        if (i == count) Sequence_AttachTrack(s, track, true);
-        else SequenceTrackList_Replace(s, s->firstTrack, s->lastTrack, static_cast<CSequenceBaseTrack*>(list[i]), track);
-        return;
-    }
-    bool refused = false;
-    const RValueArray* array = WholeArray(&args[0], "tracks", &refused);
-    if (!array) return;
-    for (int32_t k = 0; k < array->length; ++k) {
-        if (!IsObjectOfKind(&array->items[k], OBJECT_KIND_SEQUENCE_TRACK)) {
-            RaiseRuntimeError("Entry %d in array passed to tracks property is not a track", k);
-            return;
-        }
-    }
-    SequenceTrackList_Clear(s->firstTrack, s->lastTrack);
-    // Each is put first, so the list ends in the reverse of the array's order.
-    for (int32_t k = 0; k < array->length; ++k)
-        Sequence_AttachTrack(s, static_cast<CSequenceBaseTrack*>(array->items[k].obj), false);
+    auto attach = [](VXObjectBase* owner, CSequenceBaseTrack* track, bool append) {
+        Sequence_AttachTrack(static_cast<CSequence*>(owner), track, append);
+    };
+    WriteTrackList({s, s->firstTrack, s->lastTrack, attach, false}, &args[0], &args[1]);
 }
 
 const NativePropertyRow kSequenceRows[] = {

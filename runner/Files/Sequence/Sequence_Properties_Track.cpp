@@ -1,9 +1,6 @@
 // Script properties of tracks: the ten rows every track has, `interpolation` of the parameter
 // tracks and `mask` and `subject` of clip-mask tracks.
-#include <vector>
-
 #include "Files/Base/GC_Main.h"
-#include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
@@ -21,12 +18,6 @@ CSequenceBaseTrack* Track(CInstance* self) { return As<CSequenceBaseTrack>(self,
 // The store the track's keys are read from: through its links when it has one.
 CKeyFrameStoreBase* EffectiveStore(CSequenceBaseTrack* t) {
     return t->GetLinkedTrack() ? t->GetLinkedKeyframeStore() : t->GetKeyframeStore();
-}
-
-std::vector<VXObjectBase*> SubTracks(const CSequenceBaseTrack* t) {
-    std::vector<VXObjectBase*> list;
-    for (CSequenceBaseTrack* c = t->firstChild; c; c = c->next) list.push_back(c);
-    return list;
 }
 
 void GetType(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -60,44 +51,15 @@ void SetTraits(RValue&, CInstance* self, CInstance*, int, RValue* args) {
 }
 
 void GetTracks(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-    CSequenceBaseTrack* t = Track(self);
-    if (!t) return;
-    const std::vector<VXObjectBase*> list = SubTracks(t);
-    ReadObjectList(result, list.data(), static_cast<int32_t>(list.size()), &args[0]);
+    if (CSequenceBaseTrack* t = Track(self)) ReadTrackList(result, t->firstChild, &args[0]);
 }
 void SetTracks(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     CSequenceBaseTrack* t = Track(self);
     if (!t) return;
-    if (HasIndex(&args[1])) {
-        if (!IsObjectOfKind(&args[0], OBJECT_KIND_SEQUENCE_TRACK)) {
-            RaiseRuntimeError("Parameter passed to tracks property is not a track");
-            return;
-        }
-        const std::vector<VXObjectBase*> list = SubTracks(t);
-        const int32_t n = static_cast<int32_t>(list.size());
-        const int32_t i = IndexOf(&args[1]);
-        if (i < 0 || i > n) {
-            RaiseBadWriteIndex(i, "tracks");
-            return;
-        }
-        auto* track = static_cast<CSequenceBaseTrack*>(args[0].obj);
-        if (i == n) SequenceTrack_AttachTrack(t, track, true);
-        else SequenceTrackList_Replace(t, t->firstChild, t->lastChild, static_cast<CSequenceBaseTrack*>(list[i]), track);
-        return;
-    }
-    bool refused = false;
-    const RValueArray* array = WholeArray(&args[0], "tracks", &refused);
-    if (!array) return;
-    for (int32_t k = 0; k < array->length; ++k) {
-        if (!IsObjectOfKind(&array->items[k], OBJECT_KIND_SEQUENCE_TRACK)) {
-            RaiseRuntimeError("Entry %d in array passed to tracks property is not a track", k);
-            return;
-        }
-    }
-    // The tracks left out stay with the collector: a script may still hold them.
-    SequenceTrackList_Clear(t->firstChild, t->lastChild);
-    for (int32_t k = array->length - 1; k >= 0; --k)
-        SequenceTrack_AttachTrack(t, static_cast<CSequenceBaseTrack*>(array->items[k].obj), false);
+    auto attach = [](VXObjectBase* owner, CSequenceBaseTrack* track, bool append) {
+        SequenceTrack_AttachTrack(static_cast<CSequenceBaseTrack*>(owner), track, append);
+    };
+    WriteTrackList({t, t->firstChild, t->lastChild, attach, true}, &args[0], &args[1]);
 }
 
 // `visible` and `enabled`: true while the track has no tag of the kind.
