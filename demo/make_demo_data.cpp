@@ -30,6 +30,7 @@
 #include "datafile/ParticleWriter.h"
 #include "datafile/RoomWriter.h"
 #include "datafile/SpriteWriter.h"
+#include "datafile/UILayerWriter.h"
 #include "demo/DemoGame.h"
 
 #include <ft2build.h>
@@ -405,6 +406,51 @@ void WritePaths(datafile::Writer& w) {
     w.Paths(paths);
 }
 
+// Two UI layers: on screen, a row of three balls in the bottom-right corner; in the view, a
+// wall stretched across the top of a centred column, keeping its shape.
+void WriteUILayers(datafile::Writer& w) {
+    auto sprite = [](int32_t index) {
+        datafile::UINode n;
+        n.kind = 5;
+        n.index = index;
+        n.element.anchor = 4;
+        return n;
+    };
+    datafile::UINode balls;
+    balls.name = "balls";
+    balls.flex.flexDirection = 2;
+    balls.flex.columnGap = 4;
+    balls.flex.paddingRight = balls.flex.paddingBottom = {8, 1};
+    for (int i = 0; i < 3; ++i) {
+        datafile::UINode box;
+        box.width = box.height = {16, 1};
+        box.children = {sprite(0)};
+        balls.children.push_back(box);
+    }
+    datafile::UINode screen;
+    screen.kind = 0;
+    screen.name = "UI_Screen";
+    screen.layerKind = 1;
+    screen.flex.justifyContent = 2;
+    screen.flex.alignItems = 3;
+    screen.children = {balls};
+    datafile::UINode banner;
+    banner.name = "banner";
+    banner.width = {50, 2};
+    banner.height = {12, 1};
+    datafile::UINode wall = sprite(2);
+    wall.element.stretchWidth = wall.element.stretchHeight = wall.element.keepAspect = true;
+    banner.children = {wall};
+    datafile::UINode view;
+    view.kind = 0;
+    view.name = "UI_View";
+    view.layerKind = 2;
+    view.flex.alignItems = 2;
+    view.flex.paddingTop = {6, 1};
+    view.children = {banner};
+    datafile::WriteUILayers(w, {screen, view});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -443,6 +489,7 @@ int main(int argc, char** argv) {
     datafile::WriteShaders(w, {datafile::TintFilterShader("_filter_warm_shader")});
     datafile::WriteEffectDefinitions(w, {{true, "_filter_warm", R"({"name":"_filter_warm","type":"filter","parameters":[
         {"name":"g_Tint","type":"float","elements":4,"defaults":[1,1,1,1]}]})"}});
+    WriteUILayers(w);
     const std::vector<uint8_t> chimes = WriteSounds(w);
     if (!w.WriteFile(argv[1])) {
         std::fprintf(stderr, "make_demo_data: cannot write %s\n", argv[1]);

@@ -120,6 +120,33 @@ float AspectRatio(const Style& s) {
     return Defined(r) && r > 0 && std::isfinite(r) ? r : NAN;
 }
 
+// How free space spreads along an axis: before the first item (lead) and between items (added
+// to the gap). Space-between packs from the start and space-around and space-evenly centre
+// when there is no room to spread.
+enum class Spread { Start, Center, End, Between, Around, Evenly };
+void SpreadSpace(Spread spread, float free, float count, float* lead, float* between) {
+    switch (spread) {
+    case Spread::Start: break;
+    case Spread::Center: *lead = free / 2; break;
+    case Spread::End: *lead = free; break;
+    case Spread::Between:
+        if (free > 0 && count > 1) *between += free / (count - 1);
+        break;
+    case Spread::Around:
+    case Spread::Evenly:
+        if (free <= 0) {
+            *lead = free / 2;
+        } else if (spread == Spread::Around) {
+            *lead = free / count / 2;
+            *between += free / count;
+        } else {
+            *lead = free / (count + 1);
+            *between += free / (count + 1);
+        }
+        break;
+    }
+}
+
 } // namespace
 
 class LayoutPass {
@@ -521,32 +548,16 @@ Size LayoutPass::LayoutChildren(Node* node, const Edges& own, float availW, int3
         float freeCross = finalInnerCross - sumCross;
         int32_t ac = s.ints[static_cast<int>(IntStyle::AlignContent)];
         float count = static_cast<float>(lines.size());
-        switch (ac) {
-        case ALIGN_CENTER: crossLead = freeCross / 2; break;
-        case ALIGN_FLEX_END: crossLead = freeCross; break;
-        case ALIGN_STRETCH:
+        if (ac == ALIGN_STRETCH) {
             if (freeCross > 0) lineExtra = freeCross / count;
-            break;
-        case ALIGN_SPACE_BETWEEN:
-            if (freeCross > 0 && lines.size() > 1) crossBetween += freeCross / (count - 1);
-            break;
-        case ALIGN_SPACE_AROUND:
-            if (freeCross > 0) {
-                crossLead = freeCross / count / 2;
-                crossBetween += freeCross / count;
-            } else {
-                crossLead = freeCross / 2;
-            }
-            break;
-        case ALIGN_SPACE_EVENLY:
-            if (freeCross > 0) {
-                crossLead = freeCross / (count + 1);
-                crossBetween += freeCross / (count + 1);
-            } else {
-                crossLead = freeCross / 2;
-            }
-            break;
-        default: break;
+        } else {
+            const Spread spread = ac == ALIGN_CENTER          ? Spread::Center
+                                  : ac == ALIGN_FLEX_END        ? Spread::End
+                                  : ac == ALIGN_SPACE_BETWEEN   ? Spread::Between
+                                  : ac == ALIGN_SPACE_AROUND    ? Spread::Around
+                                  : ac == ALIGN_SPACE_EVENLY    ? Spread::Evenly
+                                                                : Spread::Start;
+            SpreadSpace(spread, freeCross, count, &crossLead, &crossBetween);
         }
     }
 
@@ -568,30 +579,13 @@ Size LayoutPass::LayoutChildren(Node* node, const Edges& own, float availW, int3
         if (autoMargins > 0) {
             if (free > 0) autoMargin = free / static_cast<float>(autoMargins);
         } else {
-            switch (justify) {
-            case JUSTIFY_CENTER: lead = free / 2; break;
-            case JUSTIFY_FLEX_END: lead = free; break;
-            case JUSTIFY_SPACE_BETWEEN:
-                if (free > 0 && n > 1) between += free / (count - 1);
-                break;
-            case JUSTIFY_SPACE_AROUND:
-                if (free > 0) {
-                    lead = free / count / 2;
-                    between += free / count;
-                } else {
-                    lead = free / 2;
-                }
-                break;
-            case JUSTIFY_SPACE_EVENLY:
-                if (free > 0) {
-                    lead = free / (count + 1);
-                    between += free / (count + 1);
-                } else {
-                    lead = free / 2;
-                }
-                break;
-            default: break;
-            }
+            const Spread spread = justify == JUSTIFY_CENTER          ? Spread::Center
+                                  : justify == JUSTIFY_FLEX_END        ? Spread::End
+                                  : justify == JUSTIFY_SPACE_BETWEEN   ? Spread::Between
+                                  : justify == JUSTIFY_SPACE_AROUND    ? Spread::Around
+                                  : justify == JUSTIFY_SPACE_EVENLY    ? Spread::Evenly
+                                                                       : Spread::Start;
+            SpreadSpace(spread, free, count, &lead, &between);
         }
         float pos = lead;
         for (size_t i = first; i < last; ++i) {

@@ -63,12 +63,16 @@ std::unordered_map<VXObjectBase*, int32_t>& DataHolders() {
     return holders;
 }
 
+// Instances are kept by their room (and leaving the keep-alive set would cost an instance its
+// physics body), so only structs are held here.
+bool HeldByNodes(const VXObjectBase* object) { return object && object->m_objectKind != OBJECT_KIND_INSTANCE; }
+
 void HoldData(VXObjectBase* object) {
-    if (object && DataHolders()[object]++ == 0) GC_AddToKeepAlive(object);
+    if (HeldByNodes(object) && DataHolders()[object]++ == 0) GC_AddToKeepAlive(object);
 }
 
 void ReleaseData(VXObjectBase* object) {
-    if (!object) return;
+    if (!HeldByNodes(object)) return;
     auto it = DataHolders().find(object);
     if (it == DataHolders().end()) return;
     if (--it->second == 0) {

@@ -298,8 +298,9 @@ UILayer* BuildLayer(const Image& im, uint32_t n) {
     return layer;
 }
 
-void BuildAll() {
-    const Image im = ChunkImage();
+// Each top-level layer node of the kept chunk, in order.
+template <typename F>
+void ForEachLayerNode(const Image& im, const F& visit) {
     const uint8_t* body = g_UILayerChunk.body;
     if (!body) return;
     uint32_t count;
@@ -307,11 +308,17 @@ void BuildAll() {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset;
         std::memcpy(&offset, body + 4 + 4 * i, 4);
-        if (offset == 0 || im.U32(offset) != KIND_LAYER) continue;
-        if (!LayerRecordUsable(im, im.U32(offset + 4), true)) continue;
+        if (offset != 0 && im.U32(offset) == KIND_LAYER) visit(offset);
+    }
+}
+
+void BuildAll() {
+    const Image im = ChunkImage();
+    ForEachLayerNode(im, [&im](uint32_t offset) {
+        if (!LayerRecordUsable(im, im.U32(offset + 4), true)) return;
         if (UILayer* layer = BuildLayer(im, offset)) g_UILayers.push_back(layer);
         g_UILayerNextElementOrder = 10;
-    }
+    });
 }
 
 template <typename F>
@@ -360,16 +367,7 @@ void UILayer_CreateAll() { BuildAll(); }
 
 void UILayer_ForEachChunkInstance(const std::function<void(int32_t, int32_t)>& visit) {
     const Image im = ChunkImage();
-    const uint8_t* body = g_UILayerChunk.body;
-    if (!body) return;
-    uint32_t count;
-    std::memcpy(&count, body, 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t offset;
-        std::memcpy(&offset, body + 4 + 4 * i, 4);
-        if (offset == 0 || im.U32(offset) != KIND_LAYER) continue;
-        VisitInstances(im, offset, visit);
-    }
+    ForEachLayerNode(im, [&](uint32_t offset) { VisitInstances(im, offset, visit); });
 }
 
 const char* UILayer_DebugInstanceName(int32_t) { return nullptr; }

@@ -82,6 +82,19 @@ flex::Size SpriteBounds(const CSprite* s, float sx, float sy, float angle) {
     return {b.right - b.left + 1, b.bottom - b.top + 1};
 }
 
+// What sprite and sequence room elements share: speed type, scales, angle, colour and position.
+template <typename E>
+void SetLook(E* e, const UILayerGraphicData& d, float angle) {
+    e->speedType = d.speedType;
+    e->xscale = d.scaleX;
+    e->yscale = d.scaleY;
+    e->angle = angle;
+    e->blend = d.colour & 0xFFFFFF;
+    e->alpha = static_cast<float>(static_cast<uint32_t>(d.colour) >> 24) / 255.0f;
+    e->x = d.offsetX;
+    e->y = d.offsetY;
+}
+
 CSequence* SequenceAt(int32_t index) { return index >= 0 ? g_SequenceManager.GetSequence(index) : nullptr; }
 
 } // namespace
@@ -254,39 +267,23 @@ UILayerGraphic::~UILayerGraphic() { RemoveRoomElement(); }
 void UILayerGraphic::CreateRoomElement(CRoomLayer* layer, bool) {
     CRoom* room = g_CurrentRoom;
     if (!room || ReuseRoomElement(layer)) return;
-    const bool stretching = flex.stretchWidth || flex.stretchHeight;
-    const int32_t blend = data.colour & 0xFFFFFF;
-    const float alpha = static_cast<float>(static_cast<uint32_t>(data.colour) >> 24) / 255.0f;
+    const float angle = flex.stretchWidth || flex.stretchHeight ? 0.0f : data.angle;
     LayerElement* made;
     if (isSprite) {
         SpriteElement* s = Layer_NewSpriteElement();
         s->sprite = data.index;
         s->imageIndex = data.headPosition;
         s->imageSpeed = data.imageSpeed;
-        s->speedType = data.speedType;
-        s->xscale = data.scaleX;
-        s->yscale = data.scaleY;
-        s->angle = stretching ? 0.0f : data.angle;
-        s->blend = blend;
-        s->alpha = alpha;
-        s->x = data.offsetX;
-        s->y = data.offsetY;
         s->htiled = flex.tileHorizontal;
         s->vtiled = flex.tileVertical;
+        SetLook(s, data, angle);
         made = s;
     } else {
         SequenceElement* s = Layer_NewSequenceElement();
         s->sequence = data.index;
         s->headPosition = data.headPosition;
-        s->speedType = data.speedType;
         s->speedScale = data.imageSpeed;
-        s->xscale = data.scaleX;
-        s->yscale = data.scaleY;
-        s->angle = stretching ? 0.0f : data.angle;
-        s->blend = blend;
-        s->alpha = alpha;
-        s->x = data.offsetX;
-        s->y = data.offsetY;
+        SetLook(s, data, angle);
         made = s;
     }
     made->name = data.name;
@@ -331,25 +328,19 @@ void UILayerGraphic::Place(const Rect& box, const Rect& clip, bool clipFlag) {
         s->tileRect[1] = box.top;
         s->tileRect[2] = boxW;
         s->tileRect[3] = boxH;
-        if (clipFlag) {
+        // Tiling narrows the clip to the box on its axis: within the clip when clipping, else
+        // in place of it.
+        if (clipFlag || flex.tileHorizontal || flex.tileVertical) {
             Rect c = clip;
             if (flex.tileHorizontal) {
-                c.left = std::max(c.left, box.left);
-                c.right = std::min(c.right, box.right);
+                c.left = clipFlag ? std::max(c.left, box.left) : box.left;
+                c.right = clipFlag ? std::min(c.right, box.right) : box.right;
             }
             if (flex.tileVertical) {
-                c.top = std::max(c.top, box.top);
-                c.bottom = std::min(c.bottom, box.bottom);
+                c.top = clipFlag ? std::max(c.top, box.top) : box.top;
+                c.bottom = clipFlag ? std::min(c.bottom, box.bottom) : box.bottom;
             }
             SetClip(e, c);
-        } else if (flex.tileHorizontal || flex.tileVertical) {
-            float* r = ClipOf(e);
-            Rect c{flex.tileHorizontal ? box.left : clip.left, flex.tileVertical ? box.top : clip.top,
-                   flex.tileHorizontal ? box.right : clip.right, flex.tileVertical ? box.bottom : clip.bottom};
-            r[0] = c.left;
-            r[1] = c.top;
-            r[2] = c.right;
-            r[3] = c.bottom;
         }
     } else if (!isSprite && e->Kind() == LAYER_ELEMENT_SEQUENCE) {
         auto* s = static_cast<SequenceElement*>(e);

@@ -172,6 +172,13 @@ TEST_F(FlexPanelTest, StyleSettersCheckEdgesAndUnits) {
     EXPECT_EQ(RValue_ToReal(&Call("flexpanel_node_style_get_align_items", {n})), 4);
     RValue* data = Copy(Call("flexpanel_node_get_data", {n}));
     EXPECT_EQ(Call("flexpanel_node_get_data", {n}).obj, data->obj);
+    // Shared data stays alive while any node holds it.
+    RValue* other = NewNode();
+    Call("flexpanel_node_set_data", {other, data});
+    Call("flexpanel_delete_node", {n});
+    EXPECT_TRUE(KeepAliveContainer->m_set->Contains(data->obj));
+    Call("flexpanel_node_set_data", {other, Struct()});
+    EXPECT_FALSE(KeepAliveContainer->m_set->Contains(data->obj));
 }
 
 // ---- Struct and JSON form ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Unit.h"
 #include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -243,17 +244,25 @@ TEST_F(UILayerTest, DebugInfoCountsInstancesWithCode) {
     IBuffer none(16, eBuffer_Grow, 1);
     UILayer_WriteDebugInfo(&none, 0);
     EXPECT_EQ(none.m_Position, 4);
-    datafile::UINode instance;
-    instance.kind = 3;
-    instance.index = 2; // an object index, not checked here
-    UILayerFile file({Layer("screen", 1, {instance})});
+    Code_FreeTable();
+    datafile::UINode withCode;
+    withCode.kind = 3;
+    withCode.index = 2;        // the object index, not checked here
+    withCode.creationCode = 0; // the load gives it code-table slot 0
+    datafile::UINode withoutCode = withCode;
+    withoutCode.creationCode = -1;
+    UILayerFile file({Layer("screen", 1, {withCode, Panel("p", {withoutCode})})});
     ASSERT_TRUE(file.Load());
     IBuffer b(16, eBuffer_Grow, 1);
     UILayer_WriteDebugInfo(&b, 0);
-    ASSERT_EQ(b.m_Position, 4); // no creation code: no entry
-    uint32_t count;
-    std::memcpy(&count, b.m_pData, 4);
-    EXPECT_EQ(count, 0u);
+    // count 1; code index 0, code address 0 (compiled code), "<null>" (no symbol table), object 2
+    const uint8_t expected[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7,   0,   0,   0,   '<',
+                                'n', 'u', 'l', 'l', '>', 0, 2, 0, 0, 0};
+    ASSERT_EQ(b.m_Position, int32_t(sizeof expected));
+    EXPECT_EQ(std::vector<uint8_t>(b.m_pData, b.m_pData + sizeof expected),
+              std::vector<uint8_t>(expected, expected + sizeof expected));
+    UILayer_DestroyAll();
+    Code_FreeTable();
 }
 
 } // namespace
