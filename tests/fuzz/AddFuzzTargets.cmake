@@ -91,3 +91,8 @@ kw_fuzz_target(fuzz_physics_fixtures)
 kw_fuzz_target(fuzz_effect_info)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# The UILR chunk, and the JSON text of flexpanel_create_node.
+kw_fuzz_target(fuzz_uilayer_chunk)
+kw_fuzz_target(fuzz_flexpanel_json)
+# "hiscore.dat" files of the high-score table.
+kw_fuzz_target(fuzz_highscore)

@@ -165,6 +165,10 @@ struct TextEffectValues {
 };
 
 struct TrackEvalValues {
+    // The matrix from the transform values: minus the origin (when not 0, 0), then scale, the
+    // rotation about z in degrees, and the position, in that order.
+    void BuildMatrix();
+
     float matrix[16];
     float lastHeadPosition;
     uint8_t overrideFlags;
