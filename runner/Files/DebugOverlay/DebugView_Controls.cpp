@@ -168,10 +168,11 @@ DBGView::~DBGView() {
 }
 
 void DBGView::Draw() {
+    // A hidden view sets nothing up: the next window begun would take its placement.
+    if (!visible) return;
     if (x != -1 || y != -1) ImGui::SetNextWindowPos(ImVec2(float(x), float(y)), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(float(width), float(height)), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
-    if (!visible) return;
     char title[256];
     std::snprintf(title, sizeof title, "%.200s##%p", label, static_cast<void*>(this));
     if (ImGui::Begin(title, &visible)) {

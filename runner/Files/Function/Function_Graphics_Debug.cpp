@@ -1,6 +1,7 @@
 // ref_create and the debug-overlay controls: each built-in reads its arguments with their
 // defaults, turns reference arguments (one debug reference or an array of them) into indices of
 // the overlay's reference table, and hands them to the overlay's workers.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -212,8 +213,11 @@ DBG_BUILTIN(dbg_button) {
     AnswerPointer(result, Overlay()->DebugView_AddButton(label, ref, width, height));
 }
 
+// Colours are 32-bit words; -1 (all bits) and values past the word are taken by their low bits.
 uint32_t ColourOr(int argc, const RValue* args, int32_t i, uint32_t fallback) {
-    return Given(argc, args, i) ? uint32_t(Arg_GetNumber(args, i)) : fallback;
+    if (!Given(argc, args, i)) return fallback;
+    const double d = Arg_GetNumber(args, i);
+    return std::isfinite(d) && std::fabs(d) < 9.2e18 ? uint32_t(uint64_t(int64_t(d))) : fallback;
 }
 
 DBG_BUILTIN(dbg_sprite_button) {

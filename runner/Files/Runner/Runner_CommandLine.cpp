@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
@@ -18,7 +19,6 @@ bool g_InputPlayback = false;
 bool g_NoAudio = false;
 bool g_InAWindow = false;
 uint32_t g_DebugOverlayMask = 0;
-uint32_t g_DebugOverlayMaskSaved = 0;
 
 bool g_Trace = false;
 bool g_MinidumpsOn = false;
@@ -78,10 +78,7 @@ const char* NextToken(const char* p, char* token) {
     return p;
 }
 
-void OpenOverlay(uint32_t bits) {
-    g_DebugOverlayMask |= bits;
-    g_DebugOverlayMaskSaved |= bits;
-}
+void OpenOverlay(uint32_t bits) { g_DebugOverlayMask |= bits; }
 
 } // namespace
 
@@ -125,7 +122,7 @@ void ParseCommandLine(const char* text) {
         if (!std::strcmp(t, "-debug")) {
             if (!g_GameFileName) {
                 g_DebugMode = true;
-                g_DebugOverlayMask = g_DebugOverlayMaskSaved = 0x40000002;
+                g_DebugOverlayMask = g_DebugOverlayMinimised = 0x40000002;  // FPS open and collapsed
             }
         } else if (!std::strcmp(t, "-trace")) {
             g_Trace = true;

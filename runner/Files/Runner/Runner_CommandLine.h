@@ -24,7 +24,6 @@ extern bool g_InputPlayback;        // -playback
 extern bool g_NoAudio;              // -noaudio
 extern bool g_InAWindow;            // -inawindow
 extern uint32_t g_DebugOverlayMask;
-extern uint32_t g_DebugOverlayMaskSaved;
 
 extern bool g_Trace;             // -trace, options.ini "Trace"
 extern bool g_MinidumpsOn;       // -minidump, -fullminidump, -headless

@@ -112,7 +112,7 @@ void ApplyOptionsIni(IniFile* ini) {
     if (const char* v = ini->GetValue("DEFAULT", "Debug")) {
         if (CommandLine_ReadDecimal(v) != 0) {
             g_DebugMode = true;
-            g_DebugOverlayMask = g_DebugOverlayMaskSaved = 0x40000002;
+            g_DebugOverlayMask = 0x40000002;
         } else {
             g_DebugMode = false;
         }

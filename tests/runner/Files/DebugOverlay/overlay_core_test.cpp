@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include "Files/DebugOverlay/DebugOverlay_FPSWindow.h"
 #include "Files/DebugOverlay/DebugOverlay_Timing.h"
 #include "Files/DebugOverlay/DebugOverlay_Window.h"
+#include "Files/DebugOverlay/DebugOverlay_Windows.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/DebugOverlay/imgui_impl_KW.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/Room/Room_Draw.h"
@@ -171,6 +174,69 @@ TEST_F(OverlayTest, TheFrameStartAdvancesTheCameraCacheCounterAndTakesTheClearTi
     EXPECT_EQ(DebugOverlay_FrameNumber(), before + 1);
     EXPECT_EQ(g_DebugOverlayClearTime, 321);
     EXPECT_EQ(g_DrawClearTime, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, FpsPlotRangeGrowsOnlyForFramesUnderAThirtieth) {
+    KWFPSWindow fps;
+    auto frame = [&](int64_t update) {
+        DebugOverlay_NewFrame();
+        DebugOverlay_BeginTiming(0xFF0000FFu, "Update");
+        now += update;
+        DebugOverlay_EndTiming();
+        DebugOverlay_Draw();
+        fps.Sample(0.016f);
+    };
+    frame(20000);
+    EXPECT_NEAR(fps.yMax, 0.1, 1e-6);
+    ASSERT_EQ(fps.histories.size(), 2u) << "one per zone";
+    frame(40000);
+    EXPECT_NEAR(fps.yMax, 0.1, 1e-6) << "a frame of 1/30 s or more leaves the range";
+    frame(2000);
+    EXPECT_NEAR(fps.yMax, 0.1, 1e-6) << "the range never shrinks";
+    EXPECT_EQ(fps.histories[1].ys.size(), 3u);
+    EXPECT_NEAR(fps.histories[1].ys[1], 0.04, 1e-6);
+
+    KWFPSWindow::History ring;
+    for (int i = 0; i < KWFPSWindow::History::kCapacity + 3; ++i) ring.Add(float(i), 0);
+    EXPECT_EQ(ring.xs.size(), size_t(KWFPSWindow::History::kCapacity));
+    EXPECT_EQ(ring.offset, 3);
+    EXPECT_EQ(ring.xs[2], float(KWFPSWindow::History::kCapacity + 2)) << "the oldest overwritten";
+}
+
+TEST(OverlayWindows, MemoryHistoriesKeep999AndTextureImagesTakeAPowerOfTwo) {
+    MemoryManager_Startup();
+    KWMemoryView memory;
+    for (int i = 0; i < 1000; ++i) memory.Sample();
+    EXPECT_EQ(memory.inUse.size(), 999u);
+    EXPECT_EQ(memory.touched.size(), 999u);
+    EXPECT_EQ(KWTextureView::ImageWidth(600), 512);
+    EXPECT_EQ(KWTextureView::ImageWidth(513), 256);
+    EXPECT_EQ(KWTextureView::ImageWidth(514), 512);
+}
+
+TEST(OverlayWindows, TextureGroupsNamedLikeTheAudioEnginesAreHidden) {
+    const char* names[] = {"__VX__sounds", "__vx__Other", "world", "__V"};
+    int32_t at[4];
+    TextureGroup* groups[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        groups[i] = TextureGroup_Add(&at[i]);
+        ASSERT_NE(groups[i], nullptr);
+        groups[i]->name = names[i];
+        groups[i]->inUse = 1;
+    }
+    EXPECT_TRUE(TextureGroup_IsHiddenFromOverlay(at[0]));
+    EXPECT_TRUE(TextureGroup_IsHiddenFromOverlay(at[1]));
+    EXPECT_FALSE(TextureGroup_IsHiddenFromOverlay(at[2]));
+    EXPECT_FALSE(TextureGroup_IsHiddenFromOverlay(at[3]));
+    groups[2]->inUse = 0;
+    EXPECT_TRUE(TextureGroup_IsHiddenFromOverlay(at[2])) << "deleted";
+    EXPECT_TRUE(TextureGroup_IsHiddenFromOverlay(99));
+    for (TextureGroup* g : groups) g->name = nullptr;
+    TextureGroup_FreeAll();
 }
 
 }  // namespace

@@ -194,6 +194,9 @@ TEST_F(DebugControlsTest, ButtonsKeepTheirFunctionsInTheirOwnHiddenMembers) {
     Run("dbg_sprite_button", {DbgRef(0), DbgRef(0), DbgRef(1), Real(8), Real(0), Real(1), Real(2), Real(3), Real(4),
                               Real(double(0x80112233u)), Real(double(0xFF00FF00u))});
     EXPECT_EQ(Last(), "sprite_button 0 0 1 8 0 1 2 3 4 80112233 FF00FF00");
+    Run("dbg_sprite_button", {DbgRef(0), DbgRef(0), DbgRef(1), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
+                              Real(-16777216), Real(-1)});
+    EXPECT_EQ(Last(), "sprite_button 0 0 1 0 0 0 0 0 0 FF000000 FFFFFFFF") << "negative colours keep their bits";
 
     EXPECT_EQ(Error("dbg_button", {TextValue("Go"), TextValue("not a function")}), "argument 1 needs to be function");
     EXPECT_EQ(Error("dbg_sprite_button", {Real(-7), DbgRef(0), DbgRef(1)}), "argument 0 needs to be function");

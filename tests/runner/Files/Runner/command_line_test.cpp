@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Platform/MemoryManager.h"
 #include "runner/RuntimeFixture.h"
@@ -65,9 +66,11 @@ TEST_F(CommandLineTest, GameSwitches) {
 }
 
 TEST_F(CommandLineTest, DebugOnlyWithoutAGameFileYet) {
+    g_DebugOverlayMinimised = 0;
     ParseCommandLine("runner -debug");
     EXPECT_TRUE(g_DebugMode);
     EXPECT_EQ(g_DebugOverlayMask, 0x40000002u);
+    EXPECT_EQ(g_DebugOverlayMinimised, 0x40000002u) << "the FPS window starts collapsed";
     Runner_SetGameFileName("/games/data.win"); // data.win beside the executable
     ParseCommandLine("runner -debug");
     EXPECT_FALSE(g_DebugMode);
@@ -89,6 +92,9 @@ TEST_F(CommandLineTest, SettingsAndPerParseResets) {
     EXPECT_FALSE(g_HighPriority);
     EXPECT_TRUE(g_Headless);
     EXPECT_EQ(g_DebugOverlayMask & 0x40000010u, 0x40000010u);
+    g_DebugOverlayMinimised = 0;
+    ParseCommandLine("runner -audiodebug");
+    EXPECT_EQ(g_DebugOverlayMinimised, 0u) << "the Audio window opens expanded";
     ParseCommandLine("runner -monitor 2");
     EXPECT_FALSE(g_NoAudio);
     EXPECT_FALSE(g_InAWindow);
