@@ -26,8 +26,11 @@ struct BoxAction {
 
 class BoxPresser {
 public:
+    // The windows already on screen are known before the constructor returns, so that a box
+    // shown right after it is seen appearing.
     BoxPresser(const std::string& display, std::vector<BoxAction> actions)
-        : thread_([this, display, actions] { Run(display, actions); }) {}
+        : x_(XOpenDisplay(display.c_str())), previous_(x_ ? Viewable(x_) : std::set<::Window>{}),
+          thread_([this, actions] { Run(actions); }) {}
     ~BoxPresser() {
         stop_ = true;
         thread_.join();
@@ -79,19 +82,24 @@ private:
         XDestroyImage(image);
         return found;
     }
-    void Run(const std::string& display, const std::vector<BoxAction>& actions) {
-        Display* x = XOpenDisplay(display.c_str());
+    void Run(const std::vector<BoxAction>& actions) {
+        Display* x = x_;
         if (!x) return;
-        std::set<::Window> seen = Viewable(x);
+        // A box is a window that becomes viewable; window ids are reused once a box's client
+        // is gone, so a box is new by its appearing, not by its id.
+        std::set<::Window> previous = previous_;
         for (const BoxAction& action : actions) {
             ::Window box = 0;
             while (!box && !stop_) {
-                for (::Window w : Viewable(x))
-                    if (!seen.count(w)) box = w;
-                if (!box) usleep(10000);
+                std::set<::Window> now = Viewable(x);
+                for (::Window w : now)
+                    if (!previous.count(w)) box = w;
+                previous = std::move(now);
+                if (!box) usleep(2000);
             }
             if (!box) break;
-            seen.insert(box);
+            // The next box may come with the same id once this one is gone.
+            previous.erase(box);
             usleep(100000);  // drawn
             int wx = 5, wy = 5;
             bool click = action.button >= 0;
@@ -121,10 +129,22 @@ private:
             }
             XSync(x, False);
             ++done_;
+            // Gone before the next box is looked for; one that stays is closed with the keyboard.
+            for (int i = 0; i < 300 && Viewable(x).count(box); ++i) usleep(10000);
+            if (Viewable(x).count(box)) {
+                missed_ = true;
+                for (KeySym k : {KeySym(XK_Escape), KeySym(XK_Return)}) {
+                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
+                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), False, CurrentTime);
+                }
+                XSync(x, False);
+            }
         }
         XCloseDisplay(x);
     }
 
+    Display* x_;
+    std::set<::Window> previous_;
     std::atomic<bool> stop_{false};
     std::atomic<int> done_{0};
     std::atomic<bool> missed_{false};

@@ -49,6 +49,7 @@ TEST_F(X11DialogTest, AQuestionBoxIsAnsweredWithTheKeyboard) {
   question.escapeId = 1067;
   EXPECT_EQ(Answer(question, {XK_Return}).button, 1066);
   EXPECT_EQ(Answer(question, {XK_Escape}).button, 1067);
+  EXPECT_EQ(Answer(question, {0, 1, 2}).button, 1067);  // a click on No
 }
 
 TEST_F(X11DialogTest, AMessageBoxIsConfirmedWithReturn) {
