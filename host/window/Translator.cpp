@@ -1,4 +1,6 @@
 // Input events into messages, laid out as the window procedure reads them.
+#include <SDL.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -284,6 +286,23 @@ WindowHandle TranslatorFocus() { return g_state.focus; }
 bool IsKeyDown(uint32_t virtualKey) { return virtualKey < 256 && g_state.keys[virtualKey]; }
 
 bool IsNumLockOn() { return g_state.numLockOn; }
+
+namespace {
+int32_t g_compositionX = 0, g_compositionY = 0;
+}  // namespace
+
+void SetCompositionPosition(int32_t x, int32_t y) {
+  g_compositionX = x;
+  g_compositionY = y;
+  if (ActiveBackend() != Backend::Sdl) return;
+  SDL_Rect at{x, y, 1, 1};
+  SDL_SetTextInputRect(&at);
+}
+
+void GetCompositionPosition(int32_t* x, int32_t* y) {
+  *x = g_compositionX;
+  *y = g_compositionY;
+}
 
 uint32_t ModifierSideKey(uint32_t virtualKey, int64_t lParam) {
   bool extended = (lParam & kKeyExtended) != 0;

@@ -203,6 +203,10 @@ void ClearMessageQueue();
 bool IsKeyDown(uint32_t virtualKey);
 // The Num Lock toggle as the translated input left it (off at start).
 bool IsNumLockOn();
+// Where the input method puts its composition window: a client point of the window with the
+// keyboard focus. Kept (and readable) in either form.
+void SetCompositionPosition(int32_t x, int32_t y);
+void GetCompositionPosition(int32_t* x, int32_t* y);
 
 // An input event in the translator's terms. The SDL form makes these from SDL events; tests
 // and synthetic input post them directly. Positions are client pixels.

@@ -51,12 +51,14 @@
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Crash.h"
+#include "Win32/Win32_ErrorForm.h"
 #include "Win32/Win32_GameState.h"
 #include "Win32/Win32_Paths.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Shutdown.h"
 #include "Win32/Win32_Splash.h"
 #include "Win32/Win32_Window.h"
+#include "host/dialog/Dialog.h"
 #include "host/window/Window.h"
 #include "wallpaper/wallpaper_functions.h"
 
@@ -146,6 +148,8 @@ std::string QuoteArgument(const char* arg) {
 
 void PumpMessages() {
     if (!IsMainThread()) return;
+    // An open queued dialog comes first: it is answered (or drawn) before the game sees input.
+    host::dialog::Pump();
     host::window::Message message;
     while (host::window::PeekMessage(&message)) {
         if (message.message == WM_QUIT_MESSAGE) {
@@ -291,6 +295,7 @@ void StartGame() {
     try {
         MarkMainThread();
         g_SilentConsole.Output("Create Error Form\n");
+        ErrorForm_Create();
         if (!g_JobManager) {
             g_JobManager = new JobManager();
             g_JobManager->Init();

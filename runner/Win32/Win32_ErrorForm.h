@@ -1,7 +1,8 @@
 #pragma once
 // The modal error form ("Code Error"): the error text with Abort, Ignore (only when the error
-// may be ignored), Copy and Clear. Until the dialogs land it is the host's button box, which
-// lays the text out itself; without a display the text goes to standard error. Main thread.
+// may be ignored and errors do not always abort), Copy and Clear, shown by the host's dialog
+// layer. Without a window the text goes to standard error and the form answers Abort. Main
+// thread. The same unit registers the built-ins of other Windows editions, which only log.
 #include <cstdint>
 
 // The pending error: the text lives only while the form is open.
@@ -11,6 +12,12 @@ struct ErrorFormRecord {
 };
 extern ErrorFormRecord ErrorFormState;
 
-// 1 when the player chose Abort, 0 for Ignore, -1 when no form could be shown (taken as
-// Ignore). Copy puts the text on the clipboard and Clear forgets it; neither closes the form.
+// The start-up step "Create Error Form": nothing, the form is made when it is shown.
+void ErrorForm_Create();
+// 1 when the player chose Abort, 0 for Ignore, -1 when a window could not show the form (taken
+// as Ignore). Copy puts the text on the clipboard and Clear forgets it (a single space stays
+// on show); neither closes the form, nor do Escape and the close box.
 int32_t ErrorForm_Show(ErrorFormRecord* record);
+
+// The Windows 8 and Windows UWP built-ins: each answers 0 and logs that it is not supported.
+void UnsupportedPlatform_RegisterBuiltins();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 extern char** environ;
@@ -63,5 +64,34 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// Whether a program of that name is on the PATH.
+inline bool ProgramInstalled(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A display for a whole test suite, named by DISPLAY with SDL free to use it; null when Xvfb is
+// not installed or does not come up. The caller deletes it.
+inline VirtualDisplay* StartSuiteDisplay() {
+    if (!ProgramInstalled("Xvfb")) return nullptr;
+    auto* display = new VirtualDisplay();
+    if (!display->Start()) {
+        delete display;
+        return nullptr;
+    }
+    setenv("DISPLAY", display->Name().c_str(), 1);
+    unsetenv("KILNWORKS_NO_WINDOW");
+    unsetenv("SDL_VIDEODRIVER");
+    return display;
+}
 
 } // namespace testsupport

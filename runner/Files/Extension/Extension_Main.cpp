@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_Various.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Utilities.h"
 
@@ -149,33 +150,6 @@ CExtensionFunction* FindInPackage(const CExtensionPackage* package, const char* 
         return true;
     });
     return found;
-}
-
-// The longest leading part of the text that reads as a decimal number; 0 when none does.
-double LeadingDecimal(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    bool whole = p != digits;
-    bool fraction = false;
-    if (*p == '.') {
-        const char* q = p + 1;
-        while (*q >= '0' && *q <= '9') ++q;
-        fraction = q != p + 1;
-        if (whole || fraction) p = q;
-    }
-    if (!whole && !fraction) return 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        const char* e = q;
-        while (*q >= '0' && *q <= '9') ++q;
-        if (q != e) p = q;
-    }
-    return std::strtod(std::string(start, p).c_str(), nullptr);
 }
 
 void DecodeOption(const CExtensionOption* option, RValue* result) {

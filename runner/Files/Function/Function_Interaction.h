@@ -1,6 +1,8 @@
 #pragma once
-// The interaction built-ins: the step's keyboard and mouse queries, clearing and remapping keys,
-// reading the keyboard directly, synthesised key presses and the on-screen keyboard switch.
+// The interaction built-ins: message, question and error boxes, text, number and login input and
+// the file choosers (modal or queued), the high-score built-ins, and the step's keyboard and
+// mouse queries, clearing and remapping keys, reading the keyboard directly, synthesised key
+// presses and the on-screen keyboard switch.
 // They read and write the input state of IO_Main and never query the system's input themselves,
 // except keyboard_check_direct and the Num Lock state, which ask the window layer.
 #include <cstdint>
@@ -24,5 +26,12 @@ void F_device_mouse_check_button_released(RValue& result, CInstance* self, CInst
 void F_device_mouse_x(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_device_mouse_y(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Sets the default caption and registers the keyboard and mouse built-ins in their fixed order.
+// Whether the main window has its input-method context (detached by keyboard_virtual_hide).
+bool Interaction_ImeContextAttached();
+
+// Set once a high-score built-in has loaded (or cleared) the table: it is loaded at most once.
+extern bool HighScoreLoaded;
+
+// Sets the default caption and registers the dialog, high-score, keyboard and mouse built-ins in
+// their fixed order, then the gesture built-ins.
 void Interaction_RegisterBuiltins();

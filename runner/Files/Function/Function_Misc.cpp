@@ -26,7 +26,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/UI/UI_Main.h"
 #include "Win32/Win32_Window.h"
-#include "host/window/MessageBox.h"
+#include "host/window/Clipboard.h"
 #include "host/window/Window.h"
 
 bool ExternalCallsDisabled = false;

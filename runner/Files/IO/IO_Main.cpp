@@ -202,8 +202,6 @@ void IO_SynthesiseKey(uint32_t virtualKey, bool down) {
     host::window::PostInput(e);
 }
 
-void IO_SetVirtualKeyboardPosition(int32_t, int32_t) {}
-
 void IO_Clear() {
     std::memset(g_InputStateBlock, 0, sizeof g_InputStateBlock);
     std::memset(g_InputStatePrevious, 0, sizeof g_InputStatePrevious);

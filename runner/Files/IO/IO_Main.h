@@ -126,8 +126,8 @@ extern uint8_t g_ScriptPressedKeys[kKeyCount];
 // A key-down or key-up through the window layer's input queue, as if typed: it reaches the
 // handlers as a key message of the main window.
 void IO_SynthesiseKey(uint32_t virtualKey, bool down);
-// The on-screen keyboard's composition position: stand-in (nothing to place) until the
-// dialogs land.
+// Moves the input method's composition window to a client point while the main window has
+// its input-method context (keyboard_virtual_show/_hide); nothing otherwise. With the dialogs.
 void IO_SetVirtualKeyboardPosition(int32_t x, int32_t y);
 
 // The pause event asked for by a deactivation this frame (platform services' flag).

@@ -38,6 +38,7 @@
 #include "Files/Support/Support_Stream.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
+#include "Win32/Win32_ErrorForm.h"
 
 uint8_t* g_GameData = nullptr;
 uint8_t* g_GameDataEnd = nullptr;
@@ -150,6 +151,8 @@ void RegisterBuiltins() {
         g_SilentConsole.Output("%s", g.name);
         g.registrar();
     }
+    // Last, so that the ids of every group above stay as they are.
+    UnsupportedPlatform_RegisterBuiltins();
     g_SilentConsole.Output("Fini\n");
 }
 

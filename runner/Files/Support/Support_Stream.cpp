@@ -9,7 +9,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Platform/MemoryManager.h"
-#include "host/window/MessageBox.h"
+#include "host/dialog/Dialog.h"
 
 namespace {
 constexpr const char* kTag = "Files/Support/Support_Stream";
@@ -250,4 +250,10 @@ ByteStream* ZDecompressStream(ByteStream* source) {
     return result;
 }
 
-int32_t ShowMessageBoxUTF8(const char* text) { return host::window::ShowMessageBox(Window_GetCaption(), text); }
+int32_t ShowMessageBoxUTF8(const char* text) {
+    host::dialog::Request box;
+    box.caption = Window_GetCaption() ? Window_GetCaption() : "";
+    box.text = text ? text : "";
+    host::dialog::Show(box);
+    return 1;  // the OK button, also when no box could be shown
+}

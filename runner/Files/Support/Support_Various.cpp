@@ -1,5 +1,6 @@
 #include "Files/Support/Support_Various.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -84,3 +85,29 @@ uint32_t NextPowerOfTwo(uint32_t v) {
 bool StubReturnFalse() { return false; }
 
 int32_t StubReturnZeroInt() { return 0; }
+
+double LeadingDecimal(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    bool whole = p != digits;
+    bool fraction = false;
+    if (*p == '.') {
+        const char* q = p + 1;
+        while (*q >= '0' && *q <= '9') ++q;
+        fraction = q != p + 1;
+        if (whole || fraction) p = q;
+    }
+    if (!whole && !fraction) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        const char* e = q;
+        while (*q >= '0' && *q <= '9') ++q;
+        if (q != e) p = q;
+    }
+    return std::strtod(std::string(start, p).c_str(), nullptr);
+}

@@ -14,6 +14,9 @@ void Path_EnsureTrailingSeparator(RValue* value, const char* path);
 uint32_t HashMurmur3(const void* data, int32_t length, uint32_t seed);
 // The smallest power of two >= v for v >= 1; 0 for 0 and for values above 2^31.
 uint32_t NextPowerOfTwo(uint32_t v);
+// The number the text begins with, read as a decimal (sign, digits, fraction, exponent) after
+// optional white space; 0 when it begins with none. Hexadecimal, "inf" and "nan" read as 0.
+double LeadingDecimal(const char* text);
 // Shared bodies of platform queries that this platform answers no, or 0.
 bool StubReturnFalse();
 int32_t StubReturnZeroInt();

@@ -29,20 +29,6 @@ using namespace host::window;
 
 using testsupport::VirtualDisplay;
 
-bool Installed(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
-
 struct Seen {
   std::vector<Message> messages;
 };
@@ -55,7 +41,7 @@ intptr_t Record(void* context, const Message& m) {
 class X11WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!Installed("Xvfb")) return;
+    if (!testsupport::ProgramInstalled("Xvfb")) return;
     display_ = new VirtualDisplay();
     if (!display_->Start()) {
       delete display_;
