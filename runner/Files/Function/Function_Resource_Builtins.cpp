@@ -1,37 +1,8 @@
-// The "Resource.." group's registration: every resource family in its fixed order. The rows of
-// the families whose subsystems have not landed (textures and texture groups) are listed here and
-// answer undefined until their owners replace them.
+// The "Resource.." group's registration: every resource family in its fixed order.
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Function/Function_Resource_Internal.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
-
-namespace {
-
-using graphicsfn::NotBuiltYet;
-using resourcefn::Row;
-using resourcefn::RowList;
-
-const Row kTextureRows[] = {
-    {"texture_is_ready", NotBuiltYet, 1},
-    {"texture_prefetch", NotBuiltYet, 1},
-    {"texture_flush", NotBuiltYet, 1},
-    {"texturegroup_get_textures", NotBuiltYet, 1},
-    {"texturegroup_get_sprites", NotBuiltYet, 1},
-    {"texturegroup_get_fonts", NotBuiltYet, 1},
-    {"texturegroup_get_tilesets", NotBuiltYet, 1},
-    {"texturegroup_get_names", NotBuiltYet, 0},
-    {"texturegroup_load", NotBuiltYet, -1},
-    {"texturegroup_unload", NotBuiltYet, 1},
-    {"texturegroup_get_status", NotBuiltYet, 1},
-    {"texturegroup_set_mode", NotBuiltYet, -1},
-    {"texturegroup_exists", NotBuiltYet, 1},
-    {"texture_debug_messages", NotBuiltYet, 1},
-};
-
-RowList TextureRows() { return graphicsfn::Rows(kTextureRows); }
-
-} // namespace
 
 void Resource_RegisterBuiltins() {
     using namespace resourcefn;

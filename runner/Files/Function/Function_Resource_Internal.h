@@ -35,5 +35,7 @@ RowList TagRows();
 RowList CurveSequenceRows();
 // Effects and layer effects (Function_Resource_Effects).
 RowList EffectRows();
+// Textures and texture groups (Function_Resource_Texture).
+RowList TextureRows();
 
 } // namespace resourcefn

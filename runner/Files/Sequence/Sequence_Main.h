@@ -1,7 +1,7 @@
 #pragma once
-// The sequences as the rest of the runner sees them: the frame's passes (the instance update
-// and the sequences' room events are still reported through the run trace until playback
-// lands), preparation after loading, shutdown, and the asset queries of the sequence and
+// The sequences as the rest of the runner sees them: the frame's passes over the current room
+// (the sequences' room events, the instance update, the sprite message events after the Step
+// event), preparation after loading, shutdown, and the asset queries of the sequence and
 // animation-curve tables.
 #include <cstdint>
 #include <vector>

@@ -167,6 +167,8 @@ CSequenceBaseTrack* CSequenceBaseTrack::GetLinkedTrack() {
 }
 
 CKeyFrameStoreBase* CSequenceBaseTrack::GetLinkedKeyframeStore() {
+    // Most tracks have no link: their own store, without the walk's bookkeeping.
+    if (!FindTag(TAG_LINK)) return GetKeyframeStore();
     // Chains are short; one that comes back on itself is cut at the first track met twice.
     std::vector<CSequenceBaseTrack*> visited{this};
     CSequenceBaseTrack* track = this;
