@@ -52,7 +52,10 @@ void CCurveKeyframeBase::RefreshFromChildren() {
     for (int32_t i = 0; i < channels->Capacity(); ++i) {
         if (!channels->Occupied(i)) continue;
         auto* key = dynamic_cast<CCurveTrackKey*>(channels->At(i).value);
-        if (key) Sequence_RaiseFrom(this, g_AnimCurveManager.GetCurve(key->curveIndex), since);
+        if (!key) continue;
+        Sequence_RaiseFrom(this, g_AnimCurveManager.GetCurve(key->curveIndex), since);
+        // A key's own stamp moves only when a script edits it (value, curve, channel).
+        Sequence_RaiseFrom(this, key, since);
     }
 }
 

@@ -35,7 +35,7 @@ public:
 };
 
 // Real and audio-effect keyframes take their stamps from the registered curves their keys name
-// by index, not from the keys.
+// by index, and from keys a script edited.
 class CCurveKeyframeBase : public CKeyframeBase {
 public:
     void RefreshFromChildren() override;

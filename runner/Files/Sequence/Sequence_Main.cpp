@@ -15,7 +15,6 @@
 int32_t CurrentEventDataMap = -1;
 
 void SequenceManager_PerformRoomEvents(int32_t type, int32_t number) {
-    RunTrace("sequences %d %d", type, number);
     g_SequenceManager.PerformRoomEvents(g_CurrentRoom, type, number);
 }
 void Sequence_UpdateInstances() { g_SequenceManager.UpdateInstances(g_CurrentRoom); }

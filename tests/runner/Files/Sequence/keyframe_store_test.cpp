@@ -155,7 +155,7 @@ TEST_F(KeyframeStores, AStoreRefreshesFromItsKeyframesAndAKeyframeFromItsKeys) {
     EXPECT_EQ(store->changeStamp, key->changeStamp);
 }
 
-TEST_F(KeyframeStores, RealKeyframesTakeTheirStampFromTheCurvesTheirKeysName) {
+TEST_F(KeyframeStores, RealKeyframesTakeTheirStampFromTheCurvesTheirKeysNameAndEditedKeys) {
     auto* track = new CSequenceRealTrack();
     StoreObject(GlobalObject, "track", track);
     CAnimCurve* curve = g_AnimCurveManager.CreateCurve();
@@ -163,10 +163,13 @@ TEST_F(KeyframeStores, RealKeyframesTakeTheirStampFromTheCurvesTheirKeysName) {
     key->channel = 0;
     key->curveIndex = curve->index;
     track->Store()->AddKeyframe(0, 1, false, false, ChannelMap({key}));
-    const int32_t built = track->Store()->changeStamp;
-    key->SetChanged();
-    EXPECT_FALSE(track->Store()->HasChangedSince(built)) << "the key itself is not asked";
+    int32_t built = track->Store()->changeStamp;
+    EXPECT_FALSE(track->Store()->HasChangedSince(built));
     curve->SetChanged();
+    EXPECT_TRUE(track->Store()->HasChangedSince(built));
+    // A key a script edited (its stamp moves only then) counts too.
+    built = track->Store()->changeStamp;
+    key->SetChanged();
     EXPECT_TRUE(track->Store()->HasChangedSince(built));
 }
 
