@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Run/Run_Main.h"
