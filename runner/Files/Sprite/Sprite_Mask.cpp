@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -78,8 +79,10 @@ void CSprite::ComputeBoundingBox() {
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
         return;
     }
-    // Vector bounds arrive with the vector sprites.
-    if (type == SPRITE_VECTOR || type == SPRITE_VECTOR_FRAMES) return;
+    if (type == SPRITE_VECTOR || type == SPRITE_VECTOR_FRAMES) {
+        VectorSprite_Bounds(this, &bboxLeft, &bboxTop, &bboxRight, &bboxBottom);
+        return;
+    }
     TemporaryBitmaps temporary;
     CBitmap32** pixels = bitmaps;
     int32_t count = bitmapCount;

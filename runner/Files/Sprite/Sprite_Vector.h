@@ -138,6 +138,9 @@ bool VectorShape_BuildVertexBuffer(VertexBufferGPU** out, int32_t count, VectorS
 int32_t VectorShape_DrawImmediate(const CSprite* sprite, const VectorShape* shape, const float matrix[16],
                                   float fringeWidth, bool fringes, bool textured, const float uvBase[16],
                                   const int32_t mult[4], const int32_t add[4], D3DTexture* texture, float u, float v);
+// The box of a vector sprite's frames: the timeline's bounds (type 1) or the union of the
+// shapes' bounds (type 3). False, with nothing stored, when there is none.
+bool VectorSprite_Bounds(const CSprite* sprite, float* left, float* top, float* right, float* bottom);
 // Frees everything the shape owns, including its cached buffers; the record itself stays.
 void VectorShape_Free(VectorShape* shape);
 

@@ -330,6 +330,25 @@ void VectorShape_Free(VectorShape* shape) {
     shape->subshapeCount = 0;
 }
 
+bool VectorSprite_Bounds(const CSprite* sprite, float* left, float* top, float* right, float* bottom) {
+    if (sprite->type == SPRITE_VECTOR) {
+        const VectorTimeline* t = VectorTimelineOf(sprite);
+        if (!t) return false;
+        *left = t->xmin, *top = t->ymin, *right = t->xmax, *bottom = t->ymax;
+        return true;
+    }
+    VectorShape** shapes = VectorFrameShapes(sprite);
+    if (sprite->type != SPRITE_VECTOR_FRAMES || !shapes || sprite->vectorFrameCount <= 0) return false;
+    *left = shapes[0]->xmin, *right = shapes[0]->xmax, *top = shapes[0]->ymin, *bottom = shapes[0]->ymax;
+    for (int32_t s = 1; s < sprite->vectorFrameCount; ++s) {
+        *left = std::min(*left, shapes[s]->xmin);
+        *top = std::min(*top, shapes[s]->ymin);
+        *right = std::max(*right, shapes[s]->xmax);
+        *bottom = std::max(*bottom, shapes[s]->ymax);
+    }
+    return true;
+}
+
 void CSprite::FreeVectorItems() {
     VectorItem** items = VectorItems(this);
     for (int32_t i = 0; items && i < vectorItemCount; ++i) FreeItem(items[i]);
@@ -611,16 +630,7 @@ bool CSprite::LoadFrameListData(const uint8_t* payload, uint32_t size, int32_t p
     if (!fromGameData) {
         bboxMode = 0;
         preload = 1;
-        if (shapes > 0) {
-            bboxLeft = list[0]->xmin, bboxRight = list[0]->xmax;
-            bboxTop = list[0]->ymin, bboxBottom = list[0]->ymax;
-            for (int32_t s = 1; s < shapes; ++s) {
-                bboxLeft = std::min(bboxLeft, list[s]->xmin);
-                bboxTop = std::min(bboxTop, list[s]->ymin);
-                bboxRight = std::max(bboxRight, list[s]->xmax);
-                bboxBottom = std::max(bboxBottom, list[s]->ymax);
-            }
-        }
+        VectorSprite_Bounds(this, &bboxLeft, &bboxTop, &bboxRight, &bboxBottom);
         xOrigin = xOrigin_;
         yOrigin = yOrigin_;
     }

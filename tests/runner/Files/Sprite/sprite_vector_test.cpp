@@ -162,6 +162,11 @@ TEST_F(VectorDataTest, TimelinePlacementsAndBounds) {
     EXPECT_FLOAT_EQ(s.bboxBottom, 50.5f);
     EXPECT_EQ(s.collisionKind, 0);
     EXPECT_EQ(s.cullRadius, 112);  // sqrt(100.5^2 + 50.5^2) = 112.47
+    // An automatic box is the timeline's again.
+    s.bboxLeft = s.bboxRight = 3;
+    s.ComputeBoundingBox();
+    EXPECT_FLOAT_EQ(s.bboxLeft, 0.0f);
+    EXPECT_FLOAT_EQ(s.bboxRight, 100.5f);
 }
 
 TEST_F(VectorDataTest, ABitmapFillResolvesOnlyToEarlierItems) {
@@ -298,6 +303,10 @@ TEST_F(VectorDataTest, FrameLists) {
     EXPECT_EQ(three.vectorFrameCount, 2);
     EXPECT_EQ(std::vector<int32_t>(three.vectorFrameMap, three.vectorFrameMap + 3), (std::vector<int32_t>{1, 0, 1}));
     EXPECT_EQ(three.width, 300);
+    EXPECT_FLOAT_EQ(three.bboxLeft, -10.5f);
+    EXPECT_FLOAT_EQ(three.bboxRight, 300.0f);
+    three.bboxLeft = three.bboxRight = 0;
+    three.ComputeBoundingBox();
     EXPECT_FLOAT_EQ(three.bboxLeft, -10.5f);
     EXPECT_FLOAT_EQ(three.bboxRight, 300.0f);
 }
