@@ -49,6 +49,8 @@ kw_fuzz_target(fuzz_buffer_ops)
 kw_fuzz_target(fuzz_gamepad_mapping)
 # JSON texts: json_parse, json_decode and the ds_map reader, then back to text.
 kw_fuzz_target(fuzz_json)
+# Texture-group definitions given to texturegroup_add as JSON text.
+kw_fuzz_target(fuzz_texturegroup_definition)
 # The text file reader: files opened by file_text_open_read and read to the end.
 kw_fuzz_target(fuzz_text_reader)
 # HTTP response header blocks and URLs.
@@ -89,3 +91,10 @@ kw_fuzz_target(fuzz_sequence_chunks)
 kw_fuzz_target(fuzz_physics_fixtures)
 # Filter and effect definition texts.
 kw_fuzz_target(fuzz_effect_info)
+# The UILR chunk, and the JSON text of flexpanel_create_node.
+kw_fuzz_target(fuzz_uilayer_chunk)
+kw_fuzz_target(fuzz_flexpanel_json)
+# "hiscore.dat" files of the high-score table.
+kw_fuzz_target(fuzz_highscore)
+# The overlay console's tokeniser and completion candidates.
+kw_fuzz_target(fuzz_console)

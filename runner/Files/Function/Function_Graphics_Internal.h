@@ -50,9 +50,10 @@ RowList StringRows();
 // Skeletons (Function_Graphics_Skeleton).
 RowList SkeletonDrawRows();
 RowList SkeletonRows();
-// Screen capture and texture queries, run-time texture groups (Function_Graphics_Texture).
+// Screen capture and texture queries (Function_Graphics_Texture).
 RowList ScreenSaveRows();
 RowList TextureRows();
+// Run-time texture groups (Function_Graphics_TextureGroup).
 RowList TextureGroupRows();
 // The sprite information struct and texture (Function_Graphics_SpriteInfo).
 RowList SpriteInfoRows();

@@ -14,7 +14,6 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Room/Room_LayerBuiltins.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -171,8 +170,3 @@ void ShowErrorMessage(const char* text) {
     g_NewRoomRequest = -400;
     QuitAfterFatalError();
 }
-
-// ---- Tile-set queries ----
-// Stand-ins until the tile-set built-ins are built: real -1, nothing read.
-LAYER_STANDIN_ROW(tileset_get_name, 1)
-LAYER_STANDIN_ROW(tileset_get_info, 1)

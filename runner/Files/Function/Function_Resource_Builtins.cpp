@@ -1,6 +1,6 @@
 // The "Resource.." group's registration: every resource family in its fixed order. The rows of
-// the families whose subsystems have not landed (textures and texture groups, animation curves
-// and sequences) are listed here and answer undefined until their owners replace them.
+// the families whose subsystems have not landed (animation curves and sequences) are listed here
+// and answer undefined until their owners replace them.
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Function/Function_Resource_Internal.h"
@@ -11,23 +11,6 @@ namespace {
 using graphicsfn::NotBuiltYet;
 using resourcefn::Row;
 using resourcefn::RowList;
-
-const Row kTextureRows[] = {
-    {"texture_is_ready", NotBuiltYet, 1},
-    {"texture_prefetch", NotBuiltYet, 1},
-    {"texture_flush", NotBuiltYet, 1},
-    {"texturegroup_get_textures", NotBuiltYet, 1},
-    {"texturegroup_get_sprites", NotBuiltYet, 1},
-    {"texturegroup_get_fonts", NotBuiltYet, 1},
-    {"texturegroup_get_tilesets", NotBuiltYet, 1},
-    {"texturegroup_get_names", NotBuiltYet, 0},
-    {"texturegroup_load", NotBuiltYet, -1},
-    {"texturegroup_unload", NotBuiltYet, 1},
-    {"texturegroup_get_status", NotBuiltYet, 1},
-    {"texturegroup_set_mode", NotBuiltYet, -1},
-    {"texturegroup_exists", NotBuiltYet, 1},
-    {"texture_debug_messages", NotBuiltYet, 1},
-};
 
 const Row kCurveSequenceRows[] = {
     {"animcurve_get", NotBuiltYet, 1},
@@ -50,7 +33,6 @@ const Row kCurveSequenceRows[] = {
     {"sequence_instance_override_object", NotBuiltYet, 3},
 };
 
-RowList TextureRows() { return graphicsfn::Rows(kTextureRows); }
 RowList CurveSequenceRows() { return graphicsfn::Rows(kCurveSequenceRows); }
 
 } // namespace

@@ -33,5 +33,7 @@ RowList AssetRows();
 RowList TagRows();
 // Effects and layer effects (Function_Resource_Effects).
 RowList EffectRows();
+// Textures and texture groups (Function_Resource_Texture).
+RowList TextureRows();
 
 } // namespace resourcefn

@@ -163,7 +163,11 @@ bool TextureGroup_Delete(int32_t index) {
     GR_Batch_Flush();
     for (int32_t i = 0; i < group->textureCount; ++i) {
         int32_t id = group->textures ? group->textures[i] : -1;
-        if (GR_Texture_Exists(id)) GR_Texture_Free(id);
+        // The group's slots go with it: freed as run-time slots, so that their ids are reused.
+        if (GR_Texture* slot = GR_Texture_Exists(id)) {
+            slot->pageIndex = -1;
+            GR_Texture_Free(id);
+        }
         if (group->buffers && group->buffers[i]) {
             group->buffers[i]->ReleaseRef();
             group->buffers[i] = nullptr;
@@ -246,6 +250,20 @@ void TextureGroup_UpdateStatus(int32_t index) {
         }
         if (!(slot->texture->flags & kTexUnpacked)) group->fetched = 0;
     }
+}
+
+void TextureGroup_Prefetch(int32_t index) {
+    TextureGroup* group = TextureGroup_Get(index);
+    if (!group) return;
+    if (group->loadType != TextureGroup_Default && !group->loaded) {
+        if (g_TextureLoadManager) g_TextureLoadManager->LoadGroup(index, true, g_TextureLoadManager->asynchronous);
+        return;
+    }
+    for (int32_t i = 0; i < group->textureCount; ++i) {
+        GR_Texture* slot = GR_Texture_Exists(group->textures[i]);
+        if (slot && slot->texture && !slot->borrowed) D3DTexture_Prefetch(slot->texture);
+    }
+    TextureGroup_UpdateStatus(index);
 }
 
 int32_t TextureGroup_Count() { return int32_t(g_Groups.size()); }

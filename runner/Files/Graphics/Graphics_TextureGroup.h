@@ -41,6 +41,9 @@ TextureGroup* TextureGroup_FindContaining(int32_t textureId);
 TextureGroup* TextureGroup_Get(int32_t index);
 int32_t TextureGroup_GetStatus(int32_t index);
 void TextureGroup_UpdateStatus(int32_t index);
+// Makes the group's textures exist on the GPU: loaded ones at once, a dynamic group that is not
+// loaded through a load with fetching (-1 or no group: nothing).
+void TextureGroup_Prefetch(int32_t index);
 int32_t TextureGroup_Count();
 // Frees every group (a new data file, shutdown).
 void TextureGroup_FreeAll();

@@ -120,6 +120,7 @@ public:
     int32_t groupCount = 0;
     bool implicitLoading = true;
     bool asynchronous = true;
+    bool debug = false;  // the overlay's texture-group window follows the groups
     int32_t placeholderSprite = -1;
     Mutex* lock = nullptr;
 

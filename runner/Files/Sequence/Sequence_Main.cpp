@@ -11,6 +11,8 @@
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Platform/MemoryManager.h"
 
+int32_t CurrentEventDataMap = -1;
+
 void SequenceManager_PerformRoomEvents(int32_t type, int32_t number) {
     g_SequenceManager.PerformRoomEvents(g_CurrentRoom, type, number);
 }

@@ -10,6 +10,9 @@ void SequenceManager_PerformRoomEvents(int32_t type, int32_t number);
 void Sequence_UpdateInstances();
 void Sequence_DeliverMessages();
 bool Sequence_Prepare();
+// The ds_map index of the event data while a sequence message event (or a skeleton animation
+// event) is dispatched; -1 otherwise.
+extern int32_t CurrentEventDataMap;
 void Sequence_FreeAll();
 
 // The sequence and animation-curve tables. Count: the number of slots (indices below it).

@@ -83,11 +83,10 @@ public:
     // itself ends at the last track before the first repeat.
     CKeyFrameStoreBase* GetLinkedKeyframeStore();
     int32_t GetNumKeyframes();
-    bool IsVisible() const { return !FindTag(TAG_INVISIBLE); }
-    bool IsEnabled() const { return !FindTag(TAG_DISABLE); }
-
     // subType from the name, compared without regard to case; 0 for no name or an unknown one.
     void SetSubTypeFromName();
+    bool IsVisible() const { return !FindTag(TAG_INVISIBLE); }
+    bool IsEnabled() const { return !FindTag(TAG_DISABLE); }
 
     TrackTag* FindTag(int32_t kind) const;
     // Owns the tag; replaces (and deletes) a tag of the same kind.

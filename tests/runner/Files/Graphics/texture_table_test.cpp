@@ -299,7 +299,7 @@ TEST_F(TextureTest, AnAddedGroupReadsItsPagesFromBuffersAndFreesThemOnDelete) {
     EXPECT_EQ(GR_Texture_Exists(id)->width, 4);
     EXPECT_TRUE(TextureGroup_Delete(index));
     EXPECT_EQ(buffer.m_RefCount, 0);
-    EXPECT_EQ(GR_Texture_Exists(id)->texture, nullptr);
+    EXPECT_EQ(GR_Texture_Exists(id), nullptr) << "the slot is free for reuse";
 }
 
 TEST_F(TextureTest, GroupsAreFoundByNameInAnyLetterCase) {
