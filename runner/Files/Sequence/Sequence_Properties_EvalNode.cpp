@@ -53,8 +53,7 @@ void SetFloat(RValue&, CInstance* self, CInstance*, int, RValue* args) {
     v.*row.field = static_cast<float>(RValue_ToReal(&args[0]));
     v.overrideFlags |= row.flag;
     if (row.recompose) {
-        Matrix_Identity(v.matrix);
-        v.BuildMatrix(v.posx, v.posy, v.scalex, v.scaley, v.rotation, v.xorigin, v.yorigin);
+        v.BuildMatrix();
     }
     v.passMask |= row.bits;
 }

@@ -86,9 +86,6 @@ public:
     bool IsVisible() const { return !FindTag(TAG_INVISIBLE); }
     bool IsEnabled() const { return !FindTag(TAG_DISABLE); }
 
-    // subType from the name, compared without regard to case; 0 for no name or an unknown one.
-    void SetSubTypeFromName();
-
     TrackTag* FindTag(int32_t kind) const;
     // Owns the tag; replaces (and deletes) a tag of the same kind.
     void SetTag(TrackTag* tag);

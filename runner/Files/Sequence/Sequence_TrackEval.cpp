@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 #include "Files/Base/GC_Main.h"
 #include "Files/Graphics_API/Graphics_Math.h"
@@ -21,59 +20,6 @@ bool IsParameterKind(int32_t type) {
     return type == TRACK_REAL || type == TRACK_COLOUR || type == TRACK_BOOL || type == TRACK_STRING ||
            type == TRACK_AUDIOEFFECT;
 }
-
-// The parameter ids of the track names, in the order the names are searched.
-struct SubTypeName {
-    const char* name;
-    int32_t id;
-};
-const SubTypeName kSubTypeNames[] = {
-    {"position", 14},
-    {"scale", 15},
-    {"gain", 5},
-    {"pitch", 6},
-    {"falloff", 7},
-    {"rotation", 8},
-    {"blend_add", 9},
-    {"blend_multiply", 10},
-    {"mask", 12},
-    {"subject", 13},
-    {"origin", 16},
-    {"image_speed", 17},
-    {"image_index", 18},
-    {"image_angle", 8},
-    {"image_blend", 10},
-    {"frameSize", 20},
-    {"characterSpacing", 21},
-    {"lineSpacing", 22},
-    {"paragraphSpacing", 23},
-    {"frame_size", 20},
-    {"character_spacing", 21},
-    {"line_spacing", 22},
-    {"paragraph_spacing", 23},
-    {"texteffect_thickness", 24},
-    {"texteffect_coreColour", 25},
-    {"texteffect_glowStart", 26},
-    {"texteffect_glowEnd", 27},
-    {"texteffect_glowColour", 28},
-    {"texteffect_outlineDist", 29},
-    {"texteffect_outlineColour", 30},
-    {"textEffect_shadowSoftness", 31},
-    {"textEffect_shadowOffset", 32},
-    {"textEffect_shadowColour", 33},
-    {"audioEffect_bus", 34},
-    {"audioEffect_bitcrusher", 35},
-    {"audioEffect_compressor", 36},
-    {"audioEffect_delay", 37},
-    {"audioEffect_gain", 38},
-    {"audioEffect_hishelf", 39},
-    {"audioEffect_hpf2", 40},
-    {"audioEffect_loshelf", 41},
-    {"audioEffect_lpf2", 42},
-    {"audioEffect_peakeq", 43},
-    {"audioEffect_reverb1", 44},
-    {"audioEffect_tremolo", 45},
-};
 
 void Translation(float m[16], float x, float y) {
     Matrix_Identity(m);
@@ -194,17 +140,6 @@ void CombineWithParent(TrackEvalValues& n, const TrackEvalValues& p) {
 }
 
 } // namespace
-
-void CSequenceBaseTrack::SetSubTypeFromName() {
-    subType = 0;
-    if (!name) return;
-    for (const SubTypeName& entry : kSubTypeNames) {
-        if (strcasecmp(name, entry.name) == 0) {
-            subType = entry.id;
-            return;
-        }
-    }
-}
 
 void TrackEvalValues::BuildMatrix(float x, float y, float xscale, float yscale, float rotationDegrees, float xorig,
                                   float yorig) {
@@ -328,8 +263,7 @@ void TrackEval_WalkTracks(SequenceElement* element, CSequence* sequence, CSequen
         default: break;
         }
         if (reevaluate) {
-            Matrix_Identity(v.matrix);
-            v.BuildMatrix(v.posx, v.posy, v.scalex, v.scaley, v.rotation, v.xorigin, v.yorigin);
+            v.BuildMatrix();
             if (TrackEvalNode* p = n->parent) {
                 // A parent's origin shift does not move its children unless the parent says so.
                 if (!(parentTrack && (parentTrack->traits & 1))) {
