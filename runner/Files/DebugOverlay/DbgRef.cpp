@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/DebugOverlay/DebugOverlay_Value.h"
 
 DbgRefTable g_DbgRefs = {nullptr, 0, 0};
 
@@ -74,17 +75,6 @@ struct QuietErrors {
     bool Failed() const { return ErrorOccurred; }
 };
 
-struct Value {
-    RValue v;
-    Value() {
-        v.flags = 0;
-        RValue_InitUndefined(&v);
-    }
-    ~Value() { RValue_Release(&v); }
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-};
-
 bool InArray(const RValue* v, int32_t index) {
     return RValue_Kind(v) == VALUE_ARRAY && v->arr && (index == ARRAY_INDEX_NONE || (index >= 0 && index < v->arr->length));
 }
@@ -95,7 +85,7 @@ bool Get(const DbgRefNode* node, RValue* out);
 bool IndexOf(const DbgRefNode* node, int32_t* index) {
     *index = node->index;
     if (!node->indexRef) return true;
-    Value v;
+    OverlayValue v;
     if (!Get(node->indexRef, &v.v)) return false;
     *index = RValue_ToInt32(&v.v);
     return true;
@@ -108,7 +98,7 @@ bool Get(const DbgRefNode* node, RValue* out) {
         if (!IndexOf(node, &index)) return false;
         return Variable_GetOnObject(node->weakTarget->m_target, node->variable, index, out);
     }
-    Value base;
+    OverlayValue base;
     if (!Get(node->base, &base.v)) return false;
     if (node->indexRef) {
         if (RValue_Kind(&base.v) != VALUE_ARRAY || !IndexOf(node, &index) || !InArray(&base.v, index)) return false;
@@ -129,7 +119,7 @@ bool Set(const DbgRefNode* node, const RValue* value) {
         if (!node->weakTarget || !node->weakTarget->m_target || !IndexOf(node, &index)) return false;
         return Variable_SetOnObject(node->weakTarget->m_target, node->variable, index, value);
     }
-    Value base;
+    OverlayValue base;
     if (!Get(node->base, &base.v)) return false;
     if (node->indexRef) {
         if (RValue_Kind(&base.v) != VALUE_ARRAY || !IndexOf(node, &index)) return false;

@@ -16,6 +16,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Value.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -45,17 +46,6 @@ std::string ValueText(const RValue* v) {
     return out;
 }
 
-struct Value {
-    RValue v;
-    Value() {
-        v.flags = 0;
-        RValue_InitUndefined(&v);
-    }
-    ~Value() { RValue_Release(&v); }
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-};
-
 // An argument word as a value: a quoted string, the global struct, an asset, a bool, a number
 // or else the word itself as a string.
 void ArgumentValue(const char* word, RValue* out) {
@@ -70,7 +60,7 @@ void ArgumentValue(const char* word, RValue* out) {
         RValue_AssignObject(out, GlobalObject);
         return;
     }
-    Value asset;
+    OverlayValue asset;
     AssetRef_FromName(word, &asset.v);
     if (RValue_Kind(&asset.v) == VALUE_REF) {
         RValue_Copy(out, &asset.v);
@@ -193,7 +183,7 @@ void Console_Execute(int32_t count, char** words) {
     if (id < 0) {
         const int32_t variable = BuiltinVariable_Find(words[0]);
         if (variable >= 0) {
-            Value v;
+            OverlayValue v;
             BuiltinVariable_Get(reinterpret_cast<CInstance*>(GlobalObject), variable, 0, &v.v);
             Print(ValueText(&v.v));
         } else {
@@ -212,7 +202,7 @@ void Console_Execute(int32_t count, char** words) {
     for (int32_t i = 1; i < count; ++i) ArgumentValue(words[i], &args[size_t(i)]);
     std::vector<RValue*> pointers;
     for (RValue& a : args) pointers.push_back(&a);
-    Value result;
+    OverlayValue result;
     auto* global = reinterpret_cast<CInstance*>(GlobalObject);
     try {
         Builtin_CallByIndex(global, global, &result.v, count, execute, pointers.data());
