@@ -43,6 +43,7 @@
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Crc32.h"
+#include "Files/Support/Support_HighScore.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_Names.h"
@@ -265,6 +266,7 @@ bool InitRunner() {
         g_GameSpeed.fixedRate = true;
         FrameTimer::Init();
         Crc32InitTable();
+        HighScore_Init();
         CreateTempDirectory();
         IO_Clear();
         MemoryManager_Startup();

@@ -36,6 +36,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Graphics/Graphics_Video.h"
 #include "Files/Sound/Audio_Interface.h"
+#include "Files/Support/Support_HighScore.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Window.h"
 
@@ -71,6 +72,8 @@ void ShutdownRunner() {
     MotionGrid_FreeAll();
     TimeSource_Shutdown();
     ReleaseGameData();
+    HighScore_Save();
+    HighScore_Free();
     DeleteTempDirectory();
     Video_Shutdown();
     VideoDraw_Reset();

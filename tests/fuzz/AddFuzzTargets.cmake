@@ -33,6 +33,8 @@ kw_fuzz_target(fuzz_jpeg)
 kw_fuzz_target(fuzz_dds)
 # Sprites made from image bytes of every kind and from "data:" URLs.
 kw_fuzz_target(fuzz_sprite_image)
+# Vector sprite payloads (both readers) and their embedded bitmaps.
+kw_fuzz_target(fuzz_vector_data)
 # Audio streams: Ogg Vorbis images and WAV data.
 kw_fuzz_target(fuzz_vorbis VXAL)
 kw_fuzz_target(fuzz_wav VXAL)
@@ -59,10 +61,15 @@ kw_fuzz_target(fuzz_http_response)
 kw_fuzz_target(fuzz_font_kern)
 # Raw input playback files of any length.
 kw_fuzz_target(fuzz_input_playback)
+# Debug recorder recordings (debug_input_playback) played to their end.
+kw_fuzz_target(fuzz_debug_input_playback)
 # The virtual keys' saved-game block.
 kw_fuzz_target(fuzz_virtual_key_save)
 # Room states of saved games, read back and written again.
 kw_fuzz_target(fuzz_room_state)
+# Saved games queued into a small running game and applied.
+kw_fuzz_target(fuzz_save_game)
+target_link_libraries(fuzz_save_game PRIVATE datafile)
 # Sockets: framed messages over chunk sequences, a WebSocket server's client (upgrade request and
 # frames), and the client handshake over any greeting and answer.
 kw_fuzz_target(fuzz_socket_unpack)
@@ -91,3 +98,10 @@ kw_fuzz_target(fuzz_sequence_chunks)
 kw_fuzz_target(fuzz_physics_fixtures)
 # Filter and effect definition texts.
 kw_fuzz_target(fuzz_effect_info)
+# The UILR chunk, and the JSON text of flexpanel_create_node.
+kw_fuzz_target(fuzz_uilayer_chunk)
+kw_fuzz_target(fuzz_flexpanel_json)
+# "hiscore.dat" files of the high-score table.
+kw_fuzz_target(fuzz_highscore)
+# The overlay console's tokeniser and completion candidates.
+kw_fuzz_target(fuzz_console)

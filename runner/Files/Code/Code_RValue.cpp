@@ -9,6 +9,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
@@ -384,7 +385,9 @@ static void WriteTyped(IBuffer* buffer, int32_t type, RValue* scratch) {
     RValue_Release(scratch);
 }
 
-void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) {
+// Arrays nested deeper than the value records go are written, and read back, as empty arrays:
+// an array that holds itself must not recurse forever, nor a damaged save exhaust the stack.
+static void WriteToBuffer(const RValue* v, IBuffer* buffer, int32_t depth) {
     RValue scratch;
     scratch.flags = 0;
     RValue_InitReal(&scratch, static_cast<double>(v->kind));
@@ -401,9 +404,10 @@ void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) {
         break;
     case VALUE_ARRAY:
         if (v->arr) {
-            RValue_InitReal(&scratch, v->arr->length);
+            int32_t n = depth < VALUE_RECORD_MAX_DEPTH ? v->arr->length : 0;
+            RValue_InitReal(&scratch, n);
             WriteTyped(buffer, eBuffer_S32, &scratch);
-            for (int32_t i = 0; i < v->arr->length; ++i) RValue_WriteToBuffer(&v->arr->items[i], buffer);
+            for (int32_t i = 0; i < n; ++i) WriteToBuffer(&v->arr->items[i], buffer, depth + 1);
         }
         break;
     case VALUE_PTR:
@@ -427,7 +431,9 @@ static bool ReadTyped(IBuffer* buffer, int32_t type, RValue* scratch) {
     return buffer->Read(type, scratch) == 0;
 }
 
-void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {
+void RValue_WriteToBuffer(const RValue* v, IBuffer* buffer) { WriteToBuffer(v, buffer, 0); }
+
+static void ReadFromBuffer(RValue* v, IBuffer* buffer, int32_t depth) {
     RValue_Release(v);
     RValue scratch;
     scratch.flags = 0;
@@ -459,11 +465,11 @@ void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {
         // A count the remaining bytes cannot hold is a damaged buffer: each value needs at least
         // its 4-byte kind word.
         int32_t left = buffer->m_Size - buffer->m_Position;
-        if (n < 0 || n > left / 4) n = 0;
+        if (n < 0 || n > left / 4 || depth >= VALUE_RECORD_MAX_DEPTH) n = 0;
         if (RValue_MakeNewArray(v)) GC_WriteBarrier(GC_CurrentContainer(), v->arr->owner);
         // Sizing by the last element gives exactly n items; nested reads never move them.
         if (n > 0 && RValueArray_ElementForWrite(v, n - 1))
-            for (int32_t i = 0; i < n; ++i) RValue_ReadFromBuffer(&v->arr->items[i], buffer);
+            for (int32_t i = 0; i < n; ++i) ReadFromBuffer(&v->arr->items[i], buffer, depth + 1);
         break;
     }
     case VALUE_PTR:
@@ -479,3 +485,5 @@ void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) {
     }
     RValue_Release(&scratch);
 }
+
+void RValue_ReadFromBuffer(RValue* v, IBuffer* buffer) { ReadFromBuffer(v, buffer, 0); }

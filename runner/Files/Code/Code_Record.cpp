@@ -159,7 +159,10 @@ bool Globals_LoadFromBuffer(IBuffer* buffer, bool keepObjects) {
         if (!ReadS32(buffer, &slot)) break;
         RValue_ReadFromBuffer(&value, buffer);
         uint32_t kind = RValue_Kind(&value);
-        bool skip = !keepObjects && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR);
+        // The record of an object holds its kind alone: there is no object to put back, and a
+        // member holding none would be read as one.
+        bool skip = (!keepObjects && (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)) ||
+                    (kind == VALUE_OBJECT && !value.obj);
         if (!skip && global && global->m_capacityHint != 0) {
             GC_PushContainer(global);
             RValue* member = global->GetOrAddOwnMember(slot);

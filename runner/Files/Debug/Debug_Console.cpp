@@ -92,5 +92,9 @@ void ConsoleRouting_SetDebugOutputFile(const char* path) {
 }
 
 void ConsoleRouting_SetSystemDebugOutput(bool on) { g_SystemDebugOutput = on; }
-void ConsoleRouting_SetOverlaySink(void (*sink)(const char*)) { g_OverlaySink = sink; }
+void ConsoleRouting_SetOverlaySink(void (*sink)(const char*)) {
+    // Other threads may be printing as the overlay starts.
+    std::lock_guard<std::recursive_mutex> hold(g_RouteMutex);
+    g_OverlaySink = sink;
+}
 void ConsoleRouting_EnableSilentConsole() { g_SilentConsole.m_enabled = true; }

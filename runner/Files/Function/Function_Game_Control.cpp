@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/Graphics_Math.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_SaveGameSeam.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Support/Win32/Support_GameChange.h"
 #include "Files/Support/Support_Timing.h"
 #include "Win32/Kilnworks.h"

@@ -15,10 +15,10 @@
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/IO/Win32/LoadSave.h"
 #include "Files/UI/DebugView_Services.h"
-#include "Files/UI/UI_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -367,7 +367,7 @@ DBG_BUILTIN(dbg_add_font_glyphs) {
 DBG_BUILTIN(dbg_get_gamepad_input) {
     (void)argc, (void)args;
     double answer = -1;
-    if (g_DebugOverlayGamepadInput) answer = g_DebugOverlayGamepadIndex == -1 ? -3 : g_DebugOverlayGamepadIndex;
+    if (g_DebugOverlayGamepadEnabled) answer = g_DebugOverlayGamepadIndex == -1 ? -3 : g_DebugOverlayGamepadIndex;
     RValue_AssignReal(&result, answer);
 }
 

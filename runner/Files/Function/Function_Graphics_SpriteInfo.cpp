@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
 #include "Files/Function/Function_Math_Internal.h"
+#include "Files/Function/Function_StructBuilder.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int32_t kSpriteTag = 0x1000001;
-constexpr uint32_t kData = MEMBER_ATTRIBUTES_DATA;
 constexpr int32_t kSkeletonNumber = 2147483647;
 
 #define SPRITE_INFO_MEMBERS(X)                                                                                      \
@@ -38,46 +38,18 @@ enum Member : int32_t {
 };
 
 const int32_t* Slots() {
-    static int32_t slots[kMemberCount];
-    static bool ready = false;
-    static uint32_t generation = 0;
-    if (!ready || generation != g_VariableTablesGeneration) {
-        static const char* const kNames[kMemberCount] = {
+    static const char* const kNames[kMemberCount] = {
 #define SPRITE_INFO_NAME(name) #name,
-            SPRITE_INFO_MEMBERS(SPRITE_INFO_NAME)
+        SPRITE_INFO_MEMBERS(SPRITE_INFO_NAME)
 #undef SPRITE_INFO_NAME
-        };
-        for (int32_t i = 0; i < kMemberCount; ++i) slots[i] = Variable_SlotForName(kNames[i]);
-        ready = true;
-        generation = g_VariableTablesGeneration;
-    }
-    return slots;
+    };
+    static MemberSlots slots(kNames, kMemberCount);
+    return slots.Get();
 }
 
-class Builder {
+class Builder : public StructBuilder {
 public:
-    explicit Builder(RValue* out) {
-        RValue_NewStruct(out);
-        InitStructObject(out);
-        m_object = out->obj;
-    }
-    void Real(Member m, double value) { m_object->AddSlotReal(Slots()[m], value, kData); }
-    void Bool(Member m, bool value) { m_object->AddSlotBool(Slots()[m], value ? 1 : 0, kData); }
-    void String(Member m, const char* text) { m_object->AddSlotString(Slots()[m], text ? text : "", kData); }
-    // Takes the value over (it is released here).
-    void Value(Member m, RValue* value) {
-        m_object->AddSlotValue(Slots()[m], value, kData);
-        RValue_Release(value);
-    }
-    void Undefined(Member m) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitUndefined(&v);
-        Value(m, &v);
-    }
-
-private:
-    VXObjectBase* m_object = nullptr;
+    explicit Builder(RValue* out) : StructBuilder(out, Slots()) {}
 };
 
 void FrameStruct(RValue* out, const TexturePageItem* item) {

@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_String.h"
+#include "Files/DebugOverlay/DbgRef.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Builtins.h"
@@ -216,7 +217,6 @@ KW_BUILTIN(F_is_method) {
 
 // Counts of handle tables whose owners are not built yet. Weak: the owner's own definition
 // replaces each as it lands.
-__attribute__((weak)) int32_t DbgRefCount = 0;
 __attribute__((weak)) int32_t VertexFormatSerial = 0;
 
 namespace {
@@ -254,7 +254,7 @@ bool Handle_Exists(int32_t tag, int32_t index) {
     if (((tag >> 24) & 0xFF) == 0x02) return DsExists(tag, index);
     switch (tag) {
     case REFTAG_INSTANCE_HANDLE: return index == -4 || (index >= 100000 && index <= g_LastInstanceId);
-    case 0x4000002: return index < DbgRefCount;
+    case 0x4000002: return index < DbgRef_Count();
     case 0x4000004: return index < ParticleSystem_GetSlotCount();
     case 0x4000010: return index < ParticleType_GetSlotCount();
     case REFTAG_BUFFER: return index < g_BufferSlots.load(std::memory_order_acquire);

@@ -20,6 +20,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/VM_Exec.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math_Strings.h"
@@ -40,7 +41,6 @@
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
-#include "Files/UI/UI_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_Window.h"
 
@@ -299,13 +299,13 @@ KW_BUILTIN(F_show_debug_overlay) {
     KW_ARGS(1);
     if (Arg_GetBool(args, 0)) {
         g_DebugOverlayMask |= kOverlayShown | kOverlayFps;
-        g_DebugOverlayCollapsedMask |= kOverlayShown | kOverlayFps;
+        g_DebugOverlayMinimised |= kOverlayShown | kOverlayFps;
     } else {
         g_DebugOverlayMask &= ~kOverlayShown;
     }
     if (Given(argc, args, 1)) {
-        if (Arg_GetBool(args, 1)) g_DebugOverlayCollapsedMask |= kOverlayShown | kOverlayFps;
-        else g_DebugOverlayCollapsedMask &= ~kOverlayFps;
+        if (Arg_GetBool(args, 1)) g_DebugOverlayMinimised |= kOverlayShown | kOverlayFps;
+        else g_DebugOverlayMinimised &= ~kOverlayFps;
     }
     if (Given(argc, args, 2)) {
         float scale = Arg_GetFloat(args, 2);
@@ -315,7 +315,7 @@ KW_BUILTIN(F_show_debug_overlay) {
         float alpha = Arg_GetFloat(args, 3);
         g_DebugOverlayAlpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
     }
-    g_DebugOverlayGamepadInput = Given(argc, args, 4) ? Arg_GetBool(args, 4) : true;
+    g_DebugOverlayGamepadEnabled = Given(argc, args, 4) ? Arg_GetBool(args, 4) : true;
     g_DebugOverlayGamepadIndex = Given(argc, args, 5) ? Arg_GetInt32(args, 5) : -1;
 }
 

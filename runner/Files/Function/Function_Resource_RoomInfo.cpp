@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Math_Internal.h"
+#include "Files/Function/Function_StructBuilder.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kData = MEMBER_ATTRIBUTES_DATA;
 
 #define ROOM_INFO_MEMBERS(X)                                                                                        \
     X(width) X(height) X(persistent) X(creationCode) X(physicsWorld) X(physicsGravityX) X(physicsGravityY)          \
@@ -51,52 +51,18 @@ enum Member : int32_t {
 // Slot ids of the member names, looked up on the first call (and again only when the name
 // tables were made anew).
 const int32_t* Slots() {
-    static int32_t slots[kMemberCount];
-    static bool ready = false;
-    static uint32_t generation = 0;
-    if (!ready || generation != g_VariableTablesGeneration) {
-        static const char* const kNames[kMemberCount] = {
+    static const char* const kNames[kMemberCount] = {
 #define ROOM_INFO_NAME(name) #name,
-            ROOM_INFO_MEMBERS(ROOM_INFO_NAME)
+        ROOM_INFO_MEMBERS(ROOM_INFO_NAME)
 #undef ROOM_INFO_NAME
-        };
-        for (int32_t i = 0; i < kMemberCount; ++i) slots[i] = Variable_SlotForName(kNames[i]);
-        ready = true;
-        generation = g_VariableTablesGeneration;
-    }
-    return slots;
+    };
+    static MemberSlots slots(kNames, kMemberCount);
+    return slots.Get();
 }
 
-// A struct under construction: members are added by slot id.
-class Builder {
+class Builder : public StructBuilder {
 public:
-    explicit Builder(RValue* out) : m_object(nullptr) {
-        RValue_NewStruct(out);
-        InitStructObject(out);
-        m_object = out->obj;
-    }
-    void Real(Member m, double value) { m_object->AddSlotReal(Slots()[m], value, kData); }
-    void Bool(Member m, bool value) { m_object->AddSlotBool(Slots()[m], value ? 1 : 0, kData); }
-    void Int32(Member m, int32_t value) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitInt32(&v, value);
-        m_object->AddSlotValue(Slots()[m], &v, kData);
-    }
-    void Int64(Member m, int64_t value) { m_object->AddSlotInt64(Slots()[m], value, kData); }
-    void Ref(Member m, int32_t tag, int32_t index) {
-        m_object->AddSlotRef(Slots()[m], Ref_MakePayload(tag, static_cast<uint32_t>(index)), kData);
-    }
-    void Asset(Member m, int32_t kind, int32_t index) { Ref(m, REFTAG_ASSET_FAMILY | kind, index); }
-    void String(Member m, const char* text) { m_object->AddSlotString(Slots()[m], text ? text : "", kData); }
-    // Takes the value over (it is released here).
-    void Value(Member m, RValue* value) {
-        m_object->AddSlotValue(Slots()[m], value, kData);
-        RValue_Release(value);
-    }
-
-private:
-    VXObjectBase* m_object;
+    explicit Builder(RValue* out) : StructBuilder(out, Slots()) {}
 };
 
 // A new array value of n elements, each filled by fill(element, i).

@@ -19,6 +19,9 @@ uint32_t MergeChannel(int32_t a, int32_t b, float amount) {
     // Taken modulo 256 in floating point: an amount far outside 0..1 must not overflow a
     // conversion to an integer. A channel of no value (infinite or NaN amount) becomes 0.
     if (!std::isfinite(rounded)) return 0;
+    // Whole numbers that fit an integer wrap by their low byte (two's complement gives the
+    // same residue as the floating-point remainder below).
+    if (std::fabs(rounded) < 9.0e15) return uint32_t(int64_t(rounded) & 0xFF);
     double wrapped = std::fmod(rounded, 256.0);
     if (wrapped < 0) wrapped += 256.0;
     return uint32_t(wrapped);

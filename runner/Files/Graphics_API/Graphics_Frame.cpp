@@ -3,6 +3,7 @@
 
 #include "Files/Code/Code_RValue.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_VertexBuffer.h"
@@ -12,7 +13,6 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Files/Support/Support_Timing.h"
-#include "Files/UI/UI_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Win32/Win32_SharedBlock.h"
 #include "Win32/Win32_Splash.h"
@@ -86,7 +86,7 @@ bool GR_D3D_Init(int32_t width, int32_t height, uint32_t screenFlags) {
     int32_t w = GR_D3D_BackBufferWidth(), h = GR_D3D_BackBufferHeight();
     if (GR_D3D_Device) GR_SetViewport(0, 0, w, h);
     GR_SetViewProjectionForArea(0, 0, float(w), float(h), 0);
-    DebugOverlay_BeginFrame();
+    DebugOverlay_InitGraphics();
     InstallSplashGraphics();
     if (g_WhiteTexture.id < 0) {
         const uint32_t white = 0xFFFFFFFFu;
@@ -101,7 +101,7 @@ void GR_BeginFrame() {
     GR_ResetStageTextures();
     GR_SetRenderTarget(0, g_ScreenTarget, g_ScreenTarget);
     g_FrameOpen = 1;
-    DebugOverlay_Init();
+    DebugOverlay_NewFrame();
 }
 
 void GR_EndFrame() {

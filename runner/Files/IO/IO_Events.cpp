@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "Files/Debug/Profiler.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Vexa_Functions.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics_API/Graphics_Port.h"
@@ -15,7 +16,6 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
-#include "Files/UI/UI_Main.h"
 #include "Win32/Win32_Window.h"
 #include "host/window/Window.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Function/Vexa_Functions.h"
 #include "Files/IO/Gamepad_Class.h"
@@ -308,6 +309,7 @@ void IO_OnKeyUp(uint32_t virtualKey) {
 }
 
 void IO_OnChar(uint32_t character) {
+    DebugOverlay_AddInputCharacter(character);
     PendingInput& p = g_PendingInput;
     int32_t& length = g_FrameInput.keyboardStringLength;
     p.lastChar = int32_t(character);

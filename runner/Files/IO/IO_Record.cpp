@@ -330,11 +330,18 @@ void InputRecording_Save(const char* fileName) {
 }
 
 void InputPlayback_Load(const char* fileName) {
-    InputRecorder& r = g_Recorder;
     uint32_t size = 0;
     uint8_t* bytes = FileExistsInBundle(fileName) ? ReadBundleFile(fileName, &size) : ReadSaveFile(fileName, &size);
-    if (!bytes) return g_DebugConsole.Output("Unable to load file unable to playback input %s\n", fileName);
-    const int32_t packed = CreateBufferFromMemory(bytes, int32_t(size), true, eBuffer_Fixed, 1);
+    if (!bytes || size > uint32_t(INT32_MAX)) {
+        MemoryManager_Free(bytes);
+        return g_DebugConsole.Output("Unable to load file unable to playback input %s\n", fileName);
+    }
+    InputPlayback_LoadBytes(bytes, int32_t(size), fileName);
+}
+
+void InputPlayback_LoadBytes(uint8_t* bytes, int32_t size, const char* fileName) {
+    InputRecorder& r = g_Recorder;
+    const int32_t packed = CreateBufferFromMemory(bytes, size, true, eBuffer_Fixed, 1);
     IBuffer* packedBuffer = GetBufferByIndex(packed);
     int32_t unpackedSize = 0;
     uint8_t* unpacked = packedBuffer ? packedBuffer->Decompress(&unpackedSize) : nullptr;
@@ -344,8 +351,11 @@ void InputPlayback_Load(const char* fileName) {
     IBuffer* b = GetBufferByIndex(r.playBuffer);
     if (!b) return;
     const int32_t version = ReadS32(b);
-    if (version != kRecordingVersion)
+    if (version != kRecordingVersion) {
+        // Frames of another layout would be read as this one's: the recording is not played.
+        ReplacePlayBuffer(-1);
         return g_DebugConsole.Output("Version mismatch in input playback %d to %d \n", version, kRecordingVersion);
+    }
     g_RandomState.seed = ReadU32(b);
     // The generator indexes its words with it: a damaged value must stay in range.
     g_RandomState.index = ReadU32(b) % 16;

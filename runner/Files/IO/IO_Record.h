@@ -33,6 +33,9 @@ void InputRecording_Start(int32_t flags);
 void InputRecording_Save(const char* fileName);
 // From the bundle, else the save area.
 void InputPlayback_Load(const char* fileName);
+// The same on a file's bytes (a memory-manager block the recorder takes over); the name is for
+// the log lines. A recording of another version is dropped, not played.
+void InputPlayback_LoadBytes(uint8_t* bytes, int32_t size, const char* fileName);
 void InputPlayback_Start();
 bool InputRecorder_Recording();
 bool InputRecorder_Playing();

@@ -8,12 +8,12 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Port.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/UI/UI_Main.h"
 #include "Platform/MemoryManager.h"
 
 VirtualKey* g_VirtualKeys = nullptr;

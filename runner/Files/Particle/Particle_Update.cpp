@@ -2,6 +2,7 @@
 // appearance and the emitter timers. Every random draw comes from the script generator, one per
 // value and in the order below, so a seeded game repeats itself.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Common.h"
@@ -85,105 +86,123 @@ void BuildTransform(ParticleSystem* s) {
     m[15] = 1;
 }
 
-void StepLife(ParticleSystem* s, ParticleEmitter* e) {
-    int32_t generation = 0, generationEnd = e->particleCount, chainSpawns = 0;
+// Ages one particle and spawns what its type spawns on a step or at death. False when it died.
+bool StepLife(ParticleSystem* s, ParticleEmitter* e, Particle* p, const ParticleType* t, bool mayChain,
+              int32_t generation, int32_t& chainSpawns) {
+    ++p->age;
+    if (p->age >= p->life) {
+        p->alive = 0;
+        if (!t) return false;
+        const int32_t n = SpawnCount(t->deathNumber);
+        if (n > 0 && mayChain) {
+            if (generation > 0) chainSpawns += n;
+            ParticleEmitter_CreateParticles(s, e, p->x, p->y, t->deathType, n, false, 0);
+        }
+        return false;
+    }
+    if (!t) return true;
+    const int32_t n = SpawnCount(t->stepNumber);
+    if (n <= 0) return true;
+    if (t->stepType == p->type) {
+        RaiseRuntimeError("Error: a particle cannot spawn another of the same type");
+        return true;
+    }
+    if (!mayChain) return true;
+    if (generation > 0) chainSpawns += n;
+    const float x = p->x, y = p->y;
+    ParticleEmitter_CreateParticles(s, e, x, y, t->stepType, n, false, 0);
+    return true;
+}
+
+// The gravity vector of a type, worked out once for the run of particles of that type.
+struct Gravity {
+    const ParticleType* type = nullptr;
+    float x = 0, y = 0;
+
+    void For(const ParticleType* t) {
+        if (t == type) return;
+        type = t;
+        const float h = t->gravDir * kPi / 180.0f;
+        x = std::cos(h) * t->gravAmount;
+        y = std::sin(h) * t->gravAmount;
+    }
+};
+
+void StepMotion(Particle* p, const ParticleType* t, Gravity& gravity) {
+    p->speed += t->speedIncr;
+    if (p->speed < 0) p->speed = 0;
+    p->direction += t->dirIncr;
+    p->orientation += t->angIncr;
+    if (t->gravAmount != 0) {
+        gravity.For(t);
+        const float d = p->direction * kPi / 180.0f;
+        const float vx = std::cos(d) * p->speed + gravity.x;
+        const float vy = -std::sin(d) * p->speed - gravity.y;
+        if (vx != 0) {
+            const float a = std::atan2(vy, vx) * 180.0f / kPi;
+            p->direction = a <= 0 ? -a : 360.0f - a;
+        } else if (vy > 0) {
+            p->direction = 270;
+        } else if (vy < 0) {
+            p->direction = 90;
+        } // both exactly 0: the direction is kept
+        p->direction -= 360.0f * static_cast<float>(static_cast<int32_t>(std::floor(p->direction / 360.0f)));
+        p->speed = std::sqrt(vx * vx + vy * vy);
+    }
+    const float dw = (Particle_Tri(p->age + 3 * p->seed, 24) * t->dirWiggle + p->direction) * kPi / 180.0f;
+    const float sw = Particle_Tri(p->age + 4 * p->seed, 20) * t->speedWiggle + p->speed;
+    p->x += std::cos(dw) * sw;
+    p->y -= std::sin(dw) * sw;
+}
+
+void StepAppearance(Particle* p, const ParticleType* t) {
+    p->xsize += t->sizeXIncr;
+    if (p->xsize < 0) p->xsize = 0;
+    p->ysize += t->sizeYIncr;
+    if (p->ysize < 0) p->ysize = 0;
+    Particle_UpdateColour(p);
+    const float life = static_cast<float>(p->life);
+    const float k = p->life > 0 ? 2.0f * static_cast<float>(p->age) / life : 1.0f;
+    p->alpha = k < 1 ? (1 - k) * t->alpha[0] + k * t->alpha[1] : (k - 1) * t->alpha[2] + (2 - k) * t->alpha[1];
+    const CSprite* sprite = Sprite_GetByIndex(t->sprite);
+    if (!sprite || Sprite_GetFrameCount(t->sprite) < 1) return;
+    if (!t->animate) {
+        p->frame = static_cast<float>(p->startFrame);
+    } else if (t->stretch) {
+        // Skeleton sprites would spread their first animation's duration; without skeleton
+        // data they have one frame.
+        const float frames = static_cast<float>(Sprite_GetFrameCount(t->sprite));
+        p->frame = static_cast<float>(p->age) * frames / life + static_cast<float>(p->startFrame);
+    } else {
+        const float rate = sprite->skeleton ? static_cast<float>(GameSpeed_GetFPS()) : 1.0f;
+        if (rate > 0) p->frame += 1.0f / rate;
+    }
+}
+
+// One pass over the particles, oldest first: life and spawning, then motion and appearance of
+// the survivors. Only spawning draws random numbers (motion and appearance draw none once a
+// particle has aged), so the draws come in the same order as in separate passes. Particles
+// spawned in the pass are appended and reached by it. Survivors move to the front in order by
+// moving their pointers; the dead particles' blocks go behind them to be reused.
+void StepParticles(ParticleSystem* s, ParticleEmitter* e) {
+    Gravity gravity;
+    int32_t generation = 0, generationEnd = e->particleCount, chainSpawns = 0, kept = 0;
     for (int32_t i = 0; i < e->particleCount; ++i) {
         if (i == generationEnd) {
             ++generation;
             generationEnd = e->particleCount;
         }
         Particle* p = e->particles[i];
-        ++p->age;
         const ParticleType* t = ParticleType_Get(p->type);
         const bool mayChain = generation < kMaxSpawnGenerations && (generation == 0 || chainSpawns < kChainSpawnBudget);
-        if (p->age >= p->life) {
-            p->alive = 0;
-            if (!t) continue;
-            const int32_t n = SpawnCount(t->deathNumber);
-            if (n > 0 && mayChain) {
-                if (generation > 0) chainSpawns += n;
-                ParticleEmitter_CreateParticles(s, e, p->x, p->y, t->deathType, n, false, 0);
-            }
-        } else if (t) {
-            const int32_t n = SpawnCount(t->stepNumber);
-            if (n <= 0) continue;
-            if (t->stepType == p->type) {
-                RaiseRuntimeError("Error: a particle cannot spawn another of the same type");
-                continue;
-            }
-            if (!mayChain) continue;
-            if (generation > 0) chainSpawns += n;
-            const float x = p->x, y = p->y;
-            ParticleEmitter_CreateParticles(s, e, x, y, t->stepType, n, false, 0);
-        }
-    }
-    int32_t kept = 0;
-    for (int32_t i = 0; i < e->particleCount; ++i) {
-        if (!e->particles[i]->alive) continue;
-        if (i != kept) *e->particles[kept] = *e->particles[i];
+        if (!StepLife(s, e, p, t, mayChain, generation, chainSpawns)) continue;
+        if (i != kept) std::swap(e->particles[kept], e->particles[i]);
         ++kept;
+        if (!t) continue;
+        StepMotion(p, t, gravity);
+        StepAppearance(p, t);
     }
     e->particleCount = kept;
-}
-
-void StepMotion(ParticleEmitter* e) {
-    for (int32_t i = 0; i < e->particleCount; ++i) {
-        Particle* p = e->particles[i];
-        const ParticleType* t = ParticleType_Get(p->type);
-        if (!t) continue;
-        p->speed += t->speedIncr;
-        if (p->speed < 0) p->speed = 0;
-        p->direction += t->dirIncr;
-        p->orientation += t->angIncr;
-        if (t->gravAmount != 0) {
-            const float d = p->direction * kPi / 180.0f, h = t->gravDir * kPi / 180.0f;
-            const float vx = std::cos(d) * p->speed + std::cos(h) * t->gravAmount;
-            const float vy = -std::sin(d) * p->speed - std::sin(h) * t->gravAmount;
-            if (vx != 0) {
-                const float a = std::atan2(vy, vx) * 180.0f / kPi;
-                p->direction = a <= 0 ? -a : 360.0f - a;
-            } else if (vy > 0) {
-                p->direction = 270;
-            } else if (vy < 0) {
-                p->direction = 90;
-            } // both exactly 0: the direction is kept
-            p->direction -= 360.0f * static_cast<float>(static_cast<int32_t>(std::floor(p->direction / 360.0f)));
-            p->speed = std::sqrt(vx * vx + vy * vy);
-        }
-        const float dw = (Particle_Tri(p->age + 3 * p->seed, 24) * t->dirWiggle + p->direction) * kPi / 180.0f;
-        const float sw = Particle_Tri(p->age + 4 * p->seed, 20) * t->speedWiggle + p->speed;
-        p->x += std::cos(dw) * sw;
-        p->y -= std::sin(dw) * sw;
-    }
-}
-
-void StepAppearance(ParticleEmitter* e) {
-    for (int32_t i = 0; i < e->particleCount; ++i) {
-        Particle* p = e->particles[i];
-        const ParticleType* t = ParticleType_Get(p->type);
-        if (!t) continue;
-        p->xsize += t->sizeXIncr;
-        if (p->xsize < 0) p->xsize = 0;
-        p->ysize += t->sizeYIncr;
-        if (p->ysize < 0) p->ysize = 0;
-        Particle_UpdateColour(p);
-        const float life = static_cast<float>(p->life);
-        const float k = p->life > 0 ? 2.0f * static_cast<float>(p->age) / life : 1.0f;
-        p->alpha = k < 1 ? (1 - k) * t->alpha[0] + k * t->alpha[1] : (k - 1) * t->alpha[2] + (2 - k) * t->alpha[1];
-        const CSprite* sprite = Sprite_GetByIndex(t->sprite);
-        if (!sprite || Sprite_GetFrameCount(t->sprite) < 1) continue;
-        if (!t->animate) {
-            p->frame = static_cast<float>(p->startFrame);
-        } else if (t->stretch) {
-            // Skeleton sprites would spread their first animation's duration; without skeleton
-            // data they have one frame.
-            const float frames = static_cast<float>(Sprite_GetFrameCount(t->sprite));
-            p->frame = static_cast<float>(p->age) * frames / life + static_cast<float>(p->startFrame);
-        } else {
-            const float rate = sprite->skeleton ? static_cast<float>(GameSpeed_GetFPS()) : 1.0f;
-            if (rate > 0) p->frame += 1.0f / rate;
-        }
-    }
 }
 
 double TimerStep(int32_t unit) {
@@ -384,9 +403,7 @@ void ParticleSystem_Update(int32_t system) {
     for (int32_t i = 0; i < s->emitterCount; ++i) {
         ParticleEmitter* e = s->emitters[i];
         if (!e->enabled || (!e->inUse && !e->draining)) continue;
-        StepLife(s, e);
-        StepMotion(e);
-        StepAppearance(e);
+        StepParticles(s, e);
         StepTimers(s, i);
     }
 }

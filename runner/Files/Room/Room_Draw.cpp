@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_GuiTransform.h"
 #include "Files/Graphics/Graphics_Support.h"

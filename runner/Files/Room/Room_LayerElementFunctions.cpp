@@ -9,7 +9,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Particle/Particle_System.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/Room_SequenceSeam.h"
+#include "Files/Room/Room_SequenceServices.h"
 #include "Files/Room/Room_UILayerSeam.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

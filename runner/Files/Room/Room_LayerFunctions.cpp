@@ -13,6 +13,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Room/Room_LayerBuiltins.h"
+#include "Files/Room/Room_UILayerSeam.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 
@@ -186,29 +187,40 @@ LAYER_BUILTIN(layer_exists) {
     RValue_AssignReal(&result, 1);
 }
 
-// The offsets of UI layers belong to their UI layer; until UI layers exist no layer of those
-// kinds has one, so their setters change nothing and their getters read 0.
+// The offsets of UI layers belong to their UI layer (a layer of those kinds without one reads
+// 0 and takes nothing); the next layout uses them.
 static bool HasOwnOffset(const CRoomLayer* layer) { return layer->kind == LAYER_KIND_ROOM; }
+
+static void SetOffset(CRoomLayer* layer, int32_t axis, float value) {
+    if (HasOwnOffset(layer)) (axis == 0 ? layer->x : layer->y) = value;
+    else UILayer_SetLayerOffset(layer, axis, value);
+}
+static float GetOffset(const CRoomLayer* layer, int32_t axis) {
+    if (HasOwnOffset(layer)) return axis == 0 ? layer->x : layer->y;
+    float v = 0;
+    UILayer_GetLayerOffset(layer, axis, &v);
+    return v;
+}
 
 LAYER_BUILTIN(layer_x) {
     RValue_AssignReal(&result, -1);
     WITH_LAYER(layer_x, 2, nullptr);
-    if (HasOwnOffset(layer)) layer->x = Arg_GetFloat(args, 1);
+    SetOffset(layer, 0, Arg_GetFloat(args, 1));
 }
 LAYER_BUILTIN(layer_y) {
     RValue_AssignReal(&result, -1);
     WITH_LAYER(layer_y, 2, nullptr);
-    if (HasOwnOffset(layer)) layer->y = Arg_GetFloat(args, 1);
+    SetOffset(layer, 1, Arg_GetFloat(args, 1));
 }
 LAYER_BUILTIN(layer_get_x) {
     RValue_AssignReal(&result, 0);
     WITH_LAYER(layer_get_x, 1, nullptr);
-    RValue_AssignReal(&result, HasOwnOffset(layer) ? layer->x : 0.0f);
+    RValue_AssignReal(&result, GetOffset(layer, 0));
 }
 LAYER_BUILTIN(layer_get_y) {
     RValue_AssignReal(&result, 0);
     WITH_LAYER(layer_get_y, 1, nullptr);
-    RValue_AssignReal(&result, HasOwnOffset(layer) ? layer->y : 0.0f);
+    RValue_AssignReal(&result, GetOffset(layer, 1));
 }
 
 LAYER_BUILTIN(layer_hspeed) {
@@ -234,8 +246,11 @@ LAYER_BUILTIN(layer_get_vspeed) {
 
 LAYER_BUILTIN(layer_get_flexpanel_node) {
     if (!Layer_CountIs(argc, 1, WRONG_COUNT(layer_get_flexpanel_node))) return;
-    // Names a UI layer; none exist yet, so the result stays undefined.
-    (void)Arg_GetString(args, 0);
+    int32_t node = UILayer_RootNodeByName(Arg_GetString(args, 0));
+    if (node < 0) return;
+    RValue_Release(&result);
+    result.v64 = Ref_MakePayload(0x8000007, static_cast<uint32_t>(node)); // "flexpanel"
+    result.kind = VALUE_REF;
 }
 
 LAYER_BUILTIN(layer_script_begin) {

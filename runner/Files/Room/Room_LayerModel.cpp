@@ -28,6 +28,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sequence/Sequence_Manager.h"
 
 int32_t g_ElementIdCounter = 0;
 int32_t g_LayerIdFloor = 0;
@@ -1146,7 +1147,7 @@ void Layer_SetupElement(CRoom* room, CRoomLayer* layer, LayerElement* element) {
         SetupInstanceElement(room, layer, static_cast<InstanceElement*>(element));
         return;
     case LAYER_ELEMENT_SEQUENCE:
-        // The sequence instance is made once sequences land; the room keeps the element's id.
+        if (!Sequence_SetupElement(static_cast<SequenceElement*>(element))) return;
         AddSequenceId(room, element->id);
         break;
     case LAYER_ELEMENT_PARTICLES: {
@@ -1175,8 +1176,9 @@ void Layer_TeardownElement(CRoom* room, LayerElement* element) {
         auto* ie = static_cast<InstanceElement*>(element);
         if (CInstance* instance = Instance_FindById(ie->instanceId)) TakeOffLayer(instance);
         ie->instance = nullptr;
-    } else if (element->kind == LAYER_ELEMENT_SEQUENCE && room) {
-        RemoveSequenceId(room, element->id);
+    } else if (element->kind == LAYER_ELEMENT_SEQUENCE) {
+        if (room) RemoveSequenceId(room, element->id);
+        Sequence_TeardownElement(static_cast<SequenceElement*>(element));
     }
     element->setUp = 0;
 }

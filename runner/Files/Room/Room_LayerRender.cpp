@@ -30,9 +30,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
-// Sequences draw through their own unit once it lands.
-__attribute__((weak)) void Layer_DrawSequence(const float*, CRoomLayer*, LayerElement*) {}
-
 namespace {
 
 constexpr int32_t kDraw = 8;
@@ -241,16 +238,7 @@ void DrawInstance(CInstance* instance) {
     uint32_t flags = instance->instanceFlags;
     if (!(flags & INSTANCE_VISIBLE) || (flags & INSTANCE_NOT_LIVE)) return;
     if ((flags & INSTANCE_SEQUENCE_TAKEN) && (flags & INSTANCE_DRAWN_BY_SEQUENCE)) return;
-    if (instance->objectDef && Object_HasEvent(instance->objectDef, kDraw, 0)) {
-        g_DrawingInstance = instance;
-        PerformInstanceEvent(instance, instance, kDraw, 0);
-        g_DrawingInstance = nullptr;
-        return;
-    }
-    CSprite* sprite = Sprite_GetByIndex(instance->sprite_index);
-    if (!sprite) return;
-    if (flags & INSTANCE_SIMPLE_DRAW) sprite->DrawSimpleForInstance(instance);
-    else sprite->DrawForInstance(instance);
+    Layer_DrawInstanceContent(instance);
 }
 
 void DrawSpriteElement(const CRoomLayer* layer, const SpriteElement* e) {
@@ -325,6 +313,19 @@ void DrawLayerElements(const float rect[4], CRoomLayer* layer, ClipState* clip) 
 }
 
 } // namespace
+
+void Layer_DrawInstanceContent(CInstance* instance) {
+    if (instance->objectDef && Object_HasEvent(instance->objectDef, kDraw, 0)) {
+        g_DrawingInstance = instance;
+        PerformInstanceEvent(instance, instance, kDraw, 0);
+        g_DrawingInstance = nullptr;
+        return;
+    }
+    CSprite* sprite = Sprite_GetByIndex(instance->sprite_index);
+    if (!sprite) return;
+    if (instance->instanceFlags & INSTANCE_SIMPLE_DRAW) sprite->DrawSimpleForInstance(instance);
+    else sprite->DrawForInstance(instance);
+}
 
 void DrawLayers(const float rect[4], int32_t mask) {
     std::memmove(g_VisibleRect, rect, sizeof g_VisibleRect);

@@ -42,8 +42,12 @@ void Layer_CallEffectMethod(CRoomLayer* layer, const char* method, int32_t type,
 // shader_set with the id unless it is -1.
 void Layer_ApplyShader(int32_t shader);
 
+// An instance's Draw event, or without one the default drawing of its sprite.
+class CInstance;
+void Layer_DrawInstanceContent(CInstance* instance);
+
 // Elements drawn by their own units: particle systems (the particle unit), text items
-// (Room_LayerTextDraw) and sequences (once those land).
+// (Room_LayerTextDraw) and sequences (Room_LayerSequenceDraw).
 void Layer_DrawParticleSystem(ParticleElement* element);
 void Layer_DrawText(const float rect[4], CRoomLayer* layer, LayerElement* element);
 void Layer_DrawSequence(const float rect[4], CRoomLayer* layer, LayerElement* element);

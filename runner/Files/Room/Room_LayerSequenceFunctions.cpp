@@ -7,8 +7,10 @@
 #include "Files/Room/Room_LayerBuiltins.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/Room_SequenceSeam.h"
+#include "Files/Room/Room_SequenceServices.h"
+#include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Main.h"
+#include "Files/Sequence/Sequence_Manager.h"
 
 namespace {
 
@@ -35,13 +37,13 @@ SequenceElement* PlacementFrame(RValue& result, const char* name, int argc, cons
 
 struct Playing {
     SequenceElement* element = nullptr;
-    SequencePlayback* instance = nullptr;
+    CSequenceInstance* instance = nullptr;
 };
 
 Playing InstanceFrame(RValue& result, const char* name, int argc, int count, const RValue* args, double preset) {
     auto* e = Layer_ElementFrameAs<SequenceElement>(result, name, argc, count, args, LAYER_ELEMENT_SEQUENCE, preset, preset);
     if (!e) return {};
-    return {e, SequenceManager_GetPlayback(e->instanceId)};
+    return {e, g_SequenceManager.GetInstance(e->instanceId)};
 }
 
 } // namespace
@@ -75,7 +77,8 @@ LAYER_BUILTIN(layer_sequence_destroy) {
     bool sequence = e && e->kind == LAYER_ELEMENT_SEQUENCE;
     if (sequence) {
         int32_t instanceId = static_cast<SequenceElement*>(e)->instanceId;
-        if (SequenceManager_GetPlayback(instanceId)) SequenceManager_PerformEvent(instanceId, kEventDestroy);
+        if (CSequenceInstance* instance = g_SequenceManager.GetInstance(instanceId))
+            g_SequenceManager.PerformEvent(instance, kEventDestroy, 0);
     }
     // In another room an element of any kind with the id goes at once.
     if (room != g_CurrentRoom) Layer_RemoveElementById(room, id, true, false, true);
@@ -109,7 +112,7 @@ SEQUENCE_PLACE(layer_sequence_blend, e->blend = Arg_GetInt32(args, 1), kDirtyCol
 
 #define WITH_INSTANCE(name, count, preset)                                                                        \
     Playing playing = InstanceFrame(result, #name, argc, count, args, preset);                                    \
-    SequencePlayback* instance = playing.instance;                                                                \
+    CSequenceInstance* instance = playing.instance;                                                                \
     if (!instance) return
 
 LAYER_BUILTIN(layer_sequence_headpos) {
@@ -118,8 +121,8 @@ LAYER_BUILTIN(layer_sequence_headpos) {
     float length = 0;
     if (!(value > 0)) value = 0;
     else if (Sequence_GetLength(instance->sequenceIndex, &length) && value >= length) value = length;
-    if (instance->headPosition == value && instance->lastHeadPosition == value) return;
-    instance->headPosition = instance->lastHeadPosition = value;
+    if (instance->headPosition == value && instance->prevHeadPosition == value) return;
+    instance->headPosition = instance->prevHeadPosition = value;
     playing.element->dirtyFlags |= kDirtyHeadPosition;
 }
 
@@ -137,18 +140,18 @@ LAYER_BUILTIN(layer_sequence_speedscale) {
 
 LAYER_BUILTIN(layer_sequence_pause) {
     WITH_INSTANCE(layer_sequence_pause, 1, -1);
-    SequenceManager_Pause(playing.element->instanceId);
+    instance->Pause();
 }
 
 // A finished instance starts again from its end in the direction it plays.
 LAYER_BUILTIN(layer_sequence_play) {
     WITH_INSTANCE(layer_sequence_play, 1, -1);
-    SequenceManager_Play(playing.element->instanceId);
+    instance->Play();
     if (!instance->finished) return;
     float length = 0;
-    if (instance->headDirection >= 0) instance->headPosition = instance->lastHeadPosition = 0;
+    if (instance->headDirection >= 0) instance->headPosition = instance->prevHeadPosition = 0;
     else if (Sequence_GetLength(instance->sequenceIndex, &length))
-        instance->headPosition = instance->lastHeadPosition = length - 1;
+        instance->headPosition = instance->prevHeadPosition = length - 1;
     instance->finished = false;
 }
 
@@ -184,8 +187,7 @@ LAYER_BUILTIN(layer_sequence_get_length) {
 
 LAYER_BUILTIN(layer_sequence_get_instance) {
     WITH_INSTANCE(layer_sequence_get_instance, 1, -1);
-    if (VXObjectBase* object = SequenceManager_GetInstanceObject(playing.element->instanceId))
-        RValue_AssignObject(&result, object);
+    RValue_AssignObject(&result, instance);
 }
 
 LAYER_BUILTIN(layer_sequence_get_sequence) {

@@ -10,7 +10,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
-#include "Files/Room/Room_SequenceSeam.h"
+#include "Files/Room/Room_SequenceServices.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/GCObjects_Class.h"
+#include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
@@ -417,6 +418,15 @@ bool ReadInstance(CRoom* room, IBuffer* buffer, bool isCurrent, bool deactivated
     auto* instance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
     GC_AddToKeepAlive(instance);
     bool read = instance->LoadFromBuffer(buffer, isCurrent);
+    // The running room keeps its live instances of other layer kinds through a load: a saved
+    // copy of one would be a second instance with its id.
+    if (read && isCurrent && (instance->instanceFlags & INSTANCE_UI_SPACE)) {
+        instance->Unlink();
+        instance->objectDef = instance->previousObjectDef = nullptr;
+        GC_RemoveFromKeepAlive(instance);
+        if (!GCEnabled) delete instance;
+        return true;
+    }
     if (deactivated) {
         instance->instanceFlags |= INSTANCE_IN_DEACTIVATED_LIST;
         room->deactivated.Append(instance);
@@ -475,6 +485,21 @@ void FreeRefusedRoom(CRoom* room) {
     delete room;
 }
 
+// A load stopped inside the rooms section still leaves a consistent runner: the room index
+// names the running room when one is left, and the instances kept across the load (UI-layer
+// ones) land in it rather than being lost with the carried array.
+bool StopReadingRooms() {
+    if (CRoom* room = g_CurrentRoom) {
+        for (int32_t i = 0, n = Run_LiveRoomCount(); i < n; ++i)
+            if (Run_GetLiveRoom(i) == room) g_CurrentRoomIndex = i;
+        Run_PlaceCarriedInstances();
+    } else {
+        Run_FreeCarriedInstances();
+    }
+    Collision_ResetTrees(true);
+    return false;
+}
+
 } // namespace
 
 bool GameState_ReadRooms(IBuffer* buffer) {
@@ -487,7 +512,7 @@ bool GameState_ReadRooms(IBuffer* buffer) {
     int32_t n = r.Count(4);
     int32_t lastInstanceId = r.S32();
     int32_t lastElementId = r.S32();
-    if (!r.ok) return false;
+    if (!r.ok) return StopReadingRooms();
     Room_SetLastInstanceId(lastInstanceId);
     // Element ids are never reused: the counter never goes back.
     if (lastElementId > g_ElementIdCounter) g_ElementIdCounter = lastElementId;
@@ -497,7 +522,7 @@ bool GameState_ReadRooms(IBuffer* buffer) {
     for (int32_t i = 0; i < n; ++i) {
         DropLiveRoom(i);
         bool present = r.Flag();
-        if (!r.ok) return false;
+        if (!r.ok) return StopReadingRooms();
         if (!present) continue;
         auto* room = new CRoom();
         // The running room is read as the current one, so that its elements are set up.
@@ -505,7 +530,7 @@ bool GameState_ReadRooms(IBuffer* buffer) {
         if (current) g_CurrentRoom = room;
         if (r.Left() < kRoomBytes || !room->ReadState(buffer, current)) {
             FreeRefusedRoom(room);
-            return false;
+            return StopReadingRooms();
         }
         Run_SetLiveRoom(i, room);
     }
@@ -515,7 +540,8 @@ bool GameState_ReadRooms(IBuffer* buffer) {
         Layer_AttachPendingLayers(room);
         Run_PlaceCarriedInstances();
         for (CInstance* i : room->active) {
-            if (InstanceMap_Find(i->id) == i) continue;
+            // Negative ids are no map entries.
+            if (i->id < 0 || InstanceMap_Find(i->id) == i) continue;
             InstanceMap_Add(i);
             i->InitCollision();
             Layer_PlaceInstance(room, i);

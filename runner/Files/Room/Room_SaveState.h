@@ -11,6 +11,7 @@ class IBuffer;
 bool Room_WriteSavedRooms(IBuffer* buffer);
 // The room steps of a load: the running room emptied (UI-layer instances kept), the live-room
 // table rebuilt from the section, the current room taken from the restored room index, its
-// pending layers and carried instances placed, the collision trees rebuilt. False when a room
-// state is refused: that room is freed and its entry left empty; rooms read before it stay.
+// pending layers and carried instances placed, the instances with ids of 0 or more mapped, the
+// collision trees rebuilt. False when a room state is refused: that room is freed and its entry
+// left empty; rooms read before it stay, and the room index follows the room left running.
 bool GameState_ReadRooms(IBuffer* buffer);

@@ -257,7 +257,7 @@ void PerformAsyncEvent(int32_t number) {
                       [&](CInstance* i) { PerformObjectEvent(i, i, i->object_index, 7, number); });
 }
 
-void DebugView_QueueCallback(const RValue* callback, const char* data) {
+void DebugView_QueueCallback(const RValue* callback, char* data) {
     auto* node = new CallbackNode{};
     node->callback.flags = 0;
     node->data.flags = 0;
@@ -266,9 +266,9 @@ void DebugView_QueueCallback(const RValue* callback, const char* data) {
     if (callback) RValue_Copy(&node->callback, callback);
     if (data) {
         RValue_InitString(&node->data, data);
-    } else {
-        RValue_InitReal(&node->data, 0.0);
+        MemoryManager_Free(data);
     }
+    HttpMutexLock lock;
     if (g_QueueTail)
         g_QueueTail->next = node;
     else

@@ -16,8 +16,10 @@ void PerformAsyncEvent(int32_t number);
 // The ds_map id of async_load: -1 outside asynchronous events.
 extern int32_t CurrentAsyncMap;
 
-// Queues a copy of the callback with the data (null: none) for the next asynchronous pass.
-void DebugView_QueueCallback(const RValue* callback, const char* data);
+// Queues a copy of the callback for the next asynchronous pass, which calls it with one
+// argument: the data as a string (a MemoryManager block taken over and freed here), undefined
+// without data.
+void DebugView_QueueCallback(const RValue* callback, char* data);
 int32_t DebugView_QueuedCount();
 // Calls a queued callback (Script_CallValue by default; tests install their own).
 using QueuedCallbackRunner = void (*)(const RValue* callback, const RValue* argument);

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Nursery.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Graphics/Graphics_Video.h"
@@ -32,8 +33,10 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_VectorCache.h"
 #include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
+#include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sequence/Sequence_Main.h"
@@ -202,14 +205,17 @@ int32_t Run_Frame() {
                     }
                 }
             }
-            DebugOverlay_BeginTiming("TimingWait");
+            DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
             if (g_JobManager) {
                 wait = g_JobManager->RunMainThreadJobs(wait);
                 ++g_JobManager->frameCounter;
             }
             if (wait > 0) wait = RunDeferredFrees(wait);
+            VectorSpriteCache_Update();
             SleepMicroseconds(wait, true);
-            DebugOverlay_EndTiming("TimingWait");
+            DebugOverlay_EndTiming();
+        } else {
+            VectorSpriteCache_Update();
         }
         if (!g_Running) {
             Profiler_EndFrame();
@@ -247,27 +253,27 @@ void Run_DoFrame() {
 }
 
 void Run_GCStep() {
-    DebugOverlay_BeginTiming("Garbage Collector");
-    DebugOverlay_EndTiming("Garbage Collector");
+    DebugOverlay_BeginTiming(0xFFFF0000u, "Garbage Collector");
+    DebugOverlay_EndTiming();
     GR_Batch_Flush();
 }
 
 void Run_IOStep() {
-    DebugOverlay_BeginTiming("IO&Vexa");
+    DebugOverlay_BeginTiming(0xFF00FF00u, "IO&Vexa");
     IO_StartStep();
-    DebugOverlay_EndTiming("IO&Vexa");
+    DebugOverlay_EndTiming();
 }
 
 void Run_Draw() {
     if (RoomChangePending()) return;
-    DebugOverlay_BeginTiming("Draw");
+    DebugOverlay_BeginTiming(0xFF00FFFFu, "Draw");
     if (g_TextureLoadManager) g_TextureLoadManager->Update();
     if (g_CurrentRoom) g_CurrentRoom->RemoveDeadInstances(false);
     if (g_DrawEventEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }
-    DebugOverlay_EndTiming("Draw");
+    DebugOverlay_EndTiming();
     Video_Update();
     UpdateActiveLists();
     ++g_DrawnFrameCount;
@@ -275,17 +281,17 @@ void Run_Draw() {
 
 void Run_GCCollect() {
     if (RoomChangePending()) return;
-    DebugOverlay_BeginTiming("Garbage Collector");
+    DebugOverlay_BeginTiming(0xFFFF0000u, "Garbage Collector");
     GC_Collect(-1);
-    DebugOverlay_EndTiming("Garbage Collector");
+    DebugOverlay_EndTiming();
 }
 
 void Run_StepOnce() { Run_Update(); }
 
 void Run_Update() {
     struct Zone {
-        Zone() { DebugOverlay_BeginTiming("Update"); }
-        ~Zone() { DebugOverlay_EndTiming("Update"); }
+        Zone() { DebugOverlay_BeginTiming(0xFF0000FFu, "Update"); }
+        ~Zone() { DebugOverlay_EndTiming(); }
     } zone;
     bool anyTimeline = false, anyPath = false;
     if (g_CurrentRoom) {

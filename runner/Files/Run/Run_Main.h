@@ -100,7 +100,6 @@ CInstance* Run_CarriedInstance(int32_t k);
 // Fills the carried array from the current room (UI-layer instances; at room end also the
 // persistent ones) and detaches them from a kept room.
 void Run_ResetCarriedInstances(bool atRoomEnd);
-bool Game_ProcessPendingLoad();
 // Frees every live room object (shutdown).
 void Run_FreeLiveRooms();
 // The live room object kept for a room index (the running room or a kept persistent one); null

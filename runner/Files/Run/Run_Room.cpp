@@ -145,7 +145,6 @@ bool Run_GameInit(bool restart) {
     g_OutputConsole.Output("Done Extension_Initialize\n");
     if (restart) {
         UILayer_CreateAll();
-        UILayer_ClearPending();
     }
     if (g_LiveRooms.size() < g_RoomTable.size()) g_LiveRooms.resize(g_RoomTable.size(), nullptr);
     if (!g_Carried.empty()) {
@@ -351,7 +350,7 @@ void Run_StartRoom(int32_t index, bool first) {
     Room_UpdateApplicationSurfaceSize();
     ParticleSystem_RestoreLayers();
     Layer_AttachPendingLayers(room);
-    UILayer_Layout();
+    UILayer_LayoutAllForRoom();
     Run_PlaceCarriedInstances();
     Layer_SetupRoomElements(room);
     Collision_ResetTrees(true);
@@ -434,4 +433,3 @@ void Run_EndGame() {
     }
 }
 
-bool Game_ProcessPendingLoad() { return false; }

@@ -7,6 +7,8 @@
 
 #include "Files/Sequence/Sequence_Object.h"
 
+class CSequenceParameterTrack;
+
 class CCurvePoint : public CSequenceBaseClass {
 public:
     CCurvePoint();
@@ -62,6 +64,10 @@ public:
     // Leaves the curve table first when still in it.
     void Detach() override;
     void RefreshFromChildren() override;
+    // Lays channel channelIndex's samples over [start, start + length] at the end of a row of
+    // the track, values times scale (the channel's samples rebuilt first when stale).
+    void AppendChannelSamples(CSequenceParameterTrack* track, int32_t channelIndex, int32_t row, float start,
+                              float length, float scale);
     void SetChannelCount(int32_t count);
     void SetChannel(int32_t i, CAnimCurveChannel* channel);
 

@@ -12,33 +12,13 @@
 #include "Files/Particle/Particle_System.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Sequence/Sequence_Manager.h"
-#include "Files/Sequence/Sequence_NativeClass.h"
+#include "Files/Sequence/Sequence_Properties.h"
 #include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-const NativePropertyRow kSequenceRows[] = {
-    {"name", nullptr, nullptr},    {"loopmode", nullptr, nullptr}, {"playbackSpeed", nullptr, nullptr},
-    {"playbackSpeedType", nullptr, nullptr}, {"length", nullptr, nullptr}, {"xorigin", nullptr, nullptr},
-    {"yorigin", nullptr, nullptr}, {"volume", nullptr, nullptr}, {"messageEventKeyframes", nullptr, nullptr},
-    {"momentKeyframes", nullptr, nullptr}, {"tracks", nullptr, nullptr},
-};
-NativeClassHolder g_SequenceHolder;
-const SequenceClassInfo kSequenceClass = {&g_SequenceHolder, "Sequence", "SequencePrototype",
-                                          KW_SEQUENCE_ROWS(kSequenceRows)};
-
-const NativePropertyRow kInstanceRows[] = {
-    {"sequence", nullptr, nullptr}, {"headPosition", nullptr, nullptr}, {"headDirection", nullptr, nullptr},
-    {"speedScale", nullptr, nullptr}, {"volume", nullptr, nullptr}, {"paused", nullptr, nullptr},
-    {"finished", nullptr, nullptr}, {"activeTracks", nullptr, nullptr}, {"elementID", nullptr, nullptr},
-    {"async_load", nullptr, nullptr}, {"event_data", nullptr, nullptr},
-};
-NativeClassHolder g_InstanceHolder;
-const SequenceClassInfo kInstanceClass = {&g_InstanceHolder, "SequenceInstance", "SequenceInstancePrototype",
-                                          KW_SEQUENCE_ROWS(kInstanceRows)};
 
 const char* const kEventMembers[] = {"event_create",     "event_destroy",   "event_clean_up",
                                      "event_step",       "event_step_begin", "event_step_end",

@@ -24,6 +24,13 @@ public:
     int32_t* GetObjects(int32_t* count);
     // Fills the sequence from its record at the cursor; false when the record is damaged.
     bool LoadFromChunk(SequenceChunkCursor& c);
+    // Applies the loop mode to a head: play once stops at the ends (finished when moving out),
+    // loop wraps, ping-pong bounces and turns. Always sets *finished; sets *wrapped only to true.
+    static void WrapHeadPosition(CSequence* sequence, float* head, float* direction, bool* finished, bool* wrapped);
+    // The message keyframes a sprite-embedded sequence passed from prevHead to head, queued as
+    // "sprite event"s.
+    void CollectMessageEvents(int32_t elementId, double fps, float speedScale, float direction, float prevHead,
+                              float head);
 
     int32_t index = 0;
     char* name = nullptr; // owned
@@ -87,6 +94,13 @@ public:
     // The game instances stay but are no longer driven: flags 0x20000 and 0x800000 and the
     // back-reference cleared.
     void DetachTrackInstances();
+    // The message and moment keyframes the last update passed, queued for dispatch.
+    void CollectMessageEvents(CSequence* sequence, int32_t elementId, double fps);
+    void CollectMomentEvents(CSequence* sequence, int32_t elementId, double fps);
+    // Pause stops the voices and lets the track instances go; Play resumes the voices (the next
+    // evaluation takes the instances back).
+    void Pause();
+    void Play();
 
     int32_t id = -1;
     TrackEvalNode* evalRoot = nullptr;

@@ -4,18 +4,10 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Sequence/AnimCurve_Class.h"
-#include "Files/Sequence/Sequence_NativeClass.h"
+#include "Files/Sequence/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-const NativePropertyRow kKeyframeRows[] = {
-    {"frame", nullptr, nullptr},    {"length", nullptr, nullptr},   {"stretch", nullptr, nullptr},
-    {"disabled", nullptr, nullptr}, {"channels", nullptr, nullptr},
-};
-NativeClassHolder g_KeyframeHolder;
-const SequenceClassInfo kKeyframeClass = {&g_KeyframeHolder, "SequenceKeyframe", "SequenceKeyframePrototype",
-                                          KW_SEQUENCE_ROWS(kKeyframeRows)};
 
 // The last index in [0, count) whose time is <= x (or < x when not inclusive); -1 when none.
 int32_t LastAtOrBefore(CKeyframeBase* const* keys, int32_t count, float x, bool inclusive) {
@@ -91,8 +83,7 @@ IKeyframeStore::IKeyframeStore() {
 }
 
 CKeyFrameStoreBase::CKeyFrameStoreBase() {
-    // The "keyframes" accessor's functions come with the script properties.
-    VXObjectBase* accessor = PropertyObject_Create(this, nullptr, nullptr);
+    VXObjectBase* accessor = PropertyObject_Create(this, SequenceStore_GetKeyframes, SequenceStore_SetKeyframes);
     if (accessor) {
         AddNamedObject("keyframes", accessor, 0);
         GC_WriteBarrier(this, accessor);

@@ -78,6 +78,9 @@ public:
     // Otherwise the new keyframe adopts the map and goes before the first later keyframe.
     bool AddKeyframe(float time, float keyLength, bool keyStretch, bool keyDisabled, KeyframeChannelMap* map);
     float GetKeyDuration(int32_t index, float end) const;
+    // The keyframe whose span holds head, -1 for none; a head standing exactly on the end of
+    // the sequence still sees a last keyframe that ends there.
+    int32_t FindActiveKey(float head, float end) const;
     bool FindKeysInSpan(float a, float b, int32_t* first, int32_t* last, float direction, bool clampEnds,
                         float endTime) const;
     CKeyframeBase* At(int32_t i) const { return i >= 0 && i < count ? keyframes[i] : nullptr; }

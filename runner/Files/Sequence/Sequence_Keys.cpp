@@ -4,56 +4,9 @@
 #include "Files/Sequence/AnimCurve_Class.h"
 #include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Manager.h"
-#include "Files/Sequence/Sequence_NativeClass.h"
+#include "Files/Sequence/Sequence_Properties.h"
 #include "Files/Sequence/Sequence_Track.h"
 #include "Platform/MemoryManager.h"
-
-namespace {
-
-// One key-data class: its rows (accessor functions come with the script properties).
-#define KW_KEY_CLASS(Name, ...)                                                                   \
-    const NativePropertyRow k##Name##Rows[] = {__VA_ARGS__};                                      \
-    NativeClassHolder g_##Name##Holder;                                                           \
-    const SequenceClassInfo k##Name##Class = {&g_##Name##Holder, #Name, #Name "Prototype",        \
-                                              KW_SEQUENCE_ROWS(k##Name##Rows)};
-
-KW_KEY_CLASS(SequenceAudioEffectKeyframeData, {"channel", nullptr, nullptr}, {"value", nullptr, nullptr},
-             {"curve", nullptr, nullptr})
-KW_KEY_CLASS(SequenceAudioKeyframeData, {"channel", nullptr, nullptr}, {"soundIndex", nullptr, nullptr},
-             {"emitterIndex", nullptr, nullptr}, {"playbackMode", nullptr, nullptr})
-KW_KEY_CLASS(SequenceBoolKeyframeData, {"channel", nullptr, nullptr}, {"value", nullptr, nullptr})
-KW_KEY_CLASS(SequenceColourKeyframeData, {"channel", nullptr, nullptr}, {"color", nullptr, nullptr},
-             {"colour", nullptr, nullptr}, {"curve", nullptr, nullptr})
-KW_KEY_CLASS(SequenceGraphicKeyframeData, {"channel", nullptr, nullptr}, {"spriteIndex", nullptr, nullptr})
-KW_KEY_CLASS(SequenceInstanceKeyframeData, {"channel", nullptr, nullptr}, {"objectIndex", nullptr, nullptr})
-KW_KEY_CLASS(SequenceMessageEventKeyframeData, {"channel", nullptr, nullptr}, {"events", nullptr, nullptr})
-KW_KEY_CLASS(SequenceKeyframeData, {"channel", nullptr, nullptr})
-KW_KEY_CLASS(SequenceParticleKeyframeData, {"channel", nullptr, nullptr},
-             {"particleSystemIndex", nullptr, nullptr})
-KW_KEY_CLASS(SequenceRealKeyframeData, {"channel", nullptr, nullptr}, {"value", nullptr, nullptr},
-             {"curve", nullptr, nullptr})
-KW_KEY_CLASS(SequenceSequenceKeyframeData, {"channel", nullptr, nullptr}, {"sequence", nullptr, nullptr})
-KW_KEY_CLASS(SequenceSpriteFramesKeyframeData, {"channel", nullptr, nullptr}, {"imageIndex", nullptr, nullptr})
-KW_KEY_CLASS(SequenceStringKeyframeData, {"channel", nullptr, nullptr}, {"value", nullptr, nullptr})
-KW_KEY_CLASS(SequenceTextKeyframeData, {"channel", nullptr, nullptr}, {"text", nullptr, nullptr},
-             {"wrap", nullptr, nullptr}, {"wrapMode", nullptr, nullptr}, {"alignmentV", nullptr, nullptr},
-             {"alignmentH", nullptr, nullptr}, {"origin", nullptr, nullptr}, {"fontIndex", nullptr, nullptr})
-#undef KW_KEY_CLASS
-
-const NativePropertyRow kEvalNodeRows[] = {
-    {"matrix", nullptr, nullptr},        {"posx", nullptr, nullptr},           {"posy", nullptr, nullptr},
-    {"rotation", nullptr, nullptr},      {"scalex", nullptr, nullptr},         {"scaley", nullptr, nullptr},
-    {"colormultiply", nullptr, nullptr}, {"coloradd", nullptr, nullptr},       {"xorigin", nullptr, nullptr},
-    {"yorigin", nullptr, nullptr},       {"gain", nullptr, nullptr},           {"pitch", nullptr, nullptr},
-    {"falloffRef", nullptr, nullptr},    {"falloffMax", nullptr, nullptr},     {"falloffFactor", nullptr, nullptr},
-    {"imageindex", nullptr, nullptr},    {"imagespeed", nullptr, nullptr},     {"track", nullptr, nullptr},
-    {"parent", nullptr, nullptr},        {"activeTracks", nullptr, nullptr},
-};
-NativeClassHolder g_EvalNodeHolder;
-const SequenceClassInfo kEvalNodeClass = {&g_EvalNodeHolder, "SequenceEvalNode", "SequenceEvalNodePrototype",
-                                          KW_SEQUENCE_ROWS(kEvalNodeRows)};
-
-} // namespace
 
 CTrackKeyBase::CTrackKeyBase() { m_objectKind = OBJECT_KIND_TRACK_KEY; }
 

@@ -165,6 +165,10 @@ struct TextEffectValues {
 };
 
 struct TrackEvalValues {
+    // The matrix from the transform values: minus the origin (when not 0, 0), then scale, the
+    // rotation about z in degrees, and the position, in that order.
+    void BuildMatrix();
+
     float matrix[16];
     float lastHeadPosition;
     uint8_t overrideFlags;
@@ -189,6 +193,9 @@ struct TrackEvalValues {
             int32_t sequenceID;
         } nested;
     } kindValues;
+
+    // matrix = matrix x (T(-origin) x S(scale) x Rz(rotation degrees) x T(position)).
+    void BuildMatrix(float x, float y, float xscale, float yscale, float rotationDegrees, float xorig, float yorig);
 };
 
 void TrackEvalValues_Init(TrackEvalValues& values);

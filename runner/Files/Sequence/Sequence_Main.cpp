@@ -6,14 +6,23 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Math_Builtins.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Platform/MemoryManager.h"
 
-void SequenceManager_PerformRoomEvents(int32_t type, int32_t number) { RunTrace("sequences %d %d", type, number); }
-void Sequence_UpdateInstances() {}
-void Sequence_DeliverMessages() {}
+int32_t CurrentEventDataMap = -1;
+
+void SequenceManager_PerformRoomEvents(int32_t type, int32_t number) {
+    RunTrace("sequences %d %d", type, number);
+    g_SequenceManager.PerformRoomEvents(g_CurrentRoom, type, number);
+}
+void Sequence_UpdateInstances() { g_SequenceManager.UpdateInstances(g_CurrentRoom); }
+void Sequence_DeliverMessages() {
+    Sequence_DispatchSpriteMessageEvents();
+    Sequence_ClearMessageEvents();
+}
 namespace {
 
 // The event methods a sequence's event numbers 0 to 6 name; other numbers bind nothing.

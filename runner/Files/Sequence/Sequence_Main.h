@@ -1,7 +1,7 @@
 #pragma once
-// The sequences as the rest of the runner sees them: the frame's passes (the instance update
-// and the sequences' room events are still reported through the run trace until playback
-// lands), preparation after loading, shutdown, and the asset queries of the sequence and
+// The sequences as the rest of the runner sees them: the frame's passes over the current room
+// (the sequences' room events, the instance update, the sprite message events after the Step
+// event), preparation after loading, shutdown, and the asset queries of the sequence and
 // animation-curve tables.
 #include <cstdint>
 #include <vector>
@@ -10,6 +10,9 @@ void SequenceManager_PerformRoomEvents(int32_t type, int32_t number);
 void Sequence_UpdateInstances();
 void Sequence_DeliverMessages();
 bool Sequence_Prepare();
+// The ds_map index of the event data while a sequence message event (or a skeleton animation
+// event) is dispatched; -1 otherwise.
+extern int32_t CurrentEventDataMap;
 void Sequence_FreeAll();
 
 // The sequence and animation-curve tables. Count: the number of slots (indices below it).

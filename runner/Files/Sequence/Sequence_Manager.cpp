@@ -6,7 +6,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Room/Room_SequenceSeam.h"
+#include "Files/Room/Room_SequenceServices.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sequence/AnimCurve_Class.h"
 #include "Files/Sequence/Sequence_Class.h"

@@ -11,6 +11,7 @@ class CRoom;
 class CSequence;
 class CSequenceInstance;
 class CSequenceBaseTrack;
+struct SequenceElement;
 
 struct SequenceManager {
     CSequence** sequences = nullptr;
@@ -43,9 +44,31 @@ struct SequenceManager {
     // The room record's sequence list {count, indices}: one element per valid index on a new
     // "Sequence" layer.
     void CreateRoomElements(CRoom* room, const int32_t* list);
+
+    // One update of an element's instance: moves the head (unless drawOnly, paused or finished),
+    // applies the loop mode, evaluates the tracks and queues the events passed. Paused, finished
+    // and draw-time updates run only when a script changed the element.
+    void UpdateInstance(SequenceElement* element, bool drawOnly);
+    // Once per step: every sequence element of the room updated, then the message events and
+    // the moment methods dispatched.
+    void UpdateInstances(CRoom* room);
+    void DispatchMessageEvents();
+    // Runs one event method of the instance's sequence (create, destroy, clean up, the steps).
+    void PerformEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
+    // The same for every playing instance of the room (the steps, async system, broadcast).
+    void PerformRoomEvents(CRoom* room, int32_t type, int32_t subtype);
 };
 
 extern SequenceManager g_SequenceManager;
 
 // Shutdown: the sequence and instance tables, then the curve table, handed to the collector.
 void Sequence_Free();
+
+// The "sprite event"s of sprite-embedded sequences queued during the step: dispatched right
+// after the Step event, then emptied.
+void Sequence_DispatchSpriteMessageEvents();
+void Sequence_ClearMessageEvents();
+// Set-up and removal of a room's sequence element: its instance made (with the create event;
+// false, with a warning, when none can be made) or cleaned up and destroyed.
+bool Sequence_SetupElement(SequenceElement* element);
+void Sequence_TeardownElement(SequenceElement* element);

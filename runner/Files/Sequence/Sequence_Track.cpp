@@ -7,42 +7,13 @@
 #include "Files/Sequence/AnimCurve_Class.h"
 #include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Manager.h"
-#include "Files/Sequence/Sequence_NativeClass.h"
+#include "Files/Sequence/Sequence_Properties.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_SequenceTrackCounter = 0;
 
 namespace {
-
-// The rows every track has; the accessor functions come with the script properties.
-#define KW_TRACK_ROWS                                                                             \
-    {"type", nullptr, nullptr}, {"name", nullptr, nullptr}, {"subType", nullptr, nullptr},       \
-        {"traits", nullptr, nullptr}, {"tracks", nullptr, nullptr}, {"visible", nullptr, nullptr}, \
-        {"enabled", nullptr, nullptr}, {"linked", nullptr, nullptr},                               \
-        {"linkedTrack", nullptr, nullptr}, {                                                      \
-        "keyframes", nullptr, nullptr                                                             \
-    }
-
-const NativePropertyRow kTrackRows[] = {KW_TRACK_ROWS};
-const NativePropertyRow kParameterTrackRows[] = {KW_TRACK_ROWS, {"interpolation", nullptr, nullptr}};
-const NativePropertyRow kClipMaskTrackRows[] = {KW_TRACK_ROWS, {"mask", nullptr, nullptr},
-                                                {"subject", nullptr, nullptr}};
-#undef KW_TRACK_ROWS
-
-NativeClassHolder g_TrackHolder, g_RealTrackHolder, g_ColourTrackHolder, g_AudioEffectTrackHolder,
-    g_ClipMaskTrackHolder;
-const SequenceClassInfo kTrackClass = {&g_TrackHolder, "SequenceTrack", "SequenceTrackPrototype",
-                                       KW_SEQUENCE_ROWS(kTrackRows)};
-const SequenceClassInfo kRealTrackClass = {&g_RealTrackHolder, "SequenceRealTrack", "SequenceRealTrackPrototype",
-                                           KW_SEQUENCE_ROWS(kParameterTrackRows)};
-const SequenceClassInfo kColourTrackClass = {&g_ColourTrackHolder, "SequenceColourTrack", "SequenceColourPrototype",
-                                             KW_SEQUENCE_ROWS(kParameterTrackRows)};
-const SequenceClassInfo kAudioEffectTrackClass = {&g_AudioEffectTrackHolder, "SequenceAudioEffectTrack",
-                                                  "SequenceAudioEffectTrackPrototype",
-                                                  KW_SEQUENCE_ROWS(kParameterTrackRows)};
-const SequenceClassInfo kClipMaskTrackClass = {&g_ClipMaskTrackHolder, "SequenceClipMaskTrack",
-                                               "SequenceClipMaskTrackPrototype", KW_SEQUENCE_ROWS(kClipMaskTrackRows)};
 
 // One list algorithm for a sequence's tracks and a track's sub-tracks.
 void UnlinkFromList(VXObjectBase* owner, CSequenceBaseTrack*& first, CSequenceBaseTrack*& last,
@@ -196,6 +167,8 @@ CSequenceBaseTrack* CSequenceBaseTrack::GetLinkedTrack() {
 }
 
 CKeyFrameStoreBase* CSequenceBaseTrack::GetLinkedKeyframeStore() {
+    // Most tracks have no link: their own store, without the walk's bookkeeping.
+    if (!FindTag(TAG_LINK)) return GetKeyframeStore();
     // Chains are short; one that comes back on itself is cut at the first track met twice.
     std::vector<CSequenceBaseTrack*> visited{this};
     CSequenceBaseTrack* track = this;

@@ -83,6 +83,8 @@ public:
     // itself ends at the last track before the first repeat.
     CKeyFrameStoreBase* GetLinkedKeyframeStore();
     int32_t GetNumKeyframes();
+    // subType from the name, compared without regard to case; 0 for no name or an unknown one.
+    void SetSubTypeFromName();
     bool IsVisible() const { return !FindTag(TAG_INVISIBLE); }
     bool IsEnabled() const { return !FindTag(TAG_DISABLE); }
 
@@ -124,6 +126,24 @@ class CSequenceParameterTrack : public CSequenceBaseTrack {
 public:
     ~CSequenceParameterTrack() override;
     void SetupProperties() override;
+
+    // The value of one channel at a head position, from the channel's cached row (rebuilt when
+    // the keys changed; length is the sequence length, used only to build). Real and audio-effect
+    // tracks write a float; colour tracks write the packed 0xAABBGGRR word of rows 0 to 3.
+    // False (out untouched) for a disabled track, one without keys, or a row without points.
+    bool Evaluate(int32_t channel, float head, float length, void* out);
+    // Evaluate on the last track of this track's link chain.
+    bool EvaluateLinked(int32_t channel, float head, float length, void* out);
+    // One row's value at head, rebuilding the rows first when they are stale.
+    bool EvaluateRow(int32_t row, float head, float length, float* out);
+    // Refills one row from the keyframes of the effective (linked) store.
+    void BuildRow(int32_t row, float length);
+    // The area under a row between two positions; the row must have been evaluated before.
+    bool IntegrateRow(int32_t row, float from, float to, float* out);
+    // A new point {0, 0} at the end of a row that exists.
+    SamplePoint* AppendSample(int32_t row);
+    bool KeyframesChangedSince(int32_t stamp);
+    int32_t KeyframesChangeStamp();
 
     int32_t interpolation = 0;
     int32_t rowCount = 0;

@@ -70,19 +70,6 @@ void CSprite::ComputeCullRadius() {
     cullRadius = best;
 }
 
-// Vector data arrives with the vector sprites; nothing of it is made yet.
-void CSprite::FreeVectorItems() {
-    vectorItems = nullptr;
-    vectorTimeline = nullptr;
-    vectorItemCount = 0;
-}
-void CSprite::FreeVectorFrames() {
-    vectorFrames = nullptr;
-    vectorFrameCount = 0;
-    MemoryManager_Free(vectorFrameMap);
-    vectorFrameMap = nullptr;
-}
-
 void CSprite::Clear() {
     if (type == SPRITE_VECTOR) FreeVectorItems();
     if (type == SPRITE_VECTOR_FRAMES) FreeVectorFrames();
@@ -268,15 +255,23 @@ bool CSprite::LoadFromChunk(uint32_t record, const uint8_t* fileImage) {
     }
     case SPRITE_VECTOR:
     case SPRITE_VECTOR_FRAMES: {
-        // Vector sprites stay frameless until their reader lands; their page items are checked.
-        int32_t version, pages;
+        int32_t version, pages = 0;
         if (!readCount(&version)) return Damaged(label, "vector version");
         if (version >= (type == SPRITE_VECTOR ? 8 : 1)) {
-            if (!readCount(&pages) || !Image_InRange(at, 4ull * static_cast<uint64_t>(pages < 0 ? 0 : pages)) ||
-                pages < 0) {
+            if (!readCount(&pages) || !readFrames(pages)) {
                 Clear();
                 return Damaged(label, "vector page items");
             }
+        }
+        // The payload runs at most to the end of the image.
+        const uint8_t* payload = fileImage + at;
+        uint32_t size = at <= g_GameDataSize ? static_cast<uint32_t>(g_GameDataSize - at) : 0;
+        bool loaded = type == SPRITE_VECTOR ? LoadVectorData(payload, size, pages, xOrigin, yOrigin)
+                                            : LoadFrameListData(payload, size, pages, xOrigin, yOrigin, version);
+        if (!loaded) {
+            g_DebugConsole.Output("SPRT: sprite %s: the vector data is damaged\n", label ? label : "?");
+            Clear();
+            return false;
         }
         break;
     }

@@ -16,6 +16,9 @@ class CSequence;
 class IBitmapLoader;
 class TBitmap;
 struct ImageLoadRequest;
+struct VectorBitmap;
+struct VectorPlacement;
+struct VectorShape;
 
 // An axis-aligned box in room space (single precision, like the instance's bbox).
 struct CollisionBox {
@@ -102,6 +105,26 @@ public:
     void ComputeCullRadius();
     void FreeVectorItems();
     void FreeVectorFrames();
+
+    // ---- Vector data: a payload of `size` bytes whose page-item indices name the first
+    // `pageCount` entries of `frames`. False, with no vector data kept, for a null or damaged
+    // payload. ----
+    bool LoadVectorData(const uint8_t* payload, uint32_t size, int32_t pageCount, int32_t xOrigin, int32_t yOrigin);
+    bool LoadFrameListData(const uint8_t* payload, uint32_t size, int32_t pageCount, int32_t xOrigin,
+                           int32_t yOrigin, int32_t version);
+    // Blocks of length below 1 are passed as null; a kind above 9 does nothing.
+    static void DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, int32_t width, int32_t height, int32_t l1,
+                                   int32_t l2, int32_t l3, const uint8_t* block1, const uint8_t* block2,
+                                   const uint8_t* block3, const uint8_t* jpegTables, int32_t jpegTableLength);
+    // Type 1 (frame wrapped into the timeline) and type 3 (frame in 0 .. frameCount - 1).
+    void DrawVectorFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                         float angle, uint32_t colour, float alpha);
+    void DrawFrameListFrame(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale,
+                            float yscale, float angle, uint32_t colour, float alpha);
+    void DrawVectorPlacement(const VectorPlacement& placement, const float spriteMatrix[16], const float uvBase[16],
+                             uint32_t colour, bool fringes) const;
+    void DrawFrameListShape(VectorShape* shape, const float spriteMatrix[16], const float uvBase[16],
+                            uint32_t colour, bool fringes) const;
     bool NineSliceEnabled() const;
     static void SetNineSlice(CSprite* sprite, CNineSliceData* settings);
 

@@ -47,6 +47,42 @@ bool Culled(const CSprite* s, float x, float y, float radius) {
 
 const char* NameOf(const CSprite* s) { return s->name ? s->name : ""; }
 
+// Vector frames go to their own drawers; false for the other types.
+bool DrawVector(CSprite* s, int32_t f, float ox, float oy, float x, float y, float sx, float sy, float a,
+                uint32_t colour, float alpha) {
+    if (s->type == SPRITE_VECTOR) s->DrawVectorFrame(f, ox, oy, x, y, sx, sy, a, colour, alpha);
+    else if (s->type == SPRITE_VECTOR_FRAMES) s->DrawFrameListFrame(f, ox, oy, x, y, sx, sy, a, colour, alpha);
+    else return false;
+    return true;
+}
+bool IsVector(const CSprite* s) { return s->type == SPRITE_VECTOR || s->type == SPRITE_VECTOR_FRAMES; }
+
+// Tiles of the frame across the area from the one that covers (x, y), each drawn with the origin.
+void DrawVectorTiled(CSprite* s, int32_t f, float x, float y, float sx, float sy, bool across, bool down, float L,
+                     float T, float AW, float AH, uint32_t colour, float alpha) {
+    if (sx == 0 || sy == 0) return;
+    float w = std::fabs(sx) * static_cast<float>(s->width), h = std::fabs(sy) * static_cast<float>(s->height);
+    float ox = static_cast<float>(s->xOrigin) * sx, oy = static_cast<float>(s->yOrigin) * sy;
+    if (ox < 0) ox += w;
+    if (oy < 0) oy += h;
+    if (!across) L = 0;
+    if (!down) T = 0;
+    auto wrap = [](float c, float size) {
+        if (size > 0 && (c < 0 || c >= size)) c = std::fmod(std::fmod(c, size) + size, size);
+        return c;
+    };
+    float cx = wrap(x - L - ox, w), cy = wrap(y - T - oy, h);
+    float x0 = ox + L + (cx > 0 ? cx - w : cx), y0 = oy + T + (cy > 0 ? cy - h : cy);
+    // Far more tiles than a view can show mean a degenerate size: draw none rather than hang.
+    double columns = across && w > 0 ? std::ceil(double(AW) / w) + 1 : 1;
+    double rows = down && h > 0 ? std::ceil(double(AH) / h) + 1 : 1;
+    if (!(columns >= 0 && rows >= 0) || columns * rows > 1e6) return;
+    for (int32_t r = 0; r < static_cast<int32_t>(rows); ++r)
+        for (int32_t c = 0; c < static_cast<int32_t>(columns); ++c)
+            DrawVector(s, f, static_cast<float>(s->xOrigin), static_cast<float>(s->yOrigin), x0 + float(c) * w,
+                       y0 + float(r) * h, sx, sy, 0, colour, alpha);
+}
+
 // The bitmap draw of frame f with the shared messages; `failure` names the operation.
 void DrawBitmapFrame(const CSprite* s, int32_t f, float originX, float originY, float x, float y, float sx, float sy,
                      float angle, uint32_t colour, float alpha, const char* itemFailure, const char* textureFailure) {
@@ -115,8 +151,9 @@ void SpriteDraw(CSprite* s, float i, float x, float y, float sx, float sy, float
     float r = static_cast<float>(s->cullRadius);
     if (Culled(s, x, y, std::max(std::fabs(r * sx), std::fabs(r * sy)))) return;
     int32_t f = s->FrameOf(i);
-    // Vector frames arrive with the vector sprites; until then those sprites have no frames.
-    if (s->type == SPRITE_SKELETON) {
+    if (DrawVector(s, f, static_cast<float>(s->xOrigin), static_cast<float>(s->yOrigin), x, y, sx, sy, a, colour,
+                   alpha)) {
+    } else if (s->type == SPRITE_SKELETON) {
         Skeleton_DrawSprite(s, i, x, y, sx, sy, a, colour, alpha);
     } else if (s->NineSliceEnabled()) {
         if (NineSliceFrameReady(s, f))
@@ -133,7 +170,8 @@ void SpriteDrawSimple(CSprite* s, float i, float x, float y) {
     if (s->frameCount < 1 || (s->sequence && i < 0)) return;
     int32_t f = s->type == SPRITE_SKELETON ? 0 : s->FrameOf(i);
     if (Culled(s, x, y, static_cast<float>(s->cullRadius))) return;
-    if (s->type == SPRITE_SKELETON) {
+    if (DrawVector(s, f, static_cast<float>(s->xOrigin), static_cast<float>(s->yOrigin), x, y, 1, 1, 0, kWhite, 1)) {
+    } else if (s->type == SPRITE_SKELETON) {
         Skeleton_DrawSprite(s, i, x, y, 1, 1, 0, kWhite, 1);
     } else if (s->NineSliceEnabled()) {
         if (NineSliceFrameReady(s, f))
@@ -154,7 +192,9 @@ void CSprite::DrawForInstance(CInstance* inst) {
     int32_t f = FrameOf(i);
     float a = inst->image_angle, alpha = inst->image_alpha;
     uint32_t colour = inst->image_blend;
-    if (type == SPRITE_SKELETON) {
+    if (DrawVector(this, f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, sx, sy, a, colour,
+                   alpha)) {
+    } else if (type == SPRITE_SKELETON) {
         float index = i + inst->imageIndexCarry;
         inst->imageIndexCarry = 0;
         g_DrawingInstance = inst;
@@ -177,7 +217,8 @@ void CSprite::DrawSimpleForInstance(CInstance* inst) {
     if (frameCount <= 0) return;
     float i = inst->GetImageIndex();
     int32_t f = Wrap(Whole(i), frameCount);
-    if (type == SPRITE_SKELETON) {
+    if (DrawVector(this, f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1, 1, 0, kWhite, 1)) {
+    } else if (type == SPRITE_SKELETON) {
         float index = i + inst->imageIndexCarry;
         inst->imageIndexCarry = 0;
         g_DrawingInstance = inst;
@@ -260,6 +301,10 @@ void CSprite::DrawStretched(float i, float x, float y, float w, float h, uint32_
     if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0 || (sequence && i < 0)) return;
     float sx = w / static_cast<float>(width), sy = h / static_cast<float>(height);
     int32_t f = FrameOf(i);
+    // The type-1 drawer wraps the truncated index itself.
+    if (DrawVector(this, type == SPRITE_VECTOR ? static_cast<int32_t>(Whole(i) % frameCount) : f, 0, 0, x, y, sx, sy,
+                   0, colour, alpha))
+        return;
     if (NineSliceEnabled()) {
         if (NineSliceFrameReady(this, f)) nineSlice->Draw(x, y, w, h, 0, colour, alpha, f, this, true);
         return;
@@ -268,10 +313,14 @@ void CSprite::DrawStretched(float i, float x, float y, float w, float h, uint32_
                     "Error attempting to draw sprite (11) %s\n");
 }
 
-void CSprite::DrawTiled(float i, float x, float y, float sx, float sy, bool across, bool down, float, float, float,
-                        float, uint32_t colour, float alpha) {
+void CSprite::DrawTiled(float i, float x, float y, float sx, float sy, bool across, bool down, float areaLeft,
+                        float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) {
     if (frameCount < 1 || (sequence && i < 0)) return;
-    // The tiling area is read by the vector tiling only, which comes with the vector sprites.
+    if (IsVector(this)) {
+        int32_t f = type == SPRITE_VECTOR ? static_cast<int32_t>(Whole(i) % frameCount) : FrameOf(i);
+        DrawVectorTiled(this, f, x, y, sx, sy, across, down, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha);
+        return;
+    }
     if (NineSliceEnabled()) {
         RaiseRuntimeError(kNineSliceRefused);
         return;

@@ -285,9 +285,14 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBack, bool smooth, int
     }
 }
 
-bool CSprite::LoadVectorFile(const char*, int32_t, int32_t) {
-    // Vector files are read by the vector sprites, which the runner does not have yet.
-    return false;
+bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin_, int32_t yOrigin_) {
+    uint32_t size = 0;
+    Block bytes(ReadWholeFile(path, &size));
+    if (!bytes) return false;
+    // A file holds no page items: its bitmaps carry their own pixels.
+    if (!LoadVectorData(bytes.get(), size, 0, xOrigin_, yOrigin_)) return false;
+    type = SPRITE_VECTOR;
+    return true;
 }
 
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth, int32_t xOrigin,

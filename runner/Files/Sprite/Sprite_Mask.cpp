@@ -280,9 +280,10 @@ void CSprite::MasksFromRunLengths(const uint8_t* const* streams, const int32_t* 
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* s = streams[i];
         if (!s) continue;
-        // The stream carries no length of its own: its runs cover the mask exactly.
+        // The runs cover the mask exactly; a stream that ends before its mask does (damaged
+        // data) leaves the rest clear instead of being read past its length.
         int64_t at = 0;
-        for (int32_t k = 0; at < bits; ++k) {
+        for (int32_t k = 0; at < bits && k < sizes[i]; ++k) {
             uint8_t c = s[k];
             int64_t run = (c & 0x7F) + 1;
             for (int64_t r = 0; r < run && at < bits; ++r, ++at)

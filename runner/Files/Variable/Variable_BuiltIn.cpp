@@ -16,6 +16,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Misc_Date.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Utf8.h"
@@ -793,6 +794,7 @@ KW_GETTER(Get_application_surface) { KW_UNUSED; SetRef(out, kTagSurface, 0); ret
 KW_GETTER(Get_cursor_sprite) { KW_UNUSED; SetReal(out, g_CursorSprite); return true; }
 KW_SETTER(Set_cursor_sprite) { KW_UNUSED; g_CursorSprite = RoundedInt(value); return true; }
 KW_GETTER(Get_fps) { KW_UNUSED; SetReal(out, g_FPS); return true; }
+KW_GETTER(Get_fps_real) { KW_UNUSED; SetReal(out, g_DebugOverlayFrameRate); return true; }
 KW_GETTER(Get_current_time) { KW_UNUSED; SetReal(out, static_cast<double>(GetTimeMicroseconds() / 1000)); return true; }
 template <int Field>
 KW_GETTER(Get_date) {
@@ -967,7 +969,7 @@ void BuiltinVariables_RegisterGlobal() {
         {"show_lives", Get_show_lives, Set_show_lives}, {"show_health", Get_show_health, Set_show_health},
         {"caption_score", Get_caption_score, Set_caption_score}, {"caption_lives", Get_caption_lives, Set_caption_lives},
         {"caption_health", Get_caption_health, Set_caption_health}, {"fps", Get_fps, nullptr},
-        {"fps_real", Get_fps, nullptr}, {"current_time", Get_current_time, nullptr},
+        {"fps_real", Get_fps_real, nullptr}, {"current_time", Get_current_time, nullptr},
         {"current_year", Get_date<0>, nullptr}, {"current_month", Get_date<1>, nullptr},
         {"current_day", Get_date<2>, nullptr}, {"current_weekday", Get_date<3>, nullptr},
         {"current_hour", Get_date<4>, nullptr}, {"current_minute", Get_date<5>, nullptr},

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
@@ -743,6 +744,7 @@ void GR_D3D_RecreateDevice() {
 }
 
 void GR_D3D_Shutdown() {
+    DebugOverlay_Shutdown();
     GR_FreeBuiltinTargets();
     GR_Batch_FreeRing();
     StateManager_ReleaseObjects();

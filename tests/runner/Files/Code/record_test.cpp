@@ -102,6 +102,41 @@ TEST_F(SnapshotTest, DamagedFlagCountIsRefused) {
     EXPECT_FALSE(Globals_LoadFromBuffer(&buffer, false));
 }
 
+// Saved-game values: arrays nested past the record depth are written as empty arrays, and a
+// forged nesting of any depth reads back no deeper, without recursing through the stack.
+TEST_F(VmTest, BufferValuesStopAtTheRecordDepth) {
+    auto depthOf = [](const RValue* v) {
+        int32_t depth = 0;
+        while (RValue_Kind(v) == VALUE_ARRAY && v->arr && v->arr->length > 0) {
+            v = &v->arr->items[0];
+            ++depth;
+        }
+        return depth;
+    };
+    Value deep;
+    RValue_MakeNewArray(&deep.v);
+    RValue* at = &deep.v;
+    for (int32_t k = 0; k < VALUE_RECORD_MAX_DEPTH + 10; ++k) {
+        at = RValue_ArrayElementForWrite(at, 0);
+        RValue_MakeNewArray(at);
+    }
+    IBuffer buffer(64, eBuffer_Grow, 1);
+    RValue_WriteToBuffer(&deep.v, &buffer);
+    buffer.Seek(0, 0);
+    Value back;
+    RValue_ReadFromBuffer(&back.v, &buffer);
+    EXPECT_EQ(depthOf(&back.v), VALUE_RECORD_MAX_DEPTH);
+    EXPECT_EQ(buffer.m_Position, buffer.m_UsedSize);
+
+    std::vector<uint8_t> forged;
+    for (int32_t k = 0; k < 200000; ++k) forged.insert(forged.end(), {2, 0, 0, 0, 1, 0, 0, 0});
+    IBuffer in(int32_t(forged.size()), eBuffer_Fixed, 1);
+    std::memcpy(in.m_pData, forged.data(), forged.size());
+    Value read;
+    RValue_ReadFromBuffer(&read.v, &in);
+    EXPECT_LE(depthOf(&read.v), VALUE_RECORD_MAX_DEPTH);
+}
+
 TEST(PointerKeys, HashAndRelease) {
     EXPECT_EQ(Hash_Pointer(reinterpret_cast<void*>(0x1000)), 17u);
     EXPECT_EQ(Hash_Pointer(nullptr), 1u);

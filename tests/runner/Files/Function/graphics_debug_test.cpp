@@ -10,9 +10,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/UI/DebugView_Services.h"
-#include "Files/UI/UI_Main.h"
 #include "runner/BuiltinCall.h"
 #include "runner/RuntimeFixture.h"
 
@@ -152,7 +152,7 @@ protected:
     }
     void TearDown() override {
         DebugView_InstallServices(nullptr);
-        g_DebugOverlayGamepadInput = false;
+        g_DebugOverlayGamepadEnabled = false;
         g_DebugOverlayGamepadIndex = -1;
         Function_FreeAll();
         RuntimeTest::TearDown();
@@ -326,7 +326,7 @@ TEST_F(DebugControlsTest, ObjectQueriesAndOverlayState) {
         double answer;
     } pads[] = {{false, 2, -1}, {true, -1, -3}, {true, 2, 2}};
     for (const auto& p : pads) {
-        g_DebugOverlayGamepadInput = p.on;
+        g_DebugOverlayGamepadEnabled = p.on;
         g_DebugOverlayGamepadIndex = p.index;
         EXPECT_EQ(Run("dbg_get_gamepad_input", {}).real, p.answer);
     }

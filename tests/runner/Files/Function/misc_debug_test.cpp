@@ -3,11 +3,11 @@
 #include <string>
 
 #include "Files/Code/VM_Exec.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Runner/Runner_CommandLine.h"
-#include "Files/UI/UI_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
 
 namespace {
@@ -18,7 +18,7 @@ protected:
         MiscTest::SetUp();
         savedMask = g_DebugOverlayMask;
         g_DebugOverlayMask = 0;
-        g_DebugOverlayCollapsedMask = 0;
+        g_DebugOverlayMinimised = 0;
         g_DebugOverlayScale = 1;
         g_DebugOverlayAlpha = 1;
         g_NoAudio = true; // audio emitters then count as none, without a warning
@@ -119,20 +119,20 @@ TEST_F(MiscDebugTest, FormatsAndValues) {
 TEST_F(MiscDebugTest, OverlaySwitches) {
     Call("show_debug_overlay", {R(1)});
     EXPECT_EQ(g_DebugOverlayMask, 0x40000002u);
-    EXPECT_EQ(g_DebugOverlayCollapsedMask, 0x40000002u) << "the FPS window starts collapsed";
+    EXPECT_EQ(g_DebugOverlayMinimised, 0x40000002u) << "the FPS window starts collapsed";
     Call("is_debug_overlay_open", {});
     EXPECT_EQ(RValue_Kind(&result.v), VALUE_BOOL);
     EXPECT_EQ(result.v.real, 1);
     Call("show_debug_overlay", {R(1), R(0), R(10), R(-1), R(0), R(2)});
-    EXPECT_EQ(g_DebugOverlayCollapsedMask, 0x40000000u) << "expanded";
+    EXPECT_EQ(g_DebugOverlayMinimised, 0x40000000u) << "expanded";
     EXPECT_EQ(g_DebugOverlayScale, 4.0f);
     EXPECT_EQ(g_DebugOverlayAlpha, 0.0f);
-    EXPECT_FALSE(g_DebugOverlayGamepadInput);
+    EXPECT_FALSE(g_DebugOverlayGamepadEnabled);
     EXPECT_EQ(g_DebugOverlayGamepadIndex, 2);
     Call("show_debug_overlay", {R(1), Undefined(), R(NAN)});
     EXPECT_EQ(g_DebugOverlayScale, 0.5f);
     EXPECT_EQ(g_DebugOverlayAlpha, 0.0f) << "kept when not passed";
-    EXPECT_TRUE(g_DebugOverlayGamepadInput) << "reset on every call";
+    EXPECT_TRUE(g_DebugOverlayGamepadEnabled) << "reset on every call";
     EXPECT_EQ(g_DebugOverlayGamepadIndex, -1);
     Call("show_debug_log", {R(1)});
     EXPECT_EQ(g_DebugOverlayMask, 0x40000006u);

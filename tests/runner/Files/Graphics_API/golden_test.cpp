@@ -25,6 +25,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/IO/IO_VirtualKeys.h"
+#include "Files/Runner/Runner_Form.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
 #include "host/gpu/Display.h"
@@ -518,6 +519,10 @@ TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
     bool savedKeep = g_PortKeepAspect, savedActive = g_AppSurfaceActive;
     g_DisplayWidth = 160;
     g_DisplayHeight = 90;
+    // The overlay's screen-space state spans the window.
+    int32_t savedWindowWidth = g_WindowWidth, savedWindowHeight = g_WindowHeight;
+    g_WindowWidth = 160;
+    g_WindowHeight = 90;
     g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 100;  // square: bars of 35 left and right
     g_PortKeepAspect = g_AppSurfaceActive = true;
     g_GuiWidth = 160, g_GuiHeight = 90;
@@ -542,6 +547,8 @@ TEST_F(Golden, ShownVirtualKeysAreWhiteBoxesInTheLetterboxedArea) {
     g_GuiWidth = g_GuiHeight = -1;
     g_DisplayWidth = savedWidth;
     g_DisplayHeight = savedHeight;
+    g_WindowWidth = savedWindowWidth;
+    g_WindowHeight = savedWindowHeight;
     g_ApplicationSurfaceWidth = savedSurfaceWidth;
     g_ApplicationSurfaceHeight = savedSurfaceHeight;
     g_PortKeepAspect = savedKeep;

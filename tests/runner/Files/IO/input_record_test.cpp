@@ -14,7 +14,10 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_String.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/IO_Record.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/IO/LoadSaveFOpen_Async.h"
 #include "InputWindowFixture.h"
 #include "runner/Files/IO/GameFolderFixture.h"
@@ -177,6 +180,7 @@ protected:
             s << IO_KeyDown(int32_t(k)) << IO_KeyPressed(int32_t(k)) << IO_KeyReleased(int32_t(k)) << ' ';
         for (int b = 1; b <= 3; ++b)
             s << int(IO_MouseButtonDown(b, 0)) << int(IO_MouseButtonPressed(b, 0)) << int(IO_MouseButtonReleased(b, 0)) << ' ';
+        s << int(IO_MouseWheelUp(0)) << int(IO_MouseWheelDown(0)) << ' ';
         s << g_FrameInput.deviceX[0] << ',' << g_FrameInput.deviceY[0] << " key \"" << IO_KeyboardString() << '"';
         return s.str();
     }
@@ -213,8 +217,9 @@ TEST_F(DebugRecorderTest, PlaybackRepeatsTheStepsAndTheRandomNumbers) {
         [] {
             Char(8);
             LeftButton(false, 42, 52);
+            Wheel(-1);
         },
-        [] {},
+        [] { Wheel(2); },
     };
     std::vector<std::string> recorded = RunKeys(script);
     EXPECT_NE(recorded[3].find("\"ab\""), std::string::npos) << recorded[3];
@@ -242,10 +247,64 @@ TEST_F(DebugRecorderTest, PlaybackRepeatsTheStepsAndTheRandomNumbers) {
     }
     EXPECT_EQ(std::string(IO_KeyboardString()), "ab");
 
+    // The stopped event's map takes the lowest free map index.
+    const int32_t probe = BuildDsMap(0);
+    DestroyDsMap(probe, true);
     std::string end = testsupport::Captured([] { IO_StartStep(); });
     EXPECT_NE(end.find("Ending playback as we have reached the end of the buffer"), std::string::npos) << end;
     EXPECT_FALSE(InputRecorder_Playing());
     EXPECT_EQ(AsyncRequest_Count(), 1) << "the system event debug_input_playback_stopped";
+    RValue key{};
+    RValue_InitString(&key, "event_type");
+    MapEntry* e = GetDsMap(probe) ? GetDsMap(probe)->Find(&key) : nullptr;
+    RValue_Release(&key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(RValue_StringOrEmpty(&e->value), "debug_input_playback_stopped");
+}
+
+// A recording of the keyboard only (flags 4) plays back over the live mouse.
+TEST_F(DebugRecorderTest, AKeyboardRecordingLeavesTheMouseAlone) {
+    StartRun(false, false);
+    testsupport::Captured([] { InputRecording_Start(4); });
+    RunKeys({[] {}, [] { LeftButton(true, 7, 8); }, [] { KeyDown('Z'); }, [] {}});
+    testsupport::Captured([] { InputRecording_Save("keys.bin"); });
+    StartRun(false, false);
+    testsupport::Captured([] {
+        InputPlayback_Load("keys.bin");
+        InputPlayback_Start();
+    });
+    RunKeys({[] {}, [] { RightButton(true, 30, 40); }, [] {}, [] {}});
+    EXPECT_TRUE(IO_MouseButtonDown(2, 0)) << "the live right button";
+    EXPECT_FALSE(IO_MouseButtonDown(1, 0)) << "the recorded left button is not played";
+    EXPECT_TRUE(IO_KeyDown('Z')) << "the recorded key is";
+}
+
+// The recorder's refusals, one action each after a given start.
+TEST_F(DebugRecorderTest, RefusalLines) {
+    struct Case {
+        const char* state;
+        std::function<void()> action;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"recording", [] { InputRecording_Start(4); }, "Input already recording, can't record\n"},
+        {"recording", [] { InputPlayback_Start(); }, "Input already recording, can't playback\n"},
+        {"recording", [] { InputRecorder_PlayFrame(); }, "Recording, can't playback frame\n"},
+        {"playing", [] { InputRecording_Start(4); }, "Input already playing back, can't record\n"},
+        {"playing", [] { InputPlayback_Start(); }, "Input already playing back\n"},
+        {"playing", [] { InputRecorder_PlayFrame(); }, "Unable to find PlayBuffer, can't playback frame\n"},
+        {"idle", [] { InputRecorder_RecordFrame(); }, "Not recording, can't record frame\n"},
+        {"idle", [] { InputRecording_Save("x.bin"); }, "Unable to find RecordBuffer, can't save recording\n"},
+    };
+    StartRun(false, false);
+    for (const Case& c : cases) {
+        InputRecorder_Reset();
+        testsupport::Captured([&] {
+            if (std::string(c.state) == "recording") InputRecording_Start(4);
+            if (std::string(c.state) == "playing") InputPlayback_Start();
+        });
+        EXPECT_EQ(testsupport::Captured(c.action), c.line) << c.state;
+    }
 }
 
 TEST_F(DebugRecorderTest, RefusalsAndDamagedFilesAreLinesOnly) {
@@ -290,6 +349,10 @@ TEST_F(DebugRecorderTest, RefusalsAndDamagedFilesAreLinesOnly) {
         InputPlayback_Load("junk.bin");
     });
     EXPECT_NE(out.find("Version mismatch in input playback 99 to 20833 \n"), std::string::npos) << out;
+    // A recording of another version is not played, even when a junk load follows it.
+    InputPlayback_Start();
+    EXPECT_EQ(testsupport::Captured([] { InputRecorder_PlayFrame(); }),
+              "Unable to find PlayBuffer, can't playback frame\n");
     EXPECT_NE(out.find("Unable to decompress input playback junk.bin\n"), std::string::npos) << out;
 }
 

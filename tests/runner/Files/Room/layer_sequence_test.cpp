@@ -1,42 +1,25 @@
-// Sequence element built-ins with a test double of the sequence manager: placement and its
-// dirty flags, the playback of the element's instance (head position clamps, play rewinds),
-// destroy in the current and another room, and sequence_instance_exists.
+// Sequence element built-ins over the sequence manager's instances: placement and its dirty
+// flags, the playback of the element's instance (head position clamps, play rewinds), destroy in
+// the current and another room, and sequence_instance_exists.
 #include <cmath>
-#include <map>
 
+#include "Files/Code/Code_Method.h"
+#include "Files/Code/Code_RValue.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/Room_SequenceSeam.h"
+#include "Files/Room/Room_SequenceServices.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_Manager.h"
 #include "runner/Files/Room/LayerBuiltinFixture.h"
 
 namespace {
 
-// The double: instances by id, one sequence of length 60 (index 3), the events performed.
-std::map<int32_t, SequencePlayback> g_Instances;
-std::vector<std::pair<int32_t, int32_t>> g_Events;
-std::vector<std::string> g_Calls;
+// The sequences' destroy events: the sequence instance each ran on.
+std::vector<VXObjectBase*> g_Destroyed;
 
-} // namespace
-
-SequencePlayback* SequenceManager_GetPlayback(int32_t id) {
-    auto found = g_Instances.find(id);
-    return found == g_Instances.end() ? nullptr : &found->second;
+RValue& RecordDestroy(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    g_Destroyed.push_back(reinterpret_cast<VXObjectBase*>(self));
+    return result;
 }
-void SequenceManager_Pause(int32_t id) {
-    g_Calls.push_back("pause " + std::to_string(id));
-    if (SequencePlayback* p = SequenceManager_GetPlayback(id)) p->paused = true;
-}
-void SequenceManager_Play(int32_t id) {
-    g_Calls.push_back("play " + std::to_string(id));
-    if (SequencePlayback* p = SequenceManager_GetPlayback(id)) p->paused = false;
-}
-void SequenceManager_PerformEvent(int32_t id, int32_t event) { g_Events.emplace_back(id, event); }
-bool Sequence_GetLength(int32_t index, float* length) {
-    if (index != 3) return false;
-    *length = 60;
-    return true;
-}
-
-namespace {
 
 using datafile::LayerKind;
 
@@ -44,31 +27,40 @@ class LayerSequenceTest : public LayerBuiltinTest {
 protected:
     void SetUp() override {
         LayerBuiltinTest::SetUp();
-        g_Instances.clear();
-        g_Events.clear();
-        g_Calls.clear();
+        g_Destroyed.clear();
         StartGame({Layer("Assets", 12, LayerKind::Assets, 100)}, {Layer("Far", 20, LayerKind::Assets, 50)});
+        // Sequence 3 has length 60 and records its destroy event; sequence 9 does not exist.
+        for (int32_t i = 0; i < 4; ++i) g_SequenceManager.CreateSequence()->length = 60;
+        RValue method;
+        method.flags = 0;
+        RValue_InitMethod(&method, RecordDestroy, nullptr);
+        g_SequenceManager.GetSequence(3)->AddNamedValue("event_destroy", &method, 0);
+        RValue_Release(&method);
     }
     void TearDown() override {
-        g_Instances.clear();
+        Sequence_Free();
         LayerBuiltinTest::TearDown();
     }
-    // A sequence element of the current room playing instance `instance` (-1: none).
-    double Element(int32_t sequence, int32_t instance, CRoom* room = nullptr, int32_t layerId = 12) {
+    // A sequence element of the current room, with its instance unless `withInstance` is false.
+    double Element(int32_t sequence, bool withInstance = true, CRoom* room = nullptr, int32_t layerId = 12) {
         room = room ? room : g_CurrentRoom;
         SequenceElement* e = Layer_NewSequenceElement();
         e->sequence = sequence;
-        e->instanceId = instance;
-        if (instance >= 0) g_Instances[instance].sequenceIndex = sequence;
-        return Layer_AddElement(room, Layer_FindById(room, layerId), e, room == g_CurrentRoom);
+        const double id = Layer_AddElement(room, Layer_FindById(room, layerId), e, room == g_CurrentRoom);
+        if (!withInstance) {
+            g_SequenceManager.DestroyInstance(g_SequenceManager.GetInstance(e->instanceId));
+            e->instanceId = -1;
+        }
+        return id;
     }
     SequenceElement* Get(double id) {
         return static_cast<SequenceElement*>(Layer_FindElement(g_CurrentRoom, static_cast<int32_t>(id), nullptr));
     }
+    CSequenceInstance* InstanceOf(double id) { return g_SequenceManager.GetInstance(Get(id)->instanceId); }
 };
 
 TEST_F(LayerSequenceTest, PlacementSettersSetDirtyBitsAndWarnOnMisses) {
-    double id = Element(3, -1);
+    double id = Element(3, false);
     const struct {
         const char* setter;
         const char* getter;
@@ -105,14 +97,14 @@ TEST_F(LayerSequenceTest, PlacementSettersSetDirtyBitsAndWarnOnMisses) {
 }
 
 TEST_F(LayerSequenceTest, HeadPositionClampsAndSetsItsBitOnChange) {
-    double id = Element(3, 40);
+    double id = Element(3);
     const struct {
         double value, stored;
     } cases[] = {{-5, 0}, {std::nan(""), 0}, {12.5, 12.5}, {60, 60}, {75, 60}};
     for (const auto& c : cases) {
         Number("layer_sequence_headpos", {Real(id), Real(c.value)});
         EXPECT_EQ(Number("layer_sequence_get_headpos", {Real(id)}), c.stored) << c.value;
-        EXPECT_EQ(g_Instances[40].lastHeadPosition, c.stored);
+        EXPECT_EQ(InstanceOf(id)->prevHeadPosition, c.stored);
     }
     Get(id)->dirtyFlags = 0;
     Number("layer_sequence_headpos", {Real(id), Real(60)});
@@ -120,13 +112,13 @@ TEST_F(LayerSequenceTest, HeadPositionClampsAndSetsItsBitOnChange) {
     Number("layer_sequence_headpos", {Real(id), Real(10)});
     EXPECT_EQ(Get(id)->dirtyFlags, 0x1000000000000ull);
     // A sequence that does not exist has no upper clamp.
-    double other = Element(9, 41);
+    double other = Element(9);
     Number("layer_sequence_headpos", {Real(other), Real(500)});
     EXPECT_EQ(Number("layer_sequence_get_headpos", {Real(other)}), 500);
 }
 
 TEST_F(LayerSequenceTest, DirectionSpeedPauseAndPlayRewinds) {
-    double id = Element(3, 40);
+    double id = Element(3);
     Number("layer_sequence_headdir", {Real(id), Real(-2)});
     EXPECT_EQ(Number("layer_sequence_get_headdir", {Real(id)}), -1);
     Number("layer_sequence_headdir", {Real(id), Real(0)});
@@ -144,25 +136,23 @@ TEST_F(LayerSequenceTest, DirectionSpeedPauseAndPlayRewinds) {
         double rewound;
     } rewinds[] = {{3, -1, 59}, {3, 1, 0}, {9, -1, 30}};
     for (const auto& r : rewinds) {
-        SequencePlayback& p = g_Instances[40];
+        CSequenceInstance& p = *InstanceOf(id);
         p.sequenceIndex = r.sequence;
         p.headDirection = r.direction;
-        p.headPosition = p.lastHeadPosition = 30;
+        p.headPosition = p.prevHeadPosition = 30;
         p.finished = true;
         Number("layer_sequence_play", {Real(id)});
         EXPECT_FALSE(p.finished);
         EXPECT_FALSE(p.paused);
         EXPECT_EQ(p.headPosition, r.rewound) << r.sequence << " " << r.direction;
-        EXPECT_EQ(p.lastHeadPosition, r.rewound);
+        EXPECT_EQ(p.prevHeadPosition, r.rewound);
     }
-    EXPECT_EQ(g_Calls.front(), "pause 40");
-    EXPECT_EQ(g_Calls.back(), "play 40");
 }
 
 TEST_F(LayerSequenceTest, DestroyRunsTheEventAndRemovesByRoom) {
-    double id = Element(3, 40);
+    double id = Element(3);
     Number("layer_sequence_destroy", {Real(id)});
-    EXPECT_EQ(g_Events, (std::vector<std::pair<int32_t, int32_t>>{{40, 1}}));
+    EXPECT_EQ(g_Destroyed, std::vector<VXObjectBase*>{InstanceOf(id)});
     ASSERT_NE(Get(id), nullptr) << "linked until the phase ends";
     EXPECT_EQ(Number("layer_sequence_exists", {Text("Assets"), Real(id)}), 0);
     // Still counted by sequence_instance_exists until it goes.
@@ -184,7 +174,7 @@ TEST_F(LayerSequenceTest, DestroyRunsTheEventAndRemovesByRoom) {
 }
 
 TEST_F(LayerSequenceTest, ExistsAndCreateMisses) {
-    double id = Element(3, -1);
+    double id = Element(3, false);
     EXPECT_EQ(Number("layer_sequence_exists", {Text("Assets"), Real(id)}), 1);
     EXPECT_EQ(Error("layer_sequence_exists", {Text("Assets"), RValue{}}), "<no error>");
     EXPECT_EQ(Number("layer_sequence_exists", {Text("Assets"), RValue{}}), 0);

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_SurfaceStack.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_LayerRender.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/UI/UI_Main.h"
 #include "runner/Files/Run/RunFixture.h"
 
 namespace {
@@ -236,10 +236,10 @@ TEST_F(CameraCacheTest, HitsWithinToleranceAndEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(Apply(1e-3f), 1e-3f) << "further: rebuilt";
     Camera_ClearCache();
     for (int32_t i = 0; i < 16; ++i) {
-        DebugOverlay_BeginFrame();  // each area last used in its own frame
+        DebugOverlay_NewFrame();  // each area last used in its own frame
         Apply(float(i));
     }
-    DebugOverlay_BeginFrame();
+    DebugOverlay_NewFrame();
     Apply(1);  // area 1 used again: area 0 is now the oldest
     Apply(100);  // a 17th area takes area 0's entry
     EXPECT_EQ(Apply(5e-6f), 5e-6f) << "area 0 was evicted";

@@ -197,7 +197,7 @@ double g_SeenArgument = -1;
 void RecordCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_SeenSelf = self;
     g_SeenOther = other;
-    g_SeenArgument = argc > 0 ? RValue_ToReal(&args[0]) : -1;
+    g_SeenArgument = argc < 1 ? -1 : RValue_Kind(&args[0]) == VALUE_UNDEFINED ? -2 : RValue_ToReal(&args[0]);
     RValue_InitReal(&result, 0);
 }
 } // namespace
@@ -218,7 +218,7 @@ TEST_F(ViewsTest, OverlayCallbacksRunWithTheGlobalObjectAsSelfAndOther) {
     ASSERT_NE(GlobalObject, nullptr);
     EXPECT_EQ(g_SeenSelf, reinterpret_cast<CInstance*>(GlobalObject));
     EXPECT_EQ(g_SeenOther, reinterpret_cast<CInstance*>(GlobalObject));
-    EXPECT_EQ(g_SeenArgument, 0) << "no data passes the number 0";
+    EXPECT_EQ(g_SeenArgument, -2) << "no data passes undefined";
 }
 
 TEST_F(ViewsTest, RoomBoundaryPassesUseTheBoxOfAnInstanceWithAShape) {

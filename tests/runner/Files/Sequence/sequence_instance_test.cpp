@@ -8,6 +8,8 @@
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Files/Sequence/Sequence_Track.h"
+#include "Files/Sequence/Sequence_TrackEval.h"
+#include "Files/Graphics_API/Graphics_Math.h"
 #include "runner/Files/Run/CommandFixture.h"
 
 namespace {
@@ -179,6 +181,45 @@ TEST_F(SequenceInstances, PreparationBindsEventAndMomentMethods) {
     EXPECT_STREQ(second->scriptName, "seq_prepare_step") << "the other keys keep their names";
     EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(missing[0], "event")), -1.0);
     EXPECT_EQ(missing[0]->scriptName, nullptr) << "found or not, the name is used up";
+}
+
+TEST_F(SequenceInstances, TheActiveKeysInstanceTakesTheDecomposedWorldMatrix) {
+    Walk();
+    CInstance* made = Instance_FindById(OnlyRecord()->instanceId);
+    ASSERT_NE(made, nullptr);
+    // Mirrored in x at (30, 40), the node unrotated, with a red multiplier of 1.5.
+    float world[16];
+    Matrix_Identity(world);
+    world[0] = -1;
+    world[12] = 30;
+    world[13] = 40;
+    TrackEvalValues values{};
+    TrackEvalValues_Init(values);
+    values.passMask = (uint64_t{1} << 8) | (uint64_t{1} << 10) | (uint64_t{1} << 14) | (uint64_t{1} << 15);
+    values.colormultiply[0] = 1.5f;
+    values.colormultiply[3] = 0.5f;
+    const auto walk = [&](float head) {
+        SequenceTrackStackGuard top(sequence);
+        SequenceTrackStackGuard trackLevel(sequence->firstTrack);
+        TrackEval_InstanceTrack(TrackEvalContext{nullptr, sequence, instance, head, head, 1, world}, &values,
+                                sequence->firstTrack);
+    };
+    walk(5);
+    EXPECT_EQ(values.kindValues.words[0], made->id);
+    EXPECT_EQ(made->image_xscale, -1);
+    EXPECT_EQ(made->image_yscale, 1);
+    EXPECT_EQ(made->image_angle, -360);
+    EXPECT_EQ(made->x, 30);
+    EXPECT_EQ(made->y, 40);
+    EXPECT_EQ(made->image_blend & 0xFF, 126u) << "the low 8 bits of 382";
+    EXPECT_EQ(made->image_blend >> 8, 0xFFFFu);
+    EXPECT_EQ(made->image_alpha, 0.5f);
+    EXPECT_TRUE(made->instanceFlags & INSTANCE_IN_SEQUENCE);
+    EXPECT_TRUE(made->instanceFlags & INSTANCE_VISIBLE);
+    walk(20); // after the only key: hidden
+    EXPECT_EQ(values.kindValues.words[0], -4);
+    EXPECT_FALSE(made->instanceFlags & INSTANCE_VISIBLE);
+    TrackEvalValues_Destroy(values);
 }
 
 } // namespace

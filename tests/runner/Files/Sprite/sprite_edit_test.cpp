@@ -9,9 +9,17 @@
 #include "Files/Function/Function_Graphics_Arrays.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_PNG.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_SurfaceStack.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
+#include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
+#include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
+#include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Sprite/Sprite_Edit.h"
 #include "runner/Files/Sprite/SpriteLoadFixture.h"
@@ -199,4 +207,48 @@ TEST_F(SpriteEditTest, InfoAndTextures) {
     const CSprite* sp = Sprite_GetByIndex(s);
     EXPECT_EQ(call.Run("sprite_get_texture", {Real(s), Real(-1)}).ptr, sp->frames[3]);
     EXPECT_EQ(call.Run("sprite_get_texture", {Real(s), Real(2.9)}).ptr, sp->frames[2]);
+}
+
+TEST_F(SpriteEditTest, FramesFromASurfaceAndThePlaceholderCircle) {
+    int32_t surface = Surface_Create(8, 4, -1, 6);
+    ASSERT_TRUE(Surface_SetTarget(0, surface, -1));
+    Draw_ClearAlpha(0x0000FF, 1.0f); // red
+    Surface_ResetTarget();
+    int32_t destination = Strip("dest.png", 1, 8, 4);
+    BuiltinCall call;
+    call.Run("sprite_add_from_surface", {Real(destination), Real(surface), Real(0), Real(0), Real(8), Real(4), Real(0), Real(0)});
+    const CSprite* d = Sprite_GetByIndex(destination);
+    ASSERT_EQ(d->frameCount, 2);
+    EXPECT_EQ(BitmapWords(d, 1)[9], 0xFF0000FFu);
+    EXPECT_EQ(BitmapWords(d, 0)[9], Shade(0, 1, 1)) << "the first frame is kept";
+    int32_t page = PageSprite(1, 8, 4);
+    EXPECT_NE(ErrorFrom([&] {
+                  call.Run("sprite_add_from_surface", {Real(page), Real(surface), Real(0), Real(0), Real(8), Real(4), Real(0), Real(0)});
+              }).find("requires the destination sprite to have been duplicated"),
+              std::string::npos);
+    EXPECT_EQ(Sprite_GetByIndex(page)->frameCount, 1);
+
+    // The placeholder: a 64 x 64 filled circle on a transparent ground, drawn on a surface of
+    // its own (with the built-in shaders), with the drawing target given back afterwards.
+    StateManager_SetDefaults();
+    g_RenderStateManager.ApplyAll();
+    GR_CreateBlankStageTexture();
+    GR_ResetStageTextures();
+    GR_CreateBuiltinShaders();
+    // In the draw colour: a black circle would match the cleared ground and be removed with it.
+    const int32_t drawColour = int32_t(GR_GetDrawColour());
+    GR_SetDrawColour(0x00FFFF);
+    int32_t placeholder = Sprite_AddEmpty("spr_placeholder");
+    EXPECT_EQ(Sprite_MakePlaceholder(placeholder), placeholder);
+    const CSprite* p = Sprite_GetByIndex(placeholder);
+    ASSERT_EQ(p->frameCount, 1);
+    EXPECT_EQ(p->width, 64);
+    EXPECT_EQ(p->height, 64);
+    std::vector<uint32_t> words = BitmapWords(p, 0);
+    EXPECT_EQ(words[0] >> 24, 0u) << "corner outside the circle";
+    EXPECT_EQ(words[32 * 64 + 32], 0xFF00FFFFu) << "centre";
+    EXPECT_EQ(Surface_GetTarget(), -1);
+    EXPECT_EQ(Sprite_MakePlaceholder(placeholder + 50), -1);
+    GR_SetDrawColour(drawColour);
+    Surface_FreeAllTargets();
 }
