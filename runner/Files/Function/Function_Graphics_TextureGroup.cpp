@@ -630,7 +630,7 @@ int32_t TextureGroup_AddFromDefinition(const RValue* nameValue, const RValue* so
 
     ScopedValue parsed;
     VXObjectBase* root = AsStruct(definition);
-    if (!root && RValue_Kind(definition) != VALUE_OBJECT) {
+    if (!root) {
         char* text = RValue_PrintToNewText(definition);
         bool ok = JsonParseText(&parsed.v, text);
         MemoryManager_Free(text);

@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/DebugOverlay/DebugOverlay_Main.h"
 #include "Files/Function/Function_Graphics_Arrays.h"
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_Resource_Asset.h"
@@ -32,10 +33,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-// The debug overlay's open-window bits: the overlay itself and its texture-group window.
-constexpr uint32_t kOverlayShown = 0x40000000u;
-constexpr uint32_t kOverlayTextureGroups = 0x80u;
 
 bool IsString(const RValue* value) { return RValue_Kind(value) == VALUE_STRING; }
 
@@ -275,8 +272,8 @@ KW_BUILTIN(F_texturegroup_set_mode) {
     if (Given(argc, args, 1)) {
         bool debug = Arg_GetBool(args, 1);
         if (manager) manager->debug = debug;
-        if (debug) g_DebugOverlayMask |= kOverlayShown | kOverlayTextureGroups;
-        else g_DebugOverlayMask &= ~kOverlayTextureGroups;
+        if (debug) g_DebugOverlayMask |= kDebugOverlayShown | kDebugWindowTextureGroups;
+        else g_DebugOverlayMask &= ~kDebugWindowTextureGroups;
     }
     if (Given(argc, args, 2)) {
         int32_t sprite = Arg_GetInt32(args, 2);
