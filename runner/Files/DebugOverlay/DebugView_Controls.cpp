@@ -121,7 +121,7 @@ bool ReadFrame(const DbgRefNode* spriteRef, const DbgRefNode* frameRef, Frame* o
 
 }  // namespace
 
-#include "host/window/MessageBox.h"
+#include "host/window/Clipboard.h"
 
 namespace {
 bool SetClipboardSystem(const char* text) { return host::window::SetClipboardText(text); }
