@@ -7,7 +7,6 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Function/Function_Math_Builtins.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Trace.h"
 #include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sequence/Sequence_Manager.h"
 #include "Platform/MemoryManager.h"
