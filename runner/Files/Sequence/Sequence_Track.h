@@ -83,6 +83,8 @@ public:
     // itself ends at the last track before the first repeat.
     CKeyFrameStoreBase* GetLinkedKeyframeStore();
     int32_t GetNumKeyframes();
+    // subType from the name, compared without regard to case; 0 for no name or an unknown one.
+    void SetSubTypeFromName();
     bool IsVisible() const { return !FindTag(TAG_INVISIBLE); }
     bool IsEnabled() const { return !FindTag(TAG_DISABLE); }
 
