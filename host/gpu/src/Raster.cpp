@@ -1639,6 +1639,8 @@ void Renderer::renderSegmentTile(const Segment& sg, int tile, Scratch& s) {
       const int64_t right = int64_t(4 * chunks - 1) * p.sx[k], down = int64_t(ry1 - 1 - ry0) * p.sy[k];
       narrow = fits32(4 * p.sx[k]) && fits32(e0[k]) && fits32(e0[k] + right) && fits32(e0[k] + down) &&
                fits32(e0[k] + right + down);
+      // The lanes are made only for an edge whose steps fit 32 bits; a wide one takes the 64-bit path.
+      if (!narrow) break;
       const int32_t sx = int32_t(p.sx[k]);
       ramp[k] = _mm_set_epi32(3 * sx, 2 * sx, sx, 0);
       step[k] = _mm_set1_epi32(4 * sx);
