@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
@@ -487,7 +488,7 @@ KW_BUILTIN(F_sprite_save_strip) {
 enum class Outcome { Done, Missing, Stop };
 
 // One sprite of sprite_prefetch(_multi) or sprite_flush(_multi); `name` is the built-in's.
-Outcome FetchOrFlush(const char* name, int32_t index, bool prefetch, int32_t* group) {
+Outcome FetchOrFlush(const char* name, int32_t index, bool prefetch) {
     const CSprite* s = Sprite_GetByIndex(index);
     if (!s) {
         g_DebugConsole.Output("%s: Sprite id %d not found\n", name, index);
@@ -502,6 +503,7 @@ Outcome FetchOrFlush(const char* name, int32_t index, bool prefetch, int32_t* gr
         g_DebugConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
         return Outcome::Stop;
     }
+    int32_t group = -1; // the texture group of the last frame fetched
     for (int32_t f = 0; f < s->frameCount; ++f) {
         intptr_t value = s->GetFrameTexture(f);
         int32_t id = s->frames ? (s->frames[f] ? s->frames[f]->texture : -1) : int32_t(value);
@@ -510,12 +512,13 @@ Outcome FetchOrFlush(const char* name, int32_t index, bool prefetch, int32_t* gr
             GR_Texture* slot = GR_Texture_Get(id, false, true, true, false);
             if (slot && slot->texture) {
                 D3DTexture_Prefetch(slot->texture);
-                *group = slot->group;
+                group = slot->group;
             }
         } else if (D3DTexture* texture = GR_Texture_GetHandle(id)) {
             if (!(texture->flags & kTexPersistent)) D3DTexture_ReleaseGPU(texture);
         }
     }
+    if (prefetch) TextureGroup_Prefetch(group);
     return Outcome::Done;
 }
 
@@ -523,8 +526,7 @@ void PrefetchOrFlush(RValue& result, RValue* args, bool prefetch) {
     const char* name = prefetch ? "sprite_prefetch" : "sprite_flush";
     int32_t index = SpriteIndexArg(args, 0);
     if (!prefetch) GR_Batch_Flush();
-    int32_t group = -1;
-    switch (FetchOrFlush(name, index, prefetch, &group)) {
+    switch (FetchOrFlush(name, index, prefetch)) {
     case Outcome::Missing: ReturnReal(result, 0); break;
     case Outcome::Stop: ReturnReal(result, -1); break;
     case Outcome::Done: ReturnReal(result, 0); break;
@@ -544,11 +546,10 @@ void PrefetchOrFlushMulti(RValue& result, RValue* args, bool prefetch) {
         return;
     }
     if (!prefetch) GR_Batch_Flush();
-    int32_t group = -1;
     for (int32_t i = 0; i < array->length; ++i) {
         int32_t index = Arg_GetRefIndex(array->items, i, kSpriteTag, g_SpriteCount,
                                         reinterpret_cast<void* const*>(g_SpriteTable), false, false);
-        if (FetchOrFlush(name, index, prefetch, &group) == Outcome::Stop) return;
+        if (FetchOrFlush(name, index, prefetch) == Outcome::Stop) return;
     }
     ReturnReal(result, 0);
 }
