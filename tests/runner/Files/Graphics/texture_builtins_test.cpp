@@ -177,6 +177,26 @@ TEST_F(TextureBuiltinTest, ADynamicGroupLoadsOnWorkersAndReportsItsStatus) {
     EXPECT_EQ(Real("texturegroup_unload", {Text("Default")}), -1);
 }
 
+// A sprite's prefetch fetches its frames' textures and then prefetches the group of the last one,
+// so the pages it does not use come too.
+TEST_F(TextureBuiltinTest, SpritePrefetchBringsTheWholeGroupOfItsFrames) {
+    MakeGame();
+    manager.asynchronous = true;
+    TexturePageItem item{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(g_TextureIds[1])};
+    int32_t sprite = Sprite_AddEmpty("spr_on_pages");
+    CSprite* s = Sprite_GetByIndex(sprite);
+    s->frames = static_cast<TexturePageItem**>(MemoryManager_Alloc(sizeof(void*), __FILE__, __LINE__, true));
+    s->frames[0] = &item;
+    s->frameCount = 1;
+    s->width = s->height = 16;
+    s->fromGameData = 1;
+    EXPECT_EQ(Ready("Pages"), 0);
+    EXPECT_EQ(Real("sprite_prefetch", {Number(sprite)}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+    EXPECT_EQ(Ready("Pages"), 1) << "both pages, though the sprite uses one";
+    Sprite_Delete(sprite);
+}
+
 TEST_F(TextureBuiltinTest, SetModeArguments) {
     MakeGame();
     TestSprite placeholder;
