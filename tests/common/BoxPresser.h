@@ -29,7 +29,7 @@ public:
     // The windows already on screen are known before the constructor returns, so that a box
     // shown right after it is seen appearing.
     BoxPresser(const std::string& display, std::vector<BoxAction> actions)
-        : x_(XOpenDisplay(display.c_str())), previous_(x_ ? Viewable(x_) : std::set<::Window>{}),
+        : x_(OpenDisplay(display)), previous_(x_ ? Viewable(x_) : std::set<::Window>{}),
           thread_([this, actions] { Run(actions); }) {}
     ~BoxPresser() {
         stop_ = true;
@@ -42,6 +42,22 @@ public:
     bool Missed() const { return missed_; }
 
 private:
+    // Windows listed a moment ago can be gone when asked about (a box closing, a client
+    // leaving): their errors are expected here, where Xlib's default handler would end the
+    // process. Other errors go to the handler that was there before.
+    static inline XErrorHandler previousHandler_ = nullptr;
+    static int IgnoreGoneWindows(Display* x, XErrorEvent* e) {
+        if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+        return previousHandler_ ? previousHandler_(x, e) : 0;
+    }
+    static Display* OpenDisplay(const std::string& display) {
+        static const bool installed = [] {
+            previousHandler_ = XSetErrorHandler(IgnoreGoneWindows);
+            return true;
+        }();
+        (void)installed;
+        return XOpenDisplay(display.c_str());
+    }
     static std::set<::Window> Viewable(Display* x) {
         std::set<::Window> out;
         ::Window root, up, *children = nullptr;
