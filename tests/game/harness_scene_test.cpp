@@ -34,9 +34,10 @@ enum class Mode { Input, Scene, Save };
 Mode g_Mode = Mode::Input;
 
 // Per frame of the main loop: keyboard_check_pressed(vk_right), keyboard_check(vk_right),
-// gamepad_button_check_pressed(0, gp_face1).
+// gamepad_button_check_pressed(0, gp_face1), gamepad_button_check(0, gp_face1).
 struct Seen {
-    bool keyPressed = false, keyHeld = false, padPressed = false;
+    bool keyPressed = false, keyHeld = false, padPressed = false, padHeld = false;
+    double padLeftX = 0; // gamepad_axis_value(0, gp_axislh)
 };
 std::map<int64_t, Seen> g_Seen;
 // The map the object read from the seeded slot file: its size and "energy".
@@ -76,7 +77,7 @@ void CallVoid(const char* name, CInstance* self, std::initializer_list<const RVa
     RValue_Release(&r);
 }
 
-constexpr double kVkRight = 39, kGpFace1 = 32769;
+constexpr double kVkRight = 39, kGpFace1 = 32769, kGpAxisLH = 32785;
 
 // ini_open("slot1.sav"); var text = ini_read_string("SaveData", "0", ""); ini_close();
 // var m = ds_map_create(); ds_map_read(m, text);
@@ -121,6 +122,9 @@ KWL_EVENT(obj_harness_probe, Step, 0) {
     seen.keyPressed = CallNumber("keyboard_check_pressed", self, {&key}) != 0;
     seen.keyHeld = CallNumber("keyboard_check", self, {&key}) != 0;
     seen.padPressed = CallNumber("gamepad_button_check_pressed", self, {&pad, &button}) != 0;
+    seen.padHeld = CallNumber("gamepad_button_check", self, {&pad, &button}) != 0;
+    RValue axis = Number(kGpAxisLH);
+    seen.padLeftX = CallNumber("gamepad_axis_value", self, {&pad, &axis});
 }
 
 // draw_sprite(spr_harness, 0, 10, 10)
@@ -151,6 +155,7 @@ std::string WriteScene() {
     w.header.windowHeight = 120;
     w.header.roomOrder = {0};
     w.header.fps = 60.0f;
+    w.header.featureMask = 4; // gamepads: the runner reads pads of the XInput family
     w.CodeList("GLOB", {});
 
     datafile::Writer::PageItemEntry item;
@@ -236,19 +241,20 @@ TEST(HarnessInput, AKeyPostedForFrameNIsPressedInFrameNOnly) {
     }
 }
 
-// Disabled: the virtual pad's button reaches gamepad_button_check_pressed in frame N in some
-// runs and not in others (and gamepad_button_check drops it after one frame); the harness
-// posts it at the same point as a key, so the cause lies between SDL's virtual joystick and the
-// gamepad update, still to be found.
-TEST(HarnessInput, DISABLED_APadButtonPostedForFrameNIsPressedInFrameNOnly) {
+TEST(HarnessInput, APadButtonPostedForFrameNIsPressedInFrameNOnly) {
     Options o = Scene(Mode::Input);
-    o.input = "5 pad 0 button a down\n9 pad 0 button a up\n";
+    o.input = "5 pad 0 button a down\n9 pad 0 button a up\n10 pad 0 axis lx -1\n";
     o.frames = 12;
     const Outcome out = RunGame(o);
     ASSERT_EQ(out.error, "");
     EXPECT_EQ(out.exitCode, 0);
     for (int64_t frame = 1; frame <= 12; ++frame) {
         EXPECT_EQ(g_Seen[frame].padPressed, frame == 5) << frame;
+        EXPECT_EQ(g_Seen[frame].padHeld, frame >= 5 && frame < 9) << frame;
+        if (frame < 10)
+            EXPECT_EQ(g_Seen[frame].padLeftX, 0) << frame;
+        else
+            EXPECT_LT(g_Seen[frame].padLeftX, -0.99) << frame;
     }
 }
 

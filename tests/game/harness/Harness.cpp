@@ -35,6 +35,8 @@
 #include "Platform/MemoryManager.h"
 #include "VXAL/src/VXAL_TestHooks.h"
 #include "Win32/Kilnworks.h"
+#include "datafile/DataFileWriter.h"
+#include "datafile/RoomWriter.h"
 #include "Win32/Win32_Window.h"
 #include "harness/Verbs.h"
 #include "host/audio/Audio.h"
@@ -604,6 +606,35 @@ Outcome RunGame(const Options& options) {
     std::error_code ignored;
     if (!std::getenv("KW_KEEP")) fs::remove_all(root, ignored);
     return outcome;
+}
+
+Outcome RunScripts(const std::function<void()>& body) {
+    const fs::path file = fs::temp_directory_path() / ("kw_harness_scripts_" + std::to_string(getpid()) + ".win");
+    datafile::Writer w;
+    w.header.gameName = w.header.displayName = "HarnessScripts";
+    w.header.windowWidth = w.header.windowHeight = 16;
+    w.header.roomOrder = {0};
+    w.CodeList("GLOB", {});
+    w.Objects({});
+    datafile::RoomEntry room;
+    room.name = "rm_scripts";
+    room.width = room.height = 16;
+    room.speed = 60;
+    datafile::WriteRooms(w, {room});
+    Outcome failed;
+    if (!w.WriteFile(file.string())) {
+        failed.error = "cannot write " + file.string();
+        return failed;
+    }
+    Options o;
+    o.dataFile = file.string();
+    o.gameName = "HarnessScripts";
+    o.frames = 1;
+    o.onFrame = [&](Frame&) { body(); };
+    Outcome out = RunGame(o);
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return out;
 }
 
 } // namespace harness

@@ -104,6 +104,11 @@ void Seed(const SeedFile& file);
 // Runs the game to its end. Only once per process.
 Outcome RunGame(const Options& options);
 
+// Level 0: brings the runtime up with the game's registrations and every built-in (a data file
+// of one empty room, whose run is not the point), calls `body` once, in the first frame, where
+// it may call compiled functions directly with a struct or an instance as self; then ends.
+Outcome RunScripts(const std::function<void()>& body);
+
 // The generated world's data file and its game name.
 std::string WorldFile();
 extern const char* const kWorldGameName;
