@@ -251,8 +251,8 @@ TEST(HarnessInput, APadButtonPostedForFrameNIsPressedInFrameNOnly) {
     for (int64_t frame = 1; frame <= 12; ++frame) {
         EXPECT_EQ(g_Seen[frame].padPressed, frame == 5) << frame;
         EXPECT_EQ(g_Seen[frame].padHeld, frame >= 5 && frame < 9) << frame;
-        if (frame < 10)
-            EXPECT_EQ(g_Seen[frame].padLeftX, 0) << frame;
+        if (frame < 10) // at rest a stick may read half a step off its middle
+            EXPECT_NEAR(g_Seen[frame].padLeftX, 0, 1e-3) << frame;
         else
             EXPECT_LT(g_Seen[frame].padLeftX, -0.99) << frame;
     }
