@@ -158,8 +158,18 @@ CompiledBuiltinRef** Kwl_BuiltinRefs() {
     return table.data();
 }
 
+namespace {
+std::vector<std::string>& StandInsMet() {
+    static std::vector<std::string> met;
+    return met;
+}
+} // namespace
+
+const std::vector<std::string>& Kwl_StandInsMet() { return StandInsMet(); }
+
 void Kwl_ReportNotBuilt(const char* name, bool* once) {
     if (*once) return;
     *once = true;
+    StandInsMet().push_back(name);
     ReportWarning("%s is not built yet", name);
 }

@@ -95,6 +95,8 @@ struct KwlBuiltinRegistrar {
 // Reports "<name> is not built yet" through the runner's warning path the first time `*once`
 // is false.
 void Kwl_ReportNotBuilt(const char* name, bool* once);
+// The stand-ins reported so far, in the order they were first called.
+const std::vector<std::string>& Kwl_StandInsMet();
 
 #define KWL_ROW_(text, symbol, kind, ev, sc, object, type, subtype, with, room, n, group, rank, standIn)                \
     static const KwlRowRegistrar symbol##_row_(KwlRow{text, #symbol, kind, ev, sc, object, type, subtype, with, room, \

@@ -2,6 +2,7 @@
 
 #include "VXAL/src/DecodingTask.h"
 #include "VXAL/src/StreamDecoder.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "VXAL/src/StreamService.h"
 #include "VXAL/src/SyncGroup.h"
 
@@ -9,6 +10,7 @@ namespace {
 AudioEngineState* g_AudioEngineState = nullptr;
 // The engine's decoder always runs its workers on their own threads.
 constexpr int kThreadedDecoding = 1;
+constexpr int kSteppedDecoding = 0;
 } // namespace
 
 AudioEngineState** GetAudioEngineState() { return &g_AudioEngineState; }
@@ -45,7 +47,7 @@ void AudioEngineState::TickSyncGroups() {
 bool AudioEngineState::Start() {
     pool_ = std::make_unique<BufferQueuePool>();
     service_ = std::make_unique<StreamService>();
-    decoder_ = std::make_unique<StreamDecoder>(&kThreadedDecoding);
+    decoder_ = std::make_unique<StreamDecoder>(VXAL_ThreadedStreamDecoding() ? &kThreadedDecoding : &kSteppedDecoding);
     runState_.exchange(kRunning);
     return true;
 }

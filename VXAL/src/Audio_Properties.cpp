@@ -10,6 +10,7 @@
 #include "VXAL/src/DecodingTask.h"
 #include "VXAL/src/SoundAsset.h"
 #include "VXAL/src/VXAL_Error.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 namespace {
@@ -52,6 +53,7 @@ uint32_t ResolveInstance(int32_t instanceId, SoundAsset** asset, AudioVoice** vo
 } // namespace
 
 uint32_t VXAL_AudioSetGain(int32_t handle, float gain, int32_t milliseconds) {
+    VXAL_NoteRequest(VXALRequest::Gain, handle, gain);
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
     if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
@@ -71,6 +73,7 @@ uint32_t VXAL_AudioSetGain(int32_t handle, float gain, int32_t milliseconds) {
 }
 
 uint32_t VXAL_AudioSetPitch(int32_t handle, float pitch) {
+    VXAL_NoteRequest(VXALRequest::Pitch, handle, pitch);
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
     if (const uint32_t code = Audio_ResolveHandle(handle, &asset, &voice)) return code;
@@ -236,6 +239,7 @@ uint32_t VXAL_LoopGetState(int32_t instanceId, bool* loop) {
 }
 
 uint32_t VXAL_LoopSetState(int32_t instanceId, bool loop) {
+    VXAL_NoteRequest(VXALRequest::Loop, instanceId, loop ? 1 : 0);
     SoundAsset* asset = nullptr;
     AudioVoice* voice = nullptr;
     if (const uint32_t code = ResolveInstance(instanceId, &asset, &voice)) return code;

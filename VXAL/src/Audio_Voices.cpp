@@ -14,6 +14,7 @@
 #include "VXAL/src/SyncGroup.h"
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Error.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 namespace {
@@ -248,10 +249,12 @@ uint32_t VXAL_SoundPlay(const SoundPlayParams* params, int32_t* instanceId) {
         }
     }
     *instanceId = static_cast<int32_t>(voice->soundId);
+    VXAL_NoteRequest(VXALRequest::Play, request.assetId, request.loop ? 1 : 0);
     return VXAL_OK;
 }
 
 uint32_t VXAL_SoundStop(int32_t handle) {
+    VXAL_NoteRequest(VXALRequest::Stop, handle, 0);
     if (handle >= kAudioInstanceBase) {
         Audio_StopSoundNoise(Audio_FindVoiceByInstance(handle), false);
         return VXAL_OK;
@@ -285,8 +288,14 @@ uint32_t ForHandle(int32_t handle, void (*action)(AudioVoice*)) {
 
 } // namespace
 
-uint32_t VXAL_SoundPause(int32_t handle) { return ForHandle(handle, Audio_PauseSoundNoise); }
-uint32_t VXAL_SoundResume(int32_t handle) { return ForHandle(handle, Audio_ResumeSoundNoise); }
+uint32_t VXAL_SoundPause(int32_t handle) {
+    VXAL_NoteRequest(VXALRequest::Pause, handle, 0);
+    return ForHandle(handle, Audio_PauseSoundNoise);
+}
+uint32_t VXAL_SoundResume(int32_t handle) {
+    VXAL_NoteRequest(VXALRequest::Resume, handle, 0);
+    return ForHandle(handle, Audio_ResumeSoundNoise);
+}
 
 // Sync groups first, so that their tracks pause and resume together.
 uint32_t VXAL_SoundPauseAll() {

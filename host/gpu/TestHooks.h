@@ -21,6 +21,12 @@ void hideOutputs(bool on);
 void limitFeatureLevel(FeatureLevel highest);
 // The sync interval and flags of the last present that reached a swap chain.
 void lastPresent(uint32_t* syncInterval, uint32_t* flags);
+// The draw log: each draw of the immediate context that reaches a target is described in one
+// line of text (topology, count, programs, textures, blend, scissor, target) and handed to
+// `recorder`, for readable diffs of what a frame drew. Programs are numbered in creation order.
+// Null stops it; resetTestHooks keeps it.
+using DrawRecorder = void (*)(void* context, const char* line);
+void setDrawRecorder(DrawRecorder recorder, void* context);
 void resetTestHooks();
 
 }  // namespace host::gpu

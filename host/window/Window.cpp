@@ -773,8 +773,21 @@ std::deque<Message>& Queue() {
   return queue;
 }
 
+namespace {
+PumpObserver g_pumpObserver = nullptr;
+void* g_pumpObserverContext = nullptr;
+}  // namespace
+
+void SetPumpObserver(PumpObserver observer, void* context) {
+  g_pumpObserver = observer;
+  g_pumpObserverContext = context;
+}
+
 bool PeekMessage(Message* out) {
-  if (Queue().empty()) PumpSdl();
+  if (Queue().empty()) {
+    if (g_pumpObserver) g_pumpObserver(g_pumpObserverContext);
+    PumpSdl();
+  }
   if (Queue().empty()) return false;
   *out = Queue().front();
   Queue().pop_front();

@@ -196,6 +196,11 @@ void PostThreadMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 void PostQuitMessage(int exitCode);
 // Messages queued now (tests).
 int QueuedMessageCount();
+// Test hook: called (main thread) whenever PeekMessage finds the queue empty, just before it
+// takes the system's pending events, so that a harness can post the input of the frame about
+// to start where a real event would arrive. Null removes it.
+using PumpObserver = void (*)(void* context);
+void SetPumpObserver(PumpObserver observer, void* context);
 void ClearMessageQueue();
 
 // ---- Keyboard state and synthetic input -----------------------------------------------------

@@ -1,4 +1,5 @@
 #include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,13 +55,27 @@ ALCdevice_null::~ALCdevice_null() {
     VXAL_Free(mixBuffer_);
 }
 
-void ALCdevice_null::StartOutput() { VXALThread_Create(thread_, RenderThread, this); }
+void ALCdevice_null::StartOutput() {
+    if (!VXAL_ManualMixing()) VXALThread_Create(thread_, RenderThread, this);
+}
 
 void ALCdevice_null::StopOutput() { VXALThread_Join(thread_); }
 
 void ALCdevice_null::RenderPeriod(void* output) {
     ALCdevice_Mix(this, output, updateSize, true);
     AdvanceSources(updateSize);
+}
+
+void ALCdevice_null::MixFrames(uint32_t frames) {
+    const uint32_t bytes = frames * FrameBytes(this);
+    if (bytes > mixBufferBytes_) {
+        VXAL_Free(mixBuffer_);
+        mixBuffer_ = VXAL_Alloc(bytes);
+        mixBufferBytes_ = mixBuffer_ ? bytes : 0;
+        if (!mixBuffer_) return;
+    }
+    ALCdevice_Mix(this, mixBuffer_, frames, true);
+    AdvanceSources(frames);
 }
 
 void ALCdevice_null::RenderThread(void* self) {

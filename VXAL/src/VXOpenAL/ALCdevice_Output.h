@@ -22,6 +22,9 @@ public:
     // The render body for one period into `output` (update size frames of the device's
     // format): the mix, then the advance. Tests call it on their own thread.
     void RenderPeriod(void* output);
+    // Mixes and advances `frames` frames into the device's own buffer on the calling thread:
+    // the body of its thread, for the manual mixing of test builds (no thread then runs).
+    void MixFrames(uint32_t frames);
 
 private:
     static void RenderThread(void* self);

@@ -5,6 +5,7 @@
 
 #include "Context.h"
 #include "Renderer.h"
+#include "TestHookState.h"
 
 namespace host::gpu {
 
@@ -39,6 +40,41 @@ struct ContextImpl::State {
   std::vector<std::unique_ptr<VertexWork>> work;  // one per front-end job
   std::vector<uint32_t> indices;
 };
+
+namespace {
+const char* topologyName(Topology t) {
+  switch (t) {
+    case Topology::PointList: return "points";
+    case Topology::LineList: return "lines";
+    case Topology::LineStrip: return "line-strip";
+    case Topology::TriangleList: return "triangles";
+    case Topology::TriangleStrip: return "triangle-strip";
+    default: return "none";
+  }
+}
+}  // namespace
+
+// One line of the draw log: what a diff of two runs should show when a draw changed.
+void ContextImpl::recordDraw(const State& s, uint32_t count, bool indexed, const RasterizerDesc& rs) {
+  std::string line = std::string(topologyName(s.topology)) + " " + std::to_string(count) + (indexed ? " indexed" : "");
+  line += " vs" + std::to_string(s.vs->serial) + " ps" + std::to_string(s.ps->serial);
+  for (int i = 0; i < kTextureSlots; ++i) {
+    if (!s.tex[i] || !s.tex[i]->tex) continue;
+    const TextureImpl& t = *s.tex[i]->tex;
+    line += " t" + std::to_string(i) + "=" + std::to_string(t.desc_.width) + "x" + std::to_string(t.desc_.height);
+  }
+  const TargetBlend& b = (s.blend ? s.blend->d_ : BlendDesc{}).target[0];
+  if (b.enable)
+    line += " blend " + std::to_string(int(b.src)) + "/" + std::to_string(int(b.dst)) + "/" + std::to_string(int(b.op));
+  else
+    line += " opaque";
+  if (rs.scissor)
+    line += " scissor " + std::to_string(s.scissor.left) + "," + std::to_string(s.scissor.top) + "," +
+            std::to_string(s.scissor.right) + "," + std::to_string(s.scissor.bottom);
+  if (s.rt[0] && s.rt[0]->tex)
+    line += " into " + std::to_string(s.rt[0]->tex->desc_.width) + "x" + std::to_string(s.rt[0]->tex->desc_.height);
+  g_drawRecorder.recorder(g_drawRecorder.context, line.c_str());
+}
 
 namespace {
 const BlendDesc kDefaultBlend{};
@@ -360,6 +396,8 @@ Result ContextImpl::drawCommon(uint32_t count, const uint32_t* indices, uint32_t
   constexpr float kLimit = 30000.0f;
   vx.guardX = std::max(1.0f, (kLimit - std::fabs(vx.x) - vx.w) / (0.5f * vx.w));
   vx.guardY = std::max(1.0f, (kLimit - std::fabs(vx.y) - vx.h) / (0.5f * vx.h));
+
+  if (g_drawRecorder.recorder) recordDraw(s, count, indices != nullptr, rs);
 
   // Vertex stage and set-up. A large draw is cut into ranges of primitives, each run by
   // one worker into its own queue segment; the segments keep submission order.

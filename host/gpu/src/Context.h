@@ -54,6 +54,7 @@ class ContextImpl final : public Context {
   struct VertexWork;
   struct FrontEnd;
   Result drawCommon(uint32_t count, const uint32_t* indices, uint32_t first, int32_t baseVertex);
+  void recordDraw(const State& s, uint32_t count, bool indexed, const RasterizerDesc& rs);
   Result fail(Result r, const char* message);
   DeviceImpl* device_;
   std::unique_ptr<State> s_;

@@ -345,6 +345,7 @@ Result DeviceImpl::createVertexProgram(const void* code, size_t size, Ref<Vertex
   if (bcode->stage != bc::kVertex) return fail(kErrInvalidArg, "bad program: not a vertex program");
   if (!out) return kFalse;
   Ref<VertexProgramImpl> p(new VertexProgramImpl);
+  p->serial = nextProgramSerial();
   p->signature = bcode->signature;
   p->inputRegs = bcode->inputs;
   p->outputs = bcode->outputs;
@@ -360,6 +361,7 @@ Result DeviceImpl::createPixelProgram(const void* code, size_t size, Ref<PixelPr
   if (bcode->stage != bc::kPixel) return fail(kErrInvalidArg, "bad program: not a pixel program");
   if (!out) return kFalse;
   Ref<PixelProgramImpl> p(new PixelProgramImpl);
+  p->serial = nextProgramSerial();
   p->inputs = bcode->inputs;
   p->targets = bcode->outputs;
   p->readsPosition = false;
@@ -383,6 +385,7 @@ Result DeviceImpl::createNativeVertexProgram(const NativeVertexProgramDesc& d, R
   }
   if (!out) return kFalse;
   Ref<VertexProgramImpl> p(new VertexProgramImpl);
+  p->serial = nextProgramSerial();
   p->signature.assign(d.inputs, d.inputs + d.inputCount);
   p->inputRegs = regs;
   p->outputs = d.outputCount;
@@ -401,6 +404,7 @@ Result DeviceImpl::createNativePixelProgram(const NativePixelProgramDesc& d, Ref
     return fail(kErrInvalidArg, "native pixel program kind does not fit its description");
   if (!out) return kFalse;
   Ref<PixelProgramImpl> p(new PixelProgramImpl);
+  p->serial = nextProgramSerial();
   p->inputs = d.inputCount;
   p->targets = d.targetCount;
   p->packed = d.packedOutput;

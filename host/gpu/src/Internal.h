@@ -145,6 +145,7 @@ class VertexProgramImpl final : public VertexProgram {
   uint32_t inputRegs = 0, outputs = 1;
   NativeVertexProgramDesc native;
   std::unique_ptr<Bytecode> code;
+  uint32_t serial = 0;  // creation number, for the draw log
 };
 class PixelProgramImpl final : public PixelProgram {
  public:
@@ -153,6 +154,7 @@ class PixelProgramImpl final : public PixelProgram {
   bool readsPosition = true;
   NativePixelProgramDesc native;
   std::unique_ptr<Bytecode> code;
+  uint32_t serial = 0;  // creation number, for the draw log
 };
 
 struct LayoutElement {

@@ -21,4 +21,13 @@ struct TestHookState {
 };
 extern TestHookState g_testHooks;
 
+// The draw log's recorder (null: none); kept apart from the hooks that resetTestHooks clears.
+struct DrawRecorderState {
+  void (*recorder)(void* context, const char* line) = nullptr;
+  void* context = nullptr;
+};
+extern DrawRecorderState g_drawRecorder;
+// The creation number of the next program.
+uint32_t nextProgramSerial();
+
 }  // namespace host::gpu

@@ -2,6 +2,8 @@
 
 #include "TestHookState.h"
 
+#include <atomic>
+
 namespace host::gpu {
 
 TestHookState g_testHooks;
@@ -40,6 +42,18 @@ bool TestHookState::takeResize(Result* out) {
   --resizeFailures;
   *out = resizeResult;
   return true;
+}
+
+DrawRecorderState g_drawRecorder;
+
+void setDrawRecorder(DrawRecorder recorder, void* context) {
+  g_drawRecorder.recorder = recorder;
+  g_drawRecorder.context = context;
+}
+
+uint32_t nextProgramSerial() {
+  static std::atomic<uint32_t> serial{0};
+  return ++serial;
 }
 
 }  // namespace host::gpu

@@ -19,6 +19,7 @@
 #include "Files/Function/Function_Misc_Internal.h"
 
 bool g_DateUseLocalTime = true;
+int64_t (*g_DateClock)() = nullptr;
 
 namespace {
 
@@ -82,7 +83,9 @@ int64_t DayOfYear(const std::tm& tm) {
     return days + tm.tm_mday;
 }
 
-double Now() { return DateOf(static_cast<int64_t>(std::time(nullptr))); }
+int64_t WallClock() { return g_DateClock ? g_DateClock() : static_cast<int64_t>(std::time(nullptr)); }
+
+double Now() { return DateOf(WallClock()); }
 
 // The built-ins below all read their own arguments; missing ones read as undefined and raise
 // the argument-type error.
@@ -354,7 +357,7 @@ CInstance* AlarmOwner(CInstance* self, const char* message) {
 
 void GetCurrentDateTime(std::tm* out) {
     *out = std::tm{};
-    BreakDown(static_cast<int64_t>(std::time(nullptr)), out);
+    BreakDown(WallClock(), out);
 }
 
 namespace miscfn {

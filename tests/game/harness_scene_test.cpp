@@ -1,0 +1,315 @@
+// One object in one room under the harness: a writer-made data file whose object's events are
+// compiled functions registered by this test, as the game's are. Input timing of keys and pad
+// buttons, the audio and draw logs of a small scene, and the save area as the game's slot
+// files use it (a map's text at "SaveData"/"0" of an INI file).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_String.h"
+#include "Files/Run/Run_Main.h"
+#include "Game_Registry.h"
+#include "datafile/AudioWriter.h"
+#include "datafile/DataFileWriter.h"
+#include "datafile/ImageEncoders.h"
+#include "datafile/RoomWriter.h"
+#include "datafile/SpriteWriter.h"
+#include "harness/Harness.h"
+
+namespace fs = std::filesystem;
+using namespace harness;
+
+namespace {
+
+// What the scene's object does this run (each case is its own process).
+enum class Mode { Input, Scene, Save };
+Mode g_Mode = Mode::Input;
+
+// Per frame of the main loop: keyboard_check_pressed(vk_right), keyboard_check(vk_right),
+// gamepad_button_check_pressed(0, gp_face1), gamepad_button_check(0, gp_face1).
+struct Seen {
+    bool keyPressed = false, keyHeld = false, padPressed = false, padHeld = false;
+    double padLeftX = 0; // gamepad_axis_value(0, gp_axislh)
+};
+std::map<int64_t, Seen> g_Seen;
+// The map the object read from the seeded slot file: its size and "energy".
+double g_ReadSize = -1, g_ReadEnergy = -1;
+
+RValue Number(double d) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitReal(&v, d);
+    return v;
+}
+RValue Text(const char* s) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitString(&v, s);
+    return v;
+}
+
+// Calls a built-in by name; the result is the caller's to release.
+RValue Call(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
+    BuiltinReference ref{name, -1};
+    Function_Find(name, &ref.index);
+    RValue result;
+    result.flags = 0;
+    RValue_InitUndefined(&result);
+    CallBuiltin(ref, self, self, &result, args);
+    return result;
+}
+double CallNumber(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
+    RValue r = Call(name, self, args);
+    const double d = RValue_ToReal(&r);
+    RValue_Release(&r);
+    return d;
+}
+void CallVoid(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
+    RValue r = Call(name, self, args);
+    RValue_Release(&r);
+}
+
+constexpr double kVkRight = 39, kGpFace1 = 32769, kGpAxisLH = 32785;
+
+// ini_open("slot1.sav"); var text = ini_read_string("SaveData", "0", ""); ini_close();
+// var m = ds_map_create(); ds_map_read(m, text);
+// ds_map_replace(m, "energy", 99); ds_map_replace(m, "room", "rm_scene");
+// ini_open("slot1.sav"); ini_write_string("SaveData", "0", ds_map_write(m)); ini_close();
+void SaveRoundTrip(CInstance* self) {
+    RValue file = Text("slot1.sav"), section = Text("SaveData"), key = Text("0"), empty = Text("");
+    CallVoid("ini_open", self, {&file});
+    RValue text = Call("ini_read_string", self, {&section, &key, &empty});
+    CallVoid("ini_close", self, {});
+    RValue map = Number(CallNumber("ds_map_create", self, {}));
+    CallVoid("ds_map_read", self, {&map, &text});
+    g_ReadSize = CallNumber("ds_map_size", self, {&map});
+    RValue energyKey = Text("energy"), roomKey = Text("room"), roomName = Text("rm_scene"), energy = Number(99);
+    RValue found = Call("ds_map_find_value", self, {&map, &energyKey});
+    g_ReadEnergy = RValue_Kind(&found) == VALUE_REAL ? found.real : -1;
+    RValue_Release(&found);
+    CallVoid("ds_map_replace", self, {&map, &energyKey, &energy});
+    CallVoid("ds_map_replace", self, {&map, &roomKey, &roomName});
+    RValue written = Call("ds_map_write", self, {&map});
+    CallVoid("ini_open", self, {&file});
+    CallVoid("ini_write_string", self, {&section, &key, &written});
+    CallVoid("ini_close", self, {});
+    CallVoid("ds_map_destroy", self, {&map});
+    for (RValue* v : {&file, &section, &key, &empty, &text, &energyKey, &roomKey, &roomName, &written}) RValue_Release(v);
+}
+
+} // namespace
+
+// The scene's object, registered as the game registers its own.
+KWL_EVENT(obj_harness_probe, Create, 0) {
+    if (g_Mode == Mode::Scene) {
+        RValue sound = Number(0), priority = Number(1), loop = Number(0);
+        CallVoid("audio_play_sound", self, {&sound, &priority, &loop});
+    }
+    if (g_Mode == Mode::Save) SaveRoundTrip(self);
+}
+
+KWL_EVENT(obj_harness_probe, Step, 0) {
+    RValue key = Number(kVkRight), pad = Number(0), button = Number(kGpFace1);
+    Seen& seen = g_Seen[g_TotalFrames];
+    seen.keyPressed = CallNumber("keyboard_check_pressed", self, {&key}) != 0;
+    seen.keyHeld = CallNumber("keyboard_check", self, {&key}) != 0;
+    seen.padPressed = CallNumber("gamepad_button_check_pressed", self, {&pad, &button}) != 0;
+    seen.padHeld = CallNumber("gamepad_button_check", self, {&pad, &button}) != 0;
+    RValue axis = Number(kGpAxisLH);
+    seen.padLeftX = CallNumber("gamepad_axis_value", self, {&pad, &axis});
+}
+
+// draw_sprite(spr_harness, 0, 10, 10)
+KWL_EVENT(obj_harness_probe, Draw, 0) {
+    RValue sprite = Number(0), frameIndex = Number(0), x = Number(10), y = Number(10);
+    CallVoid("draw_sprite", self, {&sprite, &frameIndex, &x, &y});
+}
+
+namespace {
+
+int32_t CodeId(const char* name) {
+    const std::vector<KwlRow>& rows = Kwl_FunctionRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (std::string(rows[i].name) == name) return int32_t(i);
+    return -1;
+}
+
+constexpr const char* kGameName = "HarnessScene";
+
+// The scene: one 32 x 16 texture page holding a 16 x 16 sprite, one short tone, one object
+// placed in one 160 x 120 room.
+std::string WriteScene() {
+    const fs::path dir = fs::temp_directory_path() / ("kw_harness_scene_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    datafile::Writer w;
+    w.header.gameName = w.header.displayName = kGameName;
+    w.header.windowWidth = 160;
+    w.header.windowHeight = 120;
+    w.header.roomOrder = {0};
+    w.header.fps = 60.0f;
+    w.header.featureMask = 4; // gamepads: the runner reads pads of the XInput family
+    w.CodeList("GLOB", {});
+
+    datafile::Writer::PageItemEntry item;
+    item.sourceWidth = item.boundingWidth = 16;
+    item.sourceHeight = item.boundingHeight = 16;
+    item.targetWidth = item.targetHeight = 16;
+    item.label = w.NewLabel();
+    w.PageItems({item});
+    std::vector<uint32_t> pixels(32 * 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) pixels[size_t(y * 32 + x)] = 0xFF000000u | uint32_t(16 * x) | uint32_t(16 * y) << 8;
+    datafile::Writer::TextureEntry page;
+    page.image = datafile::EncodePngImage(pixels.data(), 32, 16);
+    page.width = 32;
+    page.height = 16;
+    w.Textures({page});
+
+    datafile::SpriteEntry sprite;
+    sprite.name = "spr_harness";
+    sprite.width = sprite.height = 16;
+    sprite.bboxRight = sprite.bboxBottom = 15;
+    sprite.collisionKind = 0;
+    sprite.version = 1;
+    sprite.frames = {item.label};
+    datafile::WriteSprites(w, {sprite});
+
+    datafile::SoundEntry tone;
+    tone.name = "snd_harness";
+    tone.duration = 0.25f;
+    datafile::WriteSounds(w, {tone});
+    datafile::WriteAudioGroups(w, {datafile::AudioGroupEntry{true, "audiogroup_default", ""}});
+    datafile::WriteAudioImages(w, {datafile::AudioImage{true, datafile::ToneWav(440, 0.25, 48000, 0.5)}});
+
+    datafile::Writer::ObjectEntry probe;
+    probe.name = "obj_harness_probe";
+    probe.events = {{0, 0, CodeId("kwl_Object_obj_harness_probe_Create_0"), true},
+                    {3, 0, CodeId("kwl_Object_obj_harness_probe_Step_0"), true},
+                    {8, 0, CodeId("kwl_Object_obj_harness_probe_Draw_0"), true}};
+    w.Objects({probe});
+
+    datafile::RoomEntry room;
+    room.name = "rm_scene";
+    room.width = 160;
+    room.height = 120;
+    room.speed = 60;
+    datafile::RoomInstance placed;
+    placed.id = 100001;
+    placed.object = 0;
+    placed.x = 40;
+    placed.y = 30;
+    room.instances = {placed};
+    room.creationOrder = {placed.id};
+    datafile::RoomLayer instances;
+    instances.name = "Instances";
+    instances.id = 1;
+    instances.instances = {placed.id};
+    room.layers = {instances};
+    w.header.lastInstanceId = 100001;
+    datafile::WriteRooms(w, {room});
+    const std::string file = (dir / "scene.win").string();
+    EXPECT_TRUE(w.WriteFile(file));
+    return file;
+}
+
+Options Scene(Mode mode) {
+    g_Mode = mode;
+    Options o;
+    o.dataFile = WriteScene();
+    o.gameName = kGameName;
+    return o;
+}
+
+TEST(HarnessInput, AKeyPostedForFrameNIsPressedInFrameNOnly) {
+    Options o = Scene(Mode::Input);
+    o.input = "5 press right\n9 release right\n";
+    o.frames = 12;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    for (int64_t frame = 1; frame <= 12; ++frame) {
+        EXPECT_EQ(g_Seen[frame].keyPressed, frame == 5) << frame;
+        EXPECT_EQ(g_Seen[frame].keyHeld, frame >= 5 && frame < 9) << frame;
+    }
+}
+
+TEST(HarnessInput, APadButtonPostedForFrameNIsPressedInFrameNOnly) {
+    Options o = Scene(Mode::Input);
+    o.input = "5 pad 0 button a down\n9 pad 0 button a up\n10 pad 0 axis lx -1\n";
+    o.frames = 12;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    for (int64_t frame = 1; frame <= 12; ++frame) {
+        EXPECT_EQ(g_Seen[frame].padPressed, frame == 5) << frame;
+        EXPECT_EQ(g_Seen[frame].padHeld, frame >= 5 && frame < 9) << frame;
+        if (frame < 10) // at rest a stick may read half a step off its middle
+            EXPECT_NEAR(g_Seen[frame].padLeftX, 0, 1e-3) << frame;
+        else
+            EXPECT_LT(g_Seen[frame].padLeftX, -0.99) << frame;
+    }
+}
+
+TEST(HarnessInput, AMalformedScriptIsRefusedBeforeTheRun) {
+    Options o = Scene(Mode::Input);
+    o.input = "5 press nokey\n";
+    const Outcome out = RunGame(o);
+    EXPECT_EQ(out.error, "input line 1 (5 press nokey): unknown key");
+    EXPECT_TRUE(out.frames.empty());
+}
+
+// The object plays its sound once in Create (room start, before the first frame: frame 0) and
+// draws its sprite once a frame.
+TEST(HarnessScene, TheLogsShowWhatTheSceneDoes) {
+    Options o = Scene(Mode::Scene);
+    o.frames = 3;
+    o.drawLog = true;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.audio, std::vector<std::string>{"sound 0 played in frame 0"});
+    for (int64_t frame = 1; frame <= 3; ++frame) {
+        const std::string prefix = "frame " + std::to_string(frame) + ": ";
+        int sprites = 0;
+        for (const std::string& line : out.draws)
+            if (line.rfind(prefix, 0) == 0 && line.find("t0=32x16") != std::string::npos) ++sprites;
+        EXPECT_EQ(sprites, 1) << frame;
+    }
+    EXPECT_EQ(out.frames.size(), 3u);
+}
+
+TEST(HarnessSave, TheGameReadsTheSeededSlotAndTheHarnessReadsWhatItWrote) {
+    Options o = Scene(Mode::Save);
+    Seed(SeedMap{"slot1.sav", "SaveData", "0", {{"energy", {Value::Number, 30, ""}}, {"name", {Value::String, 0, "Ada"}}}});
+    o.frames = 1;
+    std::map<std::string, std::string> back;
+    bool whole = false;
+    o.onFrame = [&](Frame& f) { back = f.SaveMap("slot1.sav", "SaveData", "0", &whole); };
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(g_ReadSize, 2);
+    EXPECT_EQ(g_ReadEnergy, 30);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(back, (std::map<std::string, std::string>{{"energy", "99"}, {"name", "Ada"}, {"room", "rm_scene"}}));
+}
+
+TEST(HarnessSave, ADamagedSlotGivesAnEmptyOrPartialMapAndNoCrash) {
+    Options o = Scene(Mode::Save);
+    Seed(SeedFile{"slot1.sav", "[SaveData]\n0=\"93010000020000000100000006\"\n"});
+    o.frames = 1;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    // The text declares two entries and breaks off inside the first.
+    EXPECT_LE(g_ReadSize, 2);
+    EXPECT_EQ(g_ReadEnergy, -1);
+}
+
+} // namespace
