@@ -44,6 +44,10 @@ public:
                       uint64_t rollback);
 
 private:
+    // CompareValues with or without the visited-cell bookkeeping (temporaries take no part).
+    void CompareCells(int32_t position, const char* objectName, const std::string& path, RValue* base,
+                      RValue* rollback, bool track);
+
     std::unordered_set<const RValue*> m_visited;
     int32_t m_depth = 0;
 };
