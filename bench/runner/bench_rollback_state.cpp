@@ -15,6 +15,7 @@
 #include "Files/Rollback/Rollback_State.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Object/TestObjects.h"
 #include "BenchObjects.h"
@@ -40,6 +41,7 @@ void Fill(CInstance* i, int k) {
 
 CRoom* Room() {
     static CRoom* room = [] {
+        g_NewReferenceFormat = true; // member names come from the name map, as in a loaded game
         TestObject spec;
         spec.name = "o_unit";
         spec.sprite = BenchWorld_Start();
