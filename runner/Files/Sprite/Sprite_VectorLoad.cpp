@@ -50,6 +50,13 @@ public:
         std::memcpy(&f, &w, 4);
         return f;
     }
+    // A bound in pixels: sizes, masks and cull radii are made from it in integers, so a value
+    // that is not finite or lies beyond 2^24 pixels is damage.
+    float Bound(float scale = 1.0f) {
+        float f = F32() * scale;
+        if (!(std::fabs(f) <= 16777216.0f)) Fail();
+        return f;
+    }
     // True when `count` records of `words` words each can still follow.
     bool Holds(uint64_t count, uint64_t words) {
         if (ok && count * words * 4 > Left()) Fail();
@@ -237,10 +244,10 @@ void ReadMesh(PayloadReader& r, const ShapeContext& ctx, const VectorSubshape& s
 }
 
 void ReadShape(PayloadReader& r, const ShapeContext& ctx, VectorShape& shape) {
-    shape.xmin = r.F32();
-    shape.xmax = r.F32();
-    shape.ymin = r.F32();
-    shape.ymax = r.F32();
+    shape.xmin = r.Bound();
+    shape.xmax = r.Bound();
+    shape.ymin = r.Bound();
+    shape.ymax = r.Bound();
     uint32_t count = r.U32();
     // Every subshape takes at least its three count words.
     if (!r.Holds(count, 3)) return;
@@ -520,10 +527,10 @@ bool CSprite::LoadVectorData(const uint8_t* payload, uint32_t size, int32_t page
     vectorTimeline = timeline;
     timeline->spare = r.I32();
     int32_t frames = r.I32();
-    timeline->xmin = r.F32() * kTwip;
-    timeline->xmax = r.F32() * kTwip;
-    timeline->ymin = r.F32() * kTwip;
-    timeline->ymax = r.F32() * kTwip;
+    timeline->xmin = r.Bound(kTwip);
+    timeline->xmax = r.Bound(kTwip);
+    timeline->ymin = r.Bound(kTwip);
+    timeline->ymax = r.Bound(kTwip);
     int32_t maskTotal = r.I32(), maskWidth = r.I32(), maskHeight = r.I32();
     if (frames < 0 || maskTotal < 0 || !r.Holds(uint64_t(frames), 5)) return FreeVectorItems(), false;
     timeline->frames = NewArray<VectorFrame>(uint64_t(frames));
