@@ -105,3 +105,9 @@ kw_fuzz_target(fuzz_flexpanel_json)
 kw_fuzz_target(fuzz_highscore)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# Rollback states loaded into a small running game (with and without id list), lone values and
+# standalone decoding; and the state diff over two arbitrary blocks.
+kw_fuzz_target(fuzz_rollback_state)
+target_link_libraries(fuzz_rollback_state PRIVATE datafile)
+kw_fuzz_target(fuzz_rollback_diff)
+target_link_libraries(fuzz_rollback_diff PRIVATE datafile)

@@ -183,6 +183,9 @@ void StateDiff::CompareCells(int32_t position, const char* name, const std::stri
     if (b->kind != r->kind)
         g_DebugConsole.Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", position, name, path.c_str(),
                               static_cast<int32_t>(b->kind), static_cast<int32_t>(r->kind));
+    // An object value naming a live instance decodes to that same instance in both states: its
+    // members are one set of cells, equal to themselves.
+    if (b == r) return;
     if (track) {
         const bool baseSeen = !m_visited.insert(b).second;
         const bool rollbackSeen = !m_visited.insert(r).second;

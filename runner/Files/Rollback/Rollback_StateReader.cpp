@@ -572,6 +572,8 @@ bool RollbackStateReader::ReadCurvePoint(IBuffer* buffer, CInstance*, CCurvePoin
 
 bool RollbackStateReader::ResolvePendingInstances() {
     for (const Pending& p : m_pending) {
+        // A cell that a later read of the same member filled again is no longer waiting.
+        if (RValue_Kind(p.cell) != VALUE_OBJECT || p.cell->obj) continue;
         CInstance* found = InstanceMap_Find(p.id);
         if (!found) {
             const char* name = Object_GetName(p.objectIndex);
