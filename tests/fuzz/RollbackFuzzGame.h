@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
@@ -14,6 +15,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -69,9 +71,12 @@ inline void LoadGame() {
     });
 }
 
+// A running room of its own (no room start: nothing but the instances matters here).
 inline void StartRunning() {
-    Run_StartRoom(0, true);
-    CRoomLayer* layer = Layer_FindByName(g_CurrentRoom, "Instances");
+    Room_SetLastInstanceId(99999);
+    g_CurrentRoom = new CRoom();
+    g_CurrentRoomIndex = 0;
+    CRoomLayer* layer = Layer_Create(g_CurrentRoom, 0, "Instances", LAYER_KIND_ROOM);
     CInstance* made[3];
     for (int32_t k = 0; k < 3; ++k)
         made[k] = g_CurrentRoom->CreateInstanceOnLayer(10.0f * k, 5, layer, k == 0 ? 0 : 1);
@@ -96,15 +101,17 @@ inline void StartRunning() {
 }
 
 inline void StopRunning() {
-    Run_ResetCarriedInstances(false);
-    Run_FreeLiveRooms();
-    Run_FreeCarriedInstances();
+    delete g_CurrentRoom;
+    g_CurrentRoom = nullptr;
+    g_CurrentRoomIndex = -1;
     InstanceMap_Clear();
     FreeAllBuffers();
     g_AnimCurveManager.FreeAll();
-    g_CurrentRoom = nullptr;
-    g_CurrentRoomIndex = -1;
-    g_NewRoomRequest = ROOM_REQUEST_NONE;
+    g_PendingDestroyCount = 0;
+    g_DeferredDestroyCount = 0;
+    // Every object the input made goes (the collector is off), so runs do not pile up memory.
+    GCObjectTable::FreeAll();
+    GC_CreateGlobalObject(16);
 }
 
 // The ids of the room's managed instances in list order.

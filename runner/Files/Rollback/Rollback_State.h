@@ -52,9 +52,9 @@ public:
     bool WriteCurveChannel(IBuffer* buffer, CInstance* root, CAnimCurveChannel* channel);
     bool WriteCurvePoint(IBuffer* buffer, CInstance* root, CCurvePoint* point);
 
-    // Set once a value could not be written (a script error was raised): what was written is
-    // incomplete and must be discarded.
-    bool Failed() const { return m_failed; }
+    // Set once a value could not be written (a script error was raised) or the buffer had no
+    // room left: what was written is incomplete and must be discarded.
+    bool Failed() const;
 
 private:
     int32_t m_nextRefId = 0;

@@ -113,8 +113,10 @@ bool RollbackStateReader::ReadInstance(IBuffer* buffer, CInstance* instance, boo
     if (!Take(buffer, fixed, sizeof fixed)) return Malformed() || Fail();
     FieldReader f{fixed};
     // Bits that say which runtime lists hold the instance describe this instance now, not the
-    // saved one: they stay as they are.
-    constexpr uint32_t kKept = INSTANCE_ON_LAYER | INSTANCE_OBJECT_CHANGED | INSTANCE_IN_DEACTIVATED_LIST;
+    // saved one: they stay as they are (a saved instance was always active and in none of the
+    // step's pending lists, so for states this writer made only 0x400 can differ).
+    constexpr uint32_t kKept =
+        INSTANCE_ON_LAYER | INSTANCE_DEACTIVATED | INSTANCE_OBJECT_CHANGED | INSTANCE_IN_DEACTIVATED_LIST;
     const uint32_t flags = f.Next<uint32_t>();
     instance->instanceFlags = (flags & ~kKept & ~INSTANCE_IN_TREE) | (instance->instanceFlags & kKept);
     const int32_t objectIndex = f.Next<int32_t>();

@@ -21,10 +21,17 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "states are little-endi
 
 namespace {
 
-template <typename T> void Put(IBuffer* buffer, T value) { buffer->WriteBlock(1, &value, sizeof value); }
+// Set when a write did not fit into the buffer (a fixed buffer, or a grow buffer at its limit):
+// the bytes are then incomplete. One writer runs at a time, on the main thread.
+bool g_WriteFailed = false;
+
+void PutBytes(IBuffer* buffer, const void* bytes, size_t n) {
+    if (buffer->WriteBlock(1, bytes, static_cast<int32_t>(n)) != 0) g_WriteFailed = true;
+}
+template <typename T> void Put(IBuffer* buffer, T value) { PutBytes(buffer, &value, sizeof value); }
 void PutString(IBuffer* buffer, const char* text) {
     if (!text) text = "";
-    buffer->WriteBlock(1, text, static_cast<int32_t>(std::strlen(text)) + 1);
+    PutBytes(buffer, text, std::strlen(text) + 1);
 }
 
 // A fixed-size block assembled field by field, then written at once.
@@ -49,12 +56,15 @@ struct CountPatch {
 
 } // namespace
 
-RollbackStateWriter::RollbackStateWriter() = default;
+RollbackStateWriter::RollbackStateWriter() { g_WriteFailed = false; }
 
 RollbackStateWriter::RollbackStateWriter(const std::vector<CInstance*>& instances) {
+    g_WriteFailed = false;
     m_positions.reserve(instances.size());
     for (size_t i = 0; i < instances.size(); ++i) m_positions.emplace(instances[i]->id, static_cast<int32_t>(i));
 }
+
+bool RollbackStateWriter::Failed() const { return m_failed || g_WriteFailed; }
 
 bool RollbackStateWriter::WriteInstance(IBuffer* buffer, CInstance* instance) {
     if (instance->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(instance, true);
@@ -80,7 +90,7 @@ bool RollbackStateWriter::WriteInstance(IBuffer* buffer, CInstance* instance) {
     for (int32_t a : instance->alarm) f.Add<int32_t>(a);
     const InstancePathState* path = instance->pathState;
     f.Add<int32_t>(path ? 1 : 0);
-    buffer->WriteBlock(1, f.bytes, static_cast<int32_t>(f.at));
+    PutBytes(buffer, f.bytes, f.at);
     if (path) {
         FieldBlock p;
         p.Add<int32_t>(path->pathIndex);
@@ -91,7 +101,7 @@ bool RollbackStateWriter::WriteInstance(IBuffer* buffer, CInstance* instance) {
         p.Add<float>(path->originY);
         p.Add<int32_t>(path->timelineIndex);
         for (float v : {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed}) p.Add<float>(v);
-        buffer->WriteBlock(1, p.bytes, static_cast<int32_t>(p.at));
+        PutBytes(buffer, p.bytes, p.at);
     }
     Put<int16_t>(buffer, static_cast<int16_t>(instance->hoverState));
     Put<float>(buffer, instance->lastFrameCount);
@@ -269,7 +279,7 @@ bool RollbackStateWriter::WriteCurvePoint(IBuffer* buffer, CInstance*, CCurvePoi
         values[4] = point->outHandleX;
         values[5] = point->outHandleY;
     }
-    buffer->WriteBlock(1, values, sizeof values);
+    PutBytes(buffer, values, sizeof values);
     return true;
 }
 
@@ -286,6 +296,10 @@ bool RollbackState_SaveInstances(IBuffer* buffer, int32_t** idList, int32_t* idL
     Put<int32_t>(buffer, n);
     for (CInstance* i : kept)
         if (!writer.WriteInstance(buffer, i)) return false;
+    if (writer.Failed()) {
+        RaiseRuntimeError("Can't write the rollback state: its buffer has no room for it.");
+        return false;
+    }
     if (idList) {
         const size_t bytes = 4 * static_cast<size_t>(n) + 4;
         auto* list = static_cast<int32_t*>(Runtime_Alloc(bytes));

@@ -172,6 +172,16 @@ TEST_F(RollbackFormatTest, AValueThatCannotBeWrittenFailsTheSave) {
     RValue_InitUndefined(v);
 }
 
+TEST_F(RollbackFormatTest, AStateThatDoesNotFitItsBufferFailsTheSave) {
+    Place(Managed("o_big"), 0, 0);
+    IBuffer small(64, eBuffer_Fixed, 1);
+    int32_t* list = nullptr;
+    int32_t bytes = 0, count = 0;
+    EXPECT_EQ(ErrorFrom([&] { RollbackState_SaveInstances(&small, &list, &bytes, &count); }),
+              "Can't write the rollback state: its buffer has no room for it.");
+    EXPECT_EQ(list, nullptr);
+}
+
 TEST_F(RollbackFormatTest, CurvesWriteTheirChannelsAndPoints) {
     Slots({"fc_curve"});
     CInstance* i = Place(Managed("o_curve"), 0, 0);
