@@ -339,6 +339,9 @@ void Rollback_RegisterFunctions() {
         {"rollback_sync_on_frame", F_rollback_sync_on_frame, 1},
     };
     static_assert(sizeof rows / sizeof rows[0] == 20, "20 rollback built-ins");
+    // Registered once per process, however often the registration step runs.
+    int32_t id = -1;
+    if (Function_Find(rows[0].name, &id)) return;
     for (const Row& r : rows) Function_Add(r.name, r.function, r.arguments, false);
 }
 

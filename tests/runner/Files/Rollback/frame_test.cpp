@@ -51,15 +51,21 @@ protected:
         if (!Function_Find("random_set_seed", &id)) Math_RegisterBuiltins();
         if (BuiltinVariable_Find("rollback_current_frame") < 0) Rollback_RegisterVariables();
         Rollback_ResetAllForTests();
-        RollbackInput_Reset();
+        ForgetInputDefinition();
         VirtualClock clock{ClockNow, ClockSleep, nullptr};
         Timing_SetVirtualClock(&clock);
     }
     void TearDown() override {
         Rollback_ResetAllForTests();
-        RollbackInput_Reset();
+        ForgetInputDefinition();
         Timing_SetVirtualClock(nullptr);
         RunTest::TearDown();
+    }
+    // A game's input definition outlives its session: each test starts without one.
+    static void ForgetInputDefinition() {
+        RollbackInput_Reset();
+        g_RollbackInputDefinition.clear();
+        g_RollbackInputSize = 0;
     }
     static bool Flag(VXObjectBase* object, const char* name) {
         RValue* v = object ? VXObjectBase_FindNamedMember(object, name) : nullptr;
