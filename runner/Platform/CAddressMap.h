@@ -16,7 +16,11 @@ public:
     };
 
     CAddressMap() = default;
-    ~CAddressMap() { std::free(m_entries); }
+    ~CAddressMap() {
+        std::free(m_entries);
+        m_entries = nullptr;
+        m_capacity = m_count = 0;
+    }
     CAddressMap(const CAddressMap&) = delete;
     CAddressMap& operator=(const CAddressMap&) = delete;
 
