@@ -221,7 +221,10 @@ const char* Runner_ExecutableFolder() {
     return g_ExecutableFolder.c_str();
 }
 
-void ProcessMessages() { PumpMessages(); }
+void ProcessMessages() {
+    ProfilerScope zone(PZ_ProcessMessages);
+    PumpMessages();
+}
 
 void SetSchedulerResolution(int32_t period) {
     EndTimerPeriod();

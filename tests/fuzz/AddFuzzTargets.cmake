@@ -105,3 +105,5 @@ kw_fuzz_target(fuzz_flexpanel_json)
 kw_fuzz_target(fuzz_highscore)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# Source lines of bytecode: line maps of any text, and debug-symbol files.
+kw_fuzz_target(fuzz_debug_lines)

@@ -7,6 +7,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_CodeListHead = nullptr;
@@ -105,6 +106,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* unit, RValue* result, in
             if (unit->m_scriptFlagOrStart == 1) unit->m_compiled->script(self, other, *result, 0, nullptr);
             else unit->m_compiled->event(self, other);
         } else if (unit->m_code) {
+            ProfilerScope zone(unit->m_index, PROFILE_SCRIPT);
             VM_ExecuteUnit(unit, self, other, result, argc);
         }
     } else if (unit->m_kind == 3) {

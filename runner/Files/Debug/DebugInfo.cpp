@@ -299,6 +299,13 @@ const DebugLineMap* DebugInfo_BuildLineMap(const char* source) {
     return &built->map;
 }
 
+void DebugInfo_ForgetLineMap(const char* source) {
+    if (OwnedLineMap* map = source ? g_LineMaps.Find(source) : nullptr) {
+        g_LineMaps.Remove(source);
+        delete map;
+    }
+}
+
 void DebugInfo_FreeLineMaps() {
     g_LineMaps.Clear([](OwnedLineMap* map) { delete map; });
 }

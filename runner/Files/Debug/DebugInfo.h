@@ -64,6 +64,9 @@ const char* DebugInfo_GetLineText(const DebugLineEntry* entry, const char* sourc
 const DebugLineMap* DebugInfo_BuildLineMap(const char* source);
 // Empties the line-map cache (shutdown, tests).
 void DebugInfo_FreeLineMaps();
+// Drops the cached map of one source text; owners of a text call it before freeing the text, so
+// that a later text at the same address is not answered from the old map.
+void DebugInfo_ForgetLineMap(const char* source);
 
 // --- Listings ---------------------------------------------------------------------------------
 

@@ -116,7 +116,10 @@ int32_t GameSpeedFPS() { return GameSpeed_GetWholeFPS(); }
 int32_t FrameBody() {
     // Under the frame lock from here to every return.
     FrameLock lock;
-    Audio_Tick();
+    {
+        ProfilerScope zone(PZ_SoundTick);
+        Audio_Tick();
+    }
     if (g_GamePaused) {
         g_profiler.EndFrame();
         Debug_Tick();
@@ -339,12 +342,15 @@ void Run_Update() {
     HandleStep(0);
     if (phaseEnd()) return;
     Sequence_DeliverMessages();
-    if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
-        RunTrace("Physics_Step %d", anyPath ? 1 : 0);
-        PhysicsWorldUpdate(g_CurrentRoom->physicsWorld, static_cast<int32_t>(GameSpeed_GetFPS()), anyPath);
-    } else if (g_CurrentRoom) {
-        Run_MotionPhase();
-        RunTrace("Motion");
+    {
+        ProfilerScope zone(PZ_HandleInstanceMovement);
+        if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
+            RunTrace("Physics_Step %d", anyPath ? 1 : 0);
+            PhysicsWorldUpdate(g_CurrentRoom->physicsWorld, static_cast<int32_t>(GameSpeed_GetFPS()), anyPath);
+        } else if (g_CurrentRoom) {
+            Run_MotionPhase();
+            RunTrace("Motion");
+        }
     }
     if (phaseEnd()) return;
     HandleOther();
@@ -409,6 +415,7 @@ void CInstance_AdvanceAnimation(CInstance* instance) {
 }
 
 void UpdateActiveLists() {
+    ProfilerScope zone(PZ_UpdateActiveLists);
     // Activation changes: the instance moves between the room's lists and in or out of its
     // object's lists.
     if (!g_PendingActivationSet.empty()) {
