@@ -221,7 +221,10 @@ const char* Runner_ExecutableFolder() {
     return g_ExecutableFolder.c_str();
 }
 
-void ProcessMessages() { PumpMessages(); }
+void ProcessMessages() {
+    ProfilerScope zone(PZ_ProcessMessages);
+    PumpMessages();
+}
 
 void SetSchedulerResolution(int32_t period) {
     EndTimerPeriod();
@@ -371,7 +374,7 @@ void StartGame() {
 
 void Run_ShutdownIO() {
     IO_Shutdown();
-    Profiler_Shutdown();
+    g_profiler.DumpAtExit();
 }
 
 void RestartCheck() {

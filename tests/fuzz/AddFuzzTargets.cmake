@@ -111,3 +111,5 @@ kw_fuzz_target(fuzz_rollback_state)
 target_link_libraries(fuzz_rollback_state PRIVATE datafile)
 kw_fuzz_target(fuzz_rollback_diff)
 target_link_libraries(fuzz_rollback_diff PRIVATE datafile)
+# Source lines of bytecode: line maps of any text, and debug-symbol files.
+kw_fuzz_target(fuzz_debug_lines)

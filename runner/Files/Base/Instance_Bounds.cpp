@@ -10,6 +10,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Debug/Profiler.h"
 
 bool CollisionRoundedMode = false;
 
@@ -188,6 +189,7 @@ bool CInstance::CollisionSkeletonPair(CInstance* b, bool precise) {
 // ---- Boxes ----
 
 void Compute_BoundingBox(CInstance* i, bool updateTree) {
+    ProfilerScope zone(PZ_Compute_BoundingBox);
     CollisionBox old = BoxOf(i);
     CSprite* sprite = CollisionSprite(i);
     i->GetMaskSkeleton();
@@ -431,6 +433,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
+    ProfilerScope zone(PZ_Collision_Instance);
     if (a == b || Gone(a) || Gone(b)) return false;
     if (a->UsesSkeletonCollision()) return a->CollisionSkeletonPair(b, true);
     if (b->UsesSkeletonCollision()) return b->CollisionSkeletonPair(a, true);

@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Script/Script_Main.h"
+#include "Platform/CAddressMap.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Bucket.h"
 #include "Win32/Kilnworks.h"
@@ -105,10 +106,45 @@ VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length) {
     }
 }
 
+struct VMInstructionTables {
+    VMHandler* handlers = nullptr;
+    int32_t* wordMap = nullptr;
+    int32_t holders = 0; // buffers holding these tables
+};
+
+namespace {
+
+uint32_t CodeAddressHash(const void* code) {
+    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code)) + 1) & 0x7FFFFFFFu;
+}
+
+// Code address -> the buffer that first indexed it.
+CAddressMap<VMBuffer, CodeAddressHash> g_InstructionCache;
+
+} // namespace
+
+VMBuffer* VMBuffer_CachedFor(const void* code) { return code ? g_InstructionCache.Find(code) : nullptr; }
+
 VMBuffer::~VMBuffer() {
-    MemoryManager_Free(handlers);
-    MemoryManager_Free(offsetIndex);
+    ReleaseInstructionTables();
     if (ownsCode) MemoryManager_Free(code);
+}
+
+void VMBuffer::ReleaseInstructionTables() {
+    if (!tables) return;
+    if (code && g_InstructionCache.Find(code) == this) g_InstructionCache.Remove(code);
+    // A buffer that borrowed the tables may outlive the one that built them: the last holder
+    // frees them.
+    if (--tables->holders == 0) {
+        MemoryManager_Free(tables->handlers);
+        MemoryManager_Free(tables->wordMap);
+        delete tables;
+    }
+    tables = nullptr;
+    handlers = nullptr;
+    offsetIndex = nullptr;
+    instructionCount = 0;
+    indexed = valid = false;
 }
 
 bool VMBuffer::IndexInstructions(VMFrame* frame) {
@@ -116,10 +152,31 @@ bool VMBuffer::IndexInstructions(VMFrame* frame) {
         if (!valid) VM_Error(frame, "Bytecode malformed: %s", reason);
         return valid;
     }
+    if (VMBuffer* first = VMBuffer_CachedFor(code); first && first != this && first->tables) {
+        if (first->size == size) {
+            // The same words: borrow the first buffer's tables and its verdict.
+            tables = first->tables;
+            ++tables->holders;
+            handlers = first->handlers;
+            offsetIndex = first->offsetIndex;
+            instructionCount = first->instructionCount;
+            valid = first->valid;
+            std::memcpy(reason, first->reason, sizeof reason);
+            indexed = true;
+            if (!valid) VM_Error(frame, "Bytecode malformed: %s", reason);
+            return valid;
+        }
+    } else if (code) {
+        g_InstructionCache.Insert(code, this);
+    }
+    // A buffer over the same address with another length indexes on its own, outside the cache.
+    tables = new VMInstructionTables;
+    tables->holders = 1;
     indexed = true;
     valid = false;
     const int32_t words = size / 4;
     offsetIndex = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * (words + 1), kTag, __LINE__, false));
+    tables->wordMap = offsetIndex;
     for (int32_t i = 0; i <= words; ++i) offsetIndex[i] = -1;
     // Pass 1: instruction starts and operand bounds.
     int32_t count = 0;
@@ -150,6 +207,7 @@ bool VMBuffer::IndexInstructions(VMFrame* frame) {
     }
     offsetIndex[words] = count; // the end: a branch may target it (and so leave the code)
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * (count + 1), kTag, __LINE__, false));
+    tables->handlers = handlers;
     // Pass 2: handlers, branch targets.
     pc = 0;
     int32_t n = 0;
