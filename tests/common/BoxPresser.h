@@ -44,18 +44,17 @@ public:
 private:
     // Windows listed a moment ago can be gone when asked about (a box closing, a client
     // leaving): their errors are expected here, where Xlib's default handler would end the
-    // process. Other errors go to the handler that was there before.
+    // process. Other errors go to the handler that was there before. The handler is the
+    // process's: SDL puts back the one it found whenever its video ends, so each presser puts
+    // this one in again (before its box is shown, while nothing else swaps handlers).
     static inline XErrorHandler previousHandler_ = nullptr;
     static int IgnoreGoneWindows(Display* x, XErrorEvent* e) {
         if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
         return previousHandler_ ? previousHandler_(x, e) : 0;
     }
     static Display* OpenDisplay(const std::string& display) {
-        static const bool installed = [] {
-            previousHandler_ = XSetErrorHandler(IgnoreGoneWindows);
-            return true;
-        }();
-        (void)installed;
+        XErrorHandler current = XSetErrorHandler(IgnoreGoneWindows);
+        if (current != IgnoreGoneWindows) previousHandler_ = current;
         return XOpenDisplay(display.c_str());
     }
     static std::set<::Window> Viewable(Display* x) {
