@@ -332,6 +332,8 @@ unsigned g_ModelessSerial = 0;
 void DialogWindows_Install() { hd::InstallWindowForms(&kForms); }
 
 bool DialogWindows_ModelessShown() {
+    // The form belongs to the main thread; elsewhere there is nothing to draw.
+    if (!IsMainThread()) return false;
     unsigned serial = 0;
     const hd::Request* request = hd::ModelessWindowRequest(&serial);
     if (!request) {
