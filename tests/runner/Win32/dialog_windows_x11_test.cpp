@@ -313,6 +313,7 @@ TEST_F(DialogWindowsX11Test, AQueuedLoginDialogIsDrawnWithTheFramesAndAnswered) 
             ASSERT_TRUE(t.WaitForDialog());
             t.Type("ab");
             t.Key(XK_Tab);
+            Typist::Pause(300);  // the next field takes the keys a frame later
             t.Type("pw");
             t.Key(XK_Return);
         },
