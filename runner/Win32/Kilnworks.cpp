@@ -45,6 +45,7 @@
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_HighScore.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Win32/Support_DialogWindows.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/JobManager.h"
@@ -325,6 +326,7 @@ void StartGame() {
             g_ExitCode = 1; // nothing runs without a device
             return;
         }
+        DialogWindows_Install();
         g_SilentConsole.Output("Tileset_InitTextures()\n");
         Tileset_InitTextures();
         g_SilentConsole.Output("Sprite_InitTextures()\n");
