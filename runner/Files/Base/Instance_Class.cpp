@@ -89,6 +89,7 @@ CInstance::~CInstance() {
     if (collisionEventLink.next != &collisionEventLink) UnlinkNode(&collisionEventLink);
     LeaveObjectLists();
     delete skeleton;
+    delete maskSkeleton;
     skeleton = maskSkeleton = nullptr;
     sequenceInstance = nullptr;
     // A map entry must never outlive its instance.
@@ -119,6 +120,7 @@ void CInstance::Detach() {
     RemoveFromCollision();
     LeaveObjectLists();
     delete skeleton;
+    delete maskSkeleton;
     skeleton = maskSkeleton = nullptr;
     VXObjectBase::Detach();
 }
@@ -291,7 +293,6 @@ void CInstance::UpdateSimpleDrawFlag() {
     SetFlag(instanceFlags, INSTANCE_SIMPLE_DRAW, simple);
 }
 
-// Skeleton sprites arrive with the skeleton-animation layer; until then no sprite has one.
 namespace {
 // The skeleton data of a sprite index naming a skeleton sprite that has it; null otherwise.
 CSkeletonSprite* SkeletonDataOf(int32_t sprite) {
@@ -322,6 +323,21 @@ float CInstance::GetImageNumber() {
 
 float CInstance::GetImageIndex() {
     if (m_objectKind != OBJECT_KIND_INSTANCE) return 0;
+    // A skeleton's frame count follows its animation: when it changed, the index (and the
+    // skeleton's own frame) keep their place in the animation.
+    CSprite* sprite = Sprite_GetByIndex(sprite_index);
+    if (sprite && sprite->type == SPRITE_SKELETON && sprite->skeleton)
+        if (CSkeletonInstance* state = GetSkeletonInstance()) {
+            float count = state->GetFrameCount(sprite, 0);
+            if (count != lastFrameCount) {
+                if (lastFrameCount > 0 && count > 0) {
+                    float ratio = count / lastFrameCount;
+                    image_index *= ratio;
+                    state->time *= ratio;
+                }
+                lastFrameCount = count;
+            }
+        }
     return image_index;
 }
 

@@ -102,6 +102,14 @@ public:
     void Clear();
     // Clear, with the sprite keeping its table index and name.
     void ClearKeepingName();
+    // The skeleton block after the page item list at `at`: false only when it lies outside the
+    // image; a record that does not read is reported and dropped, the sprite kept.
+    bool LoadSkeletonBlock(const uint8_t* fileImage, uint64_t at, int32_t itemCount, const char* label);
+    // sprite_add of a ".json" file: false (the sprite unchanged) when a synchronous load fails;
+    // an asynchronous one keeps its record for the request to complete.
+    bool LoadSkeletonFromFiles(const char* path, int32_t requestId);
+    // The box of the skeleton's first pose (a temporary skeleton instance).
+    void SetSkeletonBounds();
     void ComputeCullRadius();
     void FreeVectorItems();
     void FreeVectorFrames();

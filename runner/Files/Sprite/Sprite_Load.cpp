@@ -182,8 +182,8 @@ void JpegDecoded(uint8_t* pixels, int32_t w, int32_t h, uint64_t id, uint8_t) { 
 
 bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
                            int32_t xOrigin, int32_t yOrigin) {
-    // Skeleton ".json" files need the skeleton layer, which is not part of the runner yet: such
-    // a file is taken as an image, as an invalid skeleton is.
+    // A ".json" file is a skeleton with its ".atlas" and page images beside it.
+    if (IsSkeletonName(name) && !StartsWith(name, "data:")) return LoadSkeletonFromFiles(name, -1);
     Block bytes;
     uint32_t size = 0;
     if (StartsWith(name, "data:")) bytes.reset(DecodeDataUrl(name, &size));
