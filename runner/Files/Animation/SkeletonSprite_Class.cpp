@@ -132,11 +132,16 @@ void SkeletonPageTable::Reserve(int32_t n) {
 // ---- Kit set-up and hooks ---------------------------------------------------------------------
 
 void Skeleton_PrepareKit() {
-    kit::PageHooks hooks;
-    hooks.create = Skeleton_CreatePageTexture;
-    hooks.dispose = Skeleton_DisposePageTexture;
-    kit::SetPageHooks(hooks);
-    kit::SetYDown(true);
+    // Set once: asynchronous loads read the hooks and the y-down flag on workers.
+    static const bool prepared = [] {
+        kit::PageHooks hooks;
+        hooks.create = Skeleton_CreatePageTexture;
+        hooks.dispose = Skeleton_DisposePageTexture;
+        kit::SetPageHooks(hooks);
+        kit::SetYDown(true);
+        return true;
+    }();
+    (void)prepared;
 }
 
 void Skeleton_Unscramble(uint8_t* bytes, size_t length) { Skeleton_ScrambleBytes(bytes, length, true); }

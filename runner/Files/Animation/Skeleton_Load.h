@@ -1,9 +1,16 @@
 #pragma once
-// The asynchronous loading of skeleton files for sprite_add: the request's read callbacks and
-// jobs (on workers; they touch only the request, found by id each time, through atomics), and
-// the main-thread completion that gives the atlas pages their textures.
+// The asynchronous loading of skeleton files for sprite_add. The request of the texture load
+// manager carries everything: the worker callbacks and jobs find it by id each time (under the
+// manager's lock) and store what they bring with atomic stores; a request gone meanwhile makes
+// them free what they carry. The atlas and skeleton data are read on a worker, with the page
+// hook only recording page paths; textures are made on the main thread when the sprite is
+// completed.
+//
+// Request states set here: 2 texts read (pages to read), 6 pages read (complete the sprite),
+// 12 the request holds no skeleton record, 13 a text is missing or does not read.
 #include <cstdint>
 
+struct ImageLoadRequest;
 namespace kit {
 struct AtlasPage;
 }
@@ -17,8 +24,9 @@ void Skeleton_OnJsonFileRead(uint8_t* data, uint32_t length, int32_t requestId);
 void Skeleton_ParseJob(int32_t requestId);
 void Skeleton_PageFilesJob(int32_t requestId);
 void Skeleton_OnImageLoaded(uint8_t* data, uint32_t length, int32_t requestId, int32_t pageIndex);
-void Skeleton_OnImageDecoded(uint8_t* pixels, int32_t width, int32_t height, int32_t requestId, int32_t pageIndex);
-void Skeleton_DecodeDoneJob(int32_t requestId);
+// Main thread, in state 2: starts reading every recorded page image and queues the job that
+// waits for them; false when nothing could be queued.
+bool Skeleton_StartPageReads(ImageLoadRequest* request);
 // Main thread, when the sprite is completed: textures for the pages read; false when the
 // request holds no skeleton record loading through it.
 bool Skeleton_OnTextureLoaded(int32_t requestId);

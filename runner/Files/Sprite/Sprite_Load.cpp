@@ -8,6 +8,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Animation/Skeleton_Load.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Http.h"
@@ -393,9 +395,23 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigi
     ImageLoadRequest* request = NewRequest(name, index, frames, xOrigin, yOrigin, prefetch);
     int32_t id = request->id;
     if (IsSkeletonName(name)) {
-        // Skeleton files are loaded by the skeleton layer, which is not part of the runner yet.
-        ManagerLock lock;
-        if (ImageLoadRequest* r = lock.Find(id)) r->state.store(kRequestNotRead);
+        // The skeleton record travels in the request until the sprite is completed; the
+        // request frees it when it ends otherwise.
+        auto* record = new CSkeletonSprite();
+        {
+            ManagerLock lock;
+            ImageLoadRequest* r = lock.Find(id);
+            if (!r) {
+                delete record;
+                return true;
+            }
+            r->skeletonLoader = record;
+            r->freeSkeletonLoader = [](void* loader) { delete static_cast<CSkeletonSprite*>(loader); };
+        }
+        if (!record->LoadFromFiles(name, id)) {
+            ManagerLock lock;
+            if (ImageLoadRequest* r = lock.Find(id)) r->state.store(kRequestNotRead);
+        }
         return true;
     }
     if (inBundle) {
@@ -570,6 +586,16 @@ void Sprite_OnImageDecoded(uint8_t* pixels, int32_t width, int32_t height, int32
 }
 
 bool CSprite::CompleteLoadRequest(ImageLoadRequest* request) {
+    if (request->skeletonLoader) {
+        // A skeleton: its pages get their textures; the record is kept only when valid.
+        auto* record = static_cast<CSkeletonSprite*>(request->skeletonLoader);
+        if (!Skeleton_OnTextureLoaded(request->id) || !record->IsValid()) return false;
+        request->skeletonLoader = nullptr;
+        ClearKeepingName();
+        LoadSkeletonRecord(record);
+        Sprite_InvalidateInstances(index);
+        return true;
+    }
     ClearKeepingName();
     transparent = 0;
     smooth = 0;

@@ -67,12 +67,20 @@ bool CSprite::LoadSkeletonFromFiles(const char* path, int32_t requestId) {
         delete record;
         return false;
     }
+    if (requestId >= 0) {
+        delete record;  // the asynchronous load keeps its own record in the request
+        return true;
+    }
+    LoadSkeletonRecord(record);
+    return true;
+}
+
+void CSprite::LoadSkeletonRecord(CSkeletonSprite* record) {
     delete skeleton;
     skeleton = record;
     type = SPRITE_SKELETON;
     frameCount = 2147483647;
-    if (requestId < 0) SetSkeletonBounds();
-    return true;
+    SetSkeletonBounds();
 }
 
 void CSprite::SetSkeletonBounds() {

@@ -157,6 +157,40 @@ TEST_F(SkeletonSpriteTest, QueriesAnswerFromTheSkeletonData) {
     DsList_DestroyIndex(list);
 }
 
+// sprite_add_ext reads the texts and the page images on workers and completes the sprite on the
+// main thread; a missing ".atlas" ends the request with a failure instead of waiting forever.
+TEST_F(SkeletonSpriteTest, AsynchronousLoadsCompleteOrFail) {
+    WriteFile("hero/p.png", Png(8, 4, 0xFF00FF00u));
+    WriteSkeleton("run", skeleton_test::Atlas("p.png") + "page gone.png\nsize 8 8\n");
+    int32_t index = Sprite_AddExt("hero/run.json", 1, 0, 0, false);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+    int32_t map = NewestMapWith("status");
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(MapNumber(map, "status"), 0);
+    CSprite* sprite = Sprite_GetByIndex(index);
+    EXPECT_EQ(sprite->type, SPRITE_SKELETON);
+    ASSERT_TRUE(sprite->skeleton && sprite->skeleton->IsValid());
+    EXPECT_EQ(sprite->skeleton->atlas->rendererObject, nullptr);
+    EXPECT_GE(sprite->skeleton->GetAtlasPageTexture(0), 0);
+    EXPECT_EQ(sprite->skeleton->atlas->pages[1]->rendererObject, nullptr);  // its file is missing
+    ForgetPostedEvents();
+
+    WriteFile("hero/lone.json", skeleton_test::Json());
+    WriteFile("hero/bad.json", R"({"bones":[{"name":"a","parent":"b"}]})");
+    WriteFile("hero/bad.atlas", skeleton_test::Atlas());
+    for (const char* file : {"hero/lone.json", "hero/bad.json"}) {
+        index = Sprite_AddExt(file, 1, 0, 0, false);
+        ASSERT_GE(index, 0) << file;
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << file;
+        map = NewestMapWith("status");
+        ASSERT_GE(map, 0);
+        EXPECT_EQ(MapNumber(map, "status"), -4) << file;  // state 13: the texts did not read
+        EXPECT_EQ(Sprite_GetByIndex(index)->skeleton, nullptr) << file;
+        ForgetPostedEvents();
+    }
+}
+
 // A game-data skeleton's pages keep their page items: nothing of theirs is freed with the record.
 TEST_F(SkeletonSpriteTest, GamePagesAreNotFreedWithTheRecord) {
     int32_t texture = GR_Texture_CreateFromPixels(2, 2, Solid(2, 2, 0xFFFFFFFFu).data(), 16, 6, 0);
