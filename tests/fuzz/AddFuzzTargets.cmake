@@ -105,3 +105,7 @@ kw_fuzz_target(fuzz_flexpanel_json)
 kw_fuzz_target(fuzz_highscore)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# Our skeleton JSON (read and posed), the atlas text, and the sprite chunk's skeleton block.
+kw_fuzz_target(fuzz_skeleton_json)
+kw_fuzz_target(fuzz_skeleton_atlas)
+kw_fuzz_target(fuzz_skeleton_block)
