@@ -139,7 +139,7 @@ CSkeletonInstance* CInstance::GetMaskSkeleton() {
     CSprite* mask = mask_index >= 0 ? Sprite_GetByIndex(mask_index) : nullptr;
     bool wanted = mask && mask->collisionKind == SPRITE_COLLISION_SKELETON && mask->type == SPRITE_SKELETON &&
                   mask->skeleton;
-    if (maskSkeleton && !wanted) {
+    if (maskSkeleton && (!wanted || maskSkeleton->skeletonData != mask->skeleton->skeletonData)) {
         delete maskSkeleton;
         maskSkeleton = nullptr;
         MarkBoxDirty();

@@ -310,7 +310,10 @@ CSkeletonInstance* CInstance::GetSkeletonInstance() {
 
 bool CInstance::ValidateSkeleton() {
     if (!skeleton) return false;
-    if (SkeletonDataOf(sprite_index)) return true;
+    // The state must still belong to the sprite's record: a sprite replaced or reloaded
+    // since then has freed the data the state was built from.
+    CSkeletonSprite* data = SkeletonDataOf(sprite_index);
+    if (data && skeleton->skeletonData == data->skeletonData) return true;
     delete skeleton;
     skeleton = nullptr;
     return false;
@@ -387,6 +390,14 @@ void CInstance::CopyFrom(CInstance* source, bool addToList) {
     objectDef = source->objectDef;
     if (addToList && objectDef) Object_AddInstance(objectDef, this);
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
+    // The skeleton's animation state is copied; a mask skeleton is made again when needed.
+    delete skeleton;
+    delete maskSkeleton;
+    skeleton = maskSkeleton = nullptr;
+    if (source->ValidateSkeleton()) {
+        skeleton = new CSkeletonInstance();
+        skeleton->CopyFrom(source->skeleton);
+    }
     // Members one level deep: arrays, structs and methods of the source get copies of their own.
     CopyObjectMembers(this, source, 1, MemberValuePool_Alloc);
     instanceFlags = source->instanceFlags;

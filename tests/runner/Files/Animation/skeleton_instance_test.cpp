@@ -222,6 +222,32 @@ TEST_F(SkeletonInstanceTest, AFrameCountChangeRescalesTheImageIndex) {
     EXPECT_FLOAT_EQ(s->time, 45);
 }
 
+// A copy (instance_copy) shows the same animations on the same tracks at the same time, with
+// the mixes and the collision-drawing flag.
+TEST_F(SkeletonInstanceTest, CopiesKeepTracksMixesAndPose) {
+    CInstance* hero = Hero(SkeletonSprite());
+    CSkeletonInstance* s = hero->GetSkeletonInstance();
+    s->SetAnimation("run", true, nullptr);
+    s->SetAnimationExt("walk", 1, true, nullptr);
+    s->SetMix("run", "walk", 0.3f);
+    s->SetDrawCollision(true);
+    s->Update(20, 1, 1, 0, nullptr, nullptr);
+    CInstance* twin = Place(object, 0, 0);
+    twin->CopyFrom(hero, false);
+    CSkeletonInstance* copy = twin->skeleton;
+    ASSERT_TRUE(copy && copy != s && copy->skeleton);
+    EXPECT_STREQ(copy->GetAnimation(0), "run");
+    EXPECT_STREQ(copy->GetAnimation(1), "walk");
+    EXPECT_FLOAT_EQ(copy->time, 20);
+    EXPECT_EQ(copy->direction, 0);
+    EXPECT_FALSE(copy->dirty);
+    EXPECT_TRUE(copy->drawCollision);
+    const kit::SkeletonData* data = copy->skeletonData;
+    EXPECT_FLOAT_EQ(copy->mixData->GetMix(data->FindAnimation("run"), data->FindAnimation("walk")), 0.3f);
+    EXPECT_NEAR(copy->skeleton->bones[0].x, s->skeleton->bones[0].x, 1e-4);
+    EXPECT_NEAR(copy->skeleton->bones[1].rotation, s->skeleton->bones[1].rotation, 1e-4);
+}
+
 // ---- Bounds and collisions ----
 
 std::string BoxJson(const std::string& vertices, bool withBox = true) {
@@ -236,6 +262,23 @@ std::string BoxJson(const std::string& vertices, bool withBox = true) {
                           R"(,"vertices":[)" + vertices + "]}"
                     : std::string()) +
            R"(]}],"animations":[{"name":"idle"}]})";
+}
+
+// A sprite whose record is replaced frees the data its instances' states were built from: they
+// get new states instead of reading freed data.
+TEST_F(SkeletonInstanceTest, AReplacedRecordGivesInstancesNewStates) {
+    int32_t sprite = SkeletonSprite(), other = SkeletonSprite(BoxJson("0,0,4,0,0,4"));
+    CInstance* hero = Hero(sprite);
+    hero->GetSkeletonInstance()->Update(10, 1, 1, 0, nullptr, nullptr);
+    CSprite* s = Sprite_GetByIndex(sprite);
+    CSprite* o = Sprite_GetByIndex(other);
+    delete s->skeleton;
+    s->skeleton = o->skeleton;
+    o->skeleton = nullptr;
+    CSkeletonInstance* state = hero->GetSkeletonInstance();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->skeletonData, s->skeleton->skeletonData);
+    EXPECT_EQ(state->GetNumBounds(), 1);
 }
 
 TEST_F(SkeletonInstanceTest, WithoutBoundingBoxesNothingCollides) {

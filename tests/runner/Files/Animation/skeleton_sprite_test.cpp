@@ -7,7 +7,9 @@
 
 #include "Files/Animation/Kit/Kit.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -155,6 +157,33 @@ TEST_F(SkeletonSpriteTest, QueriesAnswerFromTheSkeletonData) {
     EXPECT_EQ(MapText(map, "bone"), "arm");
     EXPECT_EQ(MapText(map, "attachment"), "head");
     DsList_DestroyIndex(list);
+
+    // sprite_get_info describes the skeleton: pages, names, bones and slots.
+    Graphics_RegisterBuiltins();
+    BuiltinCall call;
+    RValue& info = call.Run("sprite_get_info", {Real(index)});
+    ASSERT_EQ(RValue_Kind(&info), VALUE_OBJECT);
+    auto member = [](const RValue& v, const char* name) { return VXObjectBase_FindNamedMember(v.obj, name); };
+    EXPECT_EQ(member(info, "num_atlas")->real, 1);
+    EXPECT_EQ(member(info, "atlas_textures")->arr->items[0].real, first);
+    EXPECT_EQ(RValue_Kind(member(info, "premultiplied")), uint32_t(VALUE_BOOL));
+    EXPECT_EQ(member(info, "animation_names")->arr->length, 3);
+    EXPECT_STREQ(RValue_StringOrEmpty(&member(info, "skin_names")->arr->items[2]), "third");
+    RValue* bones = member(info, "bones");
+    ASSERT_EQ(bones->arr->length, 2);
+    EXPECT_EQ(RValue_Kind(member(bones->arr->items[0], "parent")), uint32_t(VALUE_UNDEFINED));
+    EXPECT_STREQ(RValue_StringOrEmpty(member(bones->arr->items[1], "parent")), "root");
+    EXPECT_EQ(member(bones->arr->items[1], "x")->real, 10);
+    RValue* slots = member(info, "slots");
+    ASSERT_EQ(slots->arr->length, 3);
+    const RValue& head = slots->arr->items[1];
+    EXPECT_STREQ(RValue_StringOrEmpty(member(head, "bone")), "arm");
+    EXPECT_EQ(member(head, "green")->real, 0);
+    EXPECT_NEAR(member(head, "dark_blue")->real, 48 / 255.0, 1e-6);
+    RValue* attachments = member(head, "attachments");
+    ASSERT_EQ(attachments->arr->length, 3);
+    EXPECT_STREQ(RValue_StringOrEmpty(&attachments->arr->items[0]), "a");
+    EXPECT_EQ(member(slots->arr->items[0], "dark_red"), nullptr);
 }
 
 // sprite_add_ext reads the texts and the page images on workers and completes the sprite on the
