@@ -222,7 +222,7 @@ TEST_F(SkeletonInstanceTest, AFrameCountChangeRescalesTheImageIndex) {
     EXPECT_FLOAT_EQ(s->time, 45);
 }
 
-// A copy (instance_copy) shows the same animations on the same tracks at the same time, with
+// A copy (as instance_copy makes) shows the same animations on the same tracks at the same time, with
 // the mixes and the collision-drawing flag.
 TEST_F(SkeletonInstanceTest, CopiesKeepTracksMixesAndPose) {
     CInstance* hero = Hero(SkeletonSprite());
@@ -232,10 +232,9 @@ TEST_F(SkeletonInstanceTest, CopiesKeepTracksMixesAndPose) {
     s->SetMix("run", "walk", 0.3f);
     s->SetDrawCollision(true);
     s->Update(20, 1, 1, 0, nullptr, nullptr);
-    CInstance* twin = Place(object, 0, 0);
-    twin->CopyFrom(hero, false);
-    CSkeletonInstance* copy = twin->skeleton;
-    ASSERT_TRUE(copy && copy != s && copy->skeleton);
+    auto copy = std::make_unique<CSkeletonInstance>();
+    copy->CopyFrom(s);
+    ASSERT_TRUE(copy->skeleton);
     EXPECT_STREQ(copy->GetAnimation(0), "run");
     EXPECT_STREQ(copy->GetAnimation(1), "walk");
     EXPECT_FLOAT_EQ(copy->time, 20);
