@@ -19,25 +19,35 @@ namespace {
 constexpr int kBones = 20;
 constexpr int kInstances = 1000;
 
+// Built by appending: GCC's overlap warning misfires on chains of text + string temporaries.
 std::string ChainJson() {
     std::string bones = R"({"name":"b0"})", slots, attachments, timelines;
-    for (int i = 1; i < kBones; ++i)
-        bones += R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) +
-                 R"(","x":12,"length":12})";
-    for (int i = 0; i < kBones; ++i) {
-        std::string b = "b" + std::to_string(i);
-        timelines += std::string(i ? "," : "") + R"({"bone":")" + b +
-                     R"(","rotate":[{"time":0,"angle":-10},{"time":0.5,"angle":10},{"time":1,"angle":-10}],)"
-                     R"("translate":[{"time":0,"x":0,"y":0},{"time":1,"x":1,"y":2}]})";
-        if (i % 4) continue;
-        std::string s = "box" + std::to_string(i);
-        slots += std::string(slots.empty() ? "" : ",") + R"({"name":")" + s + R"(","bone":")" + b +
-                 R"(","attachment":")" + s + R"("})";
-        attachments += std::string(attachments.empty() ? "" : ",") + R"({"slot":")" + s + R"(","name":")" + s +
-                       R"(","type":"boundingbox","vertexCount":4,"vertices":[0,-4,12,-4,12,4,0,4]})";
+    for (int i = 1; i < kBones; ++i) {
+        bones.append(R"(,{"name":"b)").append(std::to_string(i));
+        bones.append(R"(","parent":"b)").append(std::to_string(i - 1)).append(R"(","x":12,"length":12})");
     }
-    return R"({"bones":[)" + bones + R"(],"slots":[)" + slots + R"(],"skins":[{"name":"default","attachments":[)" +
-           attachments + R"(]}],"animations":[{"name":"wave","bones":[)" + timelines + "]}]}";
+    for (int i = 0; i < kBones; ++i) {
+        std::string b = "b";
+        b.append(std::to_string(i));
+        if (i) timelines.append(",");
+        timelines.append(R"({"bone":")").append(b);
+        timelines.append(R"(","rotate":[{"time":0,"angle":-10},{"time":0.5,"angle":10},{"time":1,"angle":-10}],)");
+        timelines.append(R"("translate":[{"time":0,"x":0,"y":0},{"time":1,"x":1,"y":2}]})");
+        if (i % 4) continue;
+        std::string box = "box";
+        box.append(std::to_string(i));
+        if (!slots.empty()) slots.append(",");
+        slots.append(R"({"name":")").append(box).append(R"(","bone":")").append(b);
+        slots.append(R"(","attachment":")").append(box).append(R"("})");
+        if (!attachments.empty()) attachments.append(",");
+        attachments.append(R"({"slot":")").append(box).append(R"(","name":")").append(box);
+        attachments.append(R"(","type":"boundingbox","vertexCount":4,"vertices":[0,-4,12,-4,12,4,0,4]})");
+    }
+    std::string json = R"({"bones":[)";
+    json.append(bones).append(R"(],"slots":[)").append(slots);
+    json.append(R"(],"skins":[{"name":"default","attachments":[)").append(attachments);
+    json.append(R"(]}],"animations":[{"name":"wave","bones":[)").append(timelines).append("]}]}");
+    return json;
 }
 
 CSkeletonSprite* Chain() {
