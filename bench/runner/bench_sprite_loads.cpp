@@ -1,8 +1,11 @@
 // Sprites loaded at run time: sprite_add_ext of 100 PNG strips, the main thread's share (CPU
 // time of the calls and of the load manager's steps until every sprite is built) against
-// decoding the same strips; and the GIF and JPEG decoders on a 2048 x 2048 image.
+// decoding the same strips; and the GIF and JPEG decoders on a 2048 x 2048 image. The main
+// thread steps the load manager once a millisecond, as a fast frame loop would: stepping it
+// without pause would count the waiting for the workers as main-thread work.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -73,16 +76,17 @@ void AddExtOfStrips(benchmark::State& state) {
     }
     g_JobManager = &jobs;
     g_TextureLoadManager = &manager;
-    double mainSeconds = 0;
+    double addSeconds = 0, updateSeconds = 0, updates = 0;
     for (auto _ : state) {
         double start = ThreadSeconds();
         for (int i = 0; i < kStrips; ++i) Sprite_AddExt(("strip" + std::to_string(i) + ".png").c_str(), 4, 0, 0, false);
-        mainSeconds += ThreadSeconds() - start;
+        addSeconds += ThreadSeconds() - start;
         while (manager.imageHead) {
             start = ThreadSeconds();
             manager.Update();
-            mainSeconds += ThreadSeconds() - start;
-            std::this_thread::yield();
+            updateSeconds += ThreadSeconds() - start;
+            ++updates;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         state.PauseTiming();
         HandleAsyncRequests();
@@ -97,8 +101,11 @@ void AddExtOfStrips(benchmark::State& state) {
         FreePNGReader();
     }
     double decodeSeconds = ThreadSeconds() - start;
-    double perSprite = mainSeconds / double(state.iterations()) / kStrips;
-    state.counters["main_us_per_sprite"] = perSprite * 1e6;
+    const double sprites = double(state.iterations()) * kStrips;
+    state.counters["main_us_per_sprite"] = (addSeconds + updateSeconds) / sprites * 1e6;
+    state.counters["add_us_per_sprite"] = addSeconds / sprites * 1e6;
+    state.counters["update_us_per_sprite"] = updateSeconds / sprites * 1e6;
+    state.counters["updates"] = updates / double(state.iterations());
     state.counters["decode_us_per_sprite"] = decodeSeconds / kStrips * 1e6;
     g_TextureLoadManager = nullptr;
 }

@@ -25,6 +25,10 @@ struct Particle {
     int32_t startFrame;
     float frame;
     int32_t seed; // phase of every wiggle
+    // The cosine and sine of trigAngle (radians): a particle that does not turn asks for the
+    // angle of its last move again at the start of its next step. Always consistent (0, 1, 0 at
+    // birth), so a hit is exactly what the calls would give.
+    float trigAngle, trigCos, trigSin;
 };
 
 enum EmitterMode : int32_t { EMITTER_MODE_NONE = -1, EMITTER_MODE_STREAM = 0, EMITTER_MODE_BURST = 1 };

@@ -1,6 +1,7 @@
 // Creating particles and one step of a system: transform, life and spawning, motion,
 // appearance and the emitter timers. Every random draw comes from the script generator, one per
 // value and in the order below, so a seeded game repeats itself.
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -128,16 +129,36 @@ struct Gravity {
     }
 };
 
+// The cosine and sine of an angle in radians, from the particle's record when it holds that
+// very angle (compared bit for bit, so signed zeros and NaNs count as different).
+void CosSin(Particle* p, float angle, float* c, float* s) {
+    if (std::bit_cast<uint32_t>(angle) != std::bit_cast<uint32_t>(p->trigAngle)) {
+        p->trigAngle = angle;
+        p->trigCos = std::cos(angle);
+        p->trigSin = std::sin(angle);
+    }
+    *c = p->trigCos;
+    *s = p->trigSin;
+}
+
+// base + the wave of a wiggle times its amount. An amount of 0 adds a signed zero, which leaves
+// any other base as it is: the wave is only worked out where it can change the sum.
+float Wiggled(float base, float amount, int32_t phase, int32_t period) {
+    if (amount == 0 && base != 0) return base;
+    return Particle_Tri(phase, period) * amount + base;
+}
+
 void StepMotion(Particle* p, const ParticleType* t, Gravity& gravity) {
     p->speed += t->speedIncr;
     if (p->speed < 0) p->speed = 0;
     p->direction += t->dirIncr;
     p->orientation += t->angIncr;
+    float c, s;
     if (t->gravAmount != 0) {
         gravity.For(t);
-        const float d = p->direction * kPi / 180.0f;
-        const float vx = std::cos(d) * p->speed + gravity.x;
-        const float vy = -std::sin(d) * p->speed - gravity.y;
+        CosSin(p, p->direction * kPi / 180.0f, &c, &s);
+        const float vx = c * p->speed + gravity.x;
+        const float vy = -s * p->speed - gravity.y;
         if (vx != 0) {
             const float a = std::atan2(vy, vx) * 180.0f / kPi;
             p->direction = a <= 0 ? -a : 360.0f - a;
@@ -149,10 +170,11 @@ void StepMotion(Particle* p, const ParticleType* t, Gravity& gravity) {
         p->direction -= 360.0f * static_cast<float>(static_cast<int32_t>(std::floor(p->direction / 360.0f)));
         p->speed = std::sqrt(vx * vx + vy * vy);
     }
-    const float dw = (Particle_Tri(p->age + 3 * p->seed, 24) * t->dirWiggle + p->direction) * kPi / 180.0f;
-    const float sw = Particle_Tri(p->age + 4 * p->seed, 20) * t->speedWiggle + p->speed;
-    p->x += std::cos(dw) * sw;
-    p->y -= std::sin(dw) * sw;
+    const float dw = Wiggled(p->direction, t->dirWiggle, p->age + 3 * p->seed, 24) * kPi / 180.0f;
+    const float sw = Wiggled(p->speed, t->speedWiggle, p->age + 4 * p->seed, 20);
+    CosSin(p, dw, &c, &s);
+    p->x += c * sw;
+    p->y -= s * sw;
 }
 
 void StepAppearance(Particle* p, const ParticleType* t) {
@@ -186,6 +208,8 @@ void StepAppearance(Particle* p, const ParticleType* t) {
 // moving their pointers; the dead particles' blocks go behind them to be reused.
 void StepParticles(ParticleSystem* s, ParticleEmitter* e) {
     Gravity gravity;
+    int32_t typeIndex = -1;
+    const ParticleType* type = ParticleType_Get(typeIndex);
     int32_t generation = 0, generationEnd = e->particleCount, chainSpawns = 0, kept = 0;
     for (int32_t i = 0; i < e->particleCount; ++i) {
         if (i == generationEnd) {
@@ -193,7 +217,12 @@ void StepParticles(ParticleSystem* s, ParticleEmitter* e) {
             generationEnd = e->particleCount;
         }
         Particle* p = e->particles[i];
-        const ParticleType* t = ParticleType_Get(p->type);
+        // Streams run in long stretches of one type: its record is looked up once per stretch.
+        if (p->type != typeIndex) {
+            typeIndex = p->type;
+            type = ParticleType_Get(typeIndex);
+        }
+        const ParticleType* t = type;
         const bool mayChain = generation < kMaxSpawnGenerations && (generation == 0 || chainSpawns < kChainSpawnBudget);
         if (!StepLife(s, e, p, t, mayChain, generation, chainSpawns)) continue;
         if (i != kept) std::swap(e->particles[kept], e->particles[i]);
@@ -311,6 +340,9 @@ void ParticleEmitter_CreateParticles(ParticleSystem* s, ParticleEmitter* e, floa
         p->frame = static_cast<float>(p->startFrame);
         if (s->globalSpace) p->direction += std::atan2(s->transform[4], s->transform[0]) * 57.295776f;
         p->seed = static_cast<int32_t>(Random_IntBelow(100000));
+        p->trigAngle = 0;
+        p->trigCos = 1;
+        p->trigSin = 0;
         if (fixedColour) {
             p->colourMode = PARTICLE_COLOUR_ONE;
             p->colourParam[0] = colour;

@@ -390,9 +390,13 @@ ImageLoadRequest* NewRequest(const char* name, int32_t index, int32_t frames, in
 
 } // namespace
 
-bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
-                                bool inBundle) {
-    ImageLoadRequest* request = NewRequest(name, index, frames, xOrigin, yOrigin, prefetch);
+namespace {
+
+// LoadFromFileAsync for a name already resolved to `path` (empty when it was refused): the
+// request, then the read on a worker from the bundle or at once from the save area.
+void LoadResolvedFileAsync(CSprite* sprite, const char* name, const char* path, int32_t frames, int32_t xOrigin,
+                           int32_t yOrigin, bool prefetch, bool inBundle) {
+    ImageLoadRequest* request = NewRequest(name, sprite->index, frames, xOrigin, yOrigin, prefetch);
     int32_t id = request->id;
     if (IsSkeletonName(name)) {
         // The skeleton record travels in the request until the sprite is completed; the
@@ -403,7 +407,7 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigi
             ImageLoadRequest* r = lock.Find(id);
             if (!r) {
                 delete record;
-                return true;
+                return;
             }
             r->skeletonLoader = record;
             r->freeSkeletonLoader = [](void* loader) { delete static_cast<CSkeletonSprite*>(loader); };
@@ -412,15 +416,25 @@ bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigi
             ManagerLock lock;
             if (ImageLoadRequest* r = lock.Find(id)) r->state.store(kRequestNotRead);
         }
-        return true;
+        return;
     }
     if (inBundle) {
-        if (!ReadBundleFileAsync(name, FileReadDone, Cookie(id))) Sprite_OnFileRead(nullptr, 0, id);
+        if (!ReadFileAsync(path, FileReadDone, Cookie(id))) Sprite_OnFileRead(nullptr, 0, id);
     } else {
         uint32_t size = 0;
-        uint8_t* bytes = ReadSaveFile(name, &size);
+        uint8_t* bytes = path[0] ? ReadWholeFile(path, &size) : nullptr;
         Sprite_OnFileRead(bytes, size, id);
     }
+}
+
+} // namespace
+
+bool CSprite::LoadFromFileAsync(const char* name, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch,
+                                bool inBundle) {
+    char path[kMaxPath + 1];
+    int resolved = inBundle ? ResolveBundlePath(path, sizeof path, name) : ResolveSavePath(path, sizeof path, name);
+    if (resolved != 0) path[0] = 0;
+    LoadResolvedFileAsync(this, name, path, frames, xOrigin, yOrigin, prefetch, inBundle);
     return true;
 }
 
@@ -446,10 +460,12 @@ int32_t Sprite_AddExt(const char* name, int32_t frames, int32_t xOrigin, int32_t
         return -1;
     }
     CSprite* sprite = Sprite_GetByIndex(index);
-    bool started = HasExtension(path, ".vxs")
-                       ? sprite->LoadVectorFile(path, xOrigin, yOrigin)
-                       : g_TextureLoadManager &&
-                             sprite->LoadFromFileAsync(name, frames, xOrigin, yOrigin, prefetch, place == Place::Bundle);
+    bool started = true;
+    if (HasExtension(path, ".vxs")) started = sprite->LoadVectorFile(path, xOrigin, yOrigin);
+    else if (!g_TextureLoadManager) started = false;
+    // The path found above is read as it is: resolving the name again would cost the main
+    // thread as much as finding it did.
+    else LoadResolvedFileAsync(sprite, name, path, frames, xOrigin, yOrigin, prefetch, place == Place::Bundle);
     if (!started) {
         CreateAsyncEventRequest(PostLoadEvent(name, -1, 0, -4), kImageLoadedEvent);
         Sprite_DropLastSlot();

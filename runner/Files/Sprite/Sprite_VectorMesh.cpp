@@ -278,7 +278,8 @@ uint32_t VectorGradient_Sample(const VectorFillStyle* style, int32_t position) {
     if (i >= style->stopCount) return stops[style->stopCount - 1].colour;
     int32_t r0 = stops[i - 1].ratio, r1 = stops[i].ratio;
     uint32_t c0 = stops[i - 1].colour, c1 = stops[i].colour;
-    int64_t w = r1 == r0 ? 0 : (int64_t(p - r0) * 256) / (r1 - r0);
+    // In 64 bits: a damaged payload's ratios may lie anywhere in 32 bits.
+    int64_t w = r1 == r0 ? 0 : ((int64_t(p) - r0) * 256) / (int64_t(r1) - r0);
     uint32_t out = 0;
     for (int b = 0; b < 4; ++b) {
         int64_t x0 = (c0 >> (8 * b)) & 0xFF, x1 = (c1 >> (8 * b)) & 0xFF;

@@ -346,6 +346,11 @@ bool ReadBundleFileAsync(const char* name, BundleReadCallback callback, void* us
     if (!name || !callback || !g_JobManager) return false;
     char path[2048];
     ResolveBundlePath(path, sizeof path, name);
+    return ReadFileAsync(path, callback, user);
+}
+
+bool ReadFileAsync(const char* path, BundleReadCallback callback, void* user) {
+    if (!path || !callback || !g_JobManager) return false;
     AsyncRead* job = new AsyncRead{strdup(path), callback, user};
     if (g_JobManager->AddJob(RunAsyncRead, job, -1, nullptr, 0, false) != -1) return true;
     std::free(job->path);

@@ -56,6 +56,8 @@ uint8_t* ReadSaveFile(const char* name, uint32_t* outSize);
 // could be queued.
 using BundleReadCallback = void (*)(uint8_t* data, uint32_t size, void* user);
 bool ReadBundleFileAsync(const char* name, BundleReadCallback callback, void* user);
+// The same for a full path the caller has already resolved.
+bool ReadFileAsync(const char* path, BundleReadCallback callback, void* user);
 // Writes the bytes to a save-area file, creating missing folders. The old file is replaced
 // only once the new one is complete. False when the path is refused or anything fails.
 bool WriteSaveFile(const char* name, const void* data, size_t length);

@@ -1,5 +1,6 @@
 // One step of a system: motion, gravity, wiggles, colour, alpha, size, spawning and space.
 #include <cmath>
+#include <cstring>
 
 #include "Files/Code/Code_Error.h"
 #include "ParticleFixture.h"
@@ -183,6 +184,58 @@ TEST_F(ParticleUpdateTest, TransformUsesTheElement) {
     EXPECT_FLOAT_EQ(m[5], 3);
     EXPECT_FLOAT_EQ(m[12], -1 * 2 + 10 + 1);
     EXPECT_FLOAT_EQ(m[13], -2 * 3 + 20 + 2);
+}
+
+// A seeded run of three streams pinned by a hash of every live particle's state after each
+// step: gravity with speed and size changes (no turning), wiggles with turning and no gravity,
+// and both at once, from a rectangle, an ellipse and a line. Any change to the step's
+// arithmetic, or to the order of its random draws, changes the hash.
+TEST_F(ParticleUpdateTest, ManyStepsRepeatBitForBit) {
+    const int32_t wiggly = ParticleType_Create(), both = ParticleType_Create();
+    ParticleType_SetSize(type, 0.1f, 0.3f, -0.001f, 0);
+    ParticleType_SetSpeed(type, 1, 3, 0.01f, 0);
+    ParticleType_SetDirection(type, 0, 360, 0, 0);
+    ParticleType_SetGravity(type, 0.05f, 270);
+    ParticleType_SetColour2(type, 0xFFC040, 0x4020FF);
+    ParticleType_SetAlpha2(type, 1, 0);
+    ParticleType_SetLife(type, 30, 50);
+    ParticleType_SetSpeed(wiggly, 0.5f, 2, -0.02f, 0.7f);
+    ParticleType_SetDirection(wiggly, 45, 135, 1.5f, 20);
+    ParticleType_SetColour3(wiggly, 0x0000FF, 0x00FF00, 0xFF0000);
+    ParticleType_SetLife(wiggly, 20, 40);
+    ParticleType_SetSpeed(both, 0, 2, 0, 0.3f);
+    ParticleType_SetDirection(both, 0, 0, -2, 5);
+    ParticleType_SetGravity(both, 0.2f, 90);
+    ParticleType_SetLife(both, 25, 25);
+    const int32_t types[3] = {type, wiggly, both};
+    const int32_t shapes[3] = {EMITTER_RECTANGLE, EMITTER_ELLIPSE, EMITTER_LINE};
+    int32_t emitters[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t e = emitters[i] = ParticleEmitter_Create(system);
+        ParticleEmitter_SetRegion(system, e, 0, 300, 0, 200, shapes[i], i == 1 ? EMITTER_GAUSSIAN : EMITTER_LINEAR);
+        ParticleEmitter_Stream(system, e, types[i], 12.5f);
+    }
+    uint64_t hash = 1469598103934665603u;
+    auto mix = [&](const void* data, size_t n) {
+        for (size_t k = 0; k < n; ++k) hash = (hash ^ static_cast<const uint8_t*>(data)[k]) * 1099511628211u;
+    };
+    int32_t live = 0;
+    for (int step = 0; step < 120; ++step) {
+        ParticleSystem_Update(system);
+        for (int32_t i = 0; i < 3; ++i) {
+            const ParticleEmitter* e = Emitter(system, emitters[i]);
+            for (int32_t k = 0; k < e->particleCount; ++k) {
+                const Particle* p = e->particles[k];
+                const float f[7] = {p->x, p->y, p->speed, p->direction, p->alpha, p->xsize, p->ysize};
+                mix(f, sizeof f);
+                mix(&p->colour, sizeof p->colour);
+                mix(&p->age, sizeof p->age);
+            }
+            live += e->particleCount;
+        }
+    }
+    EXPECT_GT(live, 60000);
+    EXPECT_EQ(hash, 3817848344829310200u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Sprites loaded from PNG, JPEG, GIF and "data:" images, and surfaces drawn with the
-// draw_surface family, on the CPU device; compared byte for byte with PNGs
+// Sprites loaded from PNG, JPEG, GIF, DDS, pre-compressed and "data:" images, and surfaces drawn
+// with the draw_surface family, on the CPU device; compared byte for byte with PNGs
 // (KW_UPDATE_GOLDENS=1 rewrites them).
 #include <cstring>
 #include <string>
@@ -32,6 +32,62 @@ std::vector<uint32_t> Ball(int32_t side) {
         }
     return px;
 }
+
+// Appends little-endian bit fields to a 16-byte compressed block.
+struct BlockBits {
+    uint8_t bytes[16] = {};
+    uint32_t at = 0;
+    void Put(uint32_t value, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i, ++at)
+            if ((value >> i) & 1) bytes[at / 8] = uint8_t(bytes[at / 8] | 1u << (at % 8));
+    }
+};
+
+uint16_t Rgb565(uint32_t r, uint32_t g, uint32_t b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); }
+
+// A 16 x 16 BC3 (DXT5) payload: each 4 x 4 block a ramp across its columns from a colour that
+// changes with the block's column to one that changes with its row; opaque but for the bottom
+// row of blocks, whose alpha falls row by row.
+std::vector<uint8_t> Bc3Payload() {
+    std::vector<uint8_t> out;
+    const uint32_t ramp[4] = {0, 2, 3, 1};         // colour indices: c0 .. c1 across a row
+    const uint32_t fade[4] = {0, 2, 4, 6};         // alpha indices: 255, 218, 145, 72
+    for (uint32_t by = 0; by < 4; ++by)
+        for (uint32_t bx = 0; bx < 4; ++bx) {
+            BlockBits b;
+            b.Put(255, 8);
+            b.Put(0, 8);
+            for (uint32_t i = 0; i < 16; ++i) b.Put(by == 3 ? fade[i / 4] : 0, 3);
+            b.Put(Rgb565(60 + bx * 64, 220, 40), 16);
+            b.Put(Rgb565(40, 50, 60 + by * 64), 16);
+            for (uint32_t i = 0; i < 16; ++i) b.Put(ramp[i % 4], 2);
+            out.insert(out.end(), b.bytes, b.bytes + 16);
+        }
+    return out;
+}
+
+// A 16 x 8 BC7 payload of mode-6 blocks: each block a 16-step ramp in texel order between an
+// endpoint of even channels (p-bit 0) and one of odd channels (p-bit 1).
+std::vector<uint8_t> Bc7Payload() {
+    std::vector<uint8_t> out;
+    for (uint32_t by = 0; by < 2; ++by)
+        for (uint32_t bx = 0; bx < 4; ++bx) {
+            const uint32_t e0[4] = {bx * 60, 40, 200 - by * 100, 254}, e1[4] = {255, 201 - bx * 40, 31 + by * 160, 255};
+            BlockBits b;
+            b.Put(1u << 6, 7);
+            for (int c = 0; c < 4; ++c) {
+                b.Put(e0[c] >> 1, 7);
+                b.Put(e1[c] >> 1, 7);
+            }
+            b.Put(0, 1);
+            b.Put(1, 1);
+            for (uint32_t i = 0; i < 16; ++i) b.Put(i, i == 0 ? 3 : 4);
+            out.insert(out.end(), b.bytes, b.bytes + 16);
+        }
+    return out;
+}
+
+constexpr uint32_t kFourCCDXT5 = 0x35545844u, kFourCCDX10 = 0x30315844u;
 
 class LoadGolden : public GoldenScene {
 protected:
@@ -85,6 +141,40 @@ TEST_F(LoadGolden, SpritesFromEveryImageKind) {
     Call("draw_sprite", {double(key), 1, 72, 22});
     Call("draw_sprite_ext", {double(data), 0, 110, 20, 2, 2, 45, double(0xFFFFFF), 1});
     ExpectFrame("sprite_loads");
+}
+
+// DDS images keep their blocks, which the device decodes when it uploads them: BC3 (a "DXT5"
+// header) and BC7 (a "DX10" header); drawn plain, scaled and tinted. A pre-compressed block of
+// the runner's own format has no device format on this back end: making its texture fails (with
+// the back end's failed-call report), and its sprite draws its full size with the blank stage
+// texture bound in its place.
+TEST_F(LoadGolden, SpritesFromCompressedImages) {
+    Target(120, 40, eSurfaceFormat_RGBA8, true);
+    const float grey[4] = {30 / 255.0f, 30 / 255.0f, 36 / 255.0f, 1};
+    m_device->immediateContext()->clearTarget(frame->views->targetView, grey);
+    int32_t bc3 = FromBytes(datafile::MakeDdsImage(16, 16, 1, kFourCCDXT5, 0, Bc3Payload()), 1, false);
+    int32_t bc7 = FromBytes(datafile::MakeDdsImage(16, 8, 1, kFourCCDX10, 98, Bc7Payload()), 1, false);
+    std::vector<uint8_t> block = {0x13, 0xAB, 0xA1, 0x5C, 0, 0, 0, 16, 0, 0, 12, 0, 0};
+    for (int i = 0; i < 16 * 12; ++i) block.push_back(uint8_t(i * 37));
+    int32_t compressed = FromBytes(block, 1, false);
+    struct Expected {
+        int32_t sprite, width, height, format;
+    } expected[] = {{bc3, 16, 16, 5}, {bc7, 16, 8, 16}, {compressed, 16, 12, 17}};
+    for (const Expected& e : expected) {
+        const CSprite* s = Sprite_GetByIndex(e.sprite);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, e.width);
+        EXPECT_EQ(s->height, e.height);
+        EXPECT_EQ(int32_t(s->pixelFormat), e.format);
+        EXPECT_EQ(s->frameCount, 1);
+    }
+
+    Call("draw_sprite", {double(bc3), 0, 4, 4});
+    Call("draw_sprite_ext", {double(bc3), 0, 24, 4, 2, 2, 0, double(0x80FFFF), 1});
+    Call("draw_sprite", {double(bc7), 0, 60, 4});
+    Call("draw_sprite_ext", {double(bc7), 0, 60, 16, 1.5, 2, 0, double(0xFFFFFF), 0.5});
+    Call("draw_sprite", {double(compressed), 0, 100, 4});
+    ExpectFrame("sprite_loads_compressed");
 }
 
 TEST_F(LoadGolden, SurfaceDraws) {

@@ -1,21 +1,32 @@
 // Vector sprites drawn on the CPU device and compared byte for byte with PNGs (KW_UPDATE_GOLDENS=1
 // rewrites them): a type-1 frame with a clip layer, every fill kind, fringes on and off at two
-// scales, a type-3 frame, each through the cache and with the cache off. Also the cache itself: keys, scales, tints, budget, ageing and its built-ins.
+// scales, a type-3 frame, each through the cache and with the cache off; the same under a game
+// shader (the textured path). Also the cache itself: keys, scales, tints, budget, ageing and its
+// built-ins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_DrawState.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/ShaderM.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_ChunkReaders.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Vector.h"
 #include "Files/Sprite/Sprite_VectorCache.h"
+#include "datafile/DataFileWriter.h"
+#include "datafile/SdfShaders.h"
+#include "datafile/ShaderBlob.h"
+#include "datafile/ShaderWriter.h"
 #include "datafile/VectorWriter.h"
 #include "runner/BuiltinCall.h"
 #include "runner/Files/Graphics_API/GoldenScene.h"
@@ -224,6 +235,70 @@ TEST_F(VectorGolden, FramesThroughTheCacheAndImmediately) {
     Scene();
     EXPECT_EQ(g_VectorCacheEntryCount, 0);
     ExpectFrame("vector_immediate");
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, colourWrite);
+}
+
+// The scene under a game shader that gives the sampled texel times the vertex colour: solid
+// fills take the page item's top-left texel (a pale yellow), and texture fills their ramp or
+// bitmap, on both paths.
+class VectorShaderGolden : public VectorGolden {
+protected:
+    std::vector<uint8_t> image;
+
+    void SetUp() override {
+        VectorGolden::SetUp();
+        datafile::ShaderBlobSpec pixel;
+        pixel.samplers = {{"kw_BaseTexture", 0}};
+        std::vector<uint8_t> block;
+        std::string error;
+        ASSERT_TRUE(datafile::BuildShaderBlob(pixel, "ps\nsample r0, v1.xy, t0, s0\nmul o0, r0, v0\n", &block, &error))
+            << error;
+        datafile::ShaderEntry entry;
+        entry.name = "shd_textured";
+        entry.type = 0;
+        entry.vertexBlock = datafile::BatchVertexBlock();
+        entry.pixelBlock = block;
+        entry.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+        datafile::Writer w;
+        datafile::WriteShaders(w, {entry});
+        image = w.Build();
+        GameData_SetImage(image.data(), uint32_t(image.size()));
+        // The chunk's payload follows its 8-byte header; chunks start after the container's.
+        for (size_t at = 8; at + 8 <= image.size(); at += 8 + Word(at + 4)) {
+            if (std::memcmp(image.data() + at, "SHDR", 4) == 0) {
+                ASSERT_TRUE(Shader_LoadChunk(image.data() + at + 8, Word(at + 4), image.data()));
+            }
+        }
+        ASSERT_NE(Shader_Get(0), nullptr);
+    }
+    void TearDown() override {
+        Shader_SetPending(nullptr);
+        Shader_Apply();
+        Shader_FreeAll();
+        CompiledShaders_FreeAll();
+        GameData_SetImage(nullptr, 0);
+        VectorGolden::TearDown();
+    }
+    uint32_t Word(size_t at) const {
+        return image[at] | image[at + 1] << 8 | image[at + 2] << 16 | uint32_t(image[at + 3]) << 24;
+    }
+};
+
+TEST_F(VectorShaderGolden, FramesThroughTheCacheAndImmediately) {
+    Target(160, 132, eSurfaceFormat_RGBA8, true);
+    uint32_t colourWrite = g_RenderStateManager.GetRenderState(RS_COLORWRITEENABLE);
+    g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, 15);
+    Shader_SetPending(Shader_Get(0));
+    Shader_Apply();
+    ASSERT_EQ(g_CurrentShader, Shader_Get(0));
+    Scene();
+    EXPECT_GT(g_VectorCacheEntryCount, 0);
+    ExpectFrame("vector_shader_cached");
+    Sprite_FreeTable();
+    VectorSpriteCache_SetLimit(0);
+    Scene();
+    EXPECT_EQ(g_VectorCacheEntryCount, 0);
+    ExpectFrame("vector_shader_immediate");
     g_RenderStateManager.SetRenderState(RS_COLORWRITEENABLE, colourWrite);
 }
 
