@@ -113,3 +113,7 @@ kw_fuzz_target(fuzz_rollback_diff)
 target_link_libraries(fuzz_rollback_diff PRIVATE datafile)
 # Source lines of bytecode: line maps of any text, and debug-symbol files.
 kw_fuzz_target(fuzz_debug_lines)
+# Our skeleton JSON (read and posed), the atlas text, and the sprite chunk's skeleton block.
+kw_fuzz_target(fuzz_skeleton_json)
+kw_fuzz_target(fuzz_skeleton_atlas)
+kw_fuzz_target(fuzz_skeleton_block)
