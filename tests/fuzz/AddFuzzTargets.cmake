@@ -105,3 +105,5 @@ kw_fuzz_target(fuzz_flexpanel_json)
 kw_fuzz_target(fuzz_highscore)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# Debugger packets to ProcessDebugPacket on a small game (every command and the batches).
+kw_fuzz_target(fuzz_debug_packet)

@@ -198,7 +198,7 @@ bool Run_HandleRoomRequest() {
         RunTrace("restart");
         Run_EndGame();
         Gamepad_PostDiscoveryEvents();
-        Debug_ArmBreakpoints();
+        Debug_RearmBreakpoints();
         g_NewRoomRequest = ROOM_REQUEST_RESTART;
         Run_GameInit(true);
         return false;
