@@ -371,7 +371,7 @@ void StartGame() {
 
 void Run_ShutdownIO() {
     IO_Shutdown();
-    Profiler_Shutdown();
+    g_profiler.DumpAtExit();
 }
 
 void RestartCheck() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
@@ -33,8 +34,10 @@ CCode::CCode(int32_t index, int32_t kind) {
         if (m_name && (std::strncmp(m_name, "kwl_Script", 10) == 0 || std::strncmp(m_name, "kwl_GlobalScript", 16) == 0))
             m_scriptFlagOrStart = 1;
     } else {
-        // Bytecode units are read from the CODE chunk by the interpreter's loader.
+        // Bytecode units are read from the CODE chunk by the interpreter's loader; the
+        // debug-symbol file gives them their source text and line table.
         m_text = m_source = "";
+        DebugInfo_AttachToCode(this);
     }
     if (index >= 0) {
         m_next = g_CodeListHead;

@@ -118,7 +118,7 @@ int32_t FrameBody() {
     FrameLock lock;
     Audio_Tick();
     if (g_GamePaused) {
-        Profiler_EndFrame();
+        g_profiler.EndFrame();
         Debug_Tick();
         return GameSpeedFPS();
     }
@@ -132,12 +132,14 @@ int32_t FrameBody() {
         GR_ResetGraphics();
     }
     Start_Frame();
+    if (g_ProfilingActive) g_profiler.BeginStep();
     Run_DoFrame();
+    if (g_ProfilingActive) g_profiler.EndStep();
     IO_DrawVirtualKeys();
     End_Frame(g_NewRoomRequest < 0 && g_DrawEventEnabled);
     g_FrameWorkTime = g_PresentTimeStamp - g_WorkBeginTime;
     if (Run_HandleRoomRequest()) return 60;
-    Profiler_EndFrame();
+    g_profiler.EndFrame();
     Debug_Tick();
     int64_t now = GetTimeMicroseconds();
     int64_t d = Display_GetVSyncFrameDelta();
@@ -165,7 +167,7 @@ int64_t Run_IdleWork(int64_t budget) { return budget > 0 ? RunDeferredFrees(budg
 int32_t Run_Frame() {
     try {
         Nursery_Reset();
-        Profiler_BeginFrame();
+        g_profiler.BeginFrame();
         MemoryManager_AdvanceFrame();
 
         int64_t now = GetTimeMicroseconds();
@@ -183,7 +185,7 @@ int32_t Run_Frame() {
             g_FrameLimited = false;
         }
 
-        int64_t elapsed = g_FrameBeginTime - g_WorkBeginTime - Profiler_Overhead();
+        int64_t elapsed = g_FrameBeginTime - g_WorkBeginTime - (g_ProfilingActive ? g_profiler.LastOverhead() : 0);
         int64_t wait = 0;
         if (g_FrameLimited && g_TargetFPS > 0) {
             float w = 1000000.0f / static_cast<float>(g_TargetFPS) - static_cast<float>(elapsed);
@@ -206,6 +208,7 @@ int32_t Run_Frame() {
                 }
             }
             DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
+            Profiler_Zone(PZ_RoomSpeedSync);
             if (g_JobManager) {
                 wait = g_JobManager->RunMainThreadJobs(wait);
                 ++g_JobManager->frameCounter;
@@ -213,12 +216,13 @@ int32_t Run_Frame() {
             if (wait > 0) wait = RunDeferredFrees(wait);
             VectorSpriteCache_Update();
             SleepMicroseconds(wait, true);
+            Profiler_EndZone();
             DebugOverlay_EndTiming();
         } else {
             VectorSpriteCache_Update();
         }
         if (!g_Running) {
-            Profiler_EndFrame();
+            g_profiler.EndFrame();
             return 60;
         }
         now = GetTimeMicroseconds();
@@ -356,9 +360,9 @@ void Run_Update() {
     HandleStep(2);
     if (phaseEnd()) return;
     RunTrace("ParticleSystem_UpdateAll");
-    Profiler_EnterZone("ParticleSystem_UpdateAll");
+    Profiler_Zone(PZ_ParticleSystem_UpdateAll);
     ParticleSystem_UpdateAll();
-    Profiler_LeaveZone();
+    Profiler_EndZone();
     if (g_Wallpaper)
         if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }

@@ -125,7 +125,7 @@ void Run_Start() {
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
     g_LastFrameEndTime = GetTimeMicroseconds();
-    if (!g_NoDebug) Profiler_Start(g_ProfileDumpFile, g_ProfileDumpSeconds);
+    if (!g_NoDebug) g_profiler.Init(g_ProfileDumpFile, g_ProfileDumpSeconds);
     if (Debug_IsWaitingForDebugger()) {
         g_GamePaused = true;
         g_OutputConsole.Output("...Waiting for debugger to connect...\n");
