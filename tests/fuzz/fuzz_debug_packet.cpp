@@ -12,6 +12,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Internal.h"
 #include "Files/Code/Code_Unit.h"
@@ -73,9 +74,12 @@ void MakeGame() {
     RValue_InitReal(&key, 1);
     RValue_InitReal(&value, 2);
     g_DsMaps.items[map]->Add(&key, &value);
-    g_DsStacks.items[g_DsStacks.Alloc()] = new CDS_Stack();
-    g_DsQueues.items[g_DsQueues.Alloc()] = new CDS_Queue();
-    g_DsPriorities.items[g_DsPriorities.Alloc()] = new CDS_Priority();
+    const int32_t stack = g_DsStacks.Alloc();
+    g_DsStacks.items[stack] = new CDS_Stack();
+    const int32_t queue = g_DsQueues.Alloc();
+    g_DsQueues.items[queue] = new CDS_Queue();
+    const int32_t priority = g_DsPriorities.Alloc();
+    g_DsPriorities.items[priority] = new CDS_Priority();
     CreateBuffer(3000, eBuffer_Grow, 1);
     VXObjectBase* s = VXObjectBase_Create(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
     RValue member;

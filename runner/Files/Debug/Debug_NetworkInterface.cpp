@@ -40,6 +40,7 @@
 #include "Files/Networking/Network_Main.h"
 #include "Files/Networking/Network_Table.h"
 #include "Files/Networking/vxServer.h"
+#include "Files/Networking/Winsock/vxSocketM.h"
 #include "Files/Networking/vxSocket.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -130,6 +131,18 @@ class DebugTCPServer final : public DebugServer {
   public:
     ~DebugTCPServer() override {
         SocketTableLock lock;
+        // Debugger clients live outside the socket table: nothing else frees them.
+        if (m_Server && m_Server->m_pSet) {
+            std::vector<vxSocket*> clients;
+            for (int32_t i = 0; i < m_Server->m_pSet->Count(); ++i)
+                if (vxSocket* socket = m_Server->m_pSet->Get(i); socket && socket != m_Server->m_pListener)
+                    clients.push_back(socket);
+            for (vxSocket* client : clients) {
+                m_Server->RemoveClient(client);
+                client->Close();
+                delete client;
+            }
+        }
         delete m_Server;
     }
     bool Open(int32_t port, const char* address) {

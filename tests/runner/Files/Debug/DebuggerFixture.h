@@ -7,8 +7,10 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/VM_Debug.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Networking/Network_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "runner/Files/Code/VmFixture.h"
 
@@ -17,8 +19,8 @@ namespace dbgtest {
 // Reads what the dump writers and the link wrote, field by field.
 class Reader {
   public:
-    Reader(const uint8_t* bytes, size_t n) : m_Bytes(bytes), m_Size(n) {}
-    explicit Reader(const std::vector<uint8_t>& v) : Reader(v.data(), v.size()) {}
+    // Keeps its own copy (replies are often temporaries).
+    explicit Reader(std::vector<uint8_t> v) : m_Data(std::move(v)), m_Bytes(m_Data.data()), m_Size(m_Data.size()) {}
     template <typename T> T Get() {
         T v{};
         if (m_At + sizeof(T) > m_Size) {
@@ -47,11 +49,29 @@ class Reader {
         return s;
     }
     void Skip(size_t n) { m_At += n; }
+    // A value record: its kind word, and its number when it carries one (else 0).
+    double Value(uint32_t* kind = nullptr) {
+        const uint32_t k = U32();
+        if (kind) *kind = k;
+        switch (k & 0x0FFFFFFFu) {
+        case 0:
+        case 13: return F64();
+        case 1: Text(); return 0;
+        case 2:
+        case 3:
+        case 10:
+        case 15: return static_cast<double>(U64());
+        case 6: U64(), S32(); return 0;
+        case 7: return S32();
+        default: return 0;
+        }
+    }
     size_t At() const { return m_At; }
     size_t Left() const { return m_At <= m_Size ? m_Size - m_At : 0; }
     bool Over() const { return m_Over; }
 
   private:
+    std::vector<uint8_t> m_Data;
     const uint8_t* m_Bytes;
     size_t m_Size;
     size_t m_At = 0;
@@ -103,6 +123,7 @@ class DebuggerTest : public VmTest {
     }
     void TearDown() override {
         Debug_Shutdown();
+        DebugInfo_FreeLineMaps();
         Debug_TakeEvents(nullptr);
         FreeAllDataStructures();
         VMDebuggerConnection = nullptr;
