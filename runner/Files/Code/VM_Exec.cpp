@@ -338,7 +338,7 @@ bool StepStops(VMFrame* frame) {
 // The debugger's work before each instruction of the debug loop; true when it stops here.
 bool DebugBeforeInstruction(VMFrame* frame) {
     DebugLinkState& link = g_DebugLink;
-    if (link.pollingEnabled && ++link.instructionCounter > 20000) {
+    if (link.pollingEnabled && !link.evaluating && ++link.instructionCounter > 20000) {
         link.instructionCounter = 0;
         const int64_t now = GetTimeMicroseconds();
         if (now - static_cast<int64_t>(link.lastServiced) > 500000) Debug_Tick();

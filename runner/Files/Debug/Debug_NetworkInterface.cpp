@@ -154,12 +154,18 @@ class DebugTCPServer final : public DebugServer {
         }
         return true;
     }
+    // A command may run bytecode that polls again (a watch reaching the instruction poll):
+    // one packet is handled at a time.
     void Poll() override {
-        if (m_Server) m_Server->Process();
+        if (!m_Server || m_Polling) return;
+        m_Polling = true;
+        m_Server->Process();
+        m_Polling = false;
     }
 
   private:
     vxServer* m_Server = nullptr;
+    bool m_Polling = false;
 };
 
 // ---- Profiler --------------------------------------------------------------------------------
@@ -409,8 +415,8 @@ void Debug_StartModalThread() {
 }
 
 void Debug_StopModalThread() {
-    if (!g_DebugLink.modalThread) return;
     Debug_SuspendProfiler(false);
+    if (!g_DebugLink.modalThread) return;
     DebugModalThread* modal = g_DebugLink.modalThread;
     modal->thread.RequestStop();
     modal->thread.Join();

@@ -3,10 +3,21 @@
 // when no debug server is installed.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_SurfaceStack.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
+#include "Files/Graphics_API/DirectX11/StateManagerM.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "host/gpu/Device.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Networking/Network_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
 #include "runner/Files/Debug/DebugClient.h"
 #include "runner/Files/Debug/DebuggerFixture.h"
 
@@ -285,4 +296,99 @@ TEST_F(DebuggerLinkTest, GameDataNamesEveryCodeBlock) {
     for (uint32_t i = 0; i < codes; ++i) r.U32(), r.Text();
     EXPECT_EQ(r.U32(), 0x4F424A5Fu);
     EXPECT_FALSE(r.Over());
+}
+
+// Images read back from the CPU device.
+class DebuggerImagesTest : public DebuggerLinkTest {
+  protected:
+    std::unique_ptr<host::gpu::Device> device;
+
+    void SetUp() override {
+        host::gpu::DeviceOptions options;
+        options.threads = 1;
+        host::gpu::FeatureLevel level = host::gpu::FeatureLevel::L11_0;
+        ASSERT_EQ(host::gpu::createDevice(options, &level, 1, &device, nullptr), host::gpu::kOk);
+        GR_D3D_SetDevice(device.get());
+        GR_SetMaxTextureSize();
+        DebuggerLinkTest::SetUp();
+    }
+    void TearDown() override {
+        Surface_ResetStack();
+        Surface_FreeAllTargets();
+        g_NextSurfaceId = 0;
+        GR_Texture_ResetTable();
+        while (g_TextureList) D3DTexture_Free(g_TextureList);
+        StateManager_ReleaseObjects();
+        GR_D3D_SetDevice(nullptr);
+        g_MaxTextureSize = 2048;
+        DebuggerLinkTest::TearDown();
+    }
+};
+
+TEST_F(DebuggerImagesTest, TexturesAndSurfacesAreReadBackAndOtherFormatsAnswerMinusOne) {
+    const int32_t surface = Surface_Create(4, 2, -1, eSurfaceFormat_RGBA8);
+    ASSERT_GE(surface, 0);
+    std::vector<uint32_t> red(8, 0xFF0000FFu);
+    D3DTexture_WriteRect(red.data(), GR_Texture_GetHandle(Surface_GetTexture(surface)), 0, 0, 4, 2);
+    const std::vector<uint32_t> pixels{0x11223344u, 0x55667788u};
+    const int32_t texture = GR_Texture_CreateFromPixels(2, 1, pixels.data(), 8, eSurfaceFormat_RGBA8, 0);
+    ASSERT_GE(texture, 0);
+    const int32_t floats = Surface_Create(2, 2, -1, eSurfaceFormat_RGBA32F);
+
+    const std::vector<uint8_t> reply = client.Ask(
+        18, Bytes().S32(4).U32(static_cast<uint32_t>(surface)).U32(0).U32(static_cast<uint32_t>(texture)).U32(1).U32(999).U32(0)
+                .U32(static_cast<uint32_t>(floats)).U32(0));
+    Reader r(reply);
+    r.Skip(4);
+    EXPECT_EQ(r.U32(), reply.size());
+    r.Skip(4);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.S32(), Surface_GetTexture(surface));
+    EXPECT_EQ(r.S32(), surface);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 32u);
+    EXPECT_EQ(r.U32(), 0xFF0000FFu);
+    r.Skip(28);
+    EXPECT_EQ(r.S32(), texture);
+    EXPECT_EQ(r.S32(), -1);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 8u);
+    EXPECT_EQ(r.U32(), 0x11223344u);
+    EXPECT_EQ(r.U32(), 0x55667788u);
+    EXPECT_EQ(r.S32(), -1); // no such surface
+    EXPECT_EQ(r.S32(), -1); // not 8-bit RGBA
+    EXPECT_EQ(r.Left(), 0u);
+}
+
+TEST_F(DebuggerLinkTest, RestartWithdrawsTheBreakpointsUntilTheRoomRequestRearmsThem) {
+    ASSERT_TRUE(Load(".unit main\n push.d 1\n conv.d.v\n ret.v\n"));
+    ListUnit("main");
+    uint8_t* code = program->Code("main")->m_code->code;
+    uint32_t original = 0;
+    std::memcpy(&original, code + 12, 4);
+    // An address outside every loaded unit is not taken.
+    client.Send(dbgtest::Packet(9, Bytes().U32(2).U64(reinterpret_cast<uintptr_t>(code) + 12).U32(1).U32(0).U64(64).U32(1).U32(0)));
+    client.Quiet(20);
+    EXPECT_TRUE(g_DebugLink.breakpointsReceived);
+    EXPECT_EQ(Debug_FindBreakpoint(reinterpret_cast<uint8_t*>(uintptr_t{64})), nullptr);
+    uint32_t word = 0;
+    std::memcpy(&word, code + 12, 4);
+    EXPECT_EQ(word, VMBreakWord);
+
+    const int32_t request = g_NewRoomRequest;
+    client.Send(dbgtest::Packet(14));
+    client.Quiet(20);
+    EXPECT_TRUE(g_DebugLink.skipBreakpoint);
+    EXPECT_EQ(g_NewRoomRequest, ROOM_REQUEST_RESTART);
+    std::memcpy(&word, code + 12, 4);
+    EXPECT_EQ(word, original);
+    Debug_RearmBreakpoints();
+    std::memcpy(&word, code + 12, 4);
+    EXPECT_EQ(word, VMBreakWord);
+    EXPECT_FALSE(g_DebugLink.skipBreakpoint);
+    g_NewRoomRequest = request;
+    g_DebuggerRestartPending = false;
+    Debug_ClearAllBreakpoints();
 }
