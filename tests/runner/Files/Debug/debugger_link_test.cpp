@@ -301,7 +301,7 @@ TEST_F(DebuggerLinkTest, GameDataNamesEveryCodeBlock) {
 // Images read back from the CPU device.
 class DebuggerImagesTest : public DebuggerLinkTest {
   protected:
-    std::unique_ptr<host::gpu::Device> device;
+    host::gpu::Ref<host::gpu::Device> device;
 
     void SetUp() override {
         host::gpu::DeviceOptions options;
