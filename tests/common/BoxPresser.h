@@ -50,23 +50,26 @@ private:
         if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
         return previousHandler_ ? previousHandler_(x, e) : 0;
     }
+    // Installed for each presser: the window layer may set its own handler between tests.
     static Display* OpenDisplay(const std::string& display) {
-        static const bool installed = [] {
-            previousHandler_ = XSetErrorHandler(IgnoreGoneWindows);
-            return true;
-        }();
-        (void)installed;
+        XErrorHandler previous = XSetErrorHandler(IgnoreGoneWindows);
+        if (previous != IgnoreGoneWindows) previousHandler_ = previous;
         return XOpenDisplay(display.c_str());
     }
     static std::set<::Window> Viewable(Display* x) {
         std::set<::Window> out;
         ::Window root, up, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) return out;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.insert(children[i]);
+        // No client can destroy a window between the listing and the questions about it.
+        XGrabServer(x);
+        if (XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.insert(children[i]);
+            }
         }
+        XUngrabServer(x);
+        XFlush(x);
         if (children) XFree(children);
         return out;
     }
