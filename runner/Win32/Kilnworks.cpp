@@ -344,7 +344,7 @@ void StartGame() {
         g_SilentConsole.Output("Debug Init Remote Interface\n");
         Debug_PlatformInit();
         g_SilentConsole.Output("VM Init\n");
-        Debug_ClearBreakpoints();
+        Debug_ClearBreakpoints_Alt();
         if (g_Wallpaper) {
             g_SilentConsole.Output("Wallpaper Network\n");
             NetworkManager::Start();

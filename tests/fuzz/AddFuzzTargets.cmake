@@ -117,3 +117,5 @@ kw_fuzz_target(fuzz_debug_lines)
 kw_fuzz_target(fuzz_skeleton_json)
 kw_fuzz_target(fuzz_skeleton_atlas)
 kw_fuzz_target(fuzz_skeleton_block)
+# Debugger packets to ProcessDebugPacket on a small game (every command and the batches).
+kw_fuzz_target(fuzz_debug_packet)

@@ -11,7 +11,11 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Internal.h"
 #include "Files/Code/Code_Unit.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Code/VM_Debug.h"
+#include "Files/Support/Support_Timing.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Script/Script_Main.h"
@@ -36,6 +40,7 @@ bool VMExceptionPending = false;
 VXObjectBase* SavedElementOwner = nullptr;
 uint32_t VMBranchCount = 0;
 void* VMDebuggerConnection = nullptr;
+VMFrame VMFrameSnapshot;
 bool VMTolerateBadReferences = false;
 bool VMTraceEnabled = false;
 const uint8_t* const* VMStringTable = nullptr;
@@ -374,6 +379,35 @@ bool ResumeAtCatch(VMFrame* frame, uint8_t*& sp, bool thrown) {
 
 enum class LoopEnd { Finished, Pending };
 
+// Whether a step request stops before the instruction at the frame's current offset.
+bool StepStops(VMFrame* frame) {
+    const DebugLinkState& link = g_DebugLink;
+    if (!frame->source) return false;
+    const int32_t line = DebugInfo_GetSourceLine(DebugInfo_FindLineEntry(frame->lineTable, frame->currentOffset),
+                                                 frame->source);
+    const bool sameSource = frame->source == link.stepSource;
+    const bool sameSelf = frame->self == link.stepSelf;
+    if (sameSource && line == link.stepLine && sameSelf) return false;
+    if (link.stepMode == 0) return true;
+    if (Debug_FrameDepth() > link.stepDepth) return false;
+    return link.stepMode != 2 || !sameSource || !sameSelf;
+}
+
+// The debugger's work before each instruction of the debug loop; true when it stops here.
+bool DebugBeforeInstruction(VMFrame* frame) {
+    DebugLinkState& link = g_DebugLink;
+    if (link.pollingEnabled && !link.evaluating && ++link.instructionCounter > 20000) {
+        link.instructionCounter = 0;
+        const int64_t now = GetTimeMicroseconds();
+        if (now - static_cast<int64_t>(link.lastServiced) > 500000) Debug_Tick();
+    }
+    if (link.stepMode < 0) return false;
+    CurrentVMFrame = frame;
+    if (!StepStops(frame)) return false;
+    link.stepMode = -1;
+    return true;
+}
+
 template <bool kDebug> LoopEnd RunLoop(VMFrame* frame, uint8_t*& sp) {
     while (frame->pc < frame->codeSize) {
         if (sp - frame->stackBlock < kMargin) sp = VM_GrowStack(frame, sp);
@@ -384,12 +418,19 @@ template <bool kDebug> LoopEnd RunLoop(VMFrame* frame, uint8_t*& sp) {
         VMHandler handler;
         if constexpr (kDebug) {
             ++frame->handlerIndex;
+            if (VMDebuggerConnection && DebugBeforeInstruction(frame)) {
+                // The stop word carries no operand: the pc sits just past the fetched word, so
+                // the break handler steps back onto the instruction, which then skips its own.
+                word = VMStepStopWord;
+                frame->pc = frame->currentOffset + 4;
+            }
             handler = VMHandlerTable[VM_Op(word) & 0x1F];
             CurrentVMFrame = frame;
         } else {
             handler = frame->handlerList[frame->handlerIndex++];
         }
         sp = handler(word, sp, at + 4, frame);
+        if constexpr (kDebug) CurrentVMFrame = frame;
         if (VMExceptionPending) {
             if (!ResumeAtCatch(frame, sp, false)) return LoopEnd::Pending;
         }
@@ -410,7 +451,18 @@ template <bool kDebug> void Interpret(VMFrame* frame, RValue* result) {
                 break;
             }
         } catch (const VXKWLException& exception) {
-            if (!VM_CanCatch()) throw;
+            if (!VM_CanCatch()) {
+                if constexpr (kDebug) {
+                    // The error report still finds the code position through the copy.
+                    if (Debug_IsConnected()) {
+                        VMFrameSnapshot = *frame;
+                        CurrentVMFrame = &VMFrameSnapshot;
+                    } else {
+                        CurrentVMFrame = nullptr;
+                    }
+                }
+                throw;
+            }
             VM_DeliverException(&exception.m_value);
             if (ResumeAtCatch(frame, sp, true)) continue;
             pending = true;

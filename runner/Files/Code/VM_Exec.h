@@ -144,8 +144,10 @@ extern VMFrame* CurrentVMFrame; // defined with the exception delivery state
 extern bool VMExceptionPending;
 extern VXObjectBase* SavedElementOwner;
 extern uint32_t VMBranchCount;
-// Set while a debugger link exists: runs choose the debug loop. Nothing sets it yet.
+// Set while a debug server exists: runs choose the debug loop.
 extern void* VMDebuggerConnection;
+// The frame a script exception left the debug loop from, while a debugger is connected.
+extern VMFrame VMFrameSnapshot;
 // Bad references read as undefined (debugger evaluation).
 extern bool VMTolerateBadReferences;
 // Instruction tracing (debug_event "VMTraceOn" / "VMTraceOff").
