@@ -30,7 +30,7 @@ using namespace harness;
 namespace {
 
 // What the scene's object does this run (each case is its own process).
-enum class Mode { Input, Scene, Save };
+enum class Mode { Input, Scene, Save, Requests };
 Mode g_Mode = Mode::Input;
 
 // Per frame of the main loop: keyboard_check_pressed(vk_right), keyboard_check(vk_right),
@@ -40,6 +40,31 @@ struct Seen {
     double padLeftX = 0; // gamepad_axis_value(0, gp_axislh)
 };
 std::map<int64_t, Seen> g_Seen;
+// The requests the object makes of its sound in Requests mode, one per frame of the main loop,
+// and the audio log's line for each: on the voice Create started, then on the sound asset.
+struct Request {
+    int64_t frame;
+    const char* builtin;
+    bool onVoice;
+    double value; // the gain, pitch or loop flag; no argument when negative
+    const char* logged;
+};
+constexpr Request kRequests[] = {
+    {2, "audio_sound_gain", true, 0.5, "sound 0 gain 0.5 in frame 2"},
+    {3, "audio_sound_pitch", true, 2, "sound 0 pitch 2 in frame 3"},
+    {4, "audio_sound_loop", true, 1, "sound 0 loop 1 in frame 4"},
+    {5, "audio_pause_sound", true, -1, "sound 0 paused in frame 5"},
+    {6, "audio_resume_sound", true, -1, "sound 0 resumed in frame 6"},
+    {7, "audio_sound_loop", true, 0, "sound 0 loop 0 in frame 7"},
+    {8, "audio_stop_sound", true, -1, "sound 0 stopped in frame 8"},
+    {9, "audio_play_sound", false, 1, "sound 0 played looping in frame 9"},
+    {10, "audio_pause_sound", false, -1, "sound 0 paused in frame 10"},
+    {11, "audio_resume_sound", false, -1, "sound 0 resumed in frame 11"},
+    {12, "audio_sound_gain", false, 0.25, "sound 0 gain 0.25 in frame 12"},
+    {13, "audio_stop_sound", false, -1, "sound 0 stopped in frame 13"},
+};
+double g_Voice = -1; // the voice audio_play_sound gave in Create
+
 // The map the object read from the seeded slot file: its size and "energy".
 double g_ReadSize = -1, g_ReadEnergy = -1;
 
@@ -109,14 +134,29 @@ void SaveRoundTrip(CInstance* self) {
 
 // The scene's object, registered as the game registers its own.
 KWL_EVENT(obj_harness_probe, Create, 0) {
-    if (g_Mode == Mode::Scene) {
+    if (g_Mode == Mode::Scene || g_Mode == Mode::Requests) {
         RValue sound = Number(0), priority = Number(1), loop = Number(0);
-        CallVoid("audio_play_sound", self, {&sound, &priority, &loop});
+        g_Voice = CallNumber("audio_play_sound", self, {&sound, &priority, &loop});
     }
     if (g_Mode == Mode::Save) SaveRoundTrip(self);
 }
 
 KWL_EVENT(obj_harness_probe, Step, 0) {
+    if (g_Mode == Mode::Requests) {
+        for (const Request& r : kRequests) {
+            if (r.frame != g_TotalFrames) continue;
+            RValue handle = Number(r.onVoice ? g_Voice : 0), value = Number(r.value), time = Number(0);
+            if (std::string(r.builtin) == "audio_play_sound") // sound, priority, loop
+                CallVoid(r.builtin, self, {&handle, &time, &value});
+            else if (std::string(r.builtin) == "audio_sound_gain") // handle, gain, fade time
+                CallVoid(r.builtin, self, {&handle, &value, &time});
+            else if (r.value >= 0)
+                CallVoid(r.builtin, self, {&handle, &value});
+            else
+                CallVoid(r.builtin, self, {&handle});
+        }
+        return;
+    }
     RValue key = Number(kVkRight), pad = Number(0), button = Number(kGpFace1);
     Seen& seen = g_Seen[g_TotalFrames];
     seen.keyPressed = CallNumber("keyboard_check_pressed", self, {&key}) != 0;
@@ -233,6 +273,18 @@ TEST(HarnessScene, TheLogsShowWhatTheSceneDoes) {
     }
     EXPECT_EQ(out.frames.size(), 3u);
     EXPECT_EQ(blocks, 2u + 6u * 2u);
+}
+
+// Every kind of request the audio log lists, made by the object on its voice and on its sound.
+TEST(HarnessScene, TheAudioLogListsEveryRequestWithItsFrameAndValue) {
+    Options o = Scene(Mode::Requests);
+    o.frames = 14;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    std::vector<std::string> expected = {"sound 0 played in frame 0"};
+    for (const Request& r : kRequests) expected.push_back(r.logged);
+    EXPECT_EQ(out.audio, expected);
 }
 
 TEST(HarnessSave, TheGameReadsTheSeededSlotAndTheHarnessReadsWhatItWrote) {
