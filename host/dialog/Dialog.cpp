@@ -32,8 +32,17 @@ struct Modeless {
   void* context = nullptr;
 };
 Modeless g_modeless;
+unsigned g_modelessSerial = 0;
+
+const WindowForms* g_forms = nullptr;
 
 bool IsBox(Kind kind) { return kind == Kind::Message || kind == Kind::Buttons; }
+
+// Input, login and file dialogs go to the installed window forms while they can draw.
+bool FormsDraw(const Request& r) {
+  return !g_scripted && !IsBox(r.kind) && g_forms && window::ActiveBackend() == window::Backend::Sdl &&
+         g_forms->ready && g_forms->ready();
+}
 
 // The answer of a box or dialog nobody answered: Escape's button, else the box's own default
 // for no window, else cancel.
@@ -147,10 +156,7 @@ Response AskTerminal(const Request& r) {
 // What the system's chooser does with a confirmed name: a saved name without an extension
 // gets the default one.
 void Finish(const Request& r, Response* out) {
-  if (r.kind != Kind::SaveFile || out->button != 1 || r.defaultExtension.empty()) return;
-  size_t slash = out->text.find_last_of('/');
-  size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (out->text.find('.', name) == std::string::npos) out->text += "." + r.defaultExtension;
+  if (r.kind == Kind::SaveFile && out->button == 1) out->text = WithDefaultExtension(r, out->text);
 }
 
 Response Answer(const Request& r) {
@@ -162,6 +168,8 @@ Response Answer(const Request& r) {
     if (!next.browseTo.empty() && chdir(next.browseTo.c_str()) != 0)
       std::fprintf(stderr, "dialog: cannot browse to %s\n", next.browseTo.c_str());
     out = std::move(next.response);
+  } else if (FormsDraw(r) && g_forms->runModal && g_forms->runModal(r, &out)) {
+    // answered in its own window
   } else if (!(IsBox(r.kind) && window::ActiveBackend() == window::Backend::Sdl && SdlBox(r, &out))) {
     // With a window whose box SDL refused, a box answers -1 (none shown) after printing.
     if (IsBox(r.kind) && window::ActiveBackend() == window::Backend::Sdl) {
@@ -178,6 +186,13 @@ Response Answer(const Request& r) {
 
 }  // namespace
 
+std::string WithDefaultExtension(const Request& request, const std::string& path) {
+  if (request.kind != Kind::SaveFile || request.defaultExtension.empty()) return path;
+  size_t slash = path.find_last_of('/');
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return path.find('.', name) == std::string::npos ? path + "." + request.defaultExtension : path;
+}
+
 Response Show(const Request& request) {
   if (g_scripted) g_shown.push_back(request);
   return Answer(request);
@@ -186,18 +201,39 @@ Response Show(const Request& request) {
 void OpenModeless(const Request& request, Completion done, void* context) {
   if (g_scripted) g_shown.push_back(request);
   g_modeless = Modeless{true, request, done, context};
+  ++g_modelessSerial;
 }
 
 void Pump() {
   // A box's own loop or a completion may pump again: one answer at a time.
   static bool pumping = false;
   if (pumping || !g_modeless.open || (g_scripted && g_answers.empty())) return;
+  // A dialog the window forms draw is answered from the frame that draws it.
+  if (FormsDraw(g_modeless.request)) return;
   pumping = true;
   Response answer = Answer(g_modeless.request);
   Modeless finished = std::move(g_modeless);
   g_modeless = Modeless{};
   if (finished.done) finished.done(finished.context, answer);
   pumping = false;
+}
+
+void InstallWindowForms(const WindowForms* forms) { g_forms = forms; }
+
+const Request* ModelessWindowRequest(unsigned* serial) {
+  if (!g_modeless.open || !FormsDraw(g_modeless.request)) return nullptr;
+  if (serial) *serial = g_modelessSerial;
+  return &g_modeless.request;
+}
+
+void AnswerModeless(const Response& response) {
+  if (!g_modeless.open) return;
+  Response answer = response;
+  Finish(g_modeless.request, &answer);
+  // The completion may open the next dialog.
+  Modeless finished = std::move(g_modeless);
+  g_modeless = Modeless{};
+  if (finished.done) finished.done(finished.context, answer);
 }
 
 bool ModelessOpen() { return g_modeless.open; }

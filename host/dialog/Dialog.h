@@ -4,7 +4,9 @@
 //
 // Three forms answer them:
 // - with a window (the window layer runs on SDL): boxes are SDL message boxes; input, login and
-//   file dialogs are answered as without a window until they get windows of their own;
+//   file dialogs are windows drawn over the game frame by the window forms the runner installs
+//   (InstallWindowForms): a modal one runs its own loop until answered, a modeless one is drawn
+//   with every frame. Until forms are installed and can draw, they answer as without a window;
 // - without a window: texts go to standard error and answers come from standard input when it
 //   is a terminal; otherwise a box answers its `noWindowAnswer` and input dialogs cancel;
 // - scripted (tests): every request is recorded and answered from a queue of answers.
@@ -65,6 +67,27 @@ void Pump();
 bool ModelessOpen();
 // Closes an open modeless dialog without an answer (game end).
 void CloseModeless();
+
+// ---- Windows of their own for input, login and file dialogs ----------------------------------
+// Installed by whoever can draw over the game frame (the runner, with its GUI renderer); the
+// host layer itself draws nothing.
+struct WindowForms {
+  // Whether a dialog can be drawn now (a window and a device are up, on the main thread).
+  bool (*ready)();
+  // Runs the dialog until it is answered, pumping, drawing and presenting in a loop of its own;
+  // false when it could not be shown.
+  bool (*runModal)(const Request& request, Response* response);
+};
+// Null removes them. The forms must outlive their installation.
+void InstallWindowForms(const WindowForms* forms);
+// The open modeless dialog when the installed forms draw it (an input, login or file dialog
+// with the forms ready); null otherwise. `serial` tells one opening from the next.
+const Request* ModelessWindowRequest(unsigned* serial);
+// The answer of the modeless dialog the forms drew: its completion runs.
+void AnswerModeless(const Response& response);
+// A confirmed save name as the chooser hands it back: a name without an extension gets the
+// request's default one.
+std::string WithDefaultExtension(const Request& request, const std::string& path);
 
 // ---- The scripted form (tests) -------------------------------------------------------------
 // From now on requests are recorded and answered from the queue; a request finding the queue

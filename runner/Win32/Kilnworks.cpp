@@ -45,6 +45,7 @@
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_HighScore.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Win32/Support_DialogWindows.h"
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/JobManager.h"
@@ -221,7 +222,10 @@ const char* Runner_ExecutableFolder() {
     return g_ExecutableFolder.c_str();
 }
 
-void ProcessMessages() { PumpMessages(); }
+void ProcessMessages() {
+    ProfilerScope zone(PZ_ProcessMessages);
+    PumpMessages();
+}
 
 void SetSchedulerResolution(int32_t period) {
     EndTimerPeriod();
@@ -322,6 +326,7 @@ void StartGame() {
             g_ExitCode = 1; // nothing runs without a device
             return;
         }
+        DialogWindows_Install();
         g_SilentConsole.Output("Tileset_InitTextures()\n");
         Tileset_InitTextures();
         g_SilentConsole.Output("Sprite_InitTextures()\n");
@@ -339,7 +344,7 @@ void StartGame() {
         g_SilentConsole.Output("Debug Init Remote Interface\n");
         Debug_PlatformInit();
         g_SilentConsole.Output("VM Init\n");
-        Debug_ClearBreakpoints();
+        Debug_ClearBreakpoints_Alt();
         if (g_Wallpaper) {
             g_SilentConsole.Output("Wallpaper Network\n");
             NetworkManager::Start();
@@ -371,7 +376,7 @@ void StartGame() {
 
 void Run_ShutdownIO() {
     IO_Shutdown();
-    Profiler_Shutdown();
+    g_profiler.DumpAtExit();
 }
 
 void RestartCheck() {

@@ -78,7 +78,7 @@ void ShutdownRunner() {
     Video_Shutdown();
     VideoDraw_Reset();
     Audio_ReleaseHostTables();
-    Profiler_Shutdown();
+    g_profiler.Shutdown();
     Audio_Quit();
     GR_ReleaseAll();
     if (Window_Exists()) Window_Destroy();

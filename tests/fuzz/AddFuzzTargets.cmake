@@ -105,3 +105,17 @@ kw_fuzz_target(fuzz_flexpanel_json)
 kw_fuzz_target(fuzz_highscore)
 # The overlay console's tokeniser and completion candidates.
 kw_fuzz_target(fuzz_console)
+# Rollback states loaded into a small running game (with and without id list), lone values and
+# standalone decoding; and the state diff over two arbitrary blocks.
+kw_fuzz_target(fuzz_rollback_state)
+target_link_libraries(fuzz_rollback_state PRIVATE datafile)
+kw_fuzz_target(fuzz_rollback_diff)
+target_link_libraries(fuzz_rollback_diff PRIVATE datafile)
+# Source lines of bytecode: line maps of any text, and debug-symbol files.
+kw_fuzz_target(fuzz_debug_lines)
+# Our skeleton JSON (read and posed), the atlas text, and the sprite chunk's skeleton block.
+kw_fuzz_target(fuzz_skeleton_json)
+kw_fuzz_target(fuzz_skeleton_atlas)
+kw_fuzz_target(fuzz_skeleton_block)
+# Debugger packets to ProcessDebugPacket on a small game (every command and the batches).
+kw_fuzz_target(fuzz_debug_packet)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Object_Collision.h"
@@ -10,6 +12,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Debug/Profiler.h"
 
 bool CollisionRoundedMode = false;
 
@@ -132,14 +135,18 @@ bool OrientedBox::IntersectsEllipse(float cx, float cy, float rx, float ry) {
 }
 
 // ---- Skeleton lookups ----
-// No skeleton state can be made until the skeleton-animation layer lands, so these answer as
-// for a sprite without skeleton data; the collision kind 3 then tests the box alone.
 
 CSkeletonInstance* CInstance::GetMaskSkeleton() {
     CSprite* mask = mask_index >= 0 ? Sprite_GetByIndex(mask_index) : nullptr;
-    bool wanted = mask && mask->collisionKind == SPRITE_COLLISION_SKELETON;
-    if (maskSkeleton && (!wanted || !mask->skeleton)) {
+    bool wanted = mask && mask->collisionKind == SPRITE_COLLISION_SKELETON && mask->type == SPRITE_SKELETON &&
+                  mask->skeleton;
+    if (maskSkeleton && (!wanted || maskSkeleton->skeletonData != mask->skeleton->skeletonData)) {
+        delete maskSkeleton;
         maskSkeleton = nullptr;
+        MarkBoxDirty();
+    }
+    if (wanted && !maskSkeleton) {
+        maskSkeleton = mask->skeleton->CreateInstance();
         MarkBoxDirty();
     }
     return wanted ? maskSkeleton : nullptr;
@@ -179,20 +186,65 @@ bool CInstance::CollisionSkeletonPair(CInstance* b, bool precise) {
         bbox_top >= b->bbox_bottom + 1)
         return false;
     if (!CollidableSprite(b)) return false;
-    // The skeleton pair and skeleton-against-mask tests come with the skeleton layer; the
-    // boxes' overlap answers until then.
-    (void)precise;
+    CSkeletonInstance* own = GetCollisionSkeleton();
+    if (!own || !precise) return true;
+    if (b->UsesSkeletonCollision())
+        if (CSkeletonInstance* other = b->GetCollisionSkeleton())
+            return own->IntersectsBox(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle, other,
+                                      b->GetCollisionFrame(false), b->x, b->y, b->image_xscale, b->image_yscale,
+                                      b->image_angle);
+    CSprite* sprite = CollidableSprite(b);
+    if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) {
+        float box[4] = {b->bbox_left, b->bbox_top, b->bbox_right, b->bbox_bottom};
+        return own->CollideWithInstance(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle, sprite,
+                                        box, float(Frame(b)), b->x, b->y, b->image_xscale, b->image_yscale,
+                                        b->image_angle);
+    }
+    return true;
+}
+
+// The skeleton that gives the instance its box: the mask's, else its own sprite's; null when
+// neither is a skeleton.
+static CSkeletonInstance* BoxSkeleton(CInstance* i, bool* ownSprite) {
+    if (CSkeletonInstance* mask = i->GetMaskSkeleton()) {
+        *ownSprite = false;
+        return mask;
+    }
+    CSprite* sprite = Sprite_GetByIndex(i->sprite_index);
+    *ownSprite = true;
+    return sprite && sprite->type == SPRITE_SKELETON && sprite->skeleton ? i->GetSkeletonInstance() : nullptr;
+}
+
+// The box from the skeleton's bounding polygons; false (box untouched) without polygons.
+static bool SkeletonBox(CInstance* i) {
+    bool own = false;
+    CSkeletonInstance* skeleton = BoxSkeleton(i, &own);
+    if (!skeleton) return false;
+    CInstance* saved = Skeleton_CurrentInstance;
+    if (own) Skeleton_CurrentInstance = i;
+    CSprite* sprite = Sprite_GetByIndex(own ? i->sprite_index : i->mask_index);
+    skeleton->Update(i->image_index, i->image_xscale, i->image_yscale, i->image_angle, nullptr, sprite);
+    float box[4];
+    bool made = skeleton->ComputeBoundingBox(box, i->image_index, i->x, i->y, i->image_xscale, i->image_yscale,
+                                             i->image_angle);
+    Skeleton_CurrentInstance = saved;
+    if (!made) return false;
+    i->bbox_left = box[0];
+    i->bbox_top = box[1];
+    i->bbox_right = box[2];
+    i->bbox_bottom = box[3];
     return true;
 }
 
 // ---- Boxes ----
 
 void Compute_BoundingBox(CInstance* i, bool updateTree) {
+    ProfilerScope zone(PZ_Compute_BoundingBox);
     CollisionBox old = BoxOf(i);
     CSprite* sprite = CollisionSprite(i);
-    i->GetMaskSkeleton();
     bool treeUpdate = updateTree;
-    if (!sprite) {
+    if (SkeletonBox(i)) {
+    } else if (!sprite) {
         i->bbox_left = i->bbox_right = i->x;
         i->bbox_top = i->bbox_bottom = i->y;
         i->instanceFlags &= ~INSTANCE_PRECISE_BOX;
@@ -264,12 +316,10 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
 }
 
 void CInstance::EnsureBoundingBox(bool updateTree) {
-    GetMaskSkeleton();
-    if (!(instanceFlags & INSTANCE_BBOX_DIRTY)) {
-        // A posed skeleton would be updated here and the box recomputed when it moved; no
-        // skeleton state exists yet, so a current box stays.
-        return;
-    }
+    // A skeleton's box follows its pose, which moves with the image index: recomputed each time
+    // (an unchanged pose costs nothing).
+    bool own = false;
+    if (!(instanceFlags & INSTANCE_BBOX_DIRTY) && !BoxSkeleton(this, &own)) return;
     Compute_BoundingBox(this, updateTree);
 }
 
@@ -309,7 +359,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
     if (!sprite) return false;
     if (sprite->collisionKind == SPRITE_COLLISION_ROTATED_RECT && !GetOrientedBox().ContainsPoint(px, py)) return false;
     if (!precise) return true;
-    if (GetCollisionSkeleton()) return true; // skeleton point test: skeleton layer
+    if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+        return skeleton->ContainsPoint(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle, px, py);
     if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) {
         if (CollisionRoundedMode)
             return sprite->PreciseCollidePointRounded(Frame(this), RoundEven(x), RoundEven(y), image_xscale, image_yscale,
@@ -331,10 +382,13 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         OrientedBox quad{{x1, x2, x2, x1}, {y1, y1, y2, y2}};
         if (!GetOrientedBox().IntersectsQuad(quad)) return false;
     }
+    if (precise)
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+            return skeleton->IntersectsRectangle(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle,
+                                                 x1, y1, x2, y2);
     if (precise && (instanceFlags & INSTANCE_PRECISE_BOX)) {
         CollisionBox rect{minX, minY, maxX, maxY};
         if (CollisionRoundedMode) rect = {RoundEven(minX), RoundEven(minY), RoundEven(maxX), RoundEven(maxY)};
-        if (GetCollisionSkeleton()) return true; // skeleton rectangle test: skeleton layer
         if (CollisionRoundedMode)
             return sprite->PreciseCollideRectRounded(Frame(this), BoxOf(this), RoundEven(x), RoundEven(y), image_xscale,
                                                      image_yscale, image_angle, rect);
@@ -381,8 +435,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!sprite) return false;
     if (sprite->collisionKind == SPRITE_COLLISION_ROTATED_RECT && !GetOrientedBox().IntersectsSegment(x1, y1, ex, ey))
         return false;
+    if (precise)
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+            return skeleton->IntersectsSegment(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle,
+                                               x1, y1, ex, ey);
     if (!precise || !(instanceFlags & INSTANCE_PRECISE_BOX)) return true;
-    if (GetCollisionSkeleton()) return true; // skeleton segment test: skeleton layer
     if (CollisionRoundedMode)
         return sprite->PreciseCollideLineRounded(Frame(this), BoxOf(this), RoundEven(x), RoundEven(y), image_xscale,
                                                  image_yscale, image_angle, RoundEven(x1), RoundEven(y1), RoundEven(ex),
@@ -423,14 +480,18 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (sprite->collisionKind == SPRITE_COLLISION_ROTATED_RECT &&
         !GetOrientedBox().IntersectsEllipse(cx, cy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2))
         return false;
+    if (precise)
+        if (CSkeletonInstance* skeleton = GetCollisionSkeleton())
+            return skeleton->IntersectsEllipse(GetCollisionFrame(false), x, y, image_xscale, image_yscale, image_angle,
+                                               minX, minY, maxX, maxY);
     if (!precise || !(instanceFlags & INSTANCE_PRECISE_BOX)) return true;
     CollisionBox e{RoundEven(minX), RoundEven(minY), RoundEven(maxX), RoundEven(maxY)};
-    if (GetCollisionSkeleton()) return true; // skeleton ellipse test: skeleton layer
     return sprite->PreciseCollideEllipse(Frame(this), BoxOf(this), RoundEven(x), RoundEven(y), image_xscale,
                                          image_yscale, image_angle, e);
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool updateBoxes) {
+    ProfilerScope zone(PZ_Collision_Instance);
     if (a == b || Gone(a) || Gone(b)) return false;
     if (a->UsesSkeletonCollision()) return a->CollisionSkeletonPair(b, true);
     if (b->UsesSkeletonCollision()) return b->CollisionSkeletonPair(a, true);

@@ -89,6 +89,7 @@ CInstance::~CInstance() {
     if (collisionEventLink.next != &collisionEventLink) UnlinkNode(&collisionEventLink);
     LeaveObjectLists();
     delete skeleton;
+    delete maskSkeleton;
     skeleton = maskSkeleton = nullptr;
     sequenceInstance = nullptr;
     // A map entry must never outlive its instance.
@@ -119,6 +120,7 @@ void CInstance::Detach() {
     RemoveFromCollision();
     LeaveObjectLists();
     delete skeleton;
+    delete maskSkeleton;
     skeleton = maskSkeleton = nullptr;
     VXObjectBase::Detach();
 }
@@ -291,7 +293,6 @@ void CInstance::UpdateSimpleDrawFlag() {
     SetFlag(instanceFlags, INSTANCE_SIMPLE_DRAW, simple);
 }
 
-// Skeleton sprites arrive with the skeleton-animation layer; until then no sprite has one.
 namespace {
 // The skeleton data of a sprite index naming a skeleton sprite that has it; null otherwise.
 CSkeletonSprite* SkeletonDataOf(int32_t sprite) {
@@ -309,7 +310,10 @@ CSkeletonInstance* CInstance::GetSkeletonInstance() {
 
 bool CInstance::ValidateSkeleton() {
     if (!skeleton) return false;
-    if (SkeletonDataOf(sprite_index)) return true;
+    // The state must still belong to the sprite's record: a sprite replaced or reloaded
+    // since then has freed the data the state was built from.
+    CSkeletonSprite* data = SkeletonDataOf(sprite_index);
+    if (data && skeleton->skeletonData == data->skeletonData) return true;
     delete skeleton;
     skeleton = nullptr;
     return false;
@@ -322,6 +326,21 @@ float CInstance::GetImageNumber() {
 
 float CInstance::GetImageIndex() {
     if (m_objectKind != OBJECT_KIND_INSTANCE) return 0;
+    // A skeleton's frame count follows its animation: when it changed, the index (and the
+    // skeleton's own frame) keep their place in the animation.
+    CSprite* sprite = Sprite_GetByIndex(sprite_index);
+    if (sprite && sprite->type == SPRITE_SKELETON && sprite->skeleton)
+        if (CSkeletonInstance* state = GetSkeletonInstance()) {
+            float count = state->GetFrameCount(sprite, 0);
+            if (count != lastFrameCount) {
+                if (lastFrameCount > 0 && count > 0) {
+                    float ratio = count / lastFrameCount;
+                    image_index *= ratio;
+                    state->time *= ratio;
+                }
+                lastFrameCount = count;
+            }
+        }
     return image_index;
 }
 
@@ -371,6 +390,14 @@ void CInstance::CopyFrom(CInstance* source, bool addToList) {
     objectDef = source->objectDef;
     if (addToList && objectDef) Object_AddInstance(objectDef, this);
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = source->alarm[i];
+    // The skeleton's animation state is copied; a mask skeleton is made again when needed.
+    delete skeleton;
+    delete maskSkeleton;
+    skeleton = maskSkeleton = nullptr;
+    if (source->ValidateSkeleton()) {
+        skeleton = new CSkeletonInstance();
+        skeleton->CopyFrom(source->skeleton);
+    }
     // Members one level deep: arrays, structs and methods of the source get copies of their own.
     CopyObjectMembers(this, source, 1, MemberValuePool_Alloc);
     instanceFlags = source->instanceFlags;

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_CodeListHead = nullptr;
@@ -33,8 +35,10 @@ CCode::CCode(int32_t index, int32_t kind) {
         if (m_name && (std::strncmp(m_name, "kwl_Script", 10) == 0 || std::strncmp(m_name, "kwl_GlobalScript", 16) == 0))
             m_scriptFlagOrStart = 1;
     } else {
-        // Bytecode units are read from the CODE chunk by the interpreter's loader.
+        // Bytecode units are read from the CODE chunk by the interpreter's loader; the
+        // debug-symbol file gives them their source text and line table.
         m_text = m_source = "";
+        DebugInfo_AttachToCode(this);
     }
     if (index >= 0) {
         m_next = g_CodeListHead;
@@ -102,6 +106,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* unit, RValue* result, in
             if (unit->m_scriptFlagOrStart == 1) unit->m_compiled->script(self, other, *result, 0, nullptr);
             else unit->m_compiled->event(self, other);
         } else if (unit->m_code) {
+            ProfilerScope zone(unit->m_index, PROFILE_SCRIPT);
             VM_ExecuteUnit(unit, self, other, result, argc);
         }
     } else if (unit->m_kind == 3) {

@@ -22,6 +22,7 @@
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 
 using namespace vmstack;
@@ -80,6 +81,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t n, uint8_t* sp, VMFrame* frame, bool fa
         return sp;
     }
     RValue result = Undefined();
+    ProfilerScope zone(id, PROFILE_BUILTIN);
     BuiltinFunctionEntry* saved = CurrentBuiltin;
     CurrentBuiltin = &g_BuiltinFunctions[id];
     StackTraceRecord record;
@@ -244,6 +246,7 @@ uint8_t* VM_CallCode(CCode* code, const char* traceName, int32_t n, uint8_t* arg
         frame->localsBorrowed = 0;
     }
     ++frame->callDepth;
+    if (g_ProfilingActive) g_profiler.EnterZone(PROFILE_SCRIPT, code->m_index);
     return at;
 }
 
@@ -259,6 +262,7 @@ uint8_t* VM_ReturnFromCall(VMFrame* frame) {
         return top;
     }
     if (!record->buffer) return top + sizeof(VMCallRecord);
+    Profiler_EndZone(); // the callee's, opened by the call
     VMCallRecord saved;
     std::memcpy(&saved, record, sizeof(saved));
     frame->self = saved.self;

@@ -11,10 +11,15 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Internal.h"
 #include "Files/Code/Code_Unit.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Code/VM_Debug.h"
+#include "Files/Support/Support_Timing.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Script/Script_Main.h"
+#include "Platform/CAddressMap.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Bucket.h"
 #include "Win32/Kilnworks.h"
@@ -35,6 +40,7 @@ bool VMExceptionPending = false;
 VXObjectBase* SavedElementOwner = nullptr;
 uint32_t VMBranchCount = 0;
 void* VMDebuggerConnection = nullptr;
+VMFrame VMFrameSnapshot;
 bool VMTolerateBadReferences = false;
 bool VMTraceEnabled = false;
 const uint8_t* const* VMStringTable = nullptr;
@@ -105,10 +111,45 @@ VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length) {
     }
 }
 
+struct VMInstructionTables {
+    VMHandler* handlers = nullptr;
+    int32_t* wordMap = nullptr;
+    int32_t holders = 0; // buffers holding these tables
+};
+
+namespace {
+
+uint32_t CodeAddressHash(const void* code) {
+    return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code)) + 1) & 0x7FFFFFFFu;
+}
+
+// Code address -> the buffer that first indexed it.
+CAddressMap<VMBuffer, CodeAddressHash> g_InstructionCache;
+
+} // namespace
+
+VMBuffer* VMBuffer_CachedFor(const void* code) { return code ? g_InstructionCache.Find(code) : nullptr; }
+
 VMBuffer::~VMBuffer() {
-    MemoryManager_Free(handlers);
-    MemoryManager_Free(offsetIndex);
+    ReleaseInstructionTables();
     if (ownsCode) MemoryManager_Free(code);
+}
+
+void VMBuffer::ReleaseInstructionTables() {
+    if (!tables) return;
+    if (code && g_InstructionCache.Find(code) == this) g_InstructionCache.Remove(code);
+    // A buffer that borrowed the tables may outlive the one that built them: the last holder
+    // frees them.
+    if (--tables->holders == 0) {
+        MemoryManager_Free(tables->handlers);
+        MemoryManager_Free(tables->wordMap);
+        delete tables;
+    }
+    tables = nullptr;
+    handlers = nullptr;
+    offsetIndex = nullptr;
+    instructionCount = 0;
+    indexed = valid = false;
 }
 
 bool VMBuffer::IndexInstructions(VMFrame* frame) {
@@ -116,10 +157,31 @@ bool VMBuffer::IndexInstructions(VMFrame* frame) {
         if (!valid) VM_Error(frame, "Bytecode malformed: %s", reason);
         return valid;
     }
+    if (VMBuffer* first = VMBuffer_CachedFor(code); first && first != this && first->tables) {
+        if (first->size == size) {
+            // The same words: borrow the first buffer's tables and its verdict.
+            tables = first->tables;
+            ++tables->holders;
+            handlers = first->handlers;
+            offsetIndex = first->offsetIndex;
+            instructionCount = first->instructionCount;
+            valid = first->valid;
+            std::memcpy(reason, first->reason, sizeof reason);
+            indexed = true;
+            if (!valid) VM_Error(frame, "Bytecode malformed: %s", reason);
+            return valid;
+        }
+    } else if (code) {
+        g_InstructionCache.Insert(code, this);
+    }
+    // A buffer over the same address with another length indexes on its own, outside the cache.
+    tables = new VMInstructionTables;
+    tables->holders = 1;
     indexed = true;
     valid = false;
     const int32_t words = size / 4;
     offsetIndex = static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * (words + 1), kTag, __LINE__, false));
+    tables->wordMap = offsetIndex;
     for (int32_t i = 0; i <= words; ++i) offsetIndex[i] = -1;
     // Pass 1: instruction starts and operand bounds.
     int32_t count = 0;
@@ -150,6 +212,7 @@ bool VMBuffer::IndexInstructions(VMFrame* frame) {
     }
     offsetIndex[words] = count; // the end: a branch may target it (and so leave the code)
     handlers = static_cast<VMHandler*>(MemoryManager_Alloc(sizeof(VMHandler) * (count + 1), kTag, __LINE__, false));
+    tables->handlers = handlers;
     // Pass 2: handlers, branch targets.
     pc = 0;
     int32_t n = 0;
@@ -316,6 +379,35 @@ bool ResumeAtCatch(VMFrame* frame, uint8_t*& sp, bool thrown) {
 
 enum class LoopEnd { Finished, Pending };
 
+// Whether a step request stops before the instruction at the frame's current offset.
+bool StepStops(VMFrame* frame) {
+    const DebugLinkState& link = g_DebugLink;
+    if (!frame->source) return false;
+    const int32_t line = DebugInfo_GetSourceLine(DebugInfo_FindLineEntry(frame->lineTable, frame->currentOffset),
+                                                 frame->source);
+    const bool sameSource = frame->source == link.stepSource;
+    const bool sameSelf = frame->self == link.stepSelf;
+    if (sameSource && line == link.stepLine && sameSelf) return false;
+    if (link.stepMode == 0) return true;
+    if (Debug_FrameDepth() > link.stepDepth) return false;
+    return link.stepMode != 2 || !sameSource || !sameSelf;
+}
+
+// The debugger's work before each instruction of the debug loop; true when it stops here.
+bool DebugBeforeInstruction(VMFrame* frame) {
+    DebugLinkState& link = g_DebugLink;
+    if (link.pollingEnabled && !link.evaluating && ++link.instructionCounter > 20000) {
+        link.instructionCounter = 0;
+        const int64_t now = GetTimeMicroseconds();
+        if (now - static_cast<int64_t>(link.lastServiced) > 500000) Debug_Tick();
+    }
+    if (link.stepMode < 0) return false;
+    CurrentVMFrame = frame;
+    if (!StepStops(frame)) return false;
+    link.stepMode = -1;
+    return true;
+}
+
 template <bool kDebug> LoopEnd RunLoop(VMFrame* frame, uint8_t*& sp) {
     while (frame->pc < frame->codeSize) {
         if (sp - frame->stackBlock < kMargin) sp = VM_GrowStack(frame, sp);
@@ -326,12 +418,19 @@ template <bool kDebug> LoopEnd RunLoop(VMFrame* frame, uint8_t*& sp) {
         VMHandler handler;
         if constexpr (kDebug) {
             ++frame->handlerIndex;
+            if (VMDebuggerConnection && DebugBeforeInstruction(frame)) {
+                // The stop word carries no operand: the pc sits just past the fetched word, so
+                // the break handler steps back onto the instruction, which then skips its own.
+                word = VMStepStopWord;
+                frame->pc = frame->currentOffset + 4;
+            }
             handler = VMHandlerTable[VM_Op(word) & 0x1F];
             CurrentVMFrame = frame;
         } else {
             handler = frame->handlerList[frame->handlerIndex++];
         }
         sp = handler(word, sp, at + 4, frame);
+        if constexpr (kDebug) CurrentVMFrame = frame;
         if (VMExceptionPending) {
             if (!ResumeAtCatch(frame, sp, false)) return LoopEnd::Pending;
         }
@@ -352,7 +451,18 @@ template <bool kDebug> void Interpret(VMFrame* frame, RValue* result) {
                 break;
             }
         } catch (const VXKWLException& exception) {
-            if (!VM_CanCatch()) throw;
+            if (!VM_CanCatch()) {
+                if constexpr (kDebug) {
+                    // The error report still finds the code position through the copy.
+                    if (Debug_IsConnected()) {
+                        VMFrameSnapshot = *frame;
+                        CurrentVMFrame = &VMFrameSnapshot;
+                    } else {
+                        CurrentVMFrame = nullptr;
+                    }
+                }
+                throw;
+            }
             VM_DeliverException(&exception.m_value);
             if (ResumeAtCatch(frame, sp, true)) continue;
             pending = true;

@@ -44,17 +44,24 @@ int32_t VMType_GetSize(int32_t type);
 // Handler contract: (word, stack pointer, operand bytes after the word, frame) -> new sp.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
+// The instruction tables that buffers over the same code address share (reference counted).
+struct VMInstructionTables;
+
 // A unit's code: words plus their pre-decoded handler list, built once by IndexInstructions.
+// Buffers over the same code address share one set of tables through a process-wide cache.
 struct VMBuffer {
     uint8_t* code = nullptr;
     int32_t size = 0;
+    int32_t localsCount = 0;  // the code record's locals count (not used by the tables)
+    int32_t argumentWord = 0; // the code record's argument word (not used by the tables)
     bool ownsCode = false;
     VMHandler* handlers = nullptr; // one per instruction
-    int32_t* offsetIndex = nullptr; // word offset -> handler position, -1 inside an operand
+    int32_t* offsetIndex = nullptr; // the word map: word offset -> handler position, -1 inside an operand
     int32_t instructionCount = 0;
     bool indexed = false;
     bool valid = false;
     char reason[128] = {0}; // why indexing refused the code
+    VMInstructionTables* tables = nullptr; // the tables this buffer holds (built or borrowed)
 
     VMBuffer() = default;
     // Copies the bytes (owned).
@@ -63,10 +70,16 @@ struct VMBuffer {
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
 
-    // Builds the handler list and offset index once; false (after VM_Error) when an operand
-    // runs past the end or a branch leaves the unit or lands inside an instruction.
+    // Builds the handler list and offset index once, or borrows those of the buffer that first
+    // indexed the same code address; false (after VM_Error) when an operand runs past the end
+    // or a branch leaves the unit or lands inside an instruction.
     bool IndexInstructions(VMFrame* frame);
+    // Lets go of the tables: the buffer that built them also takes them out of the cache. The
+    // tables themselves are freed when no buffer holds them any more.
+    void ReleaseInstructionTables();
 };
+// The cache's entry for a code address (the buffer that built its tables), null when none.
+VMBuffer* VMBuffer_CachedFor(const void* code);
 // For owners that only see the forward declaration (code units).
 void VMBuffer_Delete(VMBuffer* buffer);
 
@@ -131,8 +144,10 @@ extern VMFrame* CurrentVMFrame; // defined with the exception delivery state
 extern bool VMExceptionPending;
 extern VXObjectBase* SavedElementOwner;
 extern uint32_t VMBranchCount;
-// Set while a debugger link exists: runs choose the debug loop. Nothing sets it yet.
+// Set while a debug server exists: runs choose the debug loop.
 extern void* VMDebuggerConnection;
+// The frame a script exception left the debug loop from, while a debugger is connected.
+extern VMFrame VMFrameSnapshot;
 // Bad references read as undefined (debugger evaluation).
 extern bool VMTolerateBadReferences;
 // Instruction tracing (debug_event "VMTraceOn" / "VMTraceOff").

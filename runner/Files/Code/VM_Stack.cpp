@@ -15,7 +15,10 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/VM_Debug.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -820,12 +823,58 @@ RValue* FollowReference(uint8_t* p, RValue& local) {
 
 } // namespace
 
+namespace {
+
+// A breakpoint's condition (an uploaded code block) decides: it stops when its run raised an
+// error or gave more than 0.5.
+bool ConditionStops(const VMBreakpoint& entry) {
+    IBuffer condition;
+    condition.InitFromMemory(entry.condition, entry.conditionLength, eBuffer_Fixed, 1, false);
+    ErrorOccurred = false;
+    RValue value;
+    value.flags = 0;
+    RValue_InitUndefined(&value);
+    Debug_ReadCodeBuffer(&value, &condition);
+    double number = 0;
+    switch (RValue_Kind(&value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL: number = value.real; break;
+    case VALUE_INT32: number = value.v32; break;
+    case VALUE_INT64: number = static_cast<double>(value.v64); break;
+    default: break;
+    }
+    RValue_Release(&value);
+    const bool stop = ErrorOccurred || number > 0.5;
+    ErrorOccurred = false;
+    return stop;
+}
+
+// The break instruction: a planted breakpoint or a stop from stepping. The replaced
+// instruction runs with every break word taken out, and they are planted again afterwards.
+uint8_t* DoBreakpoint(uint8_t* sp, VMFrame* frame) {
+    uint8_t* at = const_cast<uint8_t*>(frame->codePointer) + frame->currentOffset;
+    const VMBreakpoint* entry = Debug_FindBreakpoint(at);
+    const bool stop = !entry || entry->conditionLength <= 0 || !entry->condition || ConditionStops(*entry);
+    if (stop) Debug_SuspendProfiler(true);
+    frame->pc -= 4;
+    Debug_DisarmBreakpoints();
+    if (stop && VMDebuggerConnection) Debug_WaitWhilePaused();
+    const uint8_t* code = frame->codePointer + frame->pc;
+    const uint32_t restored = Get<uint32_t>(code);
+    CurrentVMFrame = frame;
+    frame->pc += 4 + (VM_HasOperand(restored) ? VMOperandSize[VM_Type1(restored)] : 0);
+    sp = VMHandlerTable[VM_Op(restored) & 0x1F](restored, sp, code + 4, frame);
+    CurrentVMFrame = frame;
+    Debug_ArmBreakpoints();
+    return sp;
+}
+
+} // namespace
+
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame, bool stepBack) {
     (void)stepBack;
     switch (VM_Field16(word)) {
-    case 0:
-        // Breakpoints need the debugger link; without one a break word does nothing.
-        return sp;
+    case 0: return DoBreakpoint(sp, frame);
     case -1: {
         int32_t index = Get<int32_t>(sp);
         if (index < 0) VM_Error(frame, "Array index must be positive");

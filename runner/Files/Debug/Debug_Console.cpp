@@ -63,9 +63,19 @@ void FormatAndRoute(unsigned char selector, const char* format, va_list args) {
 
 } // namespace
 
+void (*g_ConsoleCaptureSink)(const char* line) = nullptr;
+
 void TConsole::Output(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    if (void (*sink)(const char*) = __atomic_load_n(&g_ConsoleCaptureSink, __ATOMIC_ACQUIRE)) {
+        va_list copy;
+        va_copy(copy, args);
+        char text[kLineBytes];
+        std::vsnprintf(text, sizeof text, format ? format : "", copy);
+        va_end(copy);
+        sink(text);
+    }
     FormatAndRoute(m_selector, format, args);
     va_end(args);
 }

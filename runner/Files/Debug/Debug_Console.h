@@ -28,6 +28,9 @@ public:
     bool m_enabled = false;
 };
 
+// Receives every line of the two TConsoles while set (the debugger's output capture); other
+// threads print too, so it is read and written atomically (__atomic_*).
+extern void (*g_ConsoleCaptureSink)(const char* line);
 extern TConsole g_OutputConsole;
 extern TConsole g_DebugConsole;
 extern DummyConsole g_SilentConsole;

@@ -25,6 +25,7 @@
 #include "Files/Room/Room_Draw.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Timing.h"
+#include "Files/Support/Win32/Support_DialogWindows.h"
 #include "Platform/MemoryManager.h"
 
 uint32_t g_DebugOverlayMinimised = 0;
@@ -229,18 +230,25 @@ void DebugOverlay_Draw() {
     g_TimingZones.depth = 0;
     const TimingZone& total = g_TimingZones.zones[0];
     const float rate = float(1e6 / double(total.end - total.start));
-    if (ImGui::GetCurrentContext() && (g_DebugOverlayMask & kDebugOverlayShown) && g_DrawEventEnabled) {
+    const bool overlay = ImGui::GetCurrentContext() && (g_DebugOverlayMask & kDebugOverlayShown) && g_DrawEventEnabled;
+    // An open dialog window is drawn with every frame, over the overlay, shown or not.
+    const bool dialog = ImGui::GetCurrentContext() && DialogWindows_ModelessShown();
+    if (overlay || dialog) {
         if (!g_GuiFrameBegun) DebugOverlay_BeginGuiFrame();
-        for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) w->SyncOpen();
-        DrawMenuBar();
-        for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) {
-            if (!w->open) continue;
-            w->PrepareWindow();
-            w->Draw();
-            w->AfterDraw();
+        if (overlay) {
+            for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) w->SyncOpen();
+            DrawMenuBar();
+            for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) {
+                if (!w->open) continue;
+                w->PrepareWindow();
+                w->Draw();
+                w->AfterDraw();
+            }
         }
+        if (dialog) DialogWindows_DrawModeless();
         DebugOverlay_RenderGuiFrame();
-        for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) w->StoreOpen();
+        if (overlay)
+            for (KWDebugWindowBase* w = g_DebugWindows; w; w = w->next) w->StoreOpen();
     }
     g_DebugOverlayFrameRate = rate;
     g_ProfileBegun = false;
@@ -258,12 +266,16 @@ void DebugOverlay_Shutdown() {
 
 int64_t DebugOverlay_FrameNumber() { return g_FrameNumber; }
 
+// A dialog window over the frame takes the keys and the mouse from the game as the shown
+// overlay does.
 bool DebugOverlay_WantsKeyboard() {
-    return ImGui::GetCurrentContext() && (g_DebugOverlayMask & kDebugOverlayShown) && ImGui::GetIO().WantCaptureKeyboard;
+    return ImGui::GetCurrentContext() && ((g_DebugOverlayMask & kDebugOverlayShown) || DialogWindows_ModelessShown()) &&
+           ImGui::GetIO().WantCaptureKeyboard;
 }
 
 bool DebugOverlay_WantsMouse() {
-    return ImGui::GetCurrentContext() && (g_DebugOverlayMask & kDebugOverlayShown) && ImGui::GetIO().WantCaptureMouse;
+    return ImGui::GetCurrentContext() && ((g_DebugOverlayMask & kDebugOverlayShown) || DialogWindows_ModelessShown()) &&
+           ImGui::GetIO().WantCaptureMouse;
 }
 
 void DebugOverlay_AddInputCharacter(uint32_t code) {

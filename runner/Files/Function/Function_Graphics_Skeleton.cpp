@@ -141,7 +141,7 @@ SKELETON_BUILTIN(skeleton_animation_get_position, 1) {
     if (!state) return;
     int32_t track = Arg_GetInt32(args, 0);
     state->UpdateForInstance(self);
-    double frames = std::trunc(state->GetFrame(nullptr, track));
+    double frames = std::trunc(state->GetFrameCount(nullptr, track));
     double frame = std::trunc(state->GetPosition(track));
     if (frames != 0) RValue_AssignReal(&result, std::clamp(frame / frames, 0.0, 1.0));
 }
@@ -155,7 +155,7 @@ SKELETON_BUILTIN(skeleton_animation_set_position, 2) {
     double position = Arg_GetReal(args, 1);
     double fraction = position - std::trunc(position);
     if (fraction < 0) fraction += 1;
-    double frames = std::trunc(state->GetFrame(nullptr, track));
+    double frames = std::trunc(state->GetFrameCount(nullptr, track));
     if (frames == 0) return;
     state->SetFrame(track, float(std::clamp(std::trunc(frames * fraction), 0.0, frames - 1)));
 }
@@ -434,7 +434,14 @@ SKELETON_BUILTIN(skeleton_find_slot, 3) {
     CSkeletonSprite* data = SkeletonData(sprite);
     CSkeletonInstance* state = data ? self->GetSkeletonInstance() : nullptr;
     if (!state) return;
-    data->FindSlotsAtPoint(state, self->image_index, self->image_xscale, self->image_yscale, self->image_angle,
+    // The image index wrapped into track 0's frames, as the pose the instance shows.
+    float frame = self->image_index;
+    float count = state->GetFrameCount(sprite, 0);
+    if (count > 0 && (frame < 0 || frame >= count)) {
+        frame = std::fmod(frame, count);
+        if (frame < 0) frame = std::fmod(frame + count, count);
+    }
+    data->FindSlotsAtPoint(self, nullptr, nullptr, frame, self->image_xscale, self->image_yscale, self->image_angle,
                            Arg_GetFloat(args, 0) - self->x, Arg_GetFloat(args, 1) - self->y, Arg_GetInt32(args, 2));
 }
 

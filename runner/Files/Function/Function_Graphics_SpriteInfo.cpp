@@ -1,13 +1,19 @@
 // sprite_get_info (a sprite described as a script struct) and sprite_get_texture. Member names
 // are turned into slot ids once, on first use.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Files/Animation/Kit/Kit.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Function/Function_Graphics_Sprite.h"
@@ -28,7 +34,11 @@ constexpr int32_t kSkeletonNumber = 2147483647;
     X(width) X(height) X(xoffset) X(yoffset) X(transparent) X(smooth) X(preload) X(type) X(bbox_left) X(bbox_top)   \
     X(bbox_right) X(bbox_bottom) X(name) X(num_subimages) X(frame_speed) X(frame_type) X(use_mask)                  \
     X(rotated_bounds) X(num_masks) X(frames) X(x) X(y) X(w) X(h) X(x_offset) X(y_offset) X(crop_width)              \
-    X(crop_height) X(original_width) X(original_height) X(texture) X(nineslice) X(frame_info) X(messages)
+    X(crop_height) X(original_width) X(original_height) X(texture) X(nineslice) X(frame_info) X(messages)        \
+    X(num_atlas) X(atlas_textures) X(premultiplied) X(animation_names) X(skin_names) X(bones) X(slots) X(parent)   \
+    X(index) X(length) X(rotation) X(scale_x) X(scale_y) X(shear_x) X(shear_y) X(transform_mode) X(bone)         \
+    X(attachment) X(red) X(green) X(blue) X(alpha) X(blend_mode) X(dark_red) X(dark_green) X(dark_blue)          \
+    X(dark_alpha) X(attachments)
 
 enum Member : int32_t {
 #define SPRITE_INFO_ENUM(name) M_##name,
@@ -84,6 +94,97 @@ void FramesValue(RValue* out, const CSprite* s, int32_t count) {
     for (int32_t i = count - 1; i >= 0; --i) FrameStruct(&array->items[i], s->frames[i]);
 }
 
+// An array of `count` values made by fill(item, index), filled from the last; 0 when empty.
+template <typename Fill>
+void ListValue(RValue* out, int32_t count, Fill fill) {
+    out->flags = 0;
+    if (count <= 0) {
+        RValue_InitReal(out, 0);
+        return;
+    }
+    RValue_InitUndefined(out);
+    RValueArray* array = NewResultArray(out);
+    if (!array) return;
+    ArrayResize(array, count);
+    GCContainerScope scope(array->owner);
+    for (int32_t i = count - 1; i >= 0; --i) fill(&array->items[i], i);
+}
+
+template <typename T>
+void NamesValue(RValue* out, const std::vector<std::unique_ptr<T>>& items) {
+    ListValue(out, int32_t(items.size()), [&](RValue* item, int32_t i) { RValue_InitString(item, items[size_t(i)]->name.c_str()); });
+}
+
+void BoneStruct(RValue* out, const kit::BoneData& bone) {
+    Builder b(out);
+    if (bone.parent) b.String(M_parent, bone.parent->name.c_str());
+    else b.Undefined(M_parent);
+    b.String(M_name, bone.name.c_str());
+    b.Real(M_index, bone.index);
+    b.Real(M_length, bone.length);
+    b.Real(M_x, bone.x);
+    b.Real(M_y, bone.y);
+    b.Real(M_rotation, bone.rotation);
+    b.Real(M_scale_x, bone.scaleX);
+    b.Real(M_scale_y, bone.scaleY);
+    // The kit's bones have no shear and always inherit their parent's whole transform.
+    b.Real(M_shear_x, 0);
+    b.Real(M_shear_y, 0);
+    b.Real(M_transform_mode, 0);
+}
+
+void SlotStruct(RValue* out, const CSkeletonSprite& skeleton, const kit::SlotData& slot) {
+    Builder b(out);
+    b.String(M_name, slot.name.c_str());
+    b.Real(M_index, slot.index);
+    b.String(M_bone, slot.bone ? slot.bone->name.c_str() : "(none)");
+    b.String(M_attachment, slot.attachmentName.c_str());
+    b.Real(M_red, slot.colour.r);
+    b.Real(M_green, slot.colour.g);
+    b.Real(M_blue, slot.colour.b);
+    b.Real(M_alpha, slot.colour.a);
+    b.Real(M_blend_mode, double(static_cast<int32_t>(slot.blendMode)));
+    if (slot.hasDark) {
+        b.Real(M_dark_red, slot.dark.r);
+        b.Real(M_dark_green, slot.dark.g);
+        b.Real(M_dark_blue, slot.dark.b);
+        b.Real(M_dark_alpha, slot.dark.a);
+    }
+    std::vector<std::string> names = skeleton.GetSkinInfo(slot.name.c_str());
+    RValue attachments;
+    attachments.flags = 0;
+    RValue_InitUndefined(&attachments);
+    RValueArray* array = NewResultArray(&attachments);
+    if (array) {
+        ArrayResize(array, int32_t(names.size()));
+        GCContainerScope scope(array->owner);
+        for (size_t i = names.size(); i-- > 0;) RValue_InitString(&array->items[i], names[i].c_str());
+    }
+    b.Value(M_attachments, &attachments);
+}
+
+void SkeletonMembers(Builder& b, const CSkeletonSprite& skeleton) {
+    int32_t pages = skeleton.GetAtlasPageCount();
+    b.Real(M_num_atlas, pages);
+    RValue textures;
+    ListValue(&textures, pages, [&](RValue* item, int32_t i) { RValue_InitReal(item, skeleton.GetAtlasPageTexture(i)); });
+    b.Value(M_atlas_textures, &textures);
+    b.Bool(M_premultiplied, skeleton.IsPremultiplied());
+    const kit::SkeletonData* data = skeleton.skeletonData;
+    if (!data) return;
+    RValue value;
+    NamesValue(&value, data->animations);
+    b.Value(M_animation_names, &value);
+    NamesValue(&value, data->skins);
+    b.Value(M_skin_names, &value);
+    ListValue(&value, int32_t(data->bones.size()),
+              [&](RValue* item, int32_t i) { BoneStruct(item, *data->bones[size_t(i)]); });
+    b.Value(M_bones, &value);
+    ListValue(&value, int32_t(data->slots.size()),
+              [&](RValue* item, int32_t i) { SlotStruct(item, skeleton, *data->slots[size_t(i)]); });
+    b.Value(M_slots, &value);
+}
+
 KW_BUILTIN(F_sprite_get_info) {
     (void)self, (void)other;
     KW_ARGS(1);
@@ -120,7 +221,7 @@ KW_BUILTIN(F_sprite_get_info) {
         FramesValue(&frames, s, subimages);
         b.Value(M_frames, &frames);
     }
-    // Skeleton members come with the skeleton layer; no sprite has a skeleton yet.
+    if (s->type == SPRITE_SKELETON && s->skeleton) SkeletonMembers(b, *s->skeleton);
     if (s->nineSlice) {
         RValue settings;
         settings.flags = 0;

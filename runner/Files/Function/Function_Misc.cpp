@@ -2,6 +2,7 @@
 // the collector controls and the game speed.
 #include "Files/Function/Function_Misc.h"
 
+#include <string>
 #include <vector>
 
 #include "Files/Base/GC_Main.h"
@@ -12,6 +13,7 @@
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Extension/Extension_Main.h"
@@ -290,10 +292,34 @@ KW_BUILTIN(F_clipboard_set_text) {
     host::window::SetClipboardText(Arg_GetString(args, 0));
 }
 
-// ---- Stand-ins for built-ins whose subsystems have not landed --------------------------------
-// Each keeps its name at its index and answers undefined: debug_get_callstack (the debugger
-// link).
-KW_BUILTIN(F_not_built_yet) { (void)result, (void)self, (void)other, (void)argc, (void)args; }
+// The compiled functions running now, innermost first: "name:statement" (statement + 1), or
+// the bare name for a record without a statement; the array always ends with one real 0.
+KW_BUILTIN(F_debug_get_callstack) {
+    (void)self, (void)other;
+    const int32_t depth = argc > 0 ? Arg_GetInt32(args, 0) : 100;
+    int32_t count = 0;
+    for (StackTraceRecord* r = StackTraceHead; r; r = r->previous) ++count;
+    RValue_Release(&result);
+    result.flags = 0;
+    RValue_MakeNewArray(&result);
+    if (depth < 0) return;
+    const int32_t n = count < depth ? count : depth;
+    StackTraceRecord* record = StackTraceHead;
+    for (int32_t i = 0; i < n; ++i, record = record->previous) {
+        std::string text = record->name ? record->name : "";
+        if (record->line >= 0) text += ":" + std::to_string(record->line + 1);
+        RValue value;
+        value.flags = 0;
+        RValue_InitString(&value, text.c_str());
+        RValue* element = RValue_ArrayElementForWrite(&result, i);
+        RValue_Assign(element, &value);
+        RValue_Release(&value);
+    }
+    RValue zero;
+    zero.flags = 0;
+    RValue_InitReal(&zero, 0.0);
+    RValue_Assign(RValue_ArrayElementForWrite(&result, n), &zero);
+}
 
 struct Row {
     const char* name;
@@ -325,7 +351,7 @@ const Row kAfterExternal[] = {
     {"is_debug_overlay_open", miscfn::F_is_debug_overlay_open, 0},
     {"show_debug_log", miscfn::F_show_debug_log, 1},
     {"debug_event", miscfn::F_debug_event, -1},
-    {"debug_get_callstack", F_not_built_yet, 0},
+    {"debug_get_callstack", F_debug_get_callstack, -1},
     {"gif_add_surface", F_gif_add_surface, 3},
     {"gif_save", F_gif_save, 2},
     {"gif_save_buffer", F_gif_save_buffer, 1},

@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Resource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Unit.h"
 #include "Files/Code/VM_Exec.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Network_Main.h"
@@ -41,8 +43,41 @@ const char* EventDisplayName() { return InObjectEvent() ? Event_GetName(g_EventT
 const char* OrUndefined(const char* name) { return name ? name : "<undefined>"; }
 const char* EventObjectName() { return OrUndefined(InObjectEvent() ? Object_GetName(g_EventObject) : nullptr); }
 
-// The runner never changes event_action, so the action number is 1.
-int32_t EventActionNumber() { return 1; }
+// Where the interpreted frame stands in its source, when its code has debug information.
+struct FramePosition {
+    bool found = false;
+    int32_t line = 0;
+    std::string file; // of a "#line" directive; empty when none
+    std::string text;
+};
+
+FramePosition CurrentFramePosition() {
+    FramePosition position;
+    const VMFrame* frame = CurrentVMFrame;
+    if (!frame || !frame->lineTable || !frame->source) return position;
+    const DebugLineEntry* entry = DebugInfo_FindLineEntry(frame->lineTable, frame->currentOffset);
+    if (!entry) return position;
+    char* file = nullptr;
+    position.line = DebugInfo_GetSourceLine(entry, frame->source, &file);
+    if (file) {
+        position.file = file;
+        MemoryManager_Free(file);
+    }
+    position.text = DebugInfo_GetLineText(entry, frame->source);
+    position.found = true;
+    return position;
+}
+
+// The runner never changes event_action, so the action number is 1, unless the interpreted
+// code's source is an object event's, whose name ends in its action number.
+int32_t EventActionNumber(const std::string& sourceName = std::string()) {
+    if (sourceName.compare(0, 10, "kwl_Object") == 0) {
+        size_t digits = sourceName.size();
+        while (digits > 0 && sourceName[digits - 1] >= '0' && sourceName[digits - 1] <= '9') --digits;
+        if (digits < sourceName.size() && sourceName.size() - digits < 9) return std::atoi(sourceName.c_str() + digits);
+    }
+    return 1;
+}
 
 // One line per running compiled function, innermost first; memory-manager texts.
 std::vector<char*> StackTraceLines() {
@@ -64,7 +99,7 @@ const char* FrameCodeName() {
 
 // The headline for the context the error was raised in. The formats keep their leading "%s",
 // which takes the still-empty buffer and so adds nothing.
-std::string Headline(const char* text) {
+std::string Headline(const char* text, const std::string& sourceName) {
     std::string buffer(kHeadlineBytes, '\0');
     char* out = buffer.data();
     const char* empty = "";
@@ -81,11 +116,11 @@ std::string Headline(const char* text) {
         break;
     case kTimelineMoment:
         std::snprintf(out, kHeadlineBytes, "%sERROR in action number %d\nat time step%d of time line %s:\n%s", empty,
-                      EventActionNumber(), g_EventNumber, OrUndefined(TimeLine_GetName(g_EventObject)), text);
+                      EventActionNumber(sourceName), g_EventNumber, OrUndefined(TimeLine_GetName(g_EventObject)), text);
         break;
     default:
         std::snprintf(out, kHeadlineBytes, "%sERROR in action number %d\nof %s for object %s:\n%s", empty,
-                      EventActionNumber(), EventDisplayName(), EventObjectName(), text);
+                      EventActionNumber(sourceName), EventDisplayName(), EventObjectName(), text);
         break;
     }
     buffer.resize(std::strlen(buffer.c_str()));
@@ -96,15 +131,24 @@ std::string Headline(const char* text) {
 
 void ReportScriptError(const char* text) {
     if (!text) text = "";
-    // The script: the innermost compiled function, else the interpreted code's name.
-    const char* script = StackTraceHead && StackTraceHead->name ? StackTraceHead->name : FrameCodeName();
+    const FramePosition position = CurrentFramePosition();
+    // The script: the innermost compiled function, else the interpreted code's source name,
+    // else its code name.
+    const char* script = StackTraceHead && StackTraceHead->name ? StackTraceHead->name
+                         : !position.file.empty()                ? position.file.c_str()
+                                                                 : FrameCodeName();
     if (!script) script = "unknown";
 
     TErrStreamConsole longMessage;
-    longMessage.Append(Headline(text).c_str());
+    longMessage.Append(Headline(text, position.file).c_str());
     longMessage.Append("\n");
-    // Interpreted code carries no line table here, so its position is the code's name.
-    if (const char* frame = FrameCodeName()) longMessage.Append(("at " + std::string(frame) + "\n").c_str());
+    if (position.found) {
+        std::string where = " at " + std::string(script) + " (line " + std::to_string(position.line) + ") - " +
+                            position.text + "\n";
+        longMessage.Append(where.c_str());
+    } else if (const char* frame = FrameCodeName()) {
+        longMessage.Append(("at " + std::string(frame) + "\n").c_str());
+    }
 
     if (!ScriptErrorsShowOnly && IsMainThread()) {
         std::vector<char*> lines = StackTraceLines();
@@ -112,7 +156,7 @@ void ReportScriptError(const char* text) {
         value.flags = 0;
         RValue_InitUndefined(&value);
         // The line is the interpreted frame's source line; compiled code has none.
-        VXKWLException_Create(&value, text, longMessage.Text(), script, 0, lines.data(),
+        VXKWLException_Create(&value, text, longMessage.Text(), script, position.found ? position.line : 0, lines.data(),
                               static_cast<int32_t>(lines.size()));
         VXKWLException exception(&value);
         RValue_Release(&value);

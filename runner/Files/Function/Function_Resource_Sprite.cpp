@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_Error.h"
@@ -499,8 +500,26 @@ Outcome FetchOrFlush(const char* name, int32_t index, bool prefetch) {
         return Outcome::Stop;
     }
     if (s->type == SPRITE_SKELETON) {
-        // Skeleton atlas pages come with the skeleton layer; no sprite has a skeleton yet.
-        g_DebugConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        if (!s->skeleton) {
+            g_DebugConsole.Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+            return Outcome::Stop;
+        }
+        for (int32_t p = 0; p < s->skeleton->GetAtlasPageCount(); ++p) {
+            int32_t id = s->skeleton->GetAtlasPageTexture(p);
+            if (id < 0) {
+                g_DebugConsole.Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", name, index);
+                continue;
+            }
+            if (prefetch) {
+                GR_Texture* slot = GR_Texture_Get(id, false, true, true, false);
+                if (slot && slot->texture) {
+                    D3DTexture_Prefetch(slot->texture);
+                    TextureGroup_Prefetch(slot->group);
+                }
+            } else if (D3DTexture* texture = GR_Texture_GetHandle(id)) {
+                if (!(texture->flags & kTexPersistent)) D3DTexture_ReleaseGPU(texture);
+            }
+        }
         return Outcome::Stop;
     }
     int32_t group = -1; // the texture group of the last frame fetched

@@ -170,6 +170,12 @@ void Surface_FreeAllTargets() {
 
 bool Surface_Exists(int32_t id) { return FindNode(id) != nullptr; }
 
+void Surface_ForEach(void (*visit)(Surface* surface, void* user), void* user) {
+    for (SurfaceBucket& bucket : g_SurfaceMap.buckets)
+        for (SurfaceNode* node = bucket.head; node; node = node->next)
+            if (node->value) visit(node->value, user);
+}
+
 Surface* Surface_GetRecord(int32_t id) {
     SurfaceNode* node = FindNode(id);
     return node ? node->value : nullptr;

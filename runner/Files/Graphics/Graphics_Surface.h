@@ -35,6 +35,8 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
 void Surface_Free(int32_t id, bool force);
 bool Surface_Exists(int32_t id);
 Surface* Surface_GetRecord(int32_t id);
+// Visits every surface record in the table's order (bucket by bucket).
+void Surface_ForEach(void (*visit)(Surface* surface, void* user), void* user);
 int32_t Surface_Count();
 // The application surface answers its cached size; a missing surface -1.
 int32_t Surface_GetWidth(int32_t id);

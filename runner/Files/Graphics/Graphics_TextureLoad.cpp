@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Animation/Skeleton_Load.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -464,9 +465,13 @@ bool TextureLoadManager::ProcessImageRequest(ImageLoadRequest* r, bool async) {
             if (!async) r->state.store(kImageNothingToBuild);
             break;
         case kImageReadPages:
+            // A skeleton's texts are read: its page images are read next, on workers.
+            if (r->targetDeleted.load()) r->state.store(kImageTargetDeleted);
+            else if (async && r->skeletonLoader && Skeleton_StartPageReads(r)) r->state.store(kImageReadingPages);
+            else r->state.store(kImageNothingToBuild);
+            break;
         case kImageDecodePages:
-            // Skeleton atlas pages: the sprite side that reads and decodes them is not here yet,
-            // so a request without its loader or pages has nothing to build.
+            // Skeleton pages are decoded when their textures are made; no request asks for more.
             if (r->targetDeleted.load()) r->state.store(kImageTargetDeleted);
             else r->state.store(kImageNothingToBuild);
             break;
@@ -694,6 +699,12 @@ void ImageLoadRequest_Destroy(ImageLoadRequest* request) {
     if (!request->handedOver && request->skeletonLoader && request->freeSkeletonLoader)
         request->freeSkeletonLoader(request->skeletonLoader);
     request->skeletonLoader = nullptr;
+    MemoryManager_Free(request->skeletonFolder);
+    MemoryManager_Free(request->atlasText.exchange(nullptr));
+    MemoryManager_Free(request->jsonText.exchange(nullptr));
+    MemoryManager_Free(request->skeletonPages);
+    request->skeletonFolder = nullptr;
+    request->skeletonPages = nullptr;
     MemoryManager_Free(request->pagePixels);
     MemoryManager_Free(request->pageData);
     MemoryManager_Free(request->pageBytes);

@@ -59,6 +59,12 @@ struct ImageLoadRequest {
     int32_t httpStatus = 200;
     void* skeletonLoader = nullptr;
     void (*freeSkeletonLoader)(void* loader) = nullptr;
+    // A skeleton's files: the folder of its ".json", the two texts as they arrive (the worker
+    // that reads them stores them), and the kit page of each recorded page image.
+    char* skeletonFolder = nullptr;
+    std::atomic<uint8_t*> atlasText{nullptr}, jsonText{nullptr};
+    std::atomic<uint32_t> atlasLength{0}, jsonLength{0};
+    void** skeletonPages = nullptr;
     char** pageNames = nullptr;
     int32_t pageCount = 0;
     uint8_t** pageData = nullptr;

@@ -27,14 +27,6 @@ WhiteTexture g_WhiteTexture;
 
 namespace {
 
-// Closes the profiler zone also when a script exception leaves the frame.
-struct ProfilerZone {
-    explicit ProfilerZone(const char* zone) { Profiler_EnterZone(zone); }
-    ~ProfilerZone() { Profiler_LeaveZone(); }
-    ProfilerZone(const ProfilerZone&) = delete;
-    ProfilerZone& operator=(const ProfilerZone&) = delete;
-};
-
 // What the splash screen draws with.
 void InstallSplashGraphics() {
     SplashServices& s = g_SplashServices;
@@ -117,14 +109,14 @@ void GR_EndFrame() {
 
 bool Start_Frame() {
     if (!GR_D3D_Device) return false;
-    ProfilerZone zone("Start_Frame");
+    ProfilerScope zone(PZ_Start_Frame);
     GR_BeginFrame();
     return true;
 }
 
 bool End_Frame(bool present) {
     if (!GR_D3D_Device) return false;
-    ProfilerZone zone("End_Frame");
+    ProfilerScope zone(PZ_End_Frame);
     GR_EndFrame();
     g_PresentTimeStamp = GetTimeMicroseconds();
     if (present) {

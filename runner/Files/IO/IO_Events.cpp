@@ -156,7 +156,7 @@ void Mouse_HandleEnterLeave() { EnterLeave(ReadMousePoint()); }
 void HandleMouse() {
     RunTrace("HandleMouse");
     if (!g_MainWindow || !g_MainWindow->IsVisible() || DebugOverlay_WantsMouse()) return;
-    Profiler_EnterZone("HandleMouse");
+    Profiler_Zone(PZ_HandleMouse);
     Gesture_Process();
     MousePoint m = ReadMousePoint();
     for (int32_t b = 1; b <= 3; ++b) {
@@ -180,7 +180,7 @@ void HandleMouse() {
     EnterLeave(m);
     if (IO_MouseWheelUp(0)) Event_PerformMouseSubtype(60);
     if (IO_MouseWheelDown(0)) Event_PerformMouseSubtype(61);
-    Profiler_LeaveZone();
+    Profiler_EndZone();
 }
 
 void Joystick_HandleEvents() {

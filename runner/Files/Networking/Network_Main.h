@@ -1,8 +1,11 @@
 #pragma once
-// The network pump and its shutdown; stand-ins for the remote debugger link until it lands.
+// The network pump and its shutdown.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Code/VM_Debug.h"
 
 extern bool g_GamePaused;
 
@@ -15,38 +18,10 @@ void Network_ProcessServers();
 // Frees every slot of the socket table (shutdown).
 void Network_FreeAllSockets();
 
-// The debugger's side of its server (a debugger server's clients); nothing installs a debugger
-// server yet.
-class DbgSocket {
-  public:
-    virtual ~DbgSocket() = default;
-    virtual int32_t Write(const void* bytes, int32_t n) = 0;
-};
-void ProcessDebugPacket(DbgSocket* socket, const uint8_t* bytes, int32_t n);
-void Debug_StopPing();
-void Debug_SetConnected(bool connected);
-void Debug_SetPaused(bool paused);
-void Debug_ClearAllBreakpoints();
-void Debug_PlatformInit();
-void Debug_Tick();
-bool Debug_IsWaitingForDebugger();
-// Appends a formatted event (cut at 511 characters) to the debugger's queue: at most 4096
-// entries, then the overflow flag. Category 1: dialogs and errors.
-void Debug_AddEvent(int category, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The queued debugger events, taken out as the update command sends them; the overflow flag is
+// cleared (tests read the queue through it).
 struct DebugEvent {
     int category;
     std::string text;
 };
-// Takes the queued events out (what the debugger link sends); the overflow flag is cleared.
 std::vector<DebugEvent> Debug_TakeEvents(bool* overflowed);
-bool Debug_IsConnected();
-// The message shown to a connected debugger (null: none) and its run state (-1 paused).
-void Debug_SetPendingMessage(const char* text);
-void Debug_SetRunState(int state);
-// Services the link until the debugger resumes the game.
-void Debug_WaitWhilePaused();
-// The thread that services the link while a modal dialog blocks the main thread.
-void Debug_StartModalThread();
-void Debug_StopModalThread();
-void Debug_ArmBreakpoints();
-void Debug_ClearBreakpoints();

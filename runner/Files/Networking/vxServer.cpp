@@ -46,7 +46,7 @@ vxServer::~vxServer() {
     MemoryManager_Free(m_pReadBuffer);
 }
 
-int32_t vxServer::Open(int32_t kind, int32_t port, int32_t clientLimit, bool debugger) {
+int32_t vxServer::Open(int32_t kind, int32_t port, int32_t clientLimit, bool debugger, const char* address) {
     m_ClientLimit = clientLimit;
     m_Kind = kind;
     if (kind == eSocketType_bluetooth || kind >= 8) return -1;
@@ -61,6 +61,19 @@ int32_t vxServer::Open(int32_t kind, int32_t port, int32_t clientLimit, bool deb
     sockaddr_in6 any{};
     any.sin6_family = AF_INET6;
     any.sin6_port = htons(static_cast<uint16_t>(port));
+    if (address) {
+        // The listener is an IPv6 socket taking IPv4 too: an IPv4 address binds as its mapped form.
+        in_addr v4{};
+        if (inet_pton(AF_INET, address, &v4) == 1) {
+            any.sin6_addr.s6_addr[10] = 0xFF;
+            any.sin6_addr.s6_addr[11] = 0xFF;
+            std::memcpy(&any.sin6_addr.s6_addr[12], &v4, 4);
+        } else if (inet_pton(AF_INET6, address, &any.sin6_addr) != 1) {
+            g_DebugConsole.Output("cannot bind port ");
+            delete listener;
+            return -1;
+        }
+    }
     int32_t result = listener->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any);
     if (result < 0) {
         g_DebugConsole.Output("cannot bind port ");

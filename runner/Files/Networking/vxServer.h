@@ -17,7 +17,8 @@ class vxServer {
     vxServer(const vxServer&) = delete;
     vxServer& operator=(const vxServer&) = delete;
 
-    int32_t Open(int32_t kind, int32_t port, int32_t clientLimit, bool debugger);
+    // address: the one address to listen on (text, IPv4 or IPv6); null for every address.
+    int32_t Open(int32_t kind, int32_t port, int32_t clientLimit, bool debugger, const char* address = nullptr);
     void SetId(int32_t id);
     void Process();
     void ProcessStream();

@@ -9,6 +9,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Debug/Profiler.h"
 
 uint32_t g_CollisionExclusionMask = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_TREE | INSTANCE_DESTROY_PENDING;
 bool KeepAllCollisions = false;
@@ -267,6 +268,7 @@ void CollisionTrees_Free() {
 }
 
 void HandleCollision() {
+    ProfilerScope zone(PZ_HandleCollision);
     g_Pairs.clear();
     FlushPending();
     g_Kept.clear();

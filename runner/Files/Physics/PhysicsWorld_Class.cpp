@@ -169,7 +169,7 @@ int32_t Physics_StartingUpdateSpeed() {
 
 void PhysicsWorldUpdate(CPhysicsWorld* pw, int32_t frameRate, bool anyPath) {
     if (frameRate <= 0 || !pw) return;
-    Profiler_EnterZone("PhysicsWorldUpdate");
+    Profiler_Zone(PZ_PhysicsWorldUpdate);
     b2World* world = pw->World();
     if (anyPath && g_CurrentRoom) {
         for (CInstance* instance : g_CurrentRoom->active) {
@@ -184,7 +184,7 @@ void PhysicsWorldUpdate(CPhysicsWorld* pw, int32_t frameRate, bool anyPath) {
         }
     }
     if (pw->paused) {
-        Profiler_LeaveZone();
+        Profiler_EndZone();
         return;
     }
     for (b2Body* body = world->GetBodyList(); body;) {
@@ -241,5 +241,5 @@ void PhysicsWorldUpdate(CPhysicsWorld* pw, int32_t frameRate, bool anyPath) {
         }
         pw->currentContact = nullptr;
     }
-    Profiler_LeaveZone();
+    Profiler_EndZone();
 }

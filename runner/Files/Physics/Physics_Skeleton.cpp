@@ -1,3 +1,23 @@
 #include "Files/Physics/Physics_Skeleton.h"
 
-void Skeleton_DrawSprite(CSprite*, float, float, float, float, float, float, uint32_t, float) {}
+#include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Base/Instance_Class.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+void Skeleton_DrawSprite(CSprite* sprite, float imageIndex, float x, float y, float xscale, float yscale, float angle,
+                         uint32_t colour, float alpha) {
+    if (!sprite || !sprite->skeleton) return;
+    Skeleton_PrepareKit();
+    CInstance* owner = g_DrawingInstance;
+    if (CSkeletonInstance* state = owner ? owner->GetSkeletonInstance() : nullptr) {
+        if (!state->skeleton) return;
+        CInstance* saved = Skeleton_CurrentInstance;
+        Skeleton_CurrentInstance = owner;
+        state->Update(imageIndex, xscale, yscale, angle, owner, sprite);
+        Skeleton_CurrentInstance = saved;
+        // The renderer of posed skeletons comes with the drawing layer; nothing is shown yet.
+        return;
+    }
+    sprite->skeleton->Draw(nullptr, nullptr, imageIndex, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);
+}

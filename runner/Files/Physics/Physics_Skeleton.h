@@ -1,6 +1,7 @@
 #pragma once
-// What sprite drawing needs of the skeletal-animation wrappers. Until the skeleton layer lands
-// there is no skeleton to pose, so a skeleton sprite draws nothing.
+// What sprite drawing needs of the skeletal-animation wrappers: the kind-2 path of the sprite
+// drawing functions. The drawing instance (g_DrawingInstance) is the skeleton's owner when it
+// draws its own sprite: its skeleton is posed (raising its Other event 58) and shown.
 #include <cstdint>
 
 class CSprite;

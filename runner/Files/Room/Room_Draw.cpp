@@ -31,6 +31,7 @@
 #include "Files/Support/Support_Timing.h"
 #include "Files/UI/UI_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Debug/Profiler.h"
 
 float g_VisibleRect[4] = {0, 0, 0, 0};
 bool g_DrawingGUI = false;
@@ -345,6 +346,7 @@ void Views_Update() {
 }
 
 void DrawTheRoom(const float rect[4], float width, float height) {
+    ProfilerScope zone(PZ_DrawTheRoom);
     std::memmove(g_VisibleRect, rect, sizeof g_VisibleRect);
     CRoom* room = g_CurrentRoom;
     if (room && room->clearDisplayBuffer) {
@@ -362,6 +364,7 @@ void DrawTheRoom(const float rect[4], float width, float height) {
 }
 
 void DrawRoom() {
+    ProfilerScope zone(PZ_DrawRoom);
     RunTrace("DrawRoom");
     CRoom* room = g_CurrentRoom;
     if (!room) return;

@@ -19,6 +19,7 @@
 #include "Files/Run/Run_Trace.h"
 #include "Files/Sequence/Sequence_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 
 int32_t CurrentAsyncMap = -1;
@@ -137,12 +138,14 @@ struct ViewGeometry {
 } // namespace
 
 void HandleStep(int32_t number) {
+    ProfilerScope zone(PZ_HandleStep);
     int64_t stamp = g_PassCounter++;
     ForEventInstances(3, number, stamp, INSTANCE_NOT_LIVE,
                       [&](CInstance* i) { PerformInstanceEvent(i, i, 3, number); });
 }
 
 void HandleAlarm() {
+    ProfilerScope zone(PZ_HandleAlarm);
     int64_t stamp = g_PassCounter++;
     for (int32_t a = 0; a < 12; ++a) {
         ForEventInstances(2, a, stamp, INSTANCE_NOT_LIVE, [&](CInstance* i) {
@@ -154,6 +157,7 @@ void HandleAlarm() {
 
 void HandleOther() {
     if (!g_CurrentRoom) return;
+    ProfilerScope zone(PZ_HandleOther);
     CRoom* room = g_CurrentRoom;
     float w = static_cast<float>(room->width), h = static_cast<float>(room->height);
     constexpr uint32_t kBoundsSkip = INSTANCE_NOT_LIVE | INSTANCE_UI_SPACE;

@@ -116,9 +116,12 @@ int32_t GameSpeedFPS() { return GameSpeed_GetWholeFPS(); }
 int32_t FrameBody() {
     // Under the frame lock from here to every return.
     FrameLock lock;
-    Audio_Tick();
+    {
+        ProfilerScope zone(PZ_SoundTick);
+        Audio_Tick();
+    }
     if (g_GamePaused) {
-        Profiler_EndFrame();
+        g_profiler.EndFrame();
         Debug_Tick();
         return GameSpeedFPS();
     }
@@ -132,12 +135,14 @@ int32_t FrameBody() {
         GR_ResetGraphics();
     }
     Start_Frame();
+    if (g_ProfilingActive) g_profiler.BeginStep();
     Run_DoFrame();
+    if (g_ProfilingActive) g_profiler.EndStep();
     IO_DrawVirtualKeys();
     End_Frame(g_NewRoomRequest < 0 && g_DrawEventEnabled);
     g_FrameWorkTime = g_PresentTimeStamp - g_WorkBeginTime;
     if (Run_HandleRoomRequest()) return 60;
-    Profiler_EndFrame();
+    g_profiler.EndFrame();
     Debug_Tick();
     int64_t now = GetTimeMicroseconds();
     int64_t d = Display_GetVSyncFrameDelta();
@@ -165,7 +170,7 @@ int64_t Run_IdleWork(int64_t budget) { return budget > 0 ? RunDeferredFrees(budg
 int32_t Run_Frame() {
     try {
         Nursery_Reset();
-        Profiler_BeginFrame();
+        g_profiler.BeginFrame();
         MemoryManager_AdvanceFrame();
 
         int64_t now = GetTimeMicroseconds();
@@ -183,7 +188,7 @@ int32_t Run_Frame() {
             g_FrameLimited = false;
         }
 
-        int64_t elapsed = g_FrameBeginTime - g_WorkBeginTime - Profiler_Overhead();
+        int64_t elapsed = g_FrameBeginTime - g_WorkBeginTime - (g_ProfilingActive ? g_profiler.LastOverhead() : 0);
         int64_t wait = 0;
         if (g_FrameLimited && g_TargetFPS > 0) {
             float w = 1000000.0f / static_cast<float>(g_TargetFPS) - static_cast<float>(elapsed);
@@ -206,6 +211,7 @@ int32_t Run_Frame() {
                 }
             }
             DebugOverlay_BeginTiming(0xFF804040u, "TimingWait");
+            Profiler_Zone(PZ_RoomSpeedSync);
             if (g_JobManager) {
                 wait = g_JobManager->RunMainThreadJobs(wait);
                 ++g_JobManager->frameCounter;
@@ -213,12 +219,13 @@ int32_t Run_Frame() {
             if (wait > 0) wait = RunDeferredFrees(wait);
             VectorSpriteCache_Update();
             SleepMicroseconds(wait, true);
+            Profiler_EndZone();
             DebugOverlay_EndTiming();
         } else {
             VectorSpriteCache_Update();
         }
         if (!g_Running) {
-            Profiler_EndFrame();
+            g_profiler.EndFrame();
             return 60;
         }
         now = GetTimeMicroseconds();
@@ -335,12 +342,15 @@ void Run_Update() {
     HandleStep(0);
     if (phaseEnd()) return;
     Sequence_DeliverMessages();
-    if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
-        RunTrace("Physics_Step %d", anyPath ? 1 : 0);
-        PhysicsWorldUpdate(g_CurrentRoom->physicsWorld, static_cast<int32_t>(GameSpeed_GetFPS()), anyPath);
-    } else if (g_CurrentRoom) {
-        Run_MotionPhase();
-        RunTrace("Motion");
+    {
+        ProfilerScope zone(PZ_HandleInstanceMovement);
+        if (g_CurrentRoom && g_CurrentRoom->physicsWorld) {
+            RunTrace("Physics_Step %d", anyPath ? 1 : 0);
+            PhysicsWorldUpdate(g_CurrentRoom->physicsWorld, static_cast<int32_t>(GameSpeed_GetFPS()), anyPath);
+        } else if (g_CurrentRoom) {
+            Run_MotionPhase();
+            RunTrace("Motion");
+        }
     }
     if (phaseEnd()) return;
     HandleOther();
@@ -356,9 +366,9 @@ void Run_Update() {
     HandleStep(2);
     if (phaseEnd()) return;
     RunTrace("ParticleSystem_UpdateAll");
-    Profiler_EnterZone("ParticleSystem_UpdateAll");
+    Profiler_Zone(PZ_ParticleSystem_UpdateAll);
     ParticleSystem_UpdateAll();
-    Profiler_LeaveZone();
+    Profiler_EndZone();
     if (g_Wallpaper)
         if (NetworkManager* link = NetworkManager_Get()) link->Process();
 }
@@ -405,6 +415,7 @@ void CInstance_AdvanceAnimation(CInstance* instance) {
 }
 
 void UpdateActiveLists() {
+    ProfilerScope zone(PZ_UpdateActiveLists);
     // Activation changes: the instance moves between the room's lists and in or out of its
     // object's lists.
     if (!g_PendingActivationSet.empty()) {

@@ -1,8 +1,7 @@
 #pragma once
-// What creating and destroying instances need of the rollback layer before it exists: its
-// guard on managed objects (non-zero during draw and destroy events before the rollback start
-// event) and the reason it gives. Run_RollbackSeam.cpp defines both weakly, so that the rollback
-// layer replaces them by defining its own: until then no session guards anything.
+// What creating, destroying and changing instances need of the rollback layer: its lock on
+// managed objects (positive while a rollback game steps before its start and during every draw)
+// and the reason it gives. The rollback frame driver (Rollback_Main) defines and drives both.
 #include <cstdint>
 
 extern int32_t g_ManagedObjectGuard;

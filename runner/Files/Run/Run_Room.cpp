@@ -125,9 +125,10 @@ void Run_Start() {
     g_OutputConsole.Output("Entering main loop.\n");
     g_OutputConsole.Output("**********************************.\n");
     g_LastFrameEndTime = GetTimeMicroseconds();
-    if (!g_NoDebug) Profiler_Start(g_ProfileDumpFile, g_ProfileDumpSeconds);
+    if (!g_NoDebug) g_profiler.Init(g_ProfileDumpFile, g_ProfileDumpSeconds);
     if (Debug_IsWaitingForDebugger()) {
         g_GamePaused = true;
+        g_DebugLink.paused = true;
         g_OutputConsole.Output("...Waiting for debugger to connect...\n");
     }
 }
@@ -198,7 +199,7 @@ bool Run_HandleRoomRequest() {
         RunTrace("restart");
         Run_EndGame();
         Gamepad_PostDiscoveryEvents();
-        Debug_ArmBreakpoints();
+        Debug_RearmBreakpoints();
         g_NewRoomRequest = ROOM_REQUEST_RESTART;
         Run_GameInit(true);
         return false;

@@ -4,9 +4,8 @@
 KW_SKIP_READER(FilterEffects_LoadChunk)
 KW_SKIP_READER(UILayer_LoadChunk)
 
-// The "Multiplayer.." group: the rollback built-ins (none until their unit lands), then the
-// live-wallpaper ones.
-__attribute__((weak)) void Rollback_RegisterFunctions() {}
+// The "Multiplayer.." group: the rollback built-ins, then the live-wallpaper ones.
+void Rollback_RegisterFunctions();
 void Wallpaper_RegisterFunctions();
 void InitFunctions_Multiplayer() {
     Rollback_RegisterFunctions();

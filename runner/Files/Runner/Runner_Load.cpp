@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Files/Base/IniFile.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/IO/IO_Files.h"
 #include "Files/Option/Option_Main.h"
@@ -20,58 +21,11 @@ int32_t g_OrientLandscape = 0, g_OrientLandscapeFlipped = 0, g_OrientPortrait = 
 namespace {
 
 bool g_OwnsGameData = false;
-uint8_t* g_DebugSymbols = nullptr;
-uint32_t g_DebugSymbolsSize = 0;
-const uint8_t* g_CodeMap = nullptr; // N entries
-uint32_t g_CodeMapCount = 0;
-const uint8_t* g_DebugRecords = nullptr; // M offsets
-uint32_t g_DebugRecordCount = 0;
-
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void ForgetDebugSymbols() {
-    if (g_DebugSymbols) MemoryManager_Free(g_DebugSymbols);
-    g_DebugSymbols = nullptr;
-    g_DebugSymbolsSize = 0;
-    g_CodeMap = g_DebugRecords = nullptr;
-    g_CodeMapCount = g_DebugRecordCount = 0;
-}
-
-// Takes the DBGI tables, checked against the file; anything malformed leaves no debug data.
+// The debug-symbol file goes whole to the debug information, which checks it.
 void ReadDebugSymbols(const std::string& name) {
     uint32_t size = 0;
     uint8_t* data = ReadBundleFile(name.c_str(), &size);
-    if (!data) return;
-    if (size < 8 || static_cast<uint64_t>(LoadU32(data + 4)) + 8 != size) {
-        MemoryManager_Free(data);
-        return;
-    }
-    g_DebugSymbols = data;
-    g_DebugSymbolsSize = size;
-    for (uint64_t at = 8; at + 8 <= size;) {
-        uint32_t tag = LoadU32(data + at), length = LoadU32(data + at + 4);
-        if (at + 8 + length > size) break;
-        char text[5] = {static_cast<char>(tag), static_cast<char>(tag >> 8), static_cast<char>(tag >> 16),
-                        static_cast<char>(tag >> 24), 0};
-        g_SilentConsole.Output("Process Chunk: %s   %d\n", text, static_cast<int>(length));
-        const uint8_t* p = data + at + 8;
-        if (tag == 0x49474244u /* DBGI */ && length >= 4) {
-            uint64_t n = LoadU32(p);
-            if (4 + 4 * n + 4 <= length) {
-                uint64_t m = LoadU32(p + 4 + 4 * n);
-                if (8 + 4 * n + 4 * m <= length) {
-                    g_CodeMap = p + 4;
-                    g_CodeMapCount = static_cast<uint32_t>(n);
-                    g_DebugRecords = p + 8 + 4 * n;
-                    g_DebugRecordCount = static_cast<uint32_t>(m);
-                }
-            }
-        }
-        at += 8 + length;
-    }
+    if (data) DebugInfo_LoadSymbols(data, size);
 }
 
 std::string FolderOf(const std::string& name) {
@@ -81,15 +35,6 @@ std::string FolderOf(const std::string& name) {
 }
 
 } // namespace
-
-const uint8_t* DebugInfo_GetForCode(int32_t codeIndex) {
-    if (!g_CodeMap || codeIndex < 0 || static_cast<uint32_t>(codeIndex) >= g_CodeMapCount) return nullptr;
-    int32_t record = static_cast<int32_t>(LoadU32(g_CodeMap + 4 * codeIndex));
-    if (record < 0 || static_cast<uint32_t>(record) >= g_DebugRecordCount) return nullptr;
-    uint32_t offset = LoadU32(g_DebugRecords + 4 * record);
-    if (offset == 0 || offset >= g_DebugSymbolsSize) return nullptr;
-    return g_DebugSymbols + offset;
-}
 
 static int32_t IniTruth(const char* value) {
     if (!std::strcmp(value, "True")) return 1;
@@ -204,5 +149,5 @@ void ReleaseGameData() {
     GameData_SetImage(nullptr, 0);
     delete g_OptionsIni;
     g_OptionsIni = nullptr;
-    ForgetDebugSymbols();
+    DebugInfo_ReleaseSymbols();
 }

@@ -19,6 +19,8 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
+#include "Win32/Kilnworks.h"
 
 RValue* VMCurrentArgs = nullptr;
 int32_t VMCurrentArgCount = 0;
@@ -163,7 +165,14 @@ bool Script_Prepare() {
             return false;
         }
     }
-    if (Debug_IsWaitingForDebugger()) g_OutputConsole.Output("Waiting for debugger to connect...\n");
+    if (Debug_IsWaitingForDebugger()) {
+        g_OutputConsole.Output("Waiting for debugger to connect...\n");
+        // Until the debugger has connected, sent its breakpoints and let the game run.
+        while ((g_DebugLink.waitForDebugger || !g_DebugLink.breakpointsReceived) && g_DebugLink.server && !g_QuitReceived) {
+            Debug_Tick();
+            SleepMilliseconds(1);
+        }
+    }
     for (int32_t index : g_GlobalScripts) {
         auto* unit = new CCode(index, 0);
         g_GlobalInitUnits.push_back(unit);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
 #include "Files/Debug/Debug_Console.h"
@@ -73,7 +74,7 @@ void CSprite::ComputeCullRadius() {
 void CSprite::Clear() {
     if (type == SPRITE_VECTOR) FreeVectorItems();
     if (type == SPRITE_VECTOR_FRAMES) FreeVectorFrames();
-    // Skeletons are made by the skeleton layer; none exists before it.
+    delete skeleton;
     skeleton = nullptr;
     if (ownsFrames) {
         for (int32_t i = 0; i < ownedFrameCount; ++i) TexturePageItem_Free(frames[i]);
@@ -244,13 +245,10 @@ bool CSprite::LoadFromChunk(uint32_t record, const uint8_t* fileImage) {
             return Damaged(label, "atlas pages");
         }
         frameCount = 2147483647;
-        // No skeleton kit is linked yet: every skeleton sprite is one without a valid skeleton.
-        char message[512];
-        std::snprintf(message, sizeof message, "Spine Error Detected: %s - %s\n", label ? label : "",
-                      "skeleton animation is not available");
-        static const char kBang[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
-        static_assert(sizeof kBang == 78, "77 marks");
-        g_OutputConsole.Output("%s\n%s\n%s%s\n%s\n", kBang, kBang, message, kBang, kBang);
+        if (!LoadSkeletonBlock(fileImage, at, pages, label)) {
+            Clear();
+            return Damaged(label, "skeleton block");
+        }
         break;
     }
     case SPRITE_VECTOR:

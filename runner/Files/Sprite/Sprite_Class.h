@@ -102,6 +102,15 @@ public:
     void Clear();
     // Clear, with the sprite keeping its table index and name.
     void ClearKeepingName();
+    // The skeleton block after the page item list at `at`: false only when it lies outside the
+    // image; a record that does not read is reported and dropped, the sprite kept.
+    bool LoadSkeletonBlock(const uint8_t* fileImage, uint64_t at, int32_t itemCount, const char* label);
+    // sprite_add of a ".json" file at once: false (the sprite unchanged) when it fails.
+    bool LoadSkeletonFromFiles(const char* path, int32_t requestId);
+    // Takes the record (a valid one) and becomes a skeleton sprite with its box.
+    void LoadSkeletonRecord(CSkeletonSprite* record);
+    // The box of the skeleton's first pose (a temporary skeleton instance).
+    void SetSkeletonBounds();
     void ComputeCullRadius();
     void FreeVectorItems();
     void FreeVectorFrames();

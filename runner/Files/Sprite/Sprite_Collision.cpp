@@ -23,9 +23,8 @@ int32_t TruncC(float v) { return static_cast<int32_t>(Clamp32k(v)); }
 
 float Epsilon() { return static_cast<float>(MathEpsilon); }
 
-struct Zone {
-    Zone() { Profiler_EnterZone("PreciseCollision"); }
-    ~Zone() { Profiler_LeaveZone(); }
+struct Zone : ProfilerScope {
+    Zone() : ProfilerScope(PZ_PreciseCollision) {}
 };
 
 // The inverse of the drawing transform of one sprite placement.

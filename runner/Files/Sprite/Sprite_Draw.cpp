@@ -28,11 +28,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kNoPage = "Error: Texture page for %s is not loaded\n";
 constexpr const char* kNineSliceRefused = "This function can't be used to draw sprites that have nine-slice drawing enabled";
 
-struct Zone {
-    explicit Zone(const char* name) { Profiler_EnterZone(name); }
-    ~Zone() { Profiler_LeaveZone(); }
-};
-
 int32_t Wrap(int64_t f, int32_t count) {
     int32_t r = static_cast<int32_t>(f % count);
     return r < 0 ? r + count : r;
@@ -147,7 +142,7 @@ bool Sprite_SphereInView(float x, float y, float z, float radius) {
 
 void SpriteDraw(CSprite* s, float i, float x, float y, float sx, float sy, float a, uint32_t colour, float alpha) {
     if (s->frameCount < 1 || (s->sequence && i < 0)) return;
-    Zone zone("SpriteDraw");
+    ProfilerScope zone(PZ_SpriteDraw);
     float r = static_cast<float>(s->cullRadius);
     if (Culled(s, x, y, std::max(std::fabs(r * sx), std::fabs(r * sy)))) return;
     int32_t f = s->FrameOf(i);
@@ -166,7 +161,7 @@ void SpriteDraw(CSprite* s, float i, float x, float y, float sx, float sy, float
 }
 
 void SpriteDrawSimple(CSprite* s, float i, float x, float y) {
-    Zone zone("SpriteDrawSimple");
+    ProfilerScope zone(PZ_SpriteDrawSimple);
     if (s->frameCount < 1 || (s->sequence && i < 0)) return;
     int32_t f = s->type == SPRITE_SKELETON ? 0 : s->FrameOf(i);
     if (Culled(s, x, y, static_cast<float>(s->cullRadius))) return;
@@ -184,7 +179,7 @@ void SpriteDrawSimple(CSprite* s, float i, float x, float y) {
 
 void CSprite::DrawForInstance(CInstance* inst) {
     if (frameCount <= 0) return;
-    Zone zone("SpriteDraw");
+    ProfilerScope zone(PZ_SpriteDraw);
     float x = inst->x, y = inst->y, sx = inst->image_xscale, sy = inst->image_yscale;
     float r = static_cast<float>(cullRadius);
     if (Culled(this, x, y, std::max(std::fabs(r * sx), std::fabs(r * sy)))) return;
@@ -211,7 +206,7 @@ void CSprite::DrawForInstance(CInstance* inst) {
 }
 
 void CSprite::DrawSimpleForInstance(CInstance* inst) {
-    Zone zone("SpriteDrawSimple");
+    ProfilerScope zone(PZ_SpriteDrawSimple);
     float x = inst->x, y = inst->y;
     if (Culled(this, x, y, static_cast<float>(cullRadius))) return;
     if (frameCount <= 0) return;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Animation/Skeleton_Load.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Http.h"
@@ -182,8 +184,8 @@ void JpegDecoded(uint8_t* pixels, int32_t w, int32_t h, uint64_t id, uint8_t) { 
 
 bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool removeBack, bool smooth,
                            int32_t xOrigin, int32_t yOrigin) {
-    // Skeleton ".json" files need the skeleton layer, which is not part of the runner yet: such
-    // a file is taken as an image, as an invalid skeleton is.
+    // A ".json" file is a skeleton with its ".atlas" and page images beside it.
+    if (IsSkeletonName(name) && !StartsWith(name, "data:")) return LoadSkeletonFromFiles(name, -1);
     Block bytes;
     uint32_t size = 0;
     if (StartsWith(name, "data:")) bytes.reset(DecodeDataUrl(name, &size));
@@ -397,9 +399,23 @@ void LoadResolvedFileAsync(CSprite* sprite, const char* name, const char* path, 
     ImageLoadRequest* request = NewRequest(name, sprite->index, frames, xOrigin, yOrigin, prefetch);
     int32_t id = request->id;
     if (IsSkeletonName(name)) {
-        // Skeleton files are loaded by the skeleton layer, which is not part of the runner yet.
-        ManagerLock lock;
-        if (ImageLoadRequest* r = lock.Find(id)) r->state.store(kRequestNotRead);
+        // The skeleton record travels in the request until the sprite is completed; the
+        // request frees it when it ends otherwise.
+        auto* record = new CSkeletonSprite();
+        {
+            ManagerLock lock;
+            ImageLoadRequest* r = lock.Find(id);
+            if (!r) {
+                delete record;
+                return;
+            }
+            r->skeletonLoader = record;
+            r->freeSkeletonLoader = [](void* loader) { delete static_cast<CSkeletonSprite*>(loader); };
+        }
+        if (!record->LoadFromFiles(name, id)) {
+            ManagerLock lock;
+            if (ImageLoadRequest* r = lock.Find(id)) r->state.store(kRequestNotRead);
+        }
         return;
     }
     if (inBundle) {
@@ -586,6 +602,16 @@ void Sprite_OnImageDecoded(uint8_t* pixels, int32_t width, int32_t height, int32
 }
 
 bool CSprite::CompleteLoadRequest(ImageLoadRequest* request) {
+    if (request->skeletonLoader) {
+        // A skeleton: its pages get their textures; the record is kept only when valid.
+        auto* record = static_cast<CSkeletonSprite*>(request->skeletonLoader);
+        if (!Skeleton_OnTextureLoaded(request->id) || !record->IsValid()) return false;
+        request->skeletonLoader = nullptr;
+        ClearKeepingName();
+        LoadSkeletonRecord(record);
+        Sprite_InvalidateInstances(index);
+        return true;
+    }
     ClearKeepingName();
     transparent = 0;
     smooth = 0;

@@ -13,8 +13,8 @@ struct RValueString;
 // Registered by BuiltinVariables_Init, in this order.
 void BuiltinVariables_RegisterInstance();
 void BuiltinVariables_RegisterGlobal();
-// The registrars of other subsystems' global variables (rollback, live wallpaper); they register
-// nothing until those subsystems land. The system information's come from OS_RegisterVariables.
+// The registrars of other subsystems' global variables (rollback, live wallpaper). The system
+// information's come from OS_RegisterVariables.
 void BuiltinVariables_RegisterRollback();
 void BuiltinVariables_RegisterWallpaper();
 

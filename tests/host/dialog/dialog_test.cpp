@@ -2,7 +2,13 @@
 // terminal under the test runner, so nothing is read from it).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "common/TestFiles.h"
 #include "host/dialog/Dialog.h"
+#include "host/dialog/FileChooser.h"
 #include "host/window/Window.h"
 
 namespace {
@@ -114,6 +120,83 @@ TEST_F(DialogNoWindow, TextsGoToStandardErrorAndAnswersAreNegative) {
     EXPECT_EQ(answer.button, 0);
     EXPECT_EQ(answer.text, "");
   }
+}
+
+// The file chooser's model: a folder of its own, "..", the filter, and what a confirmed name
+// does.
+class FileChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::ScratchFolder("chooser_");
+    std::filesystem::create_directories(dir_ / "Sub");
+    for (const char* name : {"b.PNG", "a.png", "c.txt", "noext", ".hidden.png"}) std::ofstream(dir_ / name) << "x";
+    std::ofstream(dir_ / "Sub" / "inner.png") << "x";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  Request Chooser(Kind kind, std::vector<std::pair<std::string, std::string>> filters) const {
+    Request r;
+    r.kind = kind;
+    r.folder = dir_.string();
+    r.filters = std::move(filters);
+    return r;
+  }
+  static std::vector<std::string> Names(const FileChooser& c) {
+    std::vector<std::string> out;
+    for (const auto& e : c.Entries()) out.push_back(e.folder ? e.name + "/" : e.name);
+    return out;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(FileChooserTest, ListsFoldersThenTheFilesTheFilterLetsThrough) {
+  FileChooser c(Chooser(Kind::OpenFile, {{"Images", "*.png;*.bmp"}, {"All", "*.*"}, {"Text", "*.TXT"}}));
+  EXPECT_EQ(c.Folder(), dir_.string());
+  EXPECT_EQ(Names(c), (std::vector<std::string>{"../", "Sub/", "a.png", "b.PNG"}));
+  c.SetFilter(1);
+  EXPECT_EQ(Names(c), (std::vector<std::string>{"../", "Sub/", "a.png", "b.PNG", "c.txt", "noext"}));
+  c.SetFilter(2);
+  EXPECT_EQ(Names(c), (std::vector<std::string>{"../", "Sub/", "c.txt"}));
+  EXPECT_EQ(c.FilterLabel(2), "Text");
+  // No filter at all: every file.
+  FileChooser all(Chooser(Kind::OpenFile, {}));
+  EXPECT_EQ(all.Entries().size(), 6u);
+  // At the root there is nothing above.
+  Request root = Chooser(Kind::OpenFile, {});
+  root.folder = "/";
+  EXPECT_NE(Names(FileChooser(root)).at(0), "../");
+}
+
+TEST_F(FileChooserTest, ConfirmedNamesGoIntoFoldersOrAnswerWithTheWholePath) {
+  char* before = getcwd(nullptr, 0);
+  FileChooser open(Chooser(Kind::OpenFile, {{"Images", "*.png"}}));
+  std::string path;
+  open.SetName("Sub");
+  EXPECT_FALSE(open.Confirm(&path));  // into the folder, the name field emptied
+  EXPECT_EQ(open.Folder(), (dir_ / "Sub").string());
+  EXPECT_EQ(open.Name(), "");
+  EXPECT_EQ(Names(open), (std::vector<std::string>{"../", "inner.png"}));
+  open.SetName("missing.png");
+  EXPECT_FALSE(open.Confirm(&path));
+  EXPECT_EQ(open.Problem(), "File not found: missing.png");
+  open.SetName("../c.txt");  // a typed file passes whatever the filter
+  ASSERT_TRUE(open.Confirm(&path));
+  EXPECT_EQ(path, (dir_ / "c.txt").string());
+  EXPECT_TRUE(open.Enter(".."));
+  EXPECT_EQ(open.Folder(), dir_.string());
+  EXPECT_FALSE(open.Enter("a.png"));
+
+  FileChooser save(Chooser(Kind::SaveFile, {{"Images", "*.png"}}));
+  save.SetName("new");
+  ASSERT_TRUE(save.Confirm(&path));  // saving needs no file yet
+  EXPECT_EQ(path, (dir_ / "new").string());
+  save.SetName("nowhere/new.png");
+  EXPECT_FALSE(save.Confirm(&path));
+  EXPECT_EQ(save.Problem(), "Folder not found: nowhere/new.png");
+  // Browsing leaves the process where it was.
+  char* after = getcwd(nullptr, 0);
+  EXPECT_STREQ(before, after);
+  std::free(before);
+  std::free(after);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Graphics_API/Graphics_StateBlock.h"
 #include "Files/Shader/Shader_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 #include "host/gpu/Device.h"
 
@@ -180,6 +181,7 @@ void GR_Batch_Unreserve(int32_t count) { g_Batch.vertexCount -= count; }
 void GR_Batch_Flush() {
     PrimitiveBatch& b = g_Batch;
     if (b.primType >= 0 && GR_D3D_Device) {
+        ProfilerScope zone(PZ_GraphicsFlush);
         bool fan = b.primType == PrimType_TriangleFan;
         int32_t n = fan ? (b.vertexCount - 2) * 3 : b.vertexCount;
         if (n > 0) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "Files/Code/Code_Unit.h"
+#include "Files/Debug/DebugInfo.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_Form.h"
@@ -370,4 +371,4 @@ void UILayer_ForEachChunkInstance(const std::function<void(int32_t, int32_t)>& v
     ForEachLayerNode(im, [&](uint32_t offset) { VisitInstances(im, offset, visit); });
 }
 
-const char* UILayer_DebugInstanceName(int32_t) { return nullptr; }
+const char* UILayer_DebugInstanceName(int32_t position) { return DebugInfo_GetInstanceName(position); }

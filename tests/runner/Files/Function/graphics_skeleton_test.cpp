@@ -51,7 +51,7 @@ public:
     void ClearTrack(int32_t track, bool reset, float d) override {
         Note("clear " + std::to_string(track) + " " + std::to_string(reset) + " " + N(d));
     }
-    float GetFrame(CSprite*, int32_t) override { return frames; }
+    float GetFrameCount(CSprite*, int32_t) override { return frames; }
     float GetPosition(int32_t) override { return position; }
     void SetFrame(int32_t track, float frame) override { Note("set_frame " + std::to_string(track) + " " + N(frame)); }
     bool IsFinished(int32_t) override { return true; }
@@ -139,7 +139,8 @@ public:
     void ListBones(int32_t) override { calls.push_back("list_bones"); }
     void ListSlots(int32_t) override { calls.push_back("list_slots"); }
     void GetSlotData(int32_t) override { calls.push_back("slot_data"); }
-    void FindSlotsAtPoint(CSkeletonInstance*, float, float, float, float, float x, float y, int32_t) override {
+    void FindSlotsAtPoint(CInstance*, const char*, const char*, float, float, float, float, float x, float y,
+                          int32_t) override {
         calls.push_back("find " + RecordingState::N(x) + " " + RecordingState::N(y));
     }
     void Draw(const char* animation, const char*, float, float, float, float, float, float, uint32_t, float,

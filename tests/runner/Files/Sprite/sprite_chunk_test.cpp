@@ -2,9 +2,12 @@
 // the table's slots, names and name map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Files/Animation/Kit/Kit.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/TexturePageItem.h"
 #include "Files/Sequence/Sequence_Class.h"
@@ -12,7 +15,9 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Platform/MemoryManager.h"
+#include "datafile/SkeletonWriter.h"
 #include "datafile/SpriteWriter.h"
+#include "runner/Files/Animation/SkeletonTestData.h"
 #include "runner/Files/Runner/LoadFixture.h"
 
 namespace {
@@ -154,16 +159,84 @@ TEST_F(SpriteChunkTest, FieldsBoxMasksAndNineSlice) {
     EXPECT_EQ(u->nineSlice->changed, 1);
 }
 
-TEST_F(SpriteChunkTest, SkeletonsWithoutTheKitReportAndStayFrameless) {
-    SpriteEntry s = Bitmap("spr_spine", 0);
-    s.version = 1;
-    s.type = 2;
-    s.rawBody.assign(16, 0);
-    ASSERT_TRUE(LoadSprites({s}));
+// A skeleton block loads its record, binding atlas page i to the sprite's page item i (extra
+// pages take the last); a record that does not read is reported and dropped, the sprite kept.
+TEST_F(SpriteChunkTest, SkeletonBlocksLoadTheirRecordOrReportIt) {
+    PageItems(3);
+    std::string pages = skeleton_test::Atlas("p0.png") + "page p1.png\nsize 8 8\npage p2.png\nsize 8 8\n" +
+                        "page p3.png\nsize 8 8\n";
+    datafile::SkeletonBlock good;
+    good.json = skeleton_test::Json();
+    good.atlas = pages;
+    good.pages = {{{64, 64, 0}}, {{8, 8, 0}}, {{16, 8, 0}}};
+    datafile::SkeletonBlock bad = good;
+    bad.json = R"({"bones":[{"name":"a","parent":"nope"}]})";
+    SpriteEntry s = Bitmap("spr_spine", 0), t = Bitmap("spr_broken", 0);
+    for (SpriteEntry* e : {&s, &t}) {
+        e->version = 1;
+        e->type = 2;
+        e->frames = {items[0], items[1], items[2]};
+    }
+    s.rawBody = datafile::SkeletonBlockBytes(good);
+    t.rawBody = datafile::SkeletonBlockBytes(bad);
+    ASSERT_TRUE(LoadSprites({s, t}));
     const CSprite* sprite = Sprite_GetByIndex(0);
     EXPECT_EQ(sprite->type, 2);
     EXPECT_EQ(sprite->frameCount, 2147483647);
-    EXPECT_TRUE(Logged(std::string(77, '!') + "\n" + std::string(77, '!') + "\nSpine Error Detected: spr_spine - "));
+    ASSERT_TRUE(sprite->skeleton && sprite->skeleton->IsValid());
+    const kit::Atlas& atlas = *sprite->skeleton->atlas;
+    ASSERT_EQ(atlas.pages.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        auto* record = static_cast<SkeletonPageTexture*>(atlas.pages[size_t(i)]->rendererObject);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->pageItem, sprite->frames[std::min(i, 2)]) << i;
+        EXPECT_EQ(record->textureId, -1);
+    }
+    EXPECT_EQ(atlas.pages[2]->width, 16);
+    EXPECT_EQ(atlas.pages[3]->width, 16);  // the last entry again
+    EXPECT_EQ(Sprite_GetByIndex(1)->skeleton, nullptr);
+    EXPECT_TRUE(Logged(std::string(77, '!') + "\n" + std::string(77, '!') + "\nSpine Error Detected: spr_broken - "));
+
+    // The in-memory form: one page, taking the sprite's first page item.
+    datafile::SkeletonBlock memory = good;
+    memory.version = 0;
+    memory.atlas = skeleton_test::Atlas();
+    memory.width = memory.height = 64;
+    s.rawBody = datafile::SkeletonBlockBytes(memory);
+    w = datafile::Writer();
+    items.clear();
+    PageItems(1);
+    s.frames = {items[0]};
+    ASSERT_TRUE(LoadSprites({s}));
+    sprite = Sprite_GetByIndex(0);
+    ASSERT_TRUE(sprite->skeleton && sprite->skeleton->IsValid());
+    EXPECT_EQ(static_cast<SkeletonPageTexture*>(sprite->skeleton->atlas->pages[0]->rendererObject)->pageItem,
+              sprite->frames[0]);
+}
+
+// Lengths and page counts are checked against the file before anything is read.
+TEST_F(SpriteChunkTest, SkeletonBlocksReachingPastTheFileFailTheLoad) {
+    datafile::SkeletonBlock good;
+    good.json = skeleton_test::Json();
+    good.atlas = skeleton_test::Atlas();
+    good.pages = {{{64, 64, 0}}};
+    const struct {
+        size_t at;
+        uint32_t value;
+    } cases[] = {{8, 0x7FFFFFF0u}, {12, 0x7FFFFFF0u}, {16, 0x10000000u}, {8, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        w = datafile::Writer();
+        items.clear();
+        PageItems(1);
+        SpriteEntry s = Bitmap("spr_spine", 0);
+        s.version = 1;
+        s.type = 2;
+        s.frames = {items[0]};
+        s.rawBody = datafile::SkeletonBlockBytes(good);
+        for (int k = 0; k < 4; ++k) s.rawBody[c.at + size_t(k)] = uint8_t(c.value >> (8 * k));
+        EXPECT_FALSE(LoadSprites({s})) << c.at;
+        EXPECT_TRUE(Logged("SPRT: sprite spr_spine: skeleton block lies outside the file")) << c.at;
+    }
 }
 
 // Damaged records fail the load with a line naming what lies outside the file.
