@@ -1,7 +1,8 @@
-// One object in one room under the harness: a writer-made data file whose object's events are
-// compiled functions registered by this test, as the game's are. Input timing of keys and pad
-// buttons, the audio and draw logs of a small scene, and the save area as the game's slot
-// files use it (a map's text at "SaveData"/"0" of an INI file).
+// One object in one room under the harness: a data file made from a part of the game's manifest,
+// with a probe object whose events are compiled functions registered by this test, as the
+// game's are. Input timing of keys and pad buttons, the audio and draw logs of a small scene,
+// and the save area as the game's slot files use it (a map's text at "SaveData"/"0" of an INI
+// file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,10 @@
 #include "Files/Code/Code_String.h"
 #include "Files/Run/Run_Main.h"
 #include "Game_Registry.h"
-#include "datafile/AudioWriter.h"
+#include "Manifest.h"
+#include "Subset.h"
+#include "WorldGen.h"
 #include "datafile/DataFileWriter.h"
-#include "datafile/ImageEncoders.h"
-#include "datafile/RoomWriter.h"
-#include "datafile/SpriteWriter.h"
 #include "harness/Harness.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ using namespace harness;
 namespace {
 
 // What the scene's object does this run (each case is its own process).
-enum class Mode { Input, Scene, Save };
+enum class Mode { Input, Scene, Save, Requests };
 Mode g_Mode = Mode::Input;
 
 // Per frame of the main loop: keyboard_check_pressed(vk_right), keyboard_check(vk_right),
@@ -40,6 +40,31 @@ struct Seen {
     double padLeftX = 0; // gamepad_axis_value(0, gp_axislh)
 };
 std::map<int64_t, Seen> g_Seen;
+// The requests the object makes of its sound in Requests mode, one per frame of the main loop,
+// and the audio log's line for each: on the voice Create started, then on the sound asset.
+struct Request {
+    int64_t frame;
+    const char* builtin;
+    bool onVoice;
+    double value; // the gain, pitch or loop flag; no argument when negative
+    const char* logged;
+};
+constexpr Request kRequests[] = {
+    {2, "audio_sound_gain", true, 0.5, "sound 0 gain 0.5 in frame 2"},
+    {3, "audio_sound_pitch", true, 2, "sound 0 pitch 2 in frame 3"},
+    {4, "audio_sound_loop", true, 1, "sound 0 loop 1 in frame 4"},
+    {5, "audio_pause_sound", true, -1, "sound 0 paused in frame 5"},
+    {6, "audio_resume_sound", true, -1, "sound 0 resumed in frame 6"},
+    {7, "audio_sound_loop", true, 0, "sound 0 loop 0 in frame 7"},
+    {8, "audio_stop_sound", true, -1, "sound 0 stopped in frame 8"},
+    {9, "audio_play_sound", false, 1, "sound 0 played looping in frame 9"},
+    {10, "audio_pause_sound", false, -1, "sound 0 paused in frame 10"},
+    {11, "audio_resume_sound", false, -1, "sound 0 resumed in frame 11"},
+    {12, "audio_sound_gain", false, 0.25, "sound 0 gain 0.25 in frame 12"},
+    {13, "audio_stop_sound", false, -1, "sound 0 stopped in frame 13"},
+};
+double g_Voice = -1; // the voice audio_play_sound gave in Create
+
 // The map the object read from the seeded slot file: its size and "energy".
 double g_ReadSize = -1, g_ReadEnergy = -1;
 
@@ -109,14 +134,29 @@ void SaveRoundTrip(CInstance* self) {
 
 // The scene's object, registered as the game registers its own.
 KWL_EVENT(obj_harness_probe, Create, 0) {
-    if (g_Mode == Mode::Scene) {
+    if (g_Mode == Mode::Scene || g_Mode == Mode::Requests) {
         RValue sound = Number(0), priority = Number(1), loop = Number(0);
-        CallVoid("audio_play_sound", self, {&sound, &priority, &loop});
+        g_Voice = CallNumber("audio_play_sound", self, {&sound, &priority, &loop});
     }
     if (g_Mode == Mode::Save) SaveRoundTrip(self);
 }
 
 KWL_EVENT(obj_harness_probe, Step, 0) {
+    if (g_Mode == Mode::Requests) {
+        for (const Request& r : kRequests) {
+            if (r.frame != g_TotalFrames) continue;
+            RValue handle = Number(r.onVoice ? g_Voice : 0), value = Number(r.value), time = Number(0);
+            if (std::string(r.builtin) == "audio_play_sound") // sound, priority, loop
+                CallVoid(r.builtin, self, {&handle, &time, &value});
+            else if (std::string(r.builtin) == "audio_sound_gain") // handle, gain, fade time
+                CallVoid(r.builtin, self, {&handle, &value, &time});
+            else if (r.value >= 0)
+                CallVoid(r.builtin, self, {&handle, &value});
+            else
+                CallVoid(r.builtin, self, {&handle});
+        }
+        return;
+    }
     RValue key = Number(kVkRight), pad = Number(0), button = Number(kGpFace1);
     Seen& seen = g_Seen[g_TotalFrames];
     seen.keyPressed = CallNumber("keyboard_check_pressed", self, {&key}) != 0;
@@ -135,86 +175,30 @@ KWL_EVENT(obj_harness_probe, Draw, 0) {
 
 namespace {
 
-int32_t CodeId(const char* name) {
-    const std::vector<KwlRow>& rows = Kwl_FunctionRows();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (std::string(rows[i].name) == name) return int32_t(i);
-    return -1;
-}
-
 constexpr const char* kGameName = "HarnessScene";
 
-// The scene: one 32 x 16 texture page holding a 16 x 16 sprite, one short tone, one object
-// placed in one 160 x 120 room.
+// The scene, from the game's manifest: an object with its parents (bound, not placed), the
+// plain block walling the room, one 16 x 16 sprite, one short effect, and the probe (this
+// test's stand-in for a player) placed in one 160 x 120 room.
 std::string WriteScene() {
     const fs::path dir = fs::temp_directory_path() / ("kw_harness_scene_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    worldgen::Manifest manifest;
+    std::string error;
+    EXPECT_TRUE(worldgen::LoadManifest(KW_GAME_ASSETS, manifest, &error)) << error;
+    worldgen::Subset subset;
+    subset.gameName = kGameName;
+    subset.objects = {"obj_beam_ice_1_sub_A"};
+    subset.extraObjects = {"obj_harness_probe"};
+    subset.sprites = {"sprite_0"};
+    subset.sounds = {"sound_0"};
+    subset.room = "rm_scene";
+    subset.placements = {{"obj_harness_probe", 40, 30}};
+    worldgen::CodeRows code;
+    code.rows = &Kwl_FunctionRows();
     datafile::Writer w;
-    w.header.gameName = w.header.displayName = kGameName;
-    w.header.windowWidth = 160;
-    w.header.windowHeight = 120;
-    w.header.roomOrder = {0};
-    w.header.fps = 60.0f;
+    EXPECT_TRUE(worldgen::BuildSubset(manifest, subset, code, w, &error)) << error;
     w.header.featureMask = 4; // gamepads: the runner reads pads of the XInput family
-    w.CodeList("GLOB", {});
-
-    datafile::Writer::PageItemEntry item;
-    item.sourceWidth = item.boundingWidth = 16;
-    item.sourceHeight = item.boundingHeight = 16;
-    item.targetWidth = item.targetHeight = 16;
-    item.label = w.NewLabel();
-    w.PageItems({item});
-    std::vector<uint32_t> pixels(32 * 16);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x) pixels[size_t(y * 32 + x)] = 0xFF000000u | uint32_t(16 * x) | uint32_t(16 * y) << 8;
-    datafile::Writer::TextureEntry page;
-    page.image = datafile::EncodePngImage(pixels.data(), 32, 16);
-    page.width = 32;
-    page.height = 16;
-    w.Textures({page});
-
-    datafile::SpriteEntry sprite;
-    sprite.name = "spr_harness";
-    sprite.width = sprite.height = 16;
-    sprite.bboxRight = sprite.bboxBottom = 15;
-    sprite.collisionKind = 0;
-    sprite.version = 1;
-    sprite.frames = {item.label};
-    datafile::WriteSprites(w, {sprite});
-
-    datafile::SoundEntry tone;
-    tone.name = "snd_harness";
-    tone.duration = 0.25f;
-    datafile::WriteSounds(w, {tone});
-    datafile::WriteAudioGroups(w, {datafile::AudioGroupEntry{true, "audiogroup_default", ""}});
-    datafile::WriteAudioImages(w, {datafile::AudioImage{true, datafile::ToneWav(440, 0.25, 48000, 0.5)}});
-
-    datafile::Writer::ObjectEntry probe;
-    probe.name = "obj_harness_probe";
-    probe.events = {{0, 0, CodeId("kwl_Object_obj_harness_probe_Create_0"), true},
-                    {3, 0, CodeId("kwl_Object_obj_harness_probe_Step_0"), true},
-                    {8, 0, CodeId("kwl_Object_obj_harness_probe_Draw_0"), true}};
-    w.Objects({probe});
-
-    datafile::RoomEntry room;
-    room.name = "rm_scene";
-    room.width = 160;
-    room.height = 120;
-    room.speed = 60;
-    datafile::RoomInstance placed;
-    placed.id = 100001;
-    placed.object = 0;
-    placed.x = 40;
-    placed.y = 30;
-    room.instances = {placed};
-    room.creationOrder = {placed.id};
-    datafile::RoomLayer instances;
-    instances.name = "Instances";
-    instances.id = 1;
-    instances.instances = {placed.id};
-    room.layers = {instances};
-    w.header.lastInstanceId = 100001;
-    datafile::WriteRooms(w, {room});
     const std::string file = (dir / "scene.win").string();
     EXPECT_TRUE(w.WriteFile(file));
     return file;
@@ -272,6 +256,10 @@ TEST(HarnessScene, TheLogsShowWhatTheSceneDoes) {
     Options o = Scene(Mode::Scene);
     o.frames = 3;
     o.drawLog = true;
+    // The walls: a whole row of blocks at the top and at the bottom, one block at each end of
+    // the six rows between; the block is a child of par_solid.
+    size_t blocks = 0;
+    o.onFrame = [&](Frame& f) { blocks = f.Instances("par_solid").size(); };
     const Outcome out = RunGame(o);
     ASSERT_EQ(out.error, "");
     EXPECT_EQ(out.audio, std::vector<std::string>{"sound 0 played in frame 0"});
@@ -279,10 +267,24 @@ TEST(HarnessScene, TheLogsShowWhatTheSceneDoes) {
         const std::string prefix = "frame " + std::to_string(frame) + ": ";
         int sprites = 0;
         for (const std::string& line : out.draws)
-            if (line.rfind(prefix, 0) == 0 && line.find("t0=32x16") != std::string::npos) ++sprites;
+            // The sprite's page: the atlas' width, as high as its one row of pictures.
+            if (line.rfind(prefix, 0) == 0 && line.find("t0=1024x16") != std::string::npos) ++sprites;
         EXPECT_EQ(sprites, 1) << frame;
     }
     EXPECT_EQ(out.frames.size(), 3u);
+    EXPECT_EQ(blocks, 2u + 6u * 2u);
+}
+
+// Every kind of request the audio log lists, made by the object on its voice and on its sound.
+TEST(HarnessScene, TheAudioLogListsEveryRequestWithItsFrameAndValue) {
+    Options o = Scene(Mode::Requests);
+    o.frames = 14;
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    std::vector<std::string> expected = {"sound 0 played in frame 0"};
+    for (const Request& r : kRequests) expected.push_back(r.logged);
+    EXPECT_EQ(out.audio, expected);
 }
 
 TEST(HarnessSave, TheGameReadsTheSeededSlotAndTheHarnessReadsWhatItWrote) {

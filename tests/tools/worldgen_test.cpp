@@ -22,6 +22,7 @@
 #include "Manifest.h"
 #include "Sprites.h"
 #include "Sounds.h"
+#include "Subset.h"
 #include "Terrain.h"
 #include "VXAL/src/VorbisStream.h"
 #include "WorldGen.h"
@@ -688,6 +689,43 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
     worldgen::Table table;
     EXPECT_FALSE(worldgen::ReadTable("/nonexistent/rooms.tsv", table, &error));
     EXPECT_EQ(error, "/nonexistent/rooms.tsv: cannot be read");
+}
+
+// A part of the manifest for a test scene: every name must be the manifest's (or, for the
+// test's own objects, not), and sounds are effects only.
+TEST(WorldgenSubset, FaultsAreNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(worldgen::Subset&)> change;
+        const char* message;
+    } cases[] = {
+        {"whole", [](worldgen::Subset&) {}, ""},
+        {"object", [](worldgen::Subset& s) { s.objects.push_back("obj_nowhere"); }, "objects.tsv: no obj_nowhere"},
+        {"own object", [](worldgen::Subset& s) { s.extraObjects.push_back("par_door"); },
+         "par_door is an object of the manifest"},
+        {"sprite", [](worldgen::Subset& s) { s.sprites.push_back("spr_nowhere"); }, "sprites.tsv: no spr_nowhere"},
+        {"music", [](worldgen::Subset& s) { s.sounds.push_back("amb_space"); }, "sounds.tsv: amb_space is no effect"},
+        {"placement", [](worldgen::Subset& s) { s.placements.push_back({"obj_elsewhere", 0, 0}); },
+         "the placed object obj_elsewhere is not in the file"},
+    };
+    const Manifest m = GameManifest();
+    const std::vector<KwlRow> rows = {
+        EventRow("kwl_Object_obj_probe_Step_0", "obj_probe", kwl_event::Step, 0),
+        EventRow("kwl_Object_obj_nowhere_Step_0", "obj_nowhere", kwl_event::Step, 0)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worldgen::Subset subset;
+        subset.objects = {"obj_beam_ice_1_sub_A"};
+        subset.extraObjects = {"obj_probe"};
+        subset.sprites = {"sprite_0"};
+        subset.sounds = {"sound_0"};
+        subset.placements = {{"obj_probe", 32, 32}, {"obj_beam_ice_1", 64, 32}};
+        c.change(subset);
+        datafile::Writer w;
+        std::string error;
+        EXPECT_EQ(worldgen::BuildSubset(m, subset, worldgen::CodeRows{&rows, {}}, w, &error), *c.message == 0);
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 // Run-length cells decode (as the layer reader does) to what was encoded.

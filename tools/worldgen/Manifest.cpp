@@ -1,6 +1,7 @@
 #include "Manifest.h"
 
 #include <fstream>
+#include <utility>
 
 namespace worldgen {
 
@@ -34,6 +35,11 @@ const std::string& Table::Cell(size_t row, const std::string& column) const {
 int Table::Find(const std::string& name) const {
     auto it = m_byName.find(name);
     return it == m_byName.end() ? -1 : it->second;
+}
+
+void Table::AddRow(std::vector<std::string> cells) {
+    if (cells.size() >= 2) m_byName.emplace(cells[1], static_cast<int>(rows.size()));
+    rows.push_back(std::move(cells));
 }
 
 bool ReadTable(const std::string& path, Table& table, std::string* error) {

@@ -18,6 +18,8 @@ struct Table {
     const std::string& Cell(size_t row, const std::string& column) const;
     // Row whose "name" column (the second) equals `name`, or -1.
     int Find(const std::string& name) const;
+    // Appends a row (its cells under `columns`), found by its name like a row read from a file.
+    void AddRow(std::vector<std::string> cells);
 
 private:
     friend bool ReadTable(const std::string&, Table&, std::string*);

@@ -21,8 +21,7 @@ namespace {
 // Layers every room has; `global.block` finds "Collision" by name, the tile routines
 // "fg_tiles".
 constexpr int32_t kCellSize = kCell;
-// The plain solid block the terrain is made of; a door is a child of `par_door`.
-constexpr int32_t kBlockObject = 69;
+// A door is a child of `par_door`.
 constexpr const char* kDoorObject = "par_door";
 constexpr int32_t kDepthForeground = -100, kDepthInstances = 0, kDepthCollision = 100, kDepthTiles = 200,
                   kDepthBackground = 1000;

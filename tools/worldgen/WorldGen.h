@@ -28,6 +28,8 @@ inline constexpr uint32_t kFirstInstanceId = 100000;
 inline constexpr int32_t kGliderPath = 2;
 inline constexpr float kGliderLoopRadius = 40.0f;
 inline constexpr int32_t kGliderLoopPoints = 8;
+// The plain solid block the terrain is made of (its index in the manifest).
+inline constexpr int32_t kBlockObject = 69;
 // The one tile set of the tilemap layers: tile 0 empty, tile 1 the solid block.
 inline constexpr const char* kTileSetName = "ts_world";
 
