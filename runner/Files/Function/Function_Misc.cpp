@@ -307,7 +307,10 @@ KW_BUILTIN(F_debug_get_callstack) {
     StackTraceRecord* record = StackTraceHead;
     for (int32_t i = 0; i < n; ++i, record = record->previous) {
         std::string text = record->name ? record->name : "";
-        if (record->line >= 0) text += ":" + std::to_string(record->line + 1);
+        if (record->line >= 0) {
+            text += ':';
+            text += std::to_string(record->line + 1);
+        }
         RValue value;
         value.flags = 0;
         RValue_InitString(&value, text.c_str());

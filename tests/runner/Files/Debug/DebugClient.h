@@ -109,6 +109,17 @@ class DebugClient {
         }
         return true;
     }
+    // Services the server until `done` holds (a command without a reply has been handled), for
+    // at most about `ms` milliseconds: a loaded machine may take a while to deliver a packet.
+    template <class Done>
+    bool ServiceUntil(Done done, int ms = 5000) {
+        for (int i = 0; i < ms && !done(); ++i) {
+            if (service) service();
+            pollfd p{m_Fd, POLLIN, 0};
+            poll(&p, 1, done() ? 0 : 1);
+        }
+        return done();
+    }
     // Greeting, hello, answer.
     bool Login() {
         std::vector<uint8_t> greeting, answer;

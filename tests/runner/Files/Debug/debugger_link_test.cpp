@@ -259,13 +259,13 @@ TEST_F(DebuggerLinkTest, DebugSymbolsWithoutAFileAnswerTwelveBytes) {
 
 TEST_F(DebuggerLinkTest, PauseAndResumeAndQuitAfterTheDisconnect) {
     client.Send(dbgtest::Packet(3));
-    client.Quiet(20);
+    client.ServiceUntil([] { return g_DebugLink.paused; });
     EXPECT_TRUE(g_DebugLink.paused);
     Reader paused(client.Ask(11, Bytes().S32(0)));
     paused.Skip(12);
     EXPECT_EQ(paused.U32(), 1u);
     client.Send(dbgtest::Packet(4));
-    client.Quiet(20);
+    client.ServiceUntil([] { return !g_DebugLink.paused; });
     EXPECT_FALSE(g_DebugLink.paused);
 
     client.Send(dbgtest::Packet(20));
@@ -370,7 +370,7 @@ TEST_F(DebuggerLinkTest, RestartWithdrawsTheBreakpointsUntilTheRoomRequestRearms
     std::memcpy(&original, code + 12, 4);
     // An address outside every loaded unit is not taken.
     client.Send(dbgtest::Packet(9, Bytes().U32(2).U64(reinterpret_cast<uintptr_t>(code) + 12).U32(1).U32(0).U64(64).U32(1).U32(0)));
-    client.Quiet(20);
+    client.ServiceUntil([] { return g_DebugLink.breakpointsReceived; });
     EXPECT_TRUE(g_DebugLink.breakpointsReceived);
     EXPECT_EQ(Debug_FindBreakpoint(reinterpret_cast<uint8_t*>(uintptr_t{64})), nullptr);
     uint32_t word = 0;
@@ -379,7 +379,7 @@ TEST_F(DebuggerLinkTest, RestartWithdrawsTheBreakpointsUntilTheRoomRequestRearms
 
     const int32_t request = g_NewRoomRequest;
     client.Send(dbgtest::Packet(14));
-    client.Quiet(20);
+    client.ServiceUntil([] { return g_DebugLink.skipBreakpoint; });
     EXPECT_TRUE(g_DebugLink.skipBreakpoint);
     EXPECT_EQ(g_NewRoomRequest, ROOM_REQUEST_RESTART);
     std::memcpy(&word, code + 12, 4);

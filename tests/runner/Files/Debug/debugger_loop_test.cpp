@@ -94,7 +94,7 @@ class DebuggerLoopTest : public DebuggerTest {
     }
     void SetBreakpoint(uint64_t address) {
         client.Send(dbgtest::Packet(9, Bytes().U32(1).U64(address).U32(1).U32(0)));
-        client.Quiet(30);
+        client.ServiceUntil([&] { return Debug_FindBreakpoint(reinterpret_cast<uint8_t*>(address)) != nullptr; });
         ASSERT_NE(Debug_FindBreakpoint(reinterpret_cast<uint8_t*>(address)), nullptr);
     }
     // Runs main while `conversation` drives the client on its own thread; it ends by resuming.
