@@ -69,6 +69,9 @@ void CSkeletonInstance::Build(const kit::SkeletonData* data) {
     SetSkinByName(nullptr);
     bounds = new kit::SkeletonBounds();
     rotatedBounds = new kit::SkeletonBounds();
+    // Posed in the set-up pose now: a skeleton without animations shown at frame 0, scale 1 and
+    // angle 0 is never re-applied by Update, and would otherwise draw with no world transforms.
+    UpdateBounds();
 }
 
 void CSkeletonInstance::Free() {

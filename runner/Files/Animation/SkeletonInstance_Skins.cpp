@@ -39,5 +39,3 @@ float CSkeletonInstance::GetSlotAlpha(const char*) { return 1; }
 void CSkeletonInstance::SetSlotColour(const char*, int32_t) {}
 void CSkeletonInstance::SetSlotAlpha(const char*, float) {}
 void CSkeletonInstance::GetSlotData(int32_t) {}
-void CSkeletonInstance::DrawInstance(const char*, const char*, float, float, float, float, float, float, uint32_t,
-                                     float) {}
