@@ -92,7 +92,7 @@ public:
         return nullptr;
     }
     const char* GetAttachment(const char*) override { return "hand"; }
-    void SetAttachment(const char* slot, const char* name) override {
+    void SetAttachment(const char* slot, const char* name, bool) override {
         Note(std::string("show ") + slot + " " + (name ? name : "null"));
     }
     void SetDrawCollision(bool on) override { Note("draw_collision " + std::to_string(on)); }
