@@ -22,7 +22,6 @@
 #include "Files/Graphics_API/DirectX11/VertexBuilderM.h"
 #include "Files/Graphics_API/Graphics_Depth.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Debug/Debug_Console.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Shader/Shader_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -356,7 +355,7 @@ void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float ti
     const char* name = skin ? skin : (skeletonData->defaultSkin ? skeletonData->defaultSkin->name.c_str() : nullptr);
     if (name && (!state->skeleton->skin || state->skeleton->skin->name != name)) {
         state->skeleton->SetSkinByName(name);
-        state->skeleton->SetSlotsToSetupPose();
+        Skeleton_SetSlotsToSetupPose(state->skeleton);
     }
     const kit::TrackEntry* track = state->state->GetCurrent(0);
     const double fps = GameSpeed_GetFPS();
@@ -389,34 +388,23 @@ void CSkeletonInstance::DrawInstance(const char* animation, const char* skin, fl
     if (!name && copy->skeletonData && copy->skeletonData->defaultSkin) name = copy->skeletonData->defaultSkin->name.c_str();
     if (name && copy->skeleton && (!copy->skeleton->skin || copy->skeleton->skin->name != name)) {
         copy->skeleton->SetSkinByName(name);
-        copy->skeleton->SetSlotsToSetupPose();
+        Skeleton_SetSlotsToSetupPose(copy->skeleton);
     }
     copy->Update(frame, xScale, yScale, angle, nullptr, nullptr);
     // Slots the source shows empty, or showing an attachment made from a sprite, show the same on
     // the copy; the others keep the copy's pose.
     if (skeleton)
         for (const kit::Slot& from : skeleton->slots) {
-            kit::Attachment* custom = nullptr;
-            if (from.attachment) {
-                for (int32_t i = 0; i < copy->customCount && !custom; ++i)
-                    if (copy->customAttachments[i] && copy->customAttachments[i]->name == from.attachment->name)
-                        custom = copy->customAttachments[i];
-                if (!custom) continue;
-            }
             const char* slotName = from.data->name.c_str();
-            const char* attachmentName = from.attachment ? from.attachment->name.c_str() : "";
-            if (!copy->skeleton) {
-                g_DebugConsole.Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n",
-                                      attachmentName, slotName);
+            if (!from.attachment) {
+                copy->SetAttachment(slotName, nullptr, true);
                 continue;
             }
-            if (!copy->skeleton->skin) {
-                g_DebugConsole.Output(
-                    "Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n", attachmentName,
-                    slotName);
-                continue;
-            }
-            if (kit::Slot* to = copy->skeleton->FindSlot(from.data->name)) to->attachment = custom;
+            for (int32_t i = 0; i < copy->customCount; ++i)
+                if (copy->customAttachments[i] && copy->customAttachments[i]->name == from.attachment->name) {
+                    copy->SetAttachment(slotName, from.attachment->name.c_str(), true);
+                    break;
+                }
         }
     Skeleton_Render(RecordOfData(skeletonData), copy->skeleton, x, y, colour, alpha, angle);
 }

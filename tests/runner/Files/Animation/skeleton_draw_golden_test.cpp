@@ -171,3 +171,51 @@ TEST_F(SkeletonGolden, CollisionOutlines) {
 
 } // namespace
 } // namespace skeleton_draw
+
+namespace skeleton_draw {
+namespace {
+
+// Attachments made from a bitmap sprite's frames: frame 1 replaces the head, frame 0 (scaled,
+// turned, tinted, translucent) the pennant; the instance draws its own sprite, then
+// draw_skeleton_instance draws a copy of it, which shows the same attachments, further on.
+TEST_F(SkeletonGolden, CustomAttachmentsFromABitmapSpritesFrames) {
+    Target(120, 64, eSurfaceFormat_RGBA8, false);
+    Clear(30, 30, 36);
+    const int32_t figure = SkeletonSprite("spr_figure", FigureJson(), FigureAtlas(), {FigurePage()});
+    Page page(32, 16);
+    page.Fill(0, 0, 16, 16, 90, 200, 230);
+    page.Fill(16, 0, 16, 16, 250, 240, 90);
+    page.Fill(20, 4, 8, 8, 40, 60, 200);
+    const int32_t texture = GR_Texture_CreateFromPixels(32, 16, page.pixels.data(), 32 * 16 * 4, eSurfaceFormat_RGBA8, 0);
+    const int32_t badge = Sprite_AddEmpty("spr_badge");
+    CSprite* b = Sprite_GetByIndex(badge);
+    b->ownsFrames = 1;
+    b->ownedFrameCount = 2;
+    b->frames = static_cast<TexturePageItem**>(MemoryManager_Alloc(2 * sizeof(TexturePageItem*), __FILE__, __LINE__, true));
+    for (int f = 0; f < 2; ++f) {
+        b->frames[f] = TexturePageItem_Make();
+        *b->frames[f] = {uint16_t(16 * f), 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(texture)};
+    }
+    b->frameCount = 2;
+    b->width = b->height = 16;
+
+    CInstance* inst = new CInstance(30, 60, 100001, -1, false);
+    inst->sprite_index = figure;
+    inst->image_index = 10;
+    CSkeletonInstance* state = inst->GetSkeletonInstance();
+    ASSERT_NE(state, nullptr);
+    state->CreateSpriteAttachment("badge", b, 1, 0, 6, 1, 1, 0, 0xFFFFFF, 1, false);
+    state->CreateSpriteAttachment("patch", b, 0, 20, 0, 0.75, 0.5, 30, 0x80FF80, 0.8, false);
+    state->SetAttachment("head", "badge", false);
+    state->SetAttachment("flag", "patch", false);
+    Run("draw_self", {}, inst);
+    const std::vector<uint32_t> before = BlendStates();
+    state->DrawInstance("wave", "default", 25, 86, 60, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(BlendStates(), before);
+    EXPECT_STREQ(state->GetAttachment("head"), "badge");
+    delete inst;
+    ExpectFrame("skeleton_custom_attachments");
+}
+
+} // namespace
+} // namespace skeleton_draw
