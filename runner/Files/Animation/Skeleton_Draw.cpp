@@ -2,12 +2,10 @@
 // its collision outlines, and a copy of an instance's skeleton), plus the outline lines.
 #include "Files/Animation/Skeleton_Draw.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "Files/Animation/Kit/Kit.h"
 #include "Files/Animation/SkeletonInstance_Class.h"
