@@ -56,7 +56,16 @@ constexpr unsigned long kClearPixel = 0xC85028;  // as the X server keeps it (0x
 // Keys through the X server, from a thread of the test with its own connection.
 class Typist {
 public:
-    explicit Typist(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+    // The server repeats none of the keys: a key is held until the dialog has taken it, which
+    // on a loaded machine can be longer than the repeat delay.
+    // `finished` is set once the dialog has been answered.
+    Typist(const std::string& display, const std::atomic<bool>& finished)
+        : x_(XOpenDisplay(display.c_str())), finished_(finished) {
+        if (x_) {
+            XAutoRepeatOff(x_);
+            XSync(x_, False);
+        }
+    }
     ~Typist() {
         if (x_) XCloseDisplay(x_);
     }
@@ -81,7 +90,7 @@ public:
                                               &ry, &child);
                         XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
                         XSync(x_, False);
-                        Pause(400);
+                        Settle();
                         return true;
                     }
                 }
@@ -90,14 +99,24 @@ public:
         }
         return false;
     }
+    // A press and its release, each held until the dialog has drawn the frames that take it (the
+    // GUI sees a key held from one frame to the next, not a press and release in one frame).
     void Key(KeySym key) {
         const KeyCode code = XKeysymToKeycode(x_, key);
         XTestFakeKeyEvent(x_, code, True, CurrentTime);
         XSync(x_, False);
-        Pause(60);
+        Settle();
         XTestFakeKeyEvent(x_, code, False, CurrentTime);
         XSync(x_, False);
-        Pause(60);
+        Settle();
+    }
+    // Waits until the events sent so far have been taken: the frame drawing as they arrived may
+    // have read its messages already, the next reads them, and two more let the GUI take a
+    // character it put off and move the focus. A slow machine only makes this wait longer; an
+    // answered dialog draws no more frames.
+    void Settle() {
+        const unsigned start = DialogWindows_FramesDrawn();
+        for (int i = 0; i < 4000 && !finished_ && DialogWindows_FramesDrawn() - start < 4; ++i) Pause(5);
     }
     // Lower-case letters, digits, '.', '/' and '_'.
     void Type(const std::string& text) {
@@ -130,6 +149,7 @@ private:
     }
 
     Display* x_;
+    const std::atomic<bool>& finished_;
 };
 
 RValue Rv(double d) {
@@ -206,7 +226,7 @@ protected:
         testsupport::Watchdog watchdog(std::chrono::seconds(90), "a dialog under Xvfb", [] { delete display_; });
         std::atomic<bool> typed{false}, shown{false};
         std::thread typist([&] {
-            Typist t(display_->Name());
+            Typist t(display_->Name(), shown);
             answer(t);
             typed = true;
             // A dialog that took the keys wrongly is cancelled after a while, so the test
@@ -273,7 +293,6 @@ TEST_F(DialogWindowsX11Test, AFileDialogBrowsesIntoAFolderAndChoosesAFileTheBuil
             ASSERT_TRUE(t.WaitForDialog());
             t.Type("docs");
             t.Key(XK_Return);  // into the folder
-            Typist::Pause(300);
             t.Type("notes.txt");
             t.Key(XK_Return);
         },
@@ -313,7 +332,6 @@ TEST_F(DialogWindowsX11Test, AQueuedLoginDialogIsDrawnWithTheFramesAndAnswered) 
             ASSERT_TRUE(t.WaitForDialog());
             t.Type("ab");
             t.Key(XK_Tab);
-            Typist::Pause(300);  // the next field takes the keys a frame later
             t.Type("pw");
             t.Key(XK_Return);
         },

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@
 #include "host/dialog/FileChooser.h"
 
 namespace {
+
+// Dialog frames drawn, modal or modeless; read from other threads.
+std::atomic<unsigned> g_DialogFramesDrawn{0};
 
 namespace hd = host::dialog;
 
@@ -72,6 +76,7 @@ public:
     // One frame of the window in the open GUI frame. `enter` and `escape` are presses of Return
     // and Escape that reached the window since its last frame. True once answered.
     bool Draw(bool enter, bool escape) {
+        g_DialogFramesDrawn.fetch_add(1, std::memory_order_relaxed);
         // The key that opened a modeless dialog is not an answer to it.
         if (frames_ == 0) enter = escape = false;
         const ImGuiIO& io = ImGui::GetIO();
@@ -330,6 +335,8 @@ unsigned g_ModelessSerial = 0;
 }  // namespace
 
 void DialogWindows_Install() { hd::InstallWindowForms(&kForms); }
+
+unsigned DialogWindows_FramesDrawn() { return g_DialogFramesDrawn.load(std::memory_order_relaxed); }
 
 bool DialogWindows_ModelessShown() {
     // The form belongs to the main thread; elsewhere there is nothing to draw.
