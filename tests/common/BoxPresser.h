@@ -142,11 +142,11 @@ private:
                 it = *it == gone ? appeared_.erase(it) : it + 1;
         }
     }
-    // Waits, reading events, until `done` holds (under the gate) or the limit passes or the
-    // presser is stopped; answers whether it held.
+    // Waits, reading events, until `done` holds (under the gate), the limit passes (when
+    // limited) or the presser is stopped; answers whether it held.
     template <typename Condition>
-    bool WaitUntil(Condition done) {
-        const Clock::time_point deadline = Clock::now() + kLimit;
+    bool WaitUntil(Condition done, bool limited = true) {
+        const Clock::time_point deadline = limited ? Clock::now() + kLimit : Clock::time_point::max();
         for (;;) {
             {
                 std::lock_guard<std::mutex> gate(ForkGate());
@@ -178,7 +178,8 @@ private:
 
     void Answer(const std::vector<BoxAction>& actions) {
         for (const BoxAction& action : actions) {
-            if (!WaitUntil([this] { return !appeared_.empty(); })) break;
+            // A box that has not come yet blocks nothing: wait for it as long as the presser lives.
+            if (!WaitUntil([this] { return !appeared_.empty(); }, false)) break;
             current_ = appeared_.front();
             appeared_.pop_front();
             const ::Window box = current_;
