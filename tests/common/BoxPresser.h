@@ -1,17 +1,32 @@
 #pragma once
 // Answers the message boxes a test shows on a virtual display (VirtualDisplay.h), one action per
-// box in order, from a thread of its own with its own X connection: the box is the top-level
-// window that appears; a key goes to it with XTest (without a window manager the focus follows
-// the pointer), a click hits one of its buttons, found as the long runs of the row that is the
-// buttons' lower border.
+// box in order, from a thread of its own with its own X connection. A box is a top-level window
+// mapped after the presser was made: the root window reports each map, so a box is new by its
+// appearing even when it reuses a gone box's id. A key goes to it with XTest (without a window
+// manager the focus follows the pointer); a click hits one of its buttons, found, once the box
+// has drawn them, as the long runs of the row that is the buttons' lower border. Every wait is
+// for an event or a condition, with a generous limit after which the box is closed with the
+// keyboard, so that a test fails instead of waiting for ever.
+//
+// SDL shows a message box from a child process forked from the test's. A child forked while
+// this thread is inside the allocator or Xlib inherits their locks held by a thread it does not
+// have, and hangs (and the Show that waits for it with it). So this thread works only while it
+// holds the fork gate, which every fork in the process takes first; and it is started before
+// the constructor returns and ends only in the destructor, as a thread's start and end use the
+// allocator too.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <unistd.h>
+#include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
-#include <set>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,27 +39,52 @@ struct BoxAction {
     int buttons = 0;    // among this many
 };
 
+// Held by the presser's thread while it works, and by a forking thread across its fork.
+inline std::mutex& ForkGate() {
+    static std::mutex gate;
+    return gate;
+}
+
+inline void InstallForkGate() {
+    static const int installed = pthread_atfork([] { ForkGate().lock(); }, [] { ForkGate().unlock(); },
+                                                [] { ForkGate().unlock(); });
+    (void)installed;
+}
+
 class BoxPresser {
 public:
-    // The windows already on screen are known before the constructor returns, so that a box
-    // shown right after it is seen appearing.
-    BoxPresser(const std::string& display, std::vector<BoxAction> actions)
-        : x_(OpenDisplay(display)), previous_(x_ ? Viewable(x_) : std::set<::Window>{}),
-          thread_([this, actions] { Run(actions); }) {}
+    // The root window reports maps before the constructor returns, so that a box shown right
+    // after it is seen appearing.
+    BoxPresser(const std::string& display, std::vector<BoxAction> actions) : x_(OpenDisplay(display)) {
+        InstallForkGate();
+        if (x_) {
+            XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+            XSync(x_, False);
+        }
+        thread_ = std::thread([this, actions] { Run(actions); });
+        std::unique_lock<std::mutex> lock(startMutex_);
+        startedCv_.wait(lock, [this] { return started_; });
+    }
     ~BoxPresser() {
         stop_ = true;
         thread_.join();
+        if (x_) XCloseDisplay(x_);
     }
     BoxPresser(const BoxPresser&) = delete;
     BoxPresser& operator=(const BoxPresser&) = delete;
     int Done() const { return done_; }
-    // A button to click was not found (the box was closed with the keyboard instead).
+    // A button to click was not found, or a box did not close when answered: it was closed
+    // with the keyboard instead.
     bool Missed() const { return missed_; }
 
 private:
-    // Windows listed a moment ago can be gone when asked about (a box closing, a client
-    // leaving): their errors are expected here, where Xlib's default handler would end the
-    // process. Other errors go to the handler that was there before.
+    using Clock = std::chrono::steady_clock;
+    // Far beyond what a loaded machine needs; reached only when something is wrong.
+    static constexpr std::chrono::seconds kLimit{20};
+
+    // Windows seen a moment ago can be gone when asked about (a box closing): their errors are
+    // expected here, where Xlib's default handler would end the process. Other errors go to
+    // the handler that was there before.
     static inline XErrorHandler previousHandler_ = nullptr;
     static int IgnoreGoneWindows(Display* x, XErrorEvent* e) {
         if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
@@ -56,27 +96,11 @@ private:
         if (previous != IgnoreGoneWindows) previousHandler_ = previous;
         return XOpenDisplay(display.c_str());
     }
-    static std::set<::Window> Viewable(Display* x) {
-        std::set<::Window> out;
-        ::Window root, up, *children = nullptr;
-        unsigned count = 0;
-        // No client can destroy a window between the listing and the questions about it.
-        XGrabServer(x);
-        if (XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count)) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable) out.insert(children[i]);
-            }
-        }
-        XUngrabServer(x);
-        XFlush(x);
-        if (children) XFree(children);
-        return out;
-    }
-    // Window coordinates of the centre of button `index` of `count`; false when not found.
+
+    // Window coordinates of the centre of button `index` of `count`; false when not (yet) drawn.
     static bool FindButton(Display* x, ::Window box, int index, int count, int* bx, int* by) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(x, box, &a)) return false;
+        if (!XGetWindowAttributes(x, box, &a) || a.map_state != IsViewable) return false;
         XImage* image = XGetImage(x, box, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
         if (!image) return false;
         const unsigned long background = XGetPixel(image, 2, 2);
@@ -101,69 +125,108 @@ private:
         XDestroyImage(image);
         return found;
     }
+
+    // Takes the root's map, unmap and destroy events that have come: maps queue up as boxes to
+    // answer, and a box unmapped or destroyed leaves the queue and counts as gone.
+    void ReadEvents() {
+        while (XPending(x_)) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            ::Window gone = 0;
+            if (e.type == MapNotify) appeared_.push_back(e.xmap.window);
+            else if (e.type == UnmapNotify) gone = e.xunmap.window;
+            else if (e.type == DestroyNotify) gone = e.xdestroywindow.window;
+            if (!gone) continue;
+            if (gone == current_) current_ = 0;
+            for (auto it = appeared_.begin(); it != appeared_.end();)
+                it = *it == gone ? appeared_.erase(it) : it + 1;
+        }
+    }
+    // Waits, reading events, until `done` holds (under the gate), the limit passes (when
+    // limited) or the presser is stopped; answers whether it held.
+    template <typename Condition>
+    bool WaitUntil(Condition done, bool limited = true) {
+        const Clock::time_point deadline = limited ? Clock::now() + kLimit : Clock::time_point::max();
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> gate(ForkGate());
+                ReadEvents();
+                if (done()) return true;
+            }
+            if (stop_ || Clock::now() >= deadline) return false;
+            pollfd p{ConnectionNumber(x_), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+    }
+    void Keys(std::initializer_list<KeySym> keys) {
+        for (KeySym k : keys) {
+            XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, k), True, CurrentTime);
+            XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, k), False, CurrentTime);
+        }
+        XSync(x_, False);
+    }
+
     void Run(const std::vector<BoxAction>& actions) {
-        Display* x = x_;
-        if (!x) return;
-        // A box is a window that becomes viewable; window ids are reused once a box's client
-        // is gone, so a box is new by its appearing, not by its id.
-        std::set<::Window> previous = previous_;
+        {
+            std::lock_guard<std::mutex> lock(startMutex_);
+            started_ = true;
+        }
+        startedCv_.notify_all();
+        if (x_) Answer(actions);
+        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    void Answer(const std::vector<BoxAction>& actions) {
         for (const BoxAction& action : actions) {
-            ::Window box = 0;
-            while (!box && !stop_) {
-                std::set<::Window> now = Viewable(x);
-                for (::Window w : now)
-                    if (!previous.count(w)) box = w;
-                previous = std::move(now);
-                if (!box) usleep(2000);
-            }
-            if (!box) break;
-            // The next box may come with the same id once this one is gone.
-            previous.erase(box);
-            usleep(100000);  // drawn
+            // A box that has not come yet blocks nothing: wait for it as long as the presser lives.
+            if (!WaitUntil([this] { return !appeared_.empty(); }, false)) break;
+            current_ = appeared_.front();
+            appeared_.pop_front();
+            const ::Window box = current_;
             int wx = 5, wy = 5;
-            bool click = action.button >= 0;
-            KeySym key = action.key;
-            // A button not found: Escape and Return close the box, so that the test fails
-            // instead of waiting for ever.
-            if (click && !FindButton(x, box, action.button, action.buttons, &wx, &wy)) {
+            bool click = action.button >= 0, closeWithKeys = false;
+            // The box draws its buttons some time after it maps. One that never shows the
+            // button is closed with the keyboard.
+            if (click && !WaitUntil([&] {
+                    return !current_ || FindButton(x_, box, action.button, action.buttons, &wx, &wy);
+                })) {
                 click = false;
-                key = XK_Escape;
-                missed_ = true;
+                closeWithKeys = missed_ = true;
             }
-            int rx = 0, ry = 0;
-            ::Window child;
-            XTranslateCoordinates(x, box, DefaultRootWindow(x), wx, wy, &rx, &ry, &child);
-            XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
-            XSync(x, False);
-            usleep(50000);
-            if (click) {
-                XTestFakeButtonEvent(x, 1, True, CurrentTime);
-                XTestFakeButtonEvent(x, 1, False, CurrentTime);
-            } else {
-                for (KeySym k : {key, missed_ ? KeySym(XK_Return) : key}) {
-                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
-                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), False, CurrentTime);
-                    if (!missed_) break;
+            {
+                std::lock_guard<std::mutex> gate(ForkGate());
+                int rx = 0, ry = 0;
+                ::Window child;
+                XTranslateCoordinates(x_, box, DefaultRootWindow(x_), wx, wy, &rx, &ry, &child);
+                // The server takes the pointer there before the click or key that follows.
+                XTestFakeMotionEvent(x_, -1, rx, ry, CurrentTime);
+                if (click) {
+                    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+                    XSync(x_, False);
+                } else if (closeWithKeys) {
+                    Keys({XK_Escape, XK_Return});
+                } else {
+                    Keys({action.key});
                 }
             }
-            XSync(x, False);
             ++done_;
             // Gone before the next box is looked for; one that stays is closed with the keyboard.
-            for (int i = 0; i < 300 && Viewable(x).count(box); ++i) usleep(10000);
-            if (Viewable(x).count(box)) {
+            if (!WaitUntil([this] { return current_ == 0; }) && !stop_) {
                 missed_ = true;
-                for (KeySym k : {KeySym(XK_Escape), KeySym(XK_Return)}) {
-                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), True, CurrentTime);
-                    XTestFakeKeyEvent(x, XKeysymToKeycode(x, k), False, CurrentTime);
-                }
-                XSync(x, False);
+                std::lock_guard<std::mutex> gate(ForkGate());
+                Keys({XK_Escape, XK_Return});
             }
+            current_ = 0;
         }
-        XCloseDisplay(x);
     }
 
     Display* x_;
-    std::set<::Window> previous_;
+    std::deque<::Window> appeared_;  // mapped top-level windows not answered yet
+    ::Window current_ = 0;           // the box being answered, 0 once it is gone
+    std::mutex startMutex_;
+    std::condition_variable startedCv_;
+    bool started_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<int> done_{0};
     std::atomic<bool> missed_{false};

@@ -291,11 +291,13 @@ namespace {
 struct PushedState {
     uint32_t depthTest, culling, lighting, fog;
     float view[16], projection[16];
+    DebugOverlay_BoundStages bound;
 };
 PushedState g_Pushed;
 }  // namespace
 
 void DebugOverlay_PushRenderState() {
+    g_Pushed.bound = DebugOverlay_TakeBoundStages();
     RenderStateManager& rs = g_RenderStateManager;
     rs.SaveStates();
     g_Pushed.depthTest = rs.GetRenderState(RS_ZENABLE);
@@ -320,4 +322,5 @@ void DebugOverlay_PopRenderState() {
     rs.SetRenderState(RS_ALPHABLENDENABLE, 1);
     GR_SetViewProjection(nullptr, g_Pushed.view, g_Pushed.projection);
     rs.RestoreStates(true);
+    DebugOverlay_PutBackBoundStages(g_Pushed.bound);
 }

@@ -75,6 +75,27 @@ D3DTexture* DebugOverlay_FontTexture() {
 }
 
 
+DebugOverlay_BoundStages DebugOverlay_TakeBoundStages() {
+    // What is batched takes its texture now, so that the stages hold what the next draw would
+    // have found.
+    GR_Batch_Flush();
+    DebugOverlay_BoundStages stages;
+    std::copy(g_StageTextures, g_StageTextures + 8, stages.textures);
+    return stages;
+}
+
+// Restoring the GPU state binds the textures recorded for the stages. A texture that became the
+// render target since it was recorded lost its binding then; bound again while it is the target
+// its slot stays empty while the back end takes it for bound, so the next draw of it (the
+// present's copy of the screen target) would show nothing. The bindings in force before are
+// what is put back, but for a texture freed in between.
+void DebugOverlay_PutBackBoundStages(const DebugOverlay_BoundStages& stages) {
+    for (int32_t stage = 0; stage < 8; ++stage) {
+        D3DTexture* texture = stages.textures[stage];
+        GR_SetTexture(stage, texture && DebugOverlay_TextureAlive(texture) ? texture : nullptr, false);
+    }
+}
+
 void DebugOverlay_SetupRenderState() {
     const int32_t width = g_WindowWidth, height = g_WindowHeight;
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -100,6 +121,7 @@ void DebugOverlay_RenderDrawData(ImDrawData* drawData) {
     const int32_t fbHeight = int32_t(drawData->DisplaySize.y * scale.y);
     if (fbWidth <= 0 || fbHeight <= 0) return;
 
+    const DebugOverlay_BoundStages bound = DebugOverlay_TakeBoundStages();
     RenderStateManager& rs = g_RenderStateManager;
     rs.SaveStates();
     const uint32_t depthTest = rs.GetRenderState(RS_ZENABLE), culling = rs.GetRenderState(RS_CULLMODE);
@@ -148,6 +170,7 @@ void DebugOverlay_RenderDrawData(ImDrawData* drawData) {
     rs.SetRenderState(RS_ALPHABLENDENABLE, 1);
     GR_SetViewProjection(nullptr, view, projection);
     rs.RestoreStates(true);
+    DebugOverlay_PutBackBoundStages(bound);
     GR_Batch_Flush();
     GR_SetScissor(0, 0, g_WindowWidth, g_WindowHeight);
 }

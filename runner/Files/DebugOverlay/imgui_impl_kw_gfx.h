@@ -17,6 +17,14 @@ void DebugOverlay_FreeFontTexture();
 // Draws the GUI frame's draw data; the render and sampler states, matrices and textures in use
 // before are put back afterwards and the scissor is reset to the window.
 void DebugOverlay_RenderDrawData(ImDrawData* drawData);
+// The textures bound on the eight stages, taken once what is batched has drawn, and bound again
+// after the GPU state is restored (which binds the recorded ones, stale for a texture that has
+// since become the render target).
+struct DebugOverlay_BoundStages {
+    D3DTexture* textures[8];
+};
+DebugOverlay_BoundStages DebugOverlay_TakeBoundStages();
+void DebugOverlay_PutBackBoundStages(const DebugOverlay_BoundStages& stages);
 // Screen-space state over the window: 1:1 pixels, no culling, depth test, lighting or fog,
 // blending on.
 void DebugOverlay_SetupRenderState();

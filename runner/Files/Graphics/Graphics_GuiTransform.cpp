@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
@@ -34,6 +35,15 @@ void ApplyGuiMatrices() {
     float projection[16];
     Matrix_BuildOrtho(projection, float(w), -float(h), 1.0f, 32000.0f);
     GR_SetViewProjection(nullptr, g_GuiViewMatrix, projection);
+}
+
+// A rectangle edge as an integer: without a back buffer the scales are 0 / 0 and the edges not
+// numbers, which give 0 (an empty rectangle); a zero scale's infinities do the same.
+int32_t RectEdge(float v) {
+    if (!std::isfinite(v)) return 0;
+    if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
 }
 
 void StoreRect(const int32_t rect[4]) {
@@ -96,10 +106,10 @@ int32_t* Display_GetRect(int32_t rect[4], float* view, float* inverse) {
     float sx, sy, ox, oy;
     Display_ComputeGuiTransform(view, inverse, &sx, &sy, &ox, &oy);
     float W = float(GR_D3D_BackBufferWidth()), H = float(GR_D3D_BackBufferHeight());
-    rect[0] = int32_t(std::floor((-W / 2 - ox) / sx));
-    rect[1] = int32_t(std::floor((-H / 2 - oy) / sy));
-    rect[2] = int32_t(std::ceil((W / 2 - ox) / sx));
-    rect[3] = int32_t(std::ceil((H / 2 - oy) / sy));
+    rect[0] = RectEdge(std::floor((-W / 2 - ox) / sx));
+    rect[1] = RectEdge(std::floor((-H / 2 - oy) / sy));
+    rect[2] = RectEdge(std::ceil((W / 2 - ox) / sx));
+    rect[3] = RectEdge(std::ceil((H / 2 - oy) / sy));
     return rect;
 }
 

@@ -1,7 +1,9 @@
 // Overlay frames on the CPU device with a fixed clock and fixed input, compared byte for byte
 // with PNGs: the menu bar, the FPS window after its warm-up with a user view beside it, and the
-// FlexPanel window with its preview.
+// FlexPanel window with its preview; and the stage textures an overlay frame leaves bound.
 #include <imgui.h>
+
+#include <algorithm>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
@@ -15,6 +17,8 @@
 #include "Files/DebugOverlay/DebugView_Controls.h"
 #include "Files/DebugOverlay/DebugView_Main.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_Form.h"
@@ -109,6 +113,55 @@ TEST_F(OverlayGolden, FpsWindowAndAUserView) {
     ExpectFrame("overlay_fps_and_view");
     DebugView_Delete(view);
     g_DebugOverlayMask = 0;
+}
+
+// The overlay leaves bound on each stage what was bound before it drew. A surface sampled by
+// the last draw (as the present's copy samples the screen target) and then made the target
+// loses its binding but stays recorded on stage 0; bound again while it is the target, its
+// slot would stay empty while the back end took it for bound, and the next draw of it (the
+// next present) would show nothing.
+TEST_F(OverlayGolden, DrawingLeavesTheStageTexturesAsTheyWere) {
+    struct QuadVertex {
+        float u, v;
+        uint32_t colour;
+        float x, y, z;
+    };
+    auto drawQuad = [&](D3DTexture* texture) {
+        auto* q = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimType_TriangleStrip, texture, 24, 4));
+        ASSERT_NE(q, nullptr);
+        const float w = float(width), h = float(height);
+        q[0] = {0, 0, 0xFFFFFFFFu, 0, 0, 0};
+        q[1] = {1, 0, 0xFFFFFFFFu, w, 0, 0};
+        q[2] = {0, 1, 0xFFFFFFFFu, 0, h, 0};
+        q[3] = {1, 1, 0xFFFFFFFFu, w, h, 0};
+        GR_Batch_Flush();
+    };
+    D3DTexture* surface = D3DTexture_Alloc(width, height, 0, kCreateTarget, eSurfaceFormat_RGBA8);
+    GR_SetRenderTarget(0, surface, nullptr);
+    GR_ClearTarget(0xFF2050C0u, 1.0f, 0, 1);
+    const uint32_t held = ReadPixel(surface, 400, 300);
+    GR_SetRenderTarget(0, frame, nullptr);
+    drawQuad(surface);
+    GR_SetRenderTarget(0, surface, nullptr);
+
+    D3DTexture* before[8];
+    std::copy(g_StageTextures, g_StageTextures + 8, before);
+    g_DebugOverlayMask = kDebugOverlayShown;
+    DebugOverlay_NewFrame();
+    now += 16666;
+    DebugOverlay_Draw();
+    for (int stage = 0; stage < 8; ++stage) EXPECT_EQ(g_StageTextures[stage], before[stage]) << "stage " << stage;
+    // The same around the screen-space drawing the overlay's state brackets.
+    DebugOverlay_PushRenderState();
+    DebugOverlay_PopRenderState();
+    for (int stage = 0; stage < 8; ++stage) EXPECT_EQ(g_StageTextures[stage], before[stage]) << "stage " << stage;
+
+    GR_SetRenderTarget(0, frame, nullptr);
+    GR_ClearTarget(0xFF000000u, 1.0f, 0, 1);
+    drawQuad(surface);
+    EXPECT_EQ(ReadPixel(frame, 400, 300), held) << "the surface is drawn again with what it holds";
+    GR_UnbindTexture(surface);
+    D3DTexture_Free(surface);
 }
 
 TEST_F(OverlayGolden, FlexPanelWindowShowsOkAndItsPreview) {

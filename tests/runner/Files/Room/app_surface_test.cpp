@@ -124,6 +124,38 @@ TEST_F(AppSurfaceTest, GuiTransformMapsWindowPixelsToGuiSpace) {
     }
 }
 
+// No back buffer makes the GUI scale 0 / 0, and a zero maximise scale divides by 0: the edges
+// are not numbers then, and the rectangle is empty rather than a cast of one.
+TEST_F(AppSurfaceTest, GuiRectangleWithoutAScaleIsEmpty) {
+    struct Case {
+        const char* name;
+        int32_t ww, wh;
+        bool maximise;
+        float scale;
+    } cases[] = {
+        {"no back buffer", 0, 0, false, 1},
+        {"no back buffer, maximised", 0, 0, true, 0},
+        {"maximised at scale 0", 640, 480, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_DisplayWidth = block.clientWidth = c.ww;
+        g_DisplayHeight = block.clientHeight = c.wh;
+        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 0;
+        g_PortKeepAspect = false;
+        g_GuiMaximise = c.maximise;
+        g_GuiWidth = g_GuiHeight = -1;
+        g_GuiScaleX = g_GuiScaleY = c.scale;
+        g_GuiOffsetX = g_GuiOffsetY = kGuiOffsetNotGiven;
+        int32_t rect[4] = {7, 7, 7, 7};
+        Display_GetRect(rect, nullptr, g_GuiInverseTransform);
+        EXPECT_EQ(rect[0], 0);
+        EXPECT_EQ(rect[1], 0);
+        EXPECT_EQ(rect[2], 0);
+        EXPECT_EQ(rect[3], 0);
+    }
+}
+
 TEST_F(AppSurfaceTest, RoomStartSizesTheDrawingAreaByViewsOrRoom) {
     BackBuffer(1024, 768);
     CRoom room;
