@@ -1,7 +1,6 @@
 // The runner as a process on a data file with sounds, audio groups, the default group's audio
 // and a group file, under SDL's disk driver: what the game hears is in the driver's output file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/AudioWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
@@ -95,12 +94,11 @@ TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
         .write(reinterpret_cast<const char*>(group.data()), static_cast<std::streamsize>(group.size()));
 
     const fs::path raw = dir / "output.raw";
-    const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                                "' KILNWORKS_NO_WINDOW=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
-                                "' '" KW_AUDIO_RUNNER_PATH "' -game game.win -normalprocesspriority >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    const std::string out = testsupport::ReadFile(dir / "stdout.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << testsupport::ReadFile(dir / "stderr.txt");
+    const testsupport::RunnerRun run = testsupport::RunRunner(
+        dir, KW_AUDIO_RUNNER_PATH, "game.win",
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "'", "-normalprocesspriority");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out << run.errors;
     const std::string expected[] = {
         "playing snd_tone as 400001\n",
         "sound 400001 ended, stopped 0\n",

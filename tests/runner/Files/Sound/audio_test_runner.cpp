@@ -8,8 +8,6 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Array.h"
-#include "Files/Code/Code_Compiled.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Code/Code_Variable.h"
@@ -17,11 +15,8 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Win32/Kilnworks.h"
-
-#include <initializer_list>
+#include "runner/TestGameRunner.h"
 
 namespace {
 
@@ -39,20 +34,6 @@ double AsyncReal(const char* key) {
         RValue_Release(&k);
     }
     return value;
-}
-
-// A built-in called as compiled code calls it; its index is found on first use.
-RValue Call(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
-    if (ref.index < 0) Function_Find(ref.name, &ref.index);
-    RValue result{};
-    CallBuiltin(ref, self, self, &result, args);
-    return result;
-}
-
-RValue Number(double d) {
-    RValue v{};
-    RValue_InitReal(&v, d);
-    return v;
 }
 
 RValue Sound(int32_t index) {
@@ -82,7 +63,7 @@ int32_t g_LoopFrames = -1; // frames since the loop started, -1 before
 // return audio_play_sound(sound, 0, false)
 double Play(CInstance* self, int32_t sound, const char* name) {
     RValue asset = Sound(sound), priority = Number(0), loop = False();
-    RValue voice = Call(audio_play_sound, self, {&asset, &priority, &loop});
+    RValue voice = CallNamed(audio_play_sound, self, {&asset, &priority, &loop});
     g_OutputConsole.Output("playing %s as %d\n", name, RValue_ToInt32(&voice));
     return RValue_ToReal(&voice);
 }
@@ -92,20 +73,20 @@ double Play(CInstance* self, int32_t sound, const char* name) {
 // emitter = audio_emitter_create(); audio_emitter_bus(emitter, bus);
 // loop = audio_play_sound_on(emitter, snd_tone, true, 0);
 void StartLoop(CInstance* self) {
-    RValue bus = Call(audio_bus_create, self, {});
+    RValue bus = CallNamed(audio_bus_create, self, {});
     Variable_SetOnObject(GlobalObject, Variable_SlotForName("bus"), ARRAY_INDEX_NONE, &bus);
     RValue params{};
     RValue_NewPlainStruct(&params);
     params.obj->AddNamedReal("gain", 0.5, MEMBER_ATTRIBUTES_DATA);
     RValue type = Number(2);
-    RValue effect = Call(audio_effect_create, self, {&type, &params});
+    RValue effect = CallNamed(audio_effect_create, self, {&type, &params});
     Variable_SetOnObject(bus.obj, Variable_SlotForName("effects"), 0, &effect);
-    RValue emitter = Call(audio_emitter_create, self, {});
+    RValue emitter = CallNamed(audio_emitter_create, self, {});
     g_Emitter = RValue_ToReal(&emitter);
-    Call(audio_emitter_bus, self, {&emitter, &bus});
+    CallNamed(audio_emitter_bus, self, {&emitter, &bus});
     RValue asset = Sound(kSndTone), loop{}, priority = Number(0);
     RValue_InitBool(&loop, 1);
-    RValue voice = Call(audio_play_sound_on, self, {&emitter, &asset, &loop, &priority});
+    RValue voice = CallNamed(audio_play_sound_on, self, {&emitter, &asset, &loop, &priority});
     g_Loop = RValue_ToReal(&voice);
     g_LoopFrames = 0;
     g_OutputConsole.Output("looping snd_tone as %g\n", g_Loop);
@@ -119,7 +100,7 @@ void kwl_Object_obj_sound_Other_80(CInstance* self, CInstance*) {
     g_OutputConsole.Output("sound %g ended, stopped %g\n", sound, AsyncReal("was_stopped"));
     if (sound == 400001.0) {
         RValue group = Number(1);
-        RValue loaded = Call(audio_group_load, self, {&group});
+        RValue loaded = CallNamed(audio_group_load, self, {&group});
         g_OutputConsole.Output("group load: %d\n", RValue_ToBool(&loaded) ? 1 : 0);
     }
     if (sound == g_Chime) StartLoop(self);
@@ -141,24 +122,24 @@ void kwl_Object_obj_sound_Step_0(CInstance* self, CInstance*) {
         case 30: {
             // The emitter and the listener move together, so the loop sounds the same.
             RValue x = Number(100), y = Number(50), z = Number(0);
-            Call(audio_emitter_position, self, {&emitter, &x, &y, &z});
-            Call(audio_listener_position, self, {&x, &y, &z});
-            RValue at = Call(audio_emitter_get_x, self, {&emitter});
-            RValue looping = Call(audio_sound_get_loop, self, {&voice});
+            CallNamed(audio_emitter_position, self, {&emitter, &x, &y, &z});
+            CallNamed(audio_listener_position, self, {&x, &y, &z});
+            RValue at = CallNamed(audio_emitter_get_x, self, {&emitter});
+            RValue looping = CallNamed(audio_sound_get_loop, self, {&voice});
             g_OutputConsole.Output("emitter at %g, looping %d\n", RValue_ToReal(&at), RValue_ToBool(&looping) ? 1 : 0);
             break;
         }
         case 45: {
             // audio_sound_gain(loop, 0, 250)
             RValue silent = Number(0), milliseconds = Number(250);
-            Call(audio_sound_gain, self, {&voice, &silent, &milliseconds});
+            CallNamed(audio_sound_gain, self, {&voice, &silent, &milliseconds});
             g_OutputConsole.Output("fading\n");
             break;
         }
         // Stopped a full second after the fade began: the output device may lag the game's
         // frames on a loaded machine, and the fade runs in the device's time.
         case 105:
-            Call(audio_stop_sound, self, {&voice});
+            CallNamed(audio_stop_sound, self, {&voice});
             g_OutputConsole.Output("stopping\n");
             break;
         default: break;
