@@ -3,8 +3,9 @@
 // group as it starts, loads the second group when the tone has ended and plays that group's
 // chime once the group-loaded event arrives. When the chime has ended it puts the tone on an
 // emitter routed through a bus whose first slot halves the gain, and lets it loop; then it moves
-// the emitter and the listener together, fades the loop out, stops it, and ends the game on the
-// stopped sound's event.
+// the emitter and the listener together, fades the loop down, stops it, and ends the game on the
+// stopped sound's event. The fade and the stop wait on what the device has played of the loop,
+// not on frames: on a loaded machine the device may lag the game's frames by seconds.
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
 #include "Files/Code/Code_Array.h"
@@ -54,11 +55,26 @@ BuiltinReference audio_play_sound{"audio_play_sound", -1}, audio_play_sound_on{"
     audio_emitter_bus{"audio_emitter_bus", -1}, audio_listener_position{"audio_listener_position", -1},
     audio_bus_create{"audio_bus_create", -1}, audio_effect_create{"audio_effect_create", -1},
     audio_sound_gain{"audio_sound_gain", -1}, audio_stop_sound{"audio_stop_sound", -1},
-    audio_sound_get_loop{"audio_sound_get_loop", -1};
+    audio_sound_get_loop{"audio_sound_get_loop", -1}, audio_sound_get_gain{"audio_sound_get_gain", -1},
+    audio_sound_get_track_position{"audio_sound_get_track_position", -1};
 
 // The game's globals.
 double g_Chime = -1, g_Loop = -1, g_Emitter = -1;
 int32_t g_LoopFrames = -1; // frames since the loop started, -1 before
+
+// What the device has played of the loop, in seconds: its track position wraps at the tone's
+// length, and between two steps it moves on by less than that unless the device ran far ahead,
+// which counts too little and only makes the waits longer.
+constexpr double kToneSeconds = 0.2; // as the test writes snd_tone
+constexpr double kPlayedBeforeFade = 0.6, kFadedGain = 0.2, kPlayedFaded = 0.1;
+double g_Played = 0, g_Position = 0, g_PlayedFaded = 0, g_GainBefore = 1;
+bool g_Fading = false, g_Stopped = false;
+
+double RealOf(RValue value) {
+    const double real = RValue_ToReal(&value);
+    RValue_Release(&value);
+    return real;
+}
 
 // return audio_play_sound(sound, 0, false)
 double Play(CInstance* self, int32_t sound, const char* name) {
@@ -116,10 +132,16 @@ void kwl_Object_obj_sound_Other_72(CInstance* self, CInstance*) {
 
 void kwl_Object_obj_sound_Step_0(CInstance* self, CInstance*) {
     static int32_t frames = 0;
-    if (g_LoopFrames >= 0) {
+    if (g_LoopFrames >= 0 && !g_Stopped) {
         RValue voice = Number(g_Loop), emitter = Number(g_Emitter);
-        switch (g_LoopFrames++) {
-        case 30: {
+        const double position = RealOf(CallNamed(audio_sound_get_track_position, self, {&voice}));
+        double moved = position - g_Position;
+        if (moved < 0) moved += kToneSeconds;
+        g_Position = position;
+        g_Played += moved;
+        // What the device played since the last step went out at the gain that step read.
+        if (g_Fading && g_GainBefore <= kFadedGain + 1e-3) g_PlayedFaded += moved;
+        if (g_LoopFrames++ == 30) {
             // The emitter and the listener move together, so the loop sounds the same.
             RValue x = Number(100), y = Number(50), z = Number(0);
             CallNamed(audio_emitter_position, self, {&emitter, &x, &y, &z});
@@ -127,26 +149,22 @@ void kwl_Object_obj_sound_Step_0(CInstance* self, CInstance*) {
             RValue at = CallNamed(audio_emitter_get_x, self, {&emitter});
             RValue looping = CallNamed(audio_sound_get_loop, self, {&voice});
             g_OutputConsole.Output("emitter at %g, looping %d\n", RValue_ToReal(&at), RValue_ToBool(&looping) ? 1 : 0);
-            break;
-        }
-        case 45: {
-            // audio_sound_gain(loop, 0, 250)
-            RValue silent = Number(0), milliseconds = Number(250);
-            CallNamed(audio_sound_gain, self, {&voice, &silent, &milliseconds});
+        } else if (g_LoopFrames > 30 && !g_Fading && g_Played >= kPlayedBeforeFade) {
+            // audio_sound_gain(loop, 0.2, 250): down, not out, so that the device plays the faded
+            // loop however late it runs, and it ends only when stopped.
+            RValue quiet = Number(kFadedGain), milliseconds = Number(250);
+            CallNamed(audio_sound_gain, self, {&voice, &quiet, &milliseconds});
+            g_Fading = true;
             g_OutputConsole.Output("fading\n");
-            break;
-        }
-        // Stopped a full second after the fade began: the output device may lag the game's
-        // frames on a loaded machine, and the fade runs in the device's time.
-        case 105:
+        } else if (g_Fading && g_PlayedFaded >= kPlayedFaded) {
             CallNamed(audio_stop_sound, self, {&voice});
+            g_Stopped = true;
             g_OutputConsole.Output("stopping\n");
-            break;
-        default: break;
         }
+        if (g_Fading) g_GainBefore = RealOf(CallNamed(audio_sound_get_gain, self, {&voice}));
     }
-    // Never runs for ever, whatever the device does.
-    if (++frames == 900) {
+    // Never runs for ever, whatever the device does: a minute of frames.
+    if (++frames == 3600) {
         g_OutputConsole.Output("gave up waiting\n");
         Command_GameEnd();
     }
