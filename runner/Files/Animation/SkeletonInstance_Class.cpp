@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Animation/Kit/Kit.h"
+#include "Files/Animation/SkeletonSkin_Class.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Compare.h"
@@ -69,6 +70,9 @@ void CSkeletonInstance::Build(const kit::SkeletonData* data) {
     SetSkinByName(nullptr);
     bounds = new kit::SkeletonBounds();
     rotatedBounds = new kit::SkeletonBounds();
+    // Posed in the set-up pose now: a skeleton without animations shown at frame 0, scale 1 and
+    // angle 0 is never re-applied by Update, and would otherwise draw with no world transforms.
+    UpdateBounds();
 }
 
 void CSkeletonInstance::Free() {
@@ -86,7 +90,7 @@ void CSkeletonInstance::Free() {
     delete skeleton;
     skeleton = nullptr;
     for (int32_t i = 0; i < customCount; ++i) {
-        kit::Atlas_Dispose(customAtlases[i]);
+        Skeleton_DisposeCustomAtlas(customAtlases[i]);
         delete customAttachments[i];
     }
     delete[] customAttachments;
@@ -100,8 +104,11 @@ void CSkeletonInstance::Free() {
 void CSkeletonInstance::Destroy() { delete this; }
 
 void CSkeletonInstance::ReleaseSkinStruct() {
-    // Skin structs come with the skin layer; none is held before it.
+    if (!skinStruct) return;
+    auto* held = static_cast<CSkeletonSkin*>(skinStruct);
     skinStruct = nullptr;
+    if (skeleton) skeleton->SetSkin(nullptr);
+    held->RemoveUser(this);
 }
 
 void CSkeletonInstance::CopyFrom(CSkeletonInstance* source) {
@@ -115,32 +122,31 @@ void CSkeletonInstance::CopyFrom(CSkeletonInstance* source) {
         if (!entry || !entry->animation || entry->animation == kit::AnimationState::EmptyAnimation()) continue;
         SetAnimationExt(entry->animation->name.c_str(), int32_t(i), true, nullptr);
     }
-    // Skin by name (or the default), slots back to the setup pose.
-    if (source->skeleton && source->skeleton->skin) {
+    // Skin: a skin struct is shared (one more user); else by name (or the default). Slots go
+    // back to the setup pose either way.
+    if (source->skinStruct) {
+        SetSkinStruct(source->skinStruct);
+    } else if (source->skeleton && source->skeleton->skin) {
         const std::string& name = source->skeleton->skin->name;
         if (name.empty()) SetSkinByName(nullptr);
         else if (!skeleton->skin || skeleton->skin->name != name) SetSkinByName(name.c_str());
     }
-    skeleton->SetSlotsToSetupPose();
-    // The attachments the source's slots show, by name.
+    Skeleton_SetSlotsToSetupPose(skeleton);
+    // Custom attachments made again over the same textures and rectangles.
+    for (int32_t i = 0; i < source->customCount; ++i) {
+        const auto* from = static_cast<const kit::RegionAttachment*>(source->customAttachments[i]);
+        const kit::AtlasRegion* region = from->region;
+        const kit::AtlasPage* page = region ? region->page : nullptr;
+        const auto* record = page ? static_cast<const SkeletonPageTexture*>(page->rendererObject) : nullptr;
+        if (!record) continue;
+        CreateAttachment(from->name.c_str(), page->name.c_str(), record->textureId, region->width, region->height,
+                         region->u, region->v, region->u2, region->v2, from->x, from->y, from->scaleX, from->scaleY,
+                         from->rotation, from->colour, false);
+    }
+    // The attachments the source's slots show, by name, found as SetAttachment finds them.
     if (source->skeleton)
-        for (const kit::Slot& from : source->skeleton->slots) {
-            kit::Slot* to = skeleton->FindSlot(from.data->name);
-            if (!to) continue;
-            if (!from.attachment) {
-                to->attachment = nullptr;
-                continue;
-            }
-            if (kit::Attachment* a = skeleton->GetAttachment(to->data->index, from.attachment->name)) {
-                to->attachment = a;
-                continue;
-            }
-            for (const auto& skin : skeletonData->skins)
-                if (kit::Attachment* a = skin->GetAttachment(to->data->index, from.attachment->name)) {
-                    to->attachment = a;
-                    break;
-                }
-        }
+        for (const kit::Slot& from : source->skeleton->slots)
+            SetAttachment(from.data->name.c_str(), from.attachment ? from.attachment->name.c_str() : nullptr);
     for (const auto& mix : source->mixData->Mixes()) mixData->SetMix(mix.first.first, mix.first.second, mix.second);
     drawCollision = source->drawCollision;
     float sx = 1, sy = 1;

@@ -23,6 +23,7 @@ class AnimationStateData;
 struct SkeletonData;
 struct Attachment;
 struct Atlas;
+struct Colour;
 struct TrackEntry;
 struct Event;
 }
@@ -105,7 +106,13 @@ public:
     // A new skin struct holding the content of each named skin ("Skin %s not found in
     // skeleton\n" on the error console for a name that is no skin).
     virtual VXObjectBase* CreateSkin(const char* name, const char* const* skins, int32_t count);
-    // A region attachment from a sprite frame (colour 0xBBGGRR).
+    // A custom region attachment over a rectangle (u, v)-(u2, v2) of a texture that it borrows,
+    // on a one-page atlas of its own. A name already used raises the script error unless
+    // replacing, which puts the new one in its place and on every slot that showed the old one.
+    void CreateAttachment(const char* name, const char* pageName, int32_t textureId, int32_t width, int32_t height,
+                          float u, float v, float u2, float v2, float x, float y, float scaleX, float scaleY,
+                          float rotation, const kit::Colour& colour, bool replace);
+    // A custom attachment from a sprite frame (frame modulo the frame count, colour 0xBBGGRR).
     virtual void CreateSpriteAttachment(const char* name, CSprite* sprite, int32_t frame, float xOffset,
                                         float yOffset, float xScale, float yScale, float angle, uint32_t colour,
                                         float alpha, bool replace);
@@ -116,8 +123,11 @@ public:
     virtual const char* FindAttachment(const char* slot, const char* name, bool madeOnly);
     // The attachment the slot shows; "" when none or no such slot.
     virtual const char* GetAttachment(const char* slot);
-    // Null clears the slot.
-    virtual void SetAttachment(const char* slot, const char* name);
+    // Null clears the slot; else the current skin's attachment of that name for the slot, then
+    // another skin's, then a custom one (only the custom ones with customOnly).
+    virtual void SetAttachment(const char* slot, const char* name, bool customOnly = false);
+    // Every slot showing oldAttachment shows newAttachment.
+    void ReplaceSlotAttachment(const kit::Attachment* oldAttachment, kit::Attachment* newAttachment);
     virtual void SetDrawCollision(bool on);
 
     // ---- Bones and slots ----
@@ -178,6 +188,12 @@ private:
 extern CInstance* Skeleton_CurrentInstance;
 // Set while an update shows the frame events were last raised for.
 extern bool Skeleton_EventsSuppressed;
+
+// The draw order becomes the slot order; every slot takes its setup colours and its setup
+// attachment (current skin, then the default skin).
+void Skeleton_SetSlotsToSetupPose(kit::Skeleton* skeleton);
+// Disposes a custom attachment's atlas: its page record goes, the borrowed texture stays.
+void Skeleton_DisposeCustomAtlas(kit::Atlas* atlas);
 
 // Moves the entries an entry mixes from back by delta seconds (delta < 0).
 void Skeleton_RewindMixingFrom(kit::TrackEntry* entry, float delta);

@@ -485,11 +485,3 @@ void CSkeletonSprite::FindSlotsAtPoint(CInstance* instance, const char* animatio
     }
     for (auto it = hits.rbegin(); it != hits.rend(); ++it) AppendString(list, *it);
 }
-
-// ---- Drawing ----------------------------------------------------------------------------------
-// The skeleton renderer comes with the drawing layer; until then skeletons draw nothing.
-
-void CSkeletonSprite::Draw(const char*, const char*, float, float, float, float, float, float, uint32_t, float,
-                           CInstance*, CSprite*) {}
-void CSkeletonSprite::DrawTime(const char*, const char*, float, float, float, float, float, float, uint32_t, float) {}
-void CSkeletonSprite::DrawCollision(const char*, float, float, float, float, float, float, uint32_t) {}

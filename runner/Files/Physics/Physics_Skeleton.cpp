@@ -2,6 +2,7 @@
 
 #include "Files/Animation/SkeletonInstance_Class.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Animation/Skeleton_Draw.h"
 #include "Files/Base/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 
@@ -16,7 +17,8 @@ void Skeleton_DrawSprite(CSprite* sprite, float imageIndex, float x, float y, fl
         Skeleton_CurrentInstance = owner;
         state->Update(imageIndex, xscale, yscale, angle, owner, sprite);
         Skeleton_CurrentInstance = saved;
-        // The renderer of posed skeletons comes with the drawing layer; nothing is shown yet.
+        Skeleton_Render(sprite->skeleton, state->skeleton, x, y, colour, alpha, angle);
+        if (state->drawCollision) Skeleton_DrawBounds(state->rotatedBounds, x, y);
         return;
     }
     sprite->skeleton->Draw(nullptr, nullptr, imageIndex, x, y, xscale, yscale, angle, colour, alpha, nullptr, sprite);

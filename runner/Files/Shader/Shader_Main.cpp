@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Animation/Skeleton_Draw.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_Lights.h"
 #include "Files/Graphics_API/DirectX11/RenderStateManagerM.h"
@@ -207,6 +208,8 @@ void Shader_FreeAll() {
     g_PendingShader = g_CurrentShader = nullptr;
     g_ShaderChangePending = false;
     g_BaseTextureStage = 0;
+    // A later shader may be made at a freed one's address: skeleton drawing must look again.
+    Skeleton_ForgetShader();
 }
 
 void Shader_SetPending(Shader* shader) {

@@ -1,17 +1,26 @@
 // The skeleton animation built-ins over recording stand-ins of the skeleton data and the skeleton
-// state, on instances of the command fixture's room.
+// state, on instances of the command fixture's room; then the same tables on real skeletons.
 #include <string>
 #include <vector>
 
+#include "Files/Animation/Kit/Kit.h"
 #include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSkin_Class.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Code/Code_Array.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePageItem.h"
+#include "Files/Graphics_API/DirectX11/TexturesM.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "common/TestFiles.h"
+#include "datafile/SkeletonWriter.h"
+#include "runner/Files/Animation/SkeletonTestData.h"
 #include "runner/BuiltinCall.h"
 #include "runner/Files/Function/GameFixture.h"
 
@@ -92,7 +101,7 @@ public:
         return nullptr;
     }
     const char* GetAttachment(const char*) override { return "hand"; }
-    void SetAttachment(const char* slot, const char* name) override {
+    void SetAttachment(const char* slot, const char* name, bool) override {
         Note(std::string("show ") + slot + " " + (name ? name : "null"));
     }
     void SetDrawCollision(bool on) override { Note("draw_collision " + std::to_string(on)); }
@@ -242,6 +251,11 @@ TEST_F(SkeletonBuiltinsTest, AnInstanceWithoutSkeletonStateGetsEveryDefault) {
         {"skeleton_get_minmax", {}, "[0,0,0,0]"},
         {"skeleton_get_bounds", {Real(0)}, "[0,]"},
         {"skeleton_animation_get_event_frames", {TextValue("walk"), TextValue("step")}, "[-1]"},
+        {"skeleton_attachment_get", {TextValue("arm")}, "\"\""},
+        {"skeleton_attachment_set", {TextValue("arm"), Real(-1)}, "-1"},
+        {"skeleton_slot_alpha_get", {TextValue("arm")}, "-1"},
+        {"skeleton_bone_state_get", {TextValue("root"), Real(0)}, "-1"},
+        {"skeleton_slot_data_instance", {Real(0)}, "-1"},
     };
     for (const auto& c : cases) {
         std::vector<RValue> copies;
@@ -431,6 +445,190 @@ TEST_F(SkeletonBuiltinsTest, DrawSkeletonPassesSelfOnlyForItsOwnSprite) {
                                       Real(1), Real(0), Real(0xFFFFFF), Real(1)});
     });
     EXPECT_NE(printed.find("does not have skeleton data"), std::string::npos);
+}
+
+// ---- The same tables on real skeletons -----------------------------------------------------------
+
+// The actor shows the test skeleton (a 30-frame "walk" at 60 frames per second, a 4-point
+// "hitbox"); the bitmap sprite gets a page item on a texture of its own.
+class SkeletonRuntimeBuiltinsTest : public SkeletonBuiltinsTest {
+protected:
+    int32_t realSprite = -1, texture = -1;
+    CSkeletonInstance* state = nullptr;
+
+    void SetUp() override {
+        SkeletonBuiltinsTest::SetUp();
+        GameSpeed_SetFPS(60);
+        realSprite = DefineSprite(0, 0, 15, 15);
+        CSprite* sprite = Sprite_GetByIndex(realSprite);
+        datafile::SkeletonBlock block;
+        block.json = skeleton_test::Json();
+        block.atlas = skeleton_test::Atlas();
+        block.pages = {{{64, 64, 0}}};
+        std::vector<uint8_t> bytes = datafile::SkeletonBlockBytes(block);
+        sprite->skeleton = new CSkeletonSprite();
+        ASSERT_TRUE(sprite->skeleton->LoadFromGameData(bytes.data() + 20, int32_t(block.json.size()),
+                                                       int32_t(block.atlas.size()), 1, nullptr, 0));
+        sprite->type = SPRITE_SKELETON;
+        sprite->frameCount = 2147483647;
+        actor->SetSpriteIndex(realSprite);
+        state = actor->GetSkeletonInstance();
+        ASSERT_TRUE(state && state->skeleton);
+
+        std::vector<uint32_t> px(16 * 16, 0xFFFFFFFFu);
+        texture = GR_Texture_CreateFromPixels(16, 16, px.data(), 16 * 16 * 4, eSurfaceFormat_RGBA8, 0);
+        CSprite* bitmap = Sprite_GetByIndex(bitmapSprite);
+        bitmap->frames = static_cast<TexturePageItem**>(
+            MemoryManager_Alloc(sizeof(TexturePageItem*), __FILE__, __LINE__, true));
+        TexturePageItem* item = TexturePageItem_Make();
+        item->sourceWidth = item->targetWidth = item->boundingWidth = 16;
+        item->sourceHeight = item->targetHeight = item->boundingHeight = 16;
+        item->texture = int16_t(texture);
+        bitmap->frames[0] = item;
+        bitmap->ownsFrames = 1;
+        bitmap->ownedFrameCount = 1;
+    }
+    void TearDown() override {
+        SkeletonBuiltinsTest::TearDown();
+        GR_Texture_FreeAll();
+    }
+    std::string Shown(const char* slot) {
+        return Describe(Do("skeleton_attachment_get", {TextValue(slot)}));
+    }
+};
+
+TEST_F(SkeletonRuntimeBuiltinsTest, PositionArithmeticOnTheWalk) {
+    EXPECT_EQ(Describe(Do("skeleton_animation_get", {})), "\"walk\"");
+    Do("skeleton_animation_set_frame", {Real(0), Real(15)});
+    EXPECT_EQ(Do("skeleton_animation_get_position", {Real(0)}).real, 0.5);
+    const struct {
+        double position;
+        double frame;
+    } cases[] = {{1.25, 7}, {-0.25, 22}, {1.0, 0}};
+    for (const auto& c : cases) {
+        Do("skeleton_animation_set_position", {Real(0), Real(c.position)});
+        EXPECT_NEAR(Do("skeleton_animation_get_frame", {Real(0)}).real, c.frame, 1e-3) << c.position;
+    }
+    EXPECT_EQ(Do("skeleton_animation_get_frames", {TextValue("walk")}).real, 30.0);
+    EXPECT_EQ(Texts(Do("skeleton_animation_get_event_frames", {TextValue("walk"), TextValue("step")})),
+              (std::vector<std::string>{"15"}));
+    testsupport::Captured([&] {
+        EXPECT_EQ(Texts(Do("skeleton_animation_get_event_frames", {TextValue("walk"), TextValue("jump")})),
+                  (std::vector<std::string>{"-1"}));
+    });
+}
+
+TEST_F(SkeletonRuntimeBuiltinsTest, AttachmentsFromSpritesOnARealSkeleton) {
+    std::string name = Sprite_GetByIndex(bitmapSprite)->name;
+    EXPECT_EQ(Shown("head"), "\"head\"");
+    EXPECT_EQ(Do("skeleton_attachment_set", {TextValue("head"), Real(-1)}).real, 1.0);
+    EXPECT_EQ(Shown("head"), "\"\"");
+    EXPECT_EQ(Do("skeleton_attachment_set", {TextValue("head"), Real(bitmapSprite)}).real, 1.0);
+    EXPECT_EQ(Do("skeleton_attachment_set", {TextValue("body"), Real(bitmapSprite)}).real, 1.0);
+    EXPECT_EQ(state->customCount, 1);  // made once, then found by name
+    EXPECT_EQ(Shown("head"), "\"" + name + "\"");
+    EXPECT_EQ(Shown("body"), "\"" + name + "\"");
+    auto* made = static_cast<kit::RegionAttachment*>(state->customAttachments[0]);
+    EXPECT_EQ(made->x, 4);  // the sprite's origin
+    EXPECT_EQ(made->y, 6);
+    EXPECT_EQ(Describe(Do("skeleton_attachment_exists", {TextValue(name.c_str())})), "bool 1");
+    EXPECT_EQ(Describe(Do("skeleton_attachment_exists", {TextValue("head")})), "bool 0");  // a skin's
+
+    EXPECT_EQ(Do("skeleton_attachment_create_colour", {TextValue("glove"), Real(bitmapSprite), Real(0), Real(1), Real(2),
+                                                       Real(1), Real(1), Real(0), Real(0x0000FF), Real(0.5)})
+                  .real,
+              1.0);
+    EXPECT_EQ(state->customCount, 2);
+    EXPECT_EQ(ErrorFrom([&] {
+                  Do("skeleton_attachment_create", {TextValue("glove"), Real(bitmapSprite), Real(0), Real(0), Real(0),
+                                                    Real(1), Real(1), Real(0)});
+              }),
+              "Custom attachment with name 'glove' already exists");
+    EXPECT_EQ(Do("skeleton_attachment_replace", {TextValue("glove"), Real(bitmapSprite), Real(0), Real(0), Real(0),
+                                                 Real(1), Real(1), Real(0)})
+                  .real,
+              1.0);
+    std::string printed = testsupport::Captured([&] {
+        EXPECT_EQ(Do("skeleton_attachment_create", {TextValue("shield"), Real(vectorSprite), Real(0), Real(0), Real(0),
+                                                    Real(1), Real(1), Real(0)})
+                      .real,
+                  -1.0);
+    });
+    EXPECT_NE(printed.find("ERROR: Sprite '" + std::string(Sprite_GetByIndex(vectorSprite)->name) +
+                           "' is not valid for use as an attachment (must be a bitmap)\n"),
+              std::string::npos);
+    EXPECT_EQ(state->customCount, 2);
+    Do("skeleton_attachment_destroy", {TextValue(name.c_str())});
+    EXPECT_EQ(state->customCount, 1);
+    EXPECT_EQ(Shown("head"), "\"\"");
+}
+
+TEST_F(SkeletonRuntimeBuiltinsTest, SkinsSlotsBonesAndBounds) {
+    actor->x = 100;
+    actor->y = 50;
+    EXPECT_EQ(Do("skeleton_skin_set", {TextValue("third")}).real, 1.0);
+    EXPECT_EQ(Describe(Do("skeleton_skin_get", {})), "\"third\"");
+    RValue names = UndefinedValue();
+    RValueArray* record = RValue_MakeNewArray(&names);
+    RValueArray_Reserve(record, 2);
+    RValue_SetString(&record->items[0], "default");
+    RValue_SetString(&record->items[1], "other");
+    record->length = 2;
+    RValue& made = Do("skeleton_skin_create", {TextValue("mix"), names});
+    ASSERT_EQ(RValue_Kind(&made), uint32_t(VALUE_OBJECT));
+    auto* skin = static_cast<CSkeletonSkin*>(made.obj);
+    RValue skinValue = made;
+    EXPECT_EQ(Do("skeleton_skin_set", {skinValue}).real, -1.0);
+    EXPECT_EQ(Describe(Do("skeleton_skin_get", {})), "\"mix\"");
+    EXPECT_EQ(skin->useCount, 1);
+
+    EXPECT_EQ(Do("skeleton_slot_colour_get", {TextValue("head")}).real, 4278190335.0);  // 0xFF0000FF
+    Do("skeleton_slot_colour_set", {TextValue("head"), Real(0x00FF00), Real(0.5)});
+    EXPECT_EQ(Do("skeleton_slot_colour_get", {TextValue("head")}).real, double(0xFF00FF00u));
+    EXPECT_EQ(Do("skeleton_slot_alpha_get", {TextValue("head")}).real, 0.5);
+
+    int32_t map = BuildDsMap(0);
+    EXPECT_EQ(Do("skeleton_bone_state_get", {TextValue("arm"), Real(map)}).real, 1.0);
+    CDS_Map* m = GetDsMap(map);
+    RValue key{};
+    RValue_InitString(&key, "worldX");
+    EXPECT_NEAR(m->Find(&key)->value.real, 110, 1e-4);
+    RValue_Release(&key);
+    EXPECT_EQ(Do("skeleton_bone_data_get", {TextValue("tail"), Real(map)}).real, 0.0);
+
+    int32_t list = DsList_Create();
+    EXPECT_EQ(Do("skeleton_slot_data_instance", {Real(list)}).real, 1.0);
+    EXPECT_EQ(GetDsList(list)->m_count, 3);
+    EXPECT_EQ(ErrorFrom([&] { Do("skeleton_slot_data_instance", {Real(list + 50)}); }),
+              "Data structure with index does not exist.");
+    DsList_Clear(list);
+    EXPECT_EQ(Do("skeleton_slot_list", {Real(realSprite), Real(list)}).real, -1.0);
+    EXPECT_EQ(GetDsList(list)->m_count, 3);
+    DsList_Clear(list);
+    EXPECT_EQ(Do("skeleton_slot_data", {Real(realSprite), Real(list)}).real, 1.0);
+    EXPECT_EQ(GetDsList(list)->m_count, 3);
+    DsList_Clear(list);
+    EXPECT_EQ(Do("skeleton_animation_list", {Real(realSprite), Real(list)}).real, -1.0);
+    EXPECT_EQ(GetDsList(list)->m_count, 3);
+    EXPECT_EQ(ErrorFrom([&] { Do("skeleton_skin_list", {Real(bitmapSprite), Real(list)}); }),
+              "skeleton_skin_list: Sprite is not a Skeleton");
+
+    // The hitbox, a square of half-side 10 about the root, moved to the instance.
+    EXPECT_EQ(Do("skeleton_get_num_bounds", {}).real, 1.0);
+    std::vector<std::string> bounds = Texts(Do("skeleton_get_bounds", {Real(0)}));
+    ASSERT_EQ(bounds.size(), 10u);
+    EXPECT_EQ(bounds[0], "4");
+    EXPECT_EQ(bounds[1], "hitbox");
+    for (size_t k = 2; k < 10; k += 2) {
+        EXPECT_TRUE(bounds[k] == "90" || bounds[k] == "110") << bounds[k];
+        EXPECT_TRUE(bounds[k + 1] == "40" || bounds[k + 1] == "60") << bounds[k + 1];
+    }
+    EXPECT_EQ(Texts(Do("skeleton_get_minmax", {})), (std::vector<std::string>{"90", "40", "110", "60"}));
+
+    BuiltinCall outside;
+    EXPECT_EQ(ErrorFrom([&] { outside.Run("skeleton_skin_get", {}, nullptr); }),
+              "skeleton_skin_get() must be called in an instance context");
+    DsList_DestroyIndex(list);
 }
 
 }  // namespace
