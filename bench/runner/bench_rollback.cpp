@@ -17,6 +17,8 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "runner/Files/Object/TestObjects.h"
@@ -36,6 +38,11 @@ CompiledFunctionEntry g_Table[1] = {{"kwl_Object_o_mover_Step_0", {.event = Move
 
 void BuildWorld(int32_t count) {
     BenchWorld_Start();
+    // As in a loaded game: member names come from the name map, so that a loaded state gives the
+    // counter back under its own name (else every re-simulated frame is a desync, and the frame
+    // measured is the mismatch report's). No audio device: the frame's audio tick is skipped.
+    g_NewReferenceFormat = true;
+    g_NoAudio = true;
     Rollback_ResetAllForTests();
     delete g_CurrentRoom;
     g_CurrentRoom = new CRoom();

@@ -3,6 +3,11 @@
 // ProcessDebugPacket on a small game: a code unit with its bytecode, data structures of every
 // kind, a buffer and a struct. Every reply's length word must equal the bytes sent. The normal
 // test run replays the corpus.
+//
+// Watch code is the link's to read, patch and frame, not to run: the interpreter checks the
+// shape of the code it is given but trusts the types it names (as it trusts the data file's),
+// so random words run as code only find that, or loop for ever as a script may. Here every
+// instruction ends the run at once.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +47,19 @@ class CheckingSocket final : public DbgSocket {
     }
 };
 
+uint8_t* EndRun(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* frame) {
+    frame->pc = frame->codeSize;
+    return sp;
+}
+
 // push.d 1.0; conv.d.v; ret.v
 const uint32_t kCode[] = {0xC0000000u, 0x00000000u, 0x3FF00000u, 0x07500000u, 0x9C050000u};
 
 void MakeGame() {
     MarkMainThread();
     MemoryManager_Startup();
+    for (VMHandler& handler : VMHandlerTable)
+        handler = EndRun;
     GC_SetCurrentAllocGeneration(0);
     Register_InternalFunctions();
     GC_CreateGlobalObject(0);

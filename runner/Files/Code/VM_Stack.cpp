@@ -863,7 +863,11 @@ uint8_t* DoBreakpoint(uint8_t* sp, VMFrame* frame) {
     const uint32_t restored = Get<uint32_t>(code);
     CurrentVMFrame = frame;
     frame->pc += 4 + (VM_HasOperand(restored) ? VMOperandSize[VM_Type1(restored)] : 0);
-    sp = VMHandlerTable[VM_Op(restored) & 0x1F](restored, sp, code + 4, frame);
+    // A break word that is still there was written in the code itself (a data file's or the
+    // debugger's code), not planted over an instruction: nothing lies under it, and running it
+    // again would recurse without end. It has made its stop; the code runs on after it.
+    if (VM_Op(restored) != 0xFF || VM_Field16(restored) != 0)
+        sp = VMHandlerTable[VM_Op(restored) & 0x1F](restored, sp, code + 4, frame);
     CurrentVMFrame = frame;
     Debug_ArmBreakpoints();
     return sp;

@@ -149,6 +149,18 @@ TEST_F(VmTest, ChkindexAcceptsTheLastIndex) {
     EXPECT_EQ(out.v.real, 31999);
 }
 
+// A break word in the code itself (no breakpoint planted over an instruction there) has no
+// instruction under it: it counts as a stop and the code runs on after it.
+TEST_F(VmTest, ABreakWordInTheCodeItselfIsPassedOver) {
+    ASSERT_TRUE(Load(
+        Program("break\npush.d 1\nconv.d.v\npop.v.v global.after\n.word 0xFFFF0000\npush.d 2\nconv.d.v")));
+    Value out;
+    Exec("main", &out.v);
+    ASSERT_NE(GlobalObject->FindOwnMember(Variable_SlotForName("after")), nullptr);
+    EXPECT_EQ(GlobalObject->FindOwnMember(Variable_SlotForName("after"))->real, 1.0);
+    EXPECT_EQ(out.v.real, 2.0);
+}
+
 TEST_F(VmTest, EmptyUnitLeavesTheResultUntouched) {
     ASSERT_TRUE(Load(".unit main\n"));
     Value out;

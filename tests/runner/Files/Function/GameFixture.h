@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_RefTypes.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
+#include "runner/BuiltinCall.h"
 #include "runner/Files/Run/CommandFixture.h"
 
 class GameBuiltinTest : public CommandTest {
@@ -39,19 +40,6 @@ protected:
         RValue_Release(&result.v);
         RValue_InitReal(&result.v, 12345); // a value no built-in returns: the preset must replace it
         fn(result.v, self, other, static_cast<int32_t>(copies.size()), copies.data());
-    }
-    static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue Ref(int32_t tag, int32_t index) {
-        RValue v;
-        v.flags = 0;
-        v.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
-        v.kind = VALUE_REF;
-        return v;
     }
     static RValue Object(VXObjectBase* o) {
         RValue v;

@@ -233,7 +233,8 @@ TEST_F(GameCollisionTest, NoOneAndSelfTargetsDifferBetweenCollisionAndPosition) 
     int32_t sprite = DefineSprite(0, 0, 9, 9);
     int32_t object = DefineObject("o_box", 0, sprite);
     CInstance* self = Place(object, 0, 0);
-    RValue x = Real(5), y = Real(5), minusOne = Real(-1), yes = Real(1), no = Real(0), noOne = Ref(REFTAG_INSTANCE, -4);
+    RValue x = Real(5), y = Real(5), minusOne = Real(-1), yes = Real(1), no = Real(0),
+           noOne = RefValue(REFTAG_INSTANCE, -4);
 
     Call("collision_point", self, {&x, &y, &minusOne, &no, &no});
     EXPECT_EQ(ResultInstance(), SELECTOR_NOONE) << "-1 names nothing in the workers";
@@ -278,18 +279,18 @@ TEST_F(GameCollisionTest, ArraysAndReferencesResolveToInstancesAndTilemaps) {
     RValueArray* items = RValue_MakeNewArray(&array.v);
     RValueArray_Reserve(items, 2);
     items->length = 2;
-    items->items[0] = Ref(REFTAG_TILEMAP, map);
+    items->items[0] = RefValue(REFTAG_TILEMAP, map);
     items->items[1] = Real(object);
     Call("collision_point", nullptr, {&x, &y, &array.v, &no, &no});
     EXPECT_EQ(result->v64, Ref_MakePayload(REFTAG_TILEMAP, static_cast<uint32_t>(map))) << "the first element hit";
-    items->items[0] = Ref(REFTAG_OBJECT, object);
+    items->items[0] = RefValue(REFTAG_OBJECT, object);
     Call("collision_point", nullptr, {&x, &y, &array.v, &no, &no});
     EXPECT_EQ(ResultInstance(), box->id);
 
-    RValue dsMap = Ref(DS_TAG_MAP, 0);
+    RValue dsMap = RefValue(DS_TAG_MAP, 0);
     EXPECT_EQ(ErrorFrom([&] { Call("collision_line", nullptr, {&x, &y, &x, &y, &dsMap, &no, &no}); }),
               "collision_line being called with handle that isn't a tilemap, instance or object 33554434\n");
-    RValue tilemap = Ref(REFTAG_TILEMAP, map), far = Real(50);
+    RValue tilemap = RefValue(REFTAG_TILEMAP, map), far = Real(50);
     Call("collision_rectangle", nullptr, {&x, &y, &far, &far, &tilemap, &no, &no});
     EXPECT_EQ(result->v64, tilemap.v64);
     Call("instance_position", nullptr, {&far, &far, &tilemap});
@@ -307,7 +308,7 @@ TEST_F(GameCollisionTest, ListFormsAppendAfterExistingEntriesInDistanceOrder) {
     RValueArray_Reserve(items, 2);
     items->length = 2;
     items->items[0] = Real(object);
-    items->items[1] = Ref(REFTAG_TILEMAP, map);
+    items->items[1] = RefValue(REFTAG_TILEMAP, map);
     RValue x1 = Real(0), y1 = Real(0), x2 = Real(100), y2 = Real(4), no = Real(0), yes = Real(1), dest = Real(list);
 
     // The rectangle's centre is (50, 2): the tilemap at x = 40 is nearer than the instance at 10.
@@ -328,7 +329,7 @@ TEST_F(GameCollisionTest, ListFormsAppendAfterExistingEntriesInDistanceOrder) {
     Call("instance_position_list", nullptr, {&x1, &y1, &obj, &missing, &no});
     EXPECT_EQ(RValue_Kind(&result.v), VALUE_UNDEFINED);
     ErrorSuppressed = false;
-    RValue dsMap = Ref(DS_TAG_MAP, 0);
+    RValue dsMap = RefValue(DS_TAG_MAP, 0);
     EXPECT_EQ(ErrorFrom([&] { Call("instance_place_list", near, {&x1, &y1, &dsMap, &dest, &no}); }),
               "instance_place_list being called with handle that isn't a tilemap, instance or object 33554434\n");
     DsList_DestroyIndex(list);

@@ -87,7 +87,7 @@ TEST_F(GameControlTest, TheGroupRegistersTheHundredInOrder) {
 
 TEST_F(GameControlTest, RoomChangesPostRequestsTheLastOneWins) {
     g_CurrentRoomIndex = 0;
-    RValue one = Real(1), nine = Real(9), roomRef = Ref(REFTAG_ROOM, 2);
+    RValue one = Real(1), nine = Real(9), roomRef = RefValue(REFTAG_ROOM, 2);
     Call("room_goto", nullptr, {&one});
     Call("room_goto", nullptr, {&roomRef});
     EXPECT_EQ(g_NewRoomRequest, 2) << "the second request wins";

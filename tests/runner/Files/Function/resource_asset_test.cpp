@@ -129,7 +129,7 @@ TEST_F(AssetTest, InternalBuiltinsAreNoAssets) {
 TEST_F(AssetTest, TheTwoReferenceTestsDiffer) {
     // Any tag with the asset bit: asset_get_index and asset_get_type take it; AssetRef_Decode
     // only takes kinds 0 to 13.
-    RValue kind14 = Ref(0x100000E, 7);
+    RValue kind14 = RefValue(0x100000E, 7);
     Call("asset_get_type", nullptr, {&kind14});
     EXPECT_EQ(ResultReal(), 14);
     Call("asset_get_index", nullptr, {&kind14});
@@ -137,14 +137,14 @@ TEST_F(AssetTest, TheTwoReferenceTestsDiffer) {
     int32_t kind = 42;
     EXPECT_EQ(AssetRef_Decode(&kind14, &kind), -1);
     EXPECT_EQ(kind, 42);
-    RValue sprite = Ref(0x1000001, 3);
+    RValue sprite = RefValue(0x1000001, 3);
     EXPECT_EQ(AssetRef_Decode(&sprite, &kind), 3);
     EXPECT_EQ(kind, 1);
-    RValue object = Ref(0x1000000, 0);
+    RValue object = RefValue(0x1000000, 0);
     EXPECT_EQ(AssetRef_Decode(&object, &kind), 0);
     EXPECT_EQ(kind, 0);
 
-    RValue instance = Ref(REFTAG_INSTANCE, 100001);
+    RValue instance = RefValue(REFTAG_INSTANCE, 100001);
     Call("asset_get_index", nullptr, {&instance});
     EXPECT_EQ(ResultReal(), -1);
     Call("asset_get_type", nullptr, {&instance});

@@ -62,7 +62,7 @@ TEST_F(PathBuiltinTest, EditingAndQueryingAPath) {
     Query("path_delete_point", {p, 0});
     EXPECT_EQ(Query("path_get_number", {p}), 2);
 
-    RValue ref = Ref(0x1000004, path);
+    RValue ref = RefValue(0x1000004, path);
     Call("path_duplicate", nullptr, {&ref});
     EXPECT_EQ(RValue_Kind(&result.v), VALUE_REAL) << "path_duplicate gives a plain number";
     const double copy = result->real;

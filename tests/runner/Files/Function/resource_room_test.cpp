@@ -19,7 +19,8 @@ TEST_F(ObjectRoomTest, ObjectsAndTheirConversions) {
     int32_t sprite = DefineSprite(0, 0, 1, 1);
     int32_t parent = DefineObject("parent");
     int32_t child = DefineObject("child", OBJECT_SOLID | OBJECT_VISIBLE, sprite, parent);
-    RValue p = Real(parent), c = Real(child), far = Real(99), spriteRef = Ref(0x1000001, 0), undefinedValue = Undefined();
+    RValue p = Real(parent), c = Real(child), far = Real(99), spriteRef = RefValue(0x1000001, 0),
+           undefinedValue = Undefined();
 
     Call("object_get_parent", nullptr, {&p});
     EXPECT_EQ(ResultRef(), std::make_pair(0x1000000, -1)) << "no parent: an object reference to -1";

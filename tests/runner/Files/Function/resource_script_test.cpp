@@ -92,7 +92,7 @@ protected:
         RValue_InitUndefined(&result.v);
         Builtin_CallByIndex(self, self, &result.v, static_cast<int32_t>(args.size()), id, pointers.data());
     }
-    static RValue Script(int32_t index) { return Ref(REFTAG_SCRIPT, 100000 + index); }
+    static RValue Script(int32_t index) { return RefValue(REFTAG_SCRIPT, 100000 + index); }
     // An array value of these reals (owned by `holder`).
     static RValue Array(Value& holder, std::vector<double> items) {
         RValue_MakeNewArray(&holder.v);
@@ -122,7 +122,7 @@ TEST_F(ScriptExecuteTest, ScriptsRunWithTheArgumentsAfterTheFirst) {
     EXPECT_EQ(ErrorFrom([&] { Dispatch("script_execute", {Real(-1)}); }), "Trying to execute non-existing script.");
     EXPECT_EQ(ErrorFrom([&] { Dispatch("script_execute", {Undefined()}); }),
               "script_execute argument 1 incorrect type (undefined) expecting a script");
-    EXPECT_EQ(ErrorFrom([&] { Dispatch("script_execute", {Ref(0x1000001, 0)}); }),
+    EXPECT_EQ(ErrorFrom([&] { Dispatch("script_execute", {RefValue(0x1000001, 0)}); }),
               "script_execute argument 1 incorrect type (sprite) expecting a script");
 }
 
@@ -189,7 +189,7 @@ TEST_F(ScriptExecuteTest, BuiltinIdsCallTheRowDirectly) {
     EXPECT_STREQ(g_Seen.builtinName, "probe") << "script_execute names the row it calls";
 
     Value holder;
-    Dispatch("script_execute_ext", {Ref(REFTAG_SCRIPT, probe), Array(holder, {5, 6})});
+    Dispatch("script_execute_ext", {RefValue(REFTAG_SCRIPT, probe), Array(holder, {5, 6})});
     EXPECT_EQ(g_Seen.args, (std::vector<std::string>{"5", "6"}));
     EXPECT_STREQ(g_Seen.builtinName, "script_execute_ext") << "script_execute_ext leaves the current built-in";
 }
@@ -231,8 +231,9 @@ TEST_F(ScriptExecuteTest, AnErrorInTheMiddleUnwindsEveryLayer) {
     ASSERT_TRUE(Function_Find("script_execute", &execute));
     PendingNewCount = 3;
     BuiltinFunctionEntry* before = CurrentBuiltin;
-    std::string error =
-        ErrorFrom([&] { Dispatch("script_execute", {Real(execute), Ref(REFTAG_SCRIPT, execute), Real(100002), text.v}); });
+    std::string error = ErrorFrom([&] {
+        Dispatch("script_execute", {Real(execute), RefValue(REFTAG_SCRIPT, execute), Real(100002), text.v});
+    });
     EXPECT_EQ(error, "boom");
     EXPECT_EQ(g_Seen.args, (std::vector<std::string>{"carried"}));
     error = ErrorFrom([&] { Dispatch("script_execute_ext", {Real(execute), holder.v}); });
@@ -251,8 +252,8 @@ TEST_F(ScriptExecuteTest, ScriptQueries) {
         double exists;
     };
     const Case exists[] = {
-        {Real(100000), 1}, {Real(2), 1},   {Script(1), 1},    {Real(100003), 0},
-        {Undefined(), 0},  {Ref(0x1000001, 0), 0}, {method.v, 0},
+        {Real(100000), 1},           {Real(2), 1},  {Script(1), 1}, {Real(100003), 0}, {Undefined(), 0},
+        {RefValue(0x1000001, 0), 0}, {method.v, 0},
     };
     for (const Case& c : exists) {
         RValue v = c.value;

@@ -175,7 +175,8 @@ TEST_F(TagsTest, TestingTags) {
 
 TEST_F(TagsTest, TheAssetArgumentRule) {
     RValue tag = Str("t");
-    RValue heroRef = Ref(0x1000000, hero), index = Real(hero), objectKind = Real(0), spriteKind = Real(1);
+    RValue heroRef = RefValue(0x1000000, hero), index = Real(hero), objectKind = Real(0),
+           spriteKind = Real(1);
     Call("asset_add_tags", nullptr, {&heroRef, &tag});
     EXPECT_EQ(ResultReal(), 1) << "a reference";
     Call("asset_has_tags", nullptr, {&index, &tag, &objectKind});
@@ -198,7 +199,7 @@ TEST_F(TagsTest, TheAssetArgumentRule) {
     EXPECT_EQ(ErrorFrom([&] { Call("tag_get_asset_ids", nullptr, {&tag}); }),
               "tag_get_asset_ids() - wrong number of arguments");
 
-    RValue unknown = Str("nobody"), instance = Ref(REFTAG_INSTANCE, 100001);
+    RValue unknown = Str("nobody"), instance = RefValue(REFTAG_INSTANCE, 100001);
     Call("asset_has_tags", nullptr, {&unknown, &tag, &spriteKind});
     EXPECT_EQ(ResultReal(), 0) << "an unknown name is no error";
     Call("asset_add_tags", nullptr, {&instance, &tag});

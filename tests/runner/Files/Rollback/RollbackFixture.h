@@ -18,6 +18,7 @@
 #include "Files/Sequence/AnimCurve_Class.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Platform/MemoryManager.h"
+#include "runner/BuiltinCall.h"
 #include "runner/Files/Run/CommandFixture.h"
 
 // Little-endian bytes, field by field.
@@ -141,20 +142,7 @@ protected:
                                            ids ? static_cast<int32_t>(list.size() * 4) : 0);
     }
 
-    // Values for members.
-    static RValue Real(double d) {
-        RValue v;
-        v.flags = 0;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue Ref(int32_t tag, int32_t index) {
-        RValue v;
-        v.flags = 0;
-        v.v64 = Ref_MakePayload(tag, static_cast<uint32_t>(index));
-        v.kind = VALUE_REF;
-        return v;
-    }
+    // Values for members (reals and references come from BuiltinCall.h).
     static VXObjectBase* NewStruct() {
         RValue v;
         v.flags = 0;

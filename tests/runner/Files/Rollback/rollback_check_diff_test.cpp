@@ -16,7 +16,7 @@ std::string Warning(const char* variable) {
 class DanglingTest : public RollbackTest {
 protected:
     static void SetRef(VXObjectBase* holder, const char* name, int32_t id) {
-        RValue r = Ref(REFTAG_INSTANCE, id);
+        RValue r = RefValue(REFTAG_INSTANCE, id);
         holder->AddNamedValue(name, &r, 0);
     }
     std::vector<std::string> Warnings() const { return Lines("Warning! Object referenced"); }
@@ -36,7 +36,7 @@ TEST_F(DanglingTest, PersistentManagedInstancesWarnAboutReferencesOutsideTheRoom
     SetRef(p, "dg_live", live->id);
     SetRef(p, "dg_unmanaged", unmanaged->id);
     SetRef(p, "dg_dying", dying->id);
-    RValue sprite = Ref(0x1000001, 999999);
+    RValue sprite = RefValue(0x1000001, 999999);
     p->AddNamedValue("dg_sprite", &sprite, 0);
     SetObject(p, "dg_instance", unmanaged);
     Rollback_CheckDanglingReferences();
@@ -53,7 +53,8 @@ TEST_F(DanglingTest, ArraysAndStructsAreWalkedOnceNamingTheirVariable) {
     CInstance* p = Place(keeper, 0, 0);
     CInstance* q = Place(keeper, 0, 0);
     RValueArray* array = SetArray(p, "dg_list", {0, 0, 0, 0});
-    for (int32_t k = 0; k < 3; ++k) array->items[k] = Ref(REFTAG_INSTANCE, 999990 + k);
+    for (int32_t k = 0; k < 3; ++k)
+        array->items[k] = RefValue(REFTAG_INSTANCE, 999990 + k);
     VXObjectBase* shared = NewStruct();
     SetRef(shared, "dg_member", 888888);
     SetObject(shared, "dg_loop", shared);

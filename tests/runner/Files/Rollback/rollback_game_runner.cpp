@@ -9,40 +9,21 @@
 
 #include "Files/Base/Instance_Class.h"
 #include "Files/Base/VXObjectBase_Class.h"
-#include "Files/Code/Code_Compiled.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_RValue.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Support/Support_Timing.h"
 #include "RollbackGame.h"
-#include "Win32/Kilnworks.h"
+#include "runner/TestGameRunner.h"
 
 namespace {
 
 using namespace rollbackgame;
-
-int64_t g_Now = 0;
-int64_t ClockNow(void*) { return g_Now; }
-void ClockSleep(void*, int64_t microseconds) {
-    if (microseconds > 0) g_Now += microseconds;
-}
 
 int32_t EnvNumber(const char* name, int32_t fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
 }
 
-RValue Number(double d) {
-    RValue v = {};
-    RValue_InitReal(&v, d);
-    return v;
-}
-
 double Call(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
-    if (ref.index < 0) Function_Find(ref.name, &ref.index);
-    RValue result = {};
-    CallBuiltin(ref, self, self, &result, args);
+    RValue result = CallNamed(ref, self, args);
     double value = RValue_Kind(&result) == VALUE_UNDEFINED ? 0 : RValue_ToReal(&result);
     RValue_Release(&result);
     return value;
@@ -95,8 +76,5 @@ CompiledFunctionEntry g_Table[ROW_COUNT] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    Code_RegisterCompiledFunctions(g_Table, ROW_COUNT);
-    const VirtualClock clock{ClockNow, ClockSleep, nullptr};
-    Timing_SetVirtualClock(&clock);
-    return Runner_Main(argc, argv);
+    return RunTestGameOnVirtualClock(g_Table, ROW_COUNT, argc, argv);
 }

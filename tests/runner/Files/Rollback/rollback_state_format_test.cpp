@@ -117,7 +117,8 @@ TEST_F(RollbackFormatTest, ReferencesBecomePositionsAndInstancesIds) {
     CInstance* first = Place(o, 0, 0);
     CInstance* second = Place(o, 0, 0);
     CInstance* third = Place(o, 0, 0);
-    RValue third_ = Ref(REFTAG_INSTANCE, third->id), gone = Ref(REFTAG_INSTANCE, 999999), sprite = Ref(0x1000001, 3);
+    RValue third_ = RefValue(REFTAG_INSTANCE, third->id), gone = RefValue(REFTAG_INSTANCE, 999999),
+           sprite = RefValue(0x1000001, 3);
     first->AddNamedValue("fr_third", &third_, 0);
     first->AddNamedValue("fr_gone", &gone, 0);
     first->AddNamedValue("fr_sprite", &sprite, 0);

@@ -155,9 +155,9 @@ TEST_F(RollbackLoadTest, ReferencePositionsMapThroughTheIdList) {
     CInstance* a = Place(o, 0, 0);
     Place(o, 0, 0);
     CInstance* c = Place(o, 0, 0);
-    RValue ref = Ref(REFTAG_INSTANCE, c->id);
+    RValue ref = RefValue(REFTAG_INSTANCE, c->id);
     a->AddNamedValue("ld_ref", &ref, 0);
-    RValue sprite = Ref(0x1000001, 4);
+    RValue sprite = RefValue(0x1000001, 4);
     a->AddNamedValue("ld_sprite", &sprite, 0);
     std::vector<int32_t> ids;
     std::vector<uint8_t> section = SaveSection(&ids);
@@ -237,7 +237,7 @@ TEST_F(RollbackLoadTest, SaveChangeLoadSaveGivesTheSameBytes) {
     fill(a, 1);
     fill(b, 2);
     fill(c, 3);
-    RValue toC = Ref(REFTAG_INSTANCE, c->id);
+    RValue toC = RefValue(REFTAG_INSTANCE, c->id);
     a->AddNamedValue("rt_ref", &toC, 0);
     SetObject(b, "rt_partner", a);
     SetObject(c, "rt_me", c);

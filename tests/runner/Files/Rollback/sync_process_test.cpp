@@ -3,7 +3,6 @@
 // data file log the same saved frames (sizes and checksums), and a step that reads a counter
 // outside the game state is reported with both states, the diff and the checksum line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "RollbackGame.h"
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 
@@ -64,16 +63,16 @@ struct GameRun {
 GameRun RunGame(const fs::path& folder, int32_t players, int32_t frames, bool leak) {
     fs::create_directories(folder);
     WriteGame(folder / "sync.win");
-    std::string command = "cd '" + folder.string() + "' && XDG_DATA_HOME='" + (folder / "data").string() +
-                          "' KILNWORKS_NO_WINDOW=1 SDL_AUDIODRIVER=dummy ggpo_log=1 ggpo_log_file=true " +
-                          kPlayersVariable + "=" + std::to_string(players) + " " + kFramesVariable + "=" +
-                          std::to_string(frames) + " " + (leak ? std::string(kLeakVariable) + "=1 " : "") +
-                          "'" KW_ROLLBACK_RUNNER_PATH "' -game sync.win -noaudio >stdout.txt 2>stderr.txt";
-    int status = std::system(command.c_str());
+    const std::string environment = "SDL_AUDIODRIVER=dummy ggpo_log=1 ggpo_log_file=true " +
+                                    std::string(kPlayersVariable) + "=" + std::to_string(players) + " " +
+                                    kFramesVariable + "=" + std::to_string(frames) +
+                                    (leak ? " " + std::string(kLeakVariable) + "=1" : "");
+    const testsupport::RunnerRun process =
+        testsupport::RunRunner(folder, KW_ROLLBACK_RUNNER_PATH, "sync.win", environment, "-noaudio");
     GameRun run;
-    run.out = testsupport::ReadFile(folder / "stdout.txt");
-    run.errors = testsupport::ReadFile(folder / "stderr.txt");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.out << run.errors;
+    run.out = process.out;
+    run.errors = process.errors;
+    EXPECT_EQ(process.exitCode, 0) << run.out << run.errors;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("log-", 0) != 0) continue;

@@ -8,26 +8,16 @@
 #include <string>
 
 #include "Files/Base/Instance_Class.h"
-#include "Files/Code/Code_Compiled.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Runner/Runner_CompiledCode.h"
-#include "Files/Support/Support_Timing.h"
 #include "ReplayGame.h"
-#include "Win32/Kilnworks.h"
 #include "host/gpu/Display.h"
+#include "runner/TestGameRunner.h"
 
 namespace {
 
 using namespace replay;
-
-int64_t g_Now = 0;
-int64_t ClockNow(void*) { return g_Now; }
-void ClockSleep(void*, int64_t microseconds) {
-    if (microseconds > 0) g_Now += microseconds;
-}
 
 uint64_t g_Hash = 14695981039346656037ull;
 int32_t g_Presents = 0;
@@ -39,16 +29,10 @@ void OnPresent(void*, const uint8_t* pixels, uint32_t width, uint32_t height, ui
     ++g_Presents;
 }
 
-void CallNamed(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
-    if (ref.index < 0) Function_Find(ref.name, &ref.index);
-    RValue result = {};
-    CallBuiltin(ref, self, self, &result, args);
+// A built-in called for its effect alone.
+void Call(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
+    RValue result = CallNamed(ref, self, args);
     RValue_Release(&result);
-}
-RValue Number(double d) {
-    RValue v = {};
-    RValue_InitReal(&v, d);
-    return v;
 }
 
 void WalkerCreate(CInstance* self, CInstance*) {
@@ -73,18 +57,16 @@ void FramedCreate(CInstance* self, CInstance*) { self->SetHSpeed(-1); }
 // draw_self(); draw_rectangle(x - 10, y - 10, x + 9, y + 9, true)
 void FramedDraw(CInstance* self, CInstance*) {
     static BuiltinReference drawSelf{"draw_self", -1}, rectangle{"draw_rectangle", -1};
-    CallNamed(drawSelf, self, {});
+    Call(drawSelf, self, {});
     RValue x1 = Number(self->x - 10), y1 = Number(self->y - 10), x2 = Number(self->x + 9), y2 = Number(self->y + 9),
            outline = Number(1);
-    CallNamed(rectangle, self, {&x1, &y1, &x2, &y2, &outline});
+    Call(rectangle, self, {&x1, &y1, &x2, &y2, &outline});
 }
 
 int32_t g_Steps = 0;
 
 double CallNumber(BuiltinReference& ref, CInstance* self, std::initializer_list<const RValue*> args) {
-    if (ref.index < 0) Function_Find(ref.name, &ref.index);
-    RValue result = {};
-    CallBuiltin(ref, self, self, &result, args);
+    RValue result = CallNamed(ref, self, args);
     double value = RValue_ToReal(&result);
     RValue_Release(&result);
     return value;
@@ -102,11 +84,11 @@ void ChangeElements(CInstance* self) {
     RValue_InitString(&fill, "Fill");
     RValue star = Number(CallNumber(spriteId, self, {&assets, &starName}));
     RValue turn = Number(30 + 4 * g_Steps), along = Number(90 + g_Steps % 40);
-    CallNamed(angle, self, {&star, &turn});
-    CallNamed(x, self, {&star, &along});
+    Call(angle, self, {&star, &turn});
+    Call(x, self, {&star, &along});
     RValue background = Number(CallNumber(backgroundId, self, {&fill}));
     RValue colour = Number((32 + g_Steps % 64) | 48 << 8 | 64 << 16);
-    CallNamed(blend, self, {&background, &colour});
+    Call(blend, self, {&background, &colour});
     for (RValue* text : {&assets, &starName, &fill}) RValue_Release(text);
 }
 
@@ -121,11 +103,11 @@ void ControllerDrawGui(CInstance* self, CInstance*) {
     static BuiltinReference colour{"draw_set_colour", -1}, rectangle{"draw_rectangle", -1}, text{"draw_text", -1};
     RValue navy = Number(0x800000), white = Number(0xFFFFFF), x1 = Number(4), y1 = Number(4), x2 = Number(120),
            y2 = Number(22), filled = Number(0), tx = Number(8), ty = Number(6), line = {};
-    CallNamed(colour, self, {&navy});
-    CallNamed(rectangle, self, {&x1, &y1, &x2, &y2, &filled});
-    CallNamed(colour, self, {&white});
+    Call(colour, self, {&navy});
+    Call(rectangle, self, {&x1, &y1, &x2, &y2, &filled});
+    Call(colour, self, {&white});
     RValue_InitString(&line, ("frame " + std::to_string(g_Steps)).c_str());
-    CallNamed(text, self, {&tx, &ty, &line});
+    Call(text, self, {&tx, &ty, &line});
     RValue_Release(&line);
 }
 
@@ -142,11 +124,8 @@ CompiledFunctionEntry g_Table[ROW_COUNT] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Code_RegisterCompiledFunctions(g_Table, ROW_COUNT);
-    const VirtualClock clock{ClockNow, ClockSleep, nullptr};
-    Timing_SetVirtualClock(&clock);
     host::gpu::setPresentObserver(OnPresent, nullptr);
-    const int status = Runner_Main(argc, argv);
+    const int status = RunTestGameOnVirtualClock(g_Table, ROW_COUNT, argc, argv);
     std::printf("replay: %d frames, hash %016" PRIx64 "\n", g_Presents, g_Hash);
     return status;
 }

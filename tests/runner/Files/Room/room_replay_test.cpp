@@ -8,8 +8,6 @@
 // KW_KEEP set the test keeps its folder, where the runner can run the game again with
 // KILNWORKS_CAPTURE_FRAME to write a frame as a PNG for a look.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +15,7 @@
 #include <vector>
 
 #include "ReplayGame.h"
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/ImageEncoders.h"
@@ -240,13 +238,10 @@ TEST(RoomReplay, EveryFrameOfTheRunIsTheSame) {
     WriteRoom(w);
     ASSERT_TRUE(w.WriteFile((dir / "replay.win").string()));
 
-    const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                                "' KILNWORKS_NO_WINDOW=1 SDL_AUDIODRIVER=dummy '" KW_REPLAY_RUNNER_PATH
-                                "' -game replay.win -noaudio >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    const std::string out = testsupport::ReadFile(dir / "stdout.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << testsupport::ReadFile(dir / "stderr.txt");
-    EXPECT_NE(out.find(kExpected), std::string::npos) << out;
+    const testsupport::RunnerRun run =
+        testsupport::RunRunner(dir, KW_REPLAY_RUNNER_PATH, "replay.win", "SDL_AUDIODRIVER=dummy", "-noaudio");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.errors;
+    EXPECT_NE(run.out.find(kExpected), std::string::npos) << run.out;
     if (!std::getenv("KW_KEEP")) fs::remove_all(dir);
 }
 

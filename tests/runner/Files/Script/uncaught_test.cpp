@@ -3,7 +3,6 @@
 // -jsonErrors form on standard error) and exit code 1. Also the exit codes of games that end
 // before their first room. Leak detection stays on: a leak at exit changes the exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 
@@ -46,13 +45,12 @@ protected:
     int Run(datafile::Writer& w, const std::string& extra = "") {
         EXPECT_TRUE(w.WriteFile((dir / "game.win").string()));
         // Leak detection stays on; a sanitizer's report (a leak at exit) ends with its own code.
-        std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                              "' KILNWORKS_NO_WINDOW=1 ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\" '" KW_TEST_RUNNER_PATH
-                              "' -game game.win -normalprocesspriority " + extra + " >stdout.txt 2>stderr.txt";
-        int status = std::system(command.c_str());
-        out = ReadFile(dir / "stdout.txt");
-        err = ReadFile(dir / "stderr.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        testsupport::RunnerRun run = testsupport::RunRunner(dir, KW_TEST_RUNNER_PATH, "game.win",
+                                                            "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:exitcode=23\"",
+                                                            "-normalprocesspriority " + extra);
+        out = std::move(run.out);
+        err = std::move(run.errors);
+        return run.exitCode;
     }
     bool Has(const std::string& text, const std::string& what) const { return text.find(what) != std::string::npos; }
 };

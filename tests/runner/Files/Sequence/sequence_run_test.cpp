@@ -4,8 +4,6 @@
 // events over 120 frames is read from the runner's output: the messages between the Begin Step
 // and the Step of their frame, the driven instance where the sequence put it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +12,7 @@
 #include <vector>
 
 #include "SequenceGame.h"
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/ImageEncoders.h"
 #include "datafile/ParticleWriter.h"
@@ -183,12 +181,10 @@ TEST(SequenceRun, EventOrderOverTwoLoops) {
     WriteRoom(w);
     ASSERT_TRUE(w.WriteFile((dir / "sequence.win").string()));
 
-    const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                                "' KILNWORKS_NO_WINDOW=1 SDL_AUDIODRIVER=dummy '" KW_SEQUENCE_RUNNER_PATH
-                                "' -game sequence.win -noaudio >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    const std::string out = testsupport::ReadFile(dir / "stdout.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << testsupport::ReadFile(dir / "stderr.txt");
+    const testsupport::RunnerRun run = testsupport::RunRunner(dir, KW_SEQUENCE_RUNNER_PATH, "sequence.win",
+                                                              "SDL_AUDIODRIVER=dummy", "-noaudio");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out << run.errors;
     const std::vector<std::string> lines = Lines(out);
     auto at = [&](const std::string& line) {
         return static_cast<int64_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());

@@ -6,27 +6,17 @@
 #include <string>
 
 #include "Files/Base/Instance_Class.h"
-#include "Files/Code/Code_Compiled.h"
-#include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Dispatch.h"
-#include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Files/Support/Support_Timing.h"
 #include "SequenceGame.h"
-#include "Win32/Kilnworks.h"
+#include "runner/TestGameRunner.h"
 
 namespace {
 
 using namespace seqgame;
-
-int64_t g_Now = 0;
-int64_t ClockNow(void*) { return g_Now; }
-void ClockSleep(void*, int64_t microseconds) {
-    if (microseconds > 0) g_Now += microseconds;
-}
 
 int32_t g_Frame = 0;
 
@@ -73,8 +63,5 @@ CompiledFunctionEntry g_Table[ROW_COUNT] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    Code_RegisterCompiledFunctions(g_Table, ROW_COUNT);
-    const VirtualClock clock{ClockNow, ClockSleep, nullptr};
-    Timing_SetVirtualClock(&clock);
-    return Runner_Main(argc, argv);
+    return RunTestGameOnVirtualClock(g_Table, ROW_COUNT, argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "Files/Sound/Audio_Interface.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Groups.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "common/TestFiles.h"
 #include "host/audio/Audio.h"
 #include "runner/RuntimeFixture.h"
@@ -46,5 +47,20 @@ class AudioTest : public RuntimeTest {
     static void AddDefaultGroup() {
         int32_t group = -1;
         ASSERT_EQ(VXAL_GroupCreate("audiogroup_default", "", &group), 0);
+    }
+};
+
+// The same with the silent device mixing only when a test asks (VXAL_MixManually): what a test
+// reads of playing sounds (their positions, whether they ended) does not move under it on the
+// device's own thread, however loaded the machine.
+class QuietDeviceAudioTest : public AudioTest {
+  protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        VXAL_SetManualMixing(true);
+    }
+    void TearDown() override {
+        AudioTest::TearDown();
+        VXAL_SetManualMixing(false);
     }
 };

@@ -46,12 +46,12 @@ RValue Text(const char* text) {
     return v;
 }
 
-class AudioBuiltins : public AudioTest {
+class AudioBuiltins : public QuietDeviceAudioTest {
   protected:
     int32_t sound = -1; // four seconds of silence, 8000 Hz unsigned 8-bit mono
 
     void SetUp() override {
-        AudioTest::SetUp();
+        QuietDeviceAudioTest::SetUp();
         Function_FreeAll();
         Sound_RegisterBuiltins();
         AddDefaultGroup();
@@ -62,7 +62,7 @@ class AudioBuiltins : public AudioTest {
         ASSERT_GE(sound, 0);
     }
     void TearDown() override {
-        AudioTest::TearDown();
+        QuietDeviceAudioTest::TearDown();
         Function_FreeAll();
     }
     static VXObjectBase* Struct(std::initializer_list<std::pair<const char*, RValue>> members) {

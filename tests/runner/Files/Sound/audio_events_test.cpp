@@ -37,10 +37,10 @@ struct Raised {
     int32_t map;
 };
 
-class AudioEvents : public AudioTest {
+class AudioEvents : public QuietDeviceAudioTest {
   protected:
     void SetUp() override {
-        AudioTest::SetUp();
+        QuietDeviceAudioTest::SetUp();
         AudioVoice_ResetSoundIds();
         AsyncRequests_Forget();
         AddDefaultGroup();
@@ -48,7 +48,7 @@ class AudioEvents : public AudioTest {
             vxal_test::BuildWav(vxal_test::WaveLayout(vxal_test::Wave::Sine440, 22050, 1, 44100, 16)));
     }
     void TearDown() override {
-        AudioTest::TearDown();
+        QuietDeviceAudioTest::TearDown();
         AsyncRequests_Forget();
         FreeAllDataStructures();
     }

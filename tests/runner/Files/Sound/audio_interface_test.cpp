@@ -29,7 +29,7 @@ namespace {
 // The message ends in its own newline inside the warning's frame.
 const char* const kPrevented = "Warning: Prevented call into an uninitialised vxal from ";
 
-class AudioFacade : public AudioTest {
+class AudioFacade : public QuietDeviceAudioTest {
   protected:
     void Start() {
         Audio_Init();

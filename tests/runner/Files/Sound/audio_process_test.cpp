@@ -1,7 +1,6 @@
 // The runner as a process on a data file with sounds, audio groups, the default group's audio
 // and a group file, under SDL's disk driver: what the game hears is in the driver's output file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/TestFiles.h"
+#include "common/RunnerProcess.h"
 #include "datafile/AudioWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
@@ -57,7 +56,7 @@ size_t NextSilence(const std::vector<float>& samples, size_t from) {
 }
 
 // The compiled test game plays through the built-ins: the tone, then the chime of the group it
-// loads, then the tone looping on an emitter through a bus that halves it, faded out and stopped.
+// loads, then the tone looping on an emitter through a bus that halves it, faded down and stopped.
 TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
     const fs::path dir = testsupport::ScratchFolder("runner_audio_");
     datafile::Writer w;
@@ -95,12 +94,11 @@ TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
         .write(reinterpret_cast<const char*>(group.data()), static_cast<std::streamsize>(group.size()));
 
     const fs::path raw = dir / "output.raw";
-    const std::string command = "cd '" + dir.string() + "' && XDG_DATA_HOME='" + (dir / "data").string() +
-                                "' KILNWORKS_NO_WINDOW=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() +
-                                "' '" KW_AUDIO_RUNNER_PATH "' -game game.win -normalprocesspriority >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    const std::string out = testsupport::ReadFile(dir / "stdout.txt");
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << testsupport::ReadFile(dir / "stderr.txt");
+    const testsupport::RunnerRun run = testsupport::RunRunner(
+        dir, KW_AUDIO_RUNNER_PATH, "game.win",
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "'", "-normalprocesspriority");
+    const std::string& out = run.out;
+    ASSERT_EQ(run.exitCode, 0) << out << run.errors;
     const std::string expected[] = {
         "playing snd_tone as 400001\n",
         "sound 400001 ended, stopped 0\n",
@@ -121,7 +119,7 @@ TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
     EXPECT_EQ(out.find("gave up waiting"), std::string::npos) << out;
 
     // The output is 48000 Hz stereo float: a tenth of a second of the tone crosses zero 88
-    // times, of the chime 200 times, and silence lies between them.
+    // times, of the chime 200 times.
     std::ifstream file(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<float> samples(bytes.size() / sizeof(float));
@@ -129,20 +127,24 @@ TEST(AudioProcess, TheGamesSoundsReachTheOutputAsItsBuiltinsAsk) {
     const size_t toneAt = FirstSound(samples, 0);
     ASSERT_LT(toneAt + 9600, samples.size() / 2) << "no tone";
     EXPECT_NEAR(Crossings(samples, toneAt, 4800), 88, 3);
-    const size_t chimeAt = FirstSound(samples, NextSilence(samples, toneAt));
+    // Each sound starts after the last one's 0.2 s: the game starts the next on the last one's
+    // end, and the silence between them may be shorter than a mixing period when the device
+    // runs late.
+    constexpr size_t kSoundFrames = 9600;
+    const size_t chimeAt = FirstSound(samples, toneAt + kSoundFrames);
     ASSERT_LT(chimeAt + 4800, samples.size() / 2) << "no chime";
     EXPECT_NEAR(Crossings(samples, chimeAt, 4800), 200, 3);
 
     // The loop: the tone again, halved by the bus's effect, longer than the tone itself, and
-    // faded out before it stops.
-    const size_t loopAt = FirstSound(samples, NextSilence(samples, chimeAt));
+    // faded down before it stops.
+    const size_t loopAt = FirstSound(samples, chimeAt + kSoundFrames);
     ASSERT_LT(loopAt + 4800, samples.size() / 2) << "no loop";
     EXPECT_NEAR(Crossings(samples, loopAt, 4800), 88, 3);
     const float tonePeak = Peak(samples, toneAt, 4800), loopPeak = Peak(samples, loopAt, 4800);
     EXPECT_NEAR(loopPeak / tonePeak, 0.5, 0.05) << loopPeak << " against " << tonePeak;
     const size_t loopEnd = NextSilence(samples, loopAt);
     EXPECT_GT(loopEnd - loopAt, 24000u) << "looped past the tone's 0.2 s";
-    EXPECT_LT(Peak(samples, loopEnd - 2400, 2400), loopPeak * 0.75f) << "faded out";
+    EXPECT_LT(Peak(samples, loopEnd - 2400, 2400), loopPeak * 0.75f) << "faded down";
     fs::remove_all(dir);
 }
 

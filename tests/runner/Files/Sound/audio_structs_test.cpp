@@ -26,10 +26,10 @@ using testsupport::Captured;
 
 namespace {
 
-class AudioStructs : public AudioTest {
+class AudioStructs : public QuietDeviceAudioTest {
   protected:
     void SetUp() override {
-        AudioTest::SetUp();
+        QuietDeviceAudioTest::SetUp();
         AddDefaultGroup();
         Captured([] { Audio_Init(); });
         ASSERT_EQ(AudioInterfaceState, 1);
