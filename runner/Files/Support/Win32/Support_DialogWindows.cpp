@@ -266,11 +266,6 @@ private:
     hd::Response answer_;
 };
 
-// The renderer puts back the texture recorded for stage 0 when it is done. That may be the
-// target it draws into (the last present's source), which cannot be bound while it is one, and
-// the next present would then find it bound already and show nothing.
-void UnbindStageTexture() { GR_SetStageTexture(0, nullptr); }
-
 bool Ready() { return IsMainThread() && GR_D3D_Device && g_ScreenTarget && g_MainWindow; }
 
 // Presses of Return and Escape since the input was last latched.
@@ -312,7 +307,6 @@ bool RunModal(const hd::Request& request, hd::Response* response) {
         answered = form.Draw(enter, escape);
         GR_PushRenderTarget();
         GR_SetRenderTarget(0, target, nullptr);
-        UnbindStageTexture();
         DebugOverlay_RenderGuiFrame();
         GR_Batch_Flush();
         GR_PopRenderTarget();
@@ -356,7 +350,6 @@ bool DialogWindows_ModelessShown() {
 
 void DialogWindows_DrawModeless() {
     if (!DialogWindows_ModelessShown()) return;
-    UnbindStageTexture();
     // The step's presses: a modeless window has the keyboard while it is up.
     const bool enter = g_FrameInput.keyPressed[kVkReturn] != 0, escape = g_FrameInput.keyPressed[kVkEscape] != 0;
     if (!g_Modeless->Draw(enter, escape)) return;
