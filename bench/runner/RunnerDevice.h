@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/TexturesM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "bench/common/SpriteScene.h"

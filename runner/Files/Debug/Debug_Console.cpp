@@ -72,7 +72,8 @@ void TConsole::Output(const char* format, ...) {
         va_list copy;
         va_copy(copy, args);
         char text[kLineBytes];
-        std::vsnprintf(text, sizeof text, format ? format : "", copy);
+        text[0] = '\0';
+        if (format) std::vsnprintf(text, sizeof text, format, copy);
         va_end(copy);
         sink(text);
     }

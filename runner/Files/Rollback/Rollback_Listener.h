@@ -7,7 +7,7 @@
 
 #include "Files/Rollback/Rollback_Session.h"
 
-class CRoomLayer;
+struct CRoomLayer;
 struct RValue;
 class VXObjectBase;
 
