@@ -85,6 +85,23 @@ private:
         return shared->finished.wait_for(lock, kActionLimit, [&] { return shared->done; });
     }
 
+public:
+    // The state letter and parent of a process, from /proc; false when it is gone.
+    static bool ReadProcessStat(long pid, char* state, long* parent) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* file = std::fopen(path, "r");
+        if (!file) return false;
+        char stat[512];
+        const size_t length = std::fread(stat, 1, sizeof stat - 1, file);
+        std::fclose(file);
+        stat[length] = '\0';
+        // "pid (name) state parent ...": the name may hold anything, so read after its end.
+        const char* name = std::strrchr(stat, ')');
+        return name && std::sscanf(name + 1, " %c %ld", state, parent) == 2;
+    }
+
+private:
     // Kills every process whose parent is this one.
     static void EndChildren() {
         const long self = long(getpid());
@@ -94,19 +111,9 @@ private:
             char* end = nullptr;
             const long pid = std::strtol(entry->d_name, &end, 10);
             if (pid <= 0 || *end != '\0') continue;
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-            FILE* file = std::fopen(path, "r");
-            if (!file) continue;
-            char stat[512];
-            const size_t length = std::fread(stat, 1, sizeof stat - 1, file);
-            std::fclose(file);
-            stat[length] = '\0';
-            // "pid (name) state parent ...": the name may hold anything, so read after its end.
-            const char* name = std::strrchr(stat, ')');
             char state = 0;
             long parent = 0;
-            if (name && std::sscanf(name + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+            if (ReadProcessStat(pid, &state, &parent) && parent == self)
                 kill(pid_t(pid), SIGKILL);
         }
         closedir(proc);

@@ -18,17 +18,9 @@ namespace {
 
 // The child's state letter, or 0 once it is gone.
 char ProcessState(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    FILE* file = std::fopen(path, "r");
-    if (!file) return 0;
-    char stat[512];
-    const size_t length = std::fread(stat, 1, sizeof stat - 1, file);
-    std::fclose(file);
-    stat[length] = '\0';
-    const char* name = std::strrchr(stat, ')');
     char state = 0;
-    return name && std::sscanf(name + 1, " %c", &state) == 1 ? state : 0;
+    long parent = 0;
+    return testsupport::Watchdog::ReadProcessStat(long(pid), &state, &parent) ? state : 0;
 }
 
 TEST(WatchdogTest, EndsTheProgramAndItsChildrenThoughTheActionBlocks) {
