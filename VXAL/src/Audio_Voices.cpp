@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioEngineState.h"
@@ -15,6 +16,7 @@
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Error.h"
 #include "VXAL/src/VXAL_TestHooks.h"
+#include "VXAL/src/VXOpenAL/ALdeviceContext.h"
 #include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 namespace {
@@ -102,6 +104,11 @@ bool Audio_NoiseIsPlaying(const AudioVoice* voice) {
 
 bool Audio_NoiseIsPaused(const AudioVoice* voice) {
     if (!voice->active) return false;
+    // The mix starts a waiting source on its own thread, and the saved state goes with the
+    // start: both reads are made under one hold of the (re-entrant) source lock, or a pause
+    // asked for before the start can be missed by both.
+    std::optional<VXALLockScope> hold;
+    if (ALdeviceContext* context = GetCurrentALContext()) hold.emplace(context->sourceLock);
     const int32_t state = SourceInt(voice, AL_SOURCE_STATE, 0, "Getting source state", "Audio_NoiseIsPaused");
     if (state == AL_PAUSED) return true;
     return state == AL_PENDING &&

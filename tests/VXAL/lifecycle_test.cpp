@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "VXAL/src/SyncGroup.h"
 #include "VXAL/src/VXOpenAL/ALCdevice.h"
 #include "VXAL/src/VXAL_Error.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "VxalTestSupport.h"
 #include "host/audio/Audio.h"
 
@@ -247,6 +249,69 @@ TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTrac
     EXPECT_EQ(group->tracks[0].voice, nullptr);
     EXPECT_EQ(group->tracks[1].soundId, -1);
     EXPECT_EQ(group->GetTrackCount(), 2u);
+}
+
+// A mutex table over the default recursive mutex that, once armed, mixes a period by hand just
+// before the arming thread's n-th outermost lock: the device's thread taking its turn at the
+// worst moment, made repeatable.
+struct MixBeforeLock {
+    static inline thread_local int held = 0;
+    static inline std::thread::id armedThread;
+    static inline int countdown = 0;
+
+    static void* Create() { return new std::recursive_mutex; }
+    static void Destroy(void* m) { delete static_cast<std::recursive_mutex*>(m); }
+    static void Lock(void* m) {
+        if (held == 0 && countdown > 0 && std::this_thread::get_id() == armedThread && --countdown == 0) {
+            VXAL_MixManually(256);
+        }
+        static_cast<std::recursive_mutex*>(m)->lock();
+        ++held;
+    }
+    static void Unlock(void* m) {
+        --held;
+        static_cast<std::recursive_mutex*>(m)->unlock();
+    }
+    static void Install() {
+        static const VXALMutexCallbacks table{Create, Destroy, Lock, Unlock};
+        ASSERT_EQ(VXAL_SetMutexCallbacks(&table), VXAL_OK);
+    }
+    static void Arm(int n) {
+        armedThread = std::this_thread::get_id();
+        countdown = n;
+    }
+    // True when the armed mix ran.
+    static bool Disarm() { return std::exchange(countdown, 0) == 0; }
+};
+
+// The mix may start a source that waits for its start at any moment of a query on this
+// thread; a pause asked for before must still be seen, before and after the start.
+TEST_F(Lifecycle, APauseOfASoundNotYetStartedIsSeenWhereverTheMixFalls) {
+    VXAL_SetManualMixing(true);
+    MixBeforeLock::Install();
+    const int32_t sound = AddSound("loop");
+    ASSERT_EQ(VXAL_Init(), VXAL_OK);
+    ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+    int at = 1;
+    for (;; ++at) {
+        const int32_t id = Play(sound, true);
+        const int32_t source = Audio_SourceIdOfSlot(Audio_FindVoiceByInstance(id)->sourceIndex);
+        ASSERT_EQ(vxal_test::SourceInt(source, AL_SOURCE_STATE), AL_PENDING);
+        ASSERT_EQ(VXAL_SoundPause(id), VXAL_OK);
+        MixBeforeLock::Arm(at);
+        const bool paused = IsPaused(id);
+        const bool mixed = MixBeforeLock::Disarm();
+        EXPECT_TRUE(paused) << "mix before lock " << at;
+        ASSERT_TRUE(VXAL_MixManually(256));
+        EXPECT_EQ(vxal_test::SourceInt(source, AL_SOURCE_STATE), AL_PAUSED);
+        EXPECT_TRUE(IsPaused(id));
+        ASSERT_EQ(VXAL_SoundStopAll(true), VXAL_OK);
+        ASSERT_EQ(VXAL_Tick(), VXAL_OK);
+        if (!mixed) break; // the query took fewer locks: every moment was tried
+    }
+    EXPECT_GT(at, 1);
+    EXPECT_EQ(VXAL_Quit(), VXAL_OK);
+    VXAL_SetManualMixing(false);
 }
 
 TEST_F(Lifecycle, AVoiceLimitChangeAndQuitStopPlayingSyncGroups) {
