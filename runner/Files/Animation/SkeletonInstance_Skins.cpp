@@ -45,6 +45,12 @@ void CSkeletonInstance::SetSkinByName(const char* name) {
 void CSkeletonInstance::SetSkinStruct(VXObjectBase* object) {
     if (!object || object->m_objectKind != OBJECT_KIND_SKELETON_SKIN || !skeleton) return;
     auto* wanted = static_cast<CSkeletonSkin*>(object);
+    // Another skeleton's skin would show attachments whose meshes name bones this one may not
+    // have and whose regions lie in an atlas that may be gone.
+    if (!wanted->skin || wanted->source != skeletonData) {
+        g_DebugConsole.Output("Skin %s was made for another skeleton\n", wanted->skin ? wanted->skin->name.c_str() : "");
+        return;
+    }
     if (skeleton->skin == wanted->skin) return;
     ReleaseSkinStruct();
     skinStruct = wanted;
@@ -66,7 +72,7 @@ VXObjectBase* CSkeletonInstance::CreateSkin(const char* name, const char* const*
         }
         skin->AddSkin(*found);
     }
-    return new CSkeletonSkin(skin.release(), true);
+    return new CSkeletonSkin(skin.release(), true, skeletonData);
 }
 
 void CSkeletonInstance::SetDrawCollision(bool on) { drawCollision = on; }

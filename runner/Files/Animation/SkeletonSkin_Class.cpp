@@ -2,18 +2,46 @@
 #include "Files/Animation/SkeletonSkin_Class.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Files/Animation/Kit/Kit.h"
 #include "Files/Animation/SkeletonInstance_Class.h"
 #include "Files/Base/GCObjects_Class.h"
 
-CSkeletonSkin::CSkeletonSkin(kit::Skin* kitSkin, bool owns)
-    : VXObjectBase(OBJECT_KIND_SKELETON_SKIN), skin(kitSkin), ownsSkin(owns) {}
+namespace {
+// Every skin struct alive, so that freeing a skeleton's data can reach those made from it.
+// Main thread only, like the structs.
+std::vector<CSkeletonSkin*>& LiveSkins() {
+    static std::vector<CSkeletonSkin*> live;
+    return live;
+}
+}  // namespace
+
+CSkeletonSkin::CSkeletonSkin(kit::Skin* kitSkin, bool owns, const kit::SkeletonData* from)
+    : VXObjectBase(OBJECT_KIND_SKELETON_SKIN), skin(kitSkin), ownsSkin(owns), source(from) {
+    LiveSkins().push_back(this);
+}
 
 CSkeletonSkin::~CSkeletonSkin() {
+    std::erase(LiveSkins(), this);
     ForgetUsers();
+    DisposeSkin();
+}
+
+void CSkeletonSkin::DisposeSkin() {
     if (ownsSkin) delete skin;
     skin = nullptr;
+}
+
+void CSkeletonSkin::ForgetSkeletonData(const kit::SkeletonData* data) {
+    if (!data) return;
+    for (CSkeletonSkin* s : LiveSkins()) {
+        if (s->source != data) continue;
+        if (s->useCount > 0) GC_RemoveFromKeepAlive(s);
+        s->ForgetUsers();
+        s->DisposeSkin();
+        s->source = nullptr;
+    }
 }
 
 void CSkeletonSkin::Free(bool keepMap) {
@@ -29,8 +57,7 @@ void CSkeletonSkin::ThreadFree(bool keepMap, GCHandBackLists* batch) {
 void CSkeletonSkin::Detach() {
     VXObjectBase::Detach();
     ForgetUsers();
-    if (ownsSkin) delete skin;
-    skin = nullptr;
+    DisposeSkin();
 }
 
 void CSkeletonSkin::AddUser(CSkeletonInstance* user) {

@@ -11,12 +11,14 @@
 class CSkeletonInstance;
 namespace kit {
 struct Skin;
+struct SkeletonData;
 }
 
 class CSkeletonSkin : public VXObjectBase {
 public:
-    // Takes the kit skin; disposes it with the struct when ownsSkin.
-    CSkeletonSkin(kit::Skin* kitSkin, bool owns);
+    // Takes the kit skin, merged from skins of `source`; disposes it with the struct when
+    // ownsSkin.
+    CSkeletonSkin(kit::Skin* kitSkin, bool owns, const kit::SkeletonData* source);
     ~CSkeletonSkin() override;
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCHandBackLists* batch) override;
@@ -29,13 +31,21 @@ public:
     void AddUser(CSkeletonInstance* user);
     void RemoveUser(CSkeletonInstance* user);
 
+    // A skeleton's data is going: the skins made from it lose their users and their kit skins
+    // (whose attachments lean on that data's bones and atlas), and can be shown no more.
+    static void ForgetSkeletonData(const kit::SkeletonData* data);
+
     kit::Skin* skin;
     bool ownsSkin;
+    // The skeleton data the skin was merged from; only its skeletons may show it (its meshes
+    // name bones by index, its regions lie in that data's atlas). Null once that data is gone.
+    const kit::SkeletonData* source;
     int32_t useCount = 0;
 
 private:
     // Users still there when the struct is deleted wholesale (the object table torn down at the
     // end) lose their pointers to it, so that their own freeing later touches nothing dead.
     void ForgetUsers();
+    void DisposeSkin();
     std::vector<CSkeletonInstance*> m_users;
 };

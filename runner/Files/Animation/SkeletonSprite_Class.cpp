@@ -9,6 +9,7 @@
 
 #include "Files/Animation/Kit/Kit.h"
 #include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSkin_Class.h"
 #include "Files/Animation/Skeleton_Load.h"
 #include "Files/Animation/Skeleton_Scramble.h"
 #include "Files/Base/Instance_Class.h"
@@ -192,6 +193,7 @@ void Skeleton_DisposePageTexture(kit::AtlasPage* page) {
 CSkeletonSprite::~CSkeletonSprite() { Free(); }
 
 void CSkeletonSprite::Free() {
+    CSkeletonSkin::ForgetSkeletonData(skeletonData);
     delete skeletonData;
     skeletonData = nullptr;
     delete jsonReader;

@@ -38,6 +38,9 @@ struct EmbeddedImage {
 
 int32_t GR_Texture_Alloc();
 // One slot per texture page of the data file; a null block is a page in an external file.
+// An encoded block (here, and in GR_Texture_CreateFromPixels when its size is not that of plain
+// pixels) becomes the texture's: it must come from the memory manager, which frees it with the
+// texture, unless it lies inside the game data or the runner's own images.
 int32_t GR_Texture_AddPage(const uint8_t* block, uint32_t byteCount, bool scalable);
 int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, int32_t byteCount,
                                     int32_t format, uint32_t creationFlags);

@@ -457,6 +457,32 @@ TEST_F(SkeletonSkinCollectionTest, ASharedSkinStructOutlivesTheScriptAndGoesWhen
     EXPECT_EQ(body.use_count(), shared - 1);  // the merged skin's hold on it is gone
 }
 
+TEST_F(SkeletonSkinCollectionTest, ASkinStructShowsOnlyOnSkeletonsOfItsOwnDataAndDiesWithIt) {
+    // Two records from the same texts still have data of their own: a mesh of one names bones
+    // of its own skeleton, and its regions lie in its own atlas.
+    std::unique_ptr<CSkeletonSprite> mine = SkeletonRecord(), theirs = SkeletonRecord();
+    std::unique_ptr<CSkeletonInstance> a(mine->CreateInstance()), b(theirs->CreateInstance());
+    const char* names[] = {"other"};
+    auto* skin = static_cast<CSkeletonSkin*>(a->CreateSkin("mix", names, 1));
+    StoreObject(GlobalObject, "skin", skin);
+    a->SetSkinStruct(skin);
+    std::string printed = testsupport::Captured([&] { b->SetSkinStruct(skin); });
+    EXPECT_NE(printed.find("Skin mix was made for another skeleton\n"), std::string::npos) << printed;
+    EXPECT_STREQ(b->GetSkin(), "default");
+    EXPECT_EQ(skin->useCount, 1);
+
+    // The data goes while the script still holds the struct and an instance shows it.
+    mine.reset();
+    EXPECT_EQ(skin->skin, nullptr);
+    EXPECT_EQ(skin->useCount, 0);
+    EXPECT_EQ(a->skinStruct, nullptr);
+    testsupport::Captured([&] { b->SetSkinStruct(skin); });
+    EXPECT_STREQ(b->GetSkin(), "default");
+    StoreObject(GlobalObject, "skin", nullptr);
+    GC_Collect(4);
+    EXPECT_FALSE(InTable(skin));
+}
+
 TEST_F(SkeletonSkinCollectionTest, TearingDownEveryObjectLeavesUsersNothingDangling) {
     std::unique_ptr<CSkeletonSprite> record = SkeletonRecord();
     std::unique_ptr<CSkeletonInstance> a(record->CreateInstance());
