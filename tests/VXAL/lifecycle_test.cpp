@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         VXAL_Quit();
+        VXAL_SetManualMixing(false);
         vxal_test::InstallDefaults();
     }
     int32_t AddSound(const char* name, int32_t group = 0) {
@@ -255,14 +257,16 @@ TEST_F(Lifecycle, SyncGroupsPauseAndResumeWithEverythingAndFallBackWhenTheirTrac
 // before the arming thread's n-th outermost lock: the device's thread taking its turn at the
 // worst moment, made repeatable.
 struct MixBeforeLock {
+    // The engine's other threads (the stream decoders) lock through the table as well.
     static inline thread_local int held = 0;
-    static inline std::thread::id armedThread;
-    static inline int countdown = 0;
+    static inline std::atomic<std::thread::id> armedThread{};
+    static inline std::atomic<int> countdown{0};
 
     static void* Create() { return new std::recursive_mutex; }
     static void Destroy(void* m) { delete static_cast<std::recursive_mutex*>(m); }
     static void Lock(void* m) {
-        if (held == 0 && countdown > 0 && std::this_thread::get_id() == armedThread && --countdown == 0) {
+        if (held == 0 && countdown.load() > 0 && std::this_thread::get_id() == armedThread.load() &&
+            --countdown == 0) {
             VXAL_MixManually(256);
         }
         static_cast<std::recursive_mutex*>(m)->lock();
@@ -281,7 +285,7 @@ struct MixBeforeLock {
         countdown = n;
     }
     // True when the armed mix ran.
-    static bool Disarm() { return std::exchange(countdown, 0) == 0; }
+    static bool Disarm() { return countdown.exchange(0) == 0; }
 };
 
 // The mix may start a source that waits for its start at any moment of a query on this
@@ -311,7 +315,6 @@ TEST_F(Lifecycle, APauseOfASoundNotYetStartedIsSeenWhereverTheMixFalls) {
     }
     EXPECT_GT(at, 1);
     EXPECT_EQ(VXAL_Quit(), VXAL_OK);
-    VXAL_SetManualMixing(false);
 }
 
 TEST_F(Lifecycle, AVoiceLimitChangeAndQuitStopPlayingSyncGroups) {
