@@ -13,7 +13,6 @@
 #include "Files/Animation/SkeletonInstance_Class.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Animation/Skeleton_Draw.h"
-#include "Files/Animation/Skeleton_Scramble.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
@@ -25,6 +24,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "RunnerDevice.h"
+#include "SkeletonRecord.h"
 
 namespace {
 
@@ -71,20 +71,10 @@ CSkeletonSprite* Chain() {
         static TexturePageItem* items[1] = {&g_Item};
         s->frames = items;
         s->frameCount = 1;
-        std::string json = ChainJson(), atlas = "page chain.png\nsize 64 64\nregion tile\nbounds 0 0 32 32\n"
-                                               "region cloth\nbounds 32 0 32 32\n";
-        std::vector<uint8_t> texts(json.begin(), json.end());
-        texts.insert(texts.end(), atlas.begin(), atlas.end());
-        Skeleton_ScrambleBytes(texts.data(), json.size(), false);
-        Skeleton_ScrambleBytes(texts.data() + json.size(), atlas.size(), false);
-        const uint8_t page[12] = {64, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0};
-        texts.insert(texts.end(), page, page + 12);
-        auto* r = new CSkeletonSprite();
-        if (!r->LoadFromGameData(texts.data(), int32_t(json.size()), int32_t(atlas.size()), 1, s, 1)) {
-            delete r;
-            return static_cast<CSkeletonSprite*>(nullptr);
-        }
-        return r;
+        return LoadSkeletonRecord(ChainJson(),
+                                  "page chain.png\nsize 64 64\nregion tile\nbounds 0 0 32 32\n"
+                                  "region cloth\nbounds 32 0 32 32\n",
+                                  64, s);
     }();
     return record;
 }

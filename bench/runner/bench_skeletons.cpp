@@ -11,8 +11,8 @@
 
 #include "Files/Animation/SkeletonInstance_Class.h"
 #include "Files/Animation/SkeletonSprite_Class.h"
-#include "Files/Animation/Skeleton_Scramble.h"
 #include "Files/Room/Room_Layers.h"
+#include "SkeletonRecord.h"
 
 namespace {
 
@@ -51,21 +51,7 @@ std::string ChainJson() {
 }
 
 CSkeletonSprite* Chain() {
-    static CSkeletonSprite* record = [] {
-        std::string json = ChainJson(), atlas = "page chain.png\nsize 16 16\n";
-        std::vector<uint8_t> texts(json.begin(), json.end());
-        texts.insert(texts.end(), atlas.begin(), atlas.end());
-        Skeleton_ScrambleBytes(texts.data(), json.size(), false);
-        Skeleton_ScrambleBytes(texts.data() + json.size(), atlas.size(), false);
-        const uint8_t page[12] = {16, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
-        texts.insert(texts.end(), page, page + 12);
-        auto* r = new CSkeletonSprite();
-        if (!r->LoadFromGameData(texts.data(), int32_t(json.size()), int32_t(atlas.size()), 1, nullptr, 0)) {
-            delete r;
-            return static_cast<CSkeletonSprite*>(nullptr);
-        }
-        return r;
-    }();
+    static CSkeletonSprite* record = LoadSkeletonRecord(ChainJson(), "page chain.png\nsize 16 16\n", 16, nullptr);
     return record;
 }
 
