@@ -8,6 +8,7 @@
 
 #include "common/BoxPresser.h"
 #include "common/VirtualDisplay.h"
+#include "common/Watchdog.h"
 #include "host/dialog/Dialog.h"
 #include "host/window/Clipboard.h"
 #include "host/window/Window.h"
@@ -29,8 +30,10 @@ class X11DialogTest : public ::testing::Test {
   }
   void TearDown() override { host::window::Shutdown(); }
 
-  // Shows the box while the presser answers it.
+  // Shows the box while the presser answers it; a box that never gets its answer ends the
+  // program with a message instead of hanging the run.
   static host::dialog::Response Answer(const host::dialog::Request& request, testsupport::BoxAction action) {
+    testsupport::Watchdog watchdog(std::chrono::seconds(90), "a message box under Xvfb", [] { delete display_; });
     testsupport::BoxPresser presser(display_->Name(), {action});
     return host::dialog::Show(request);
   }
