@@ -4,6 +4,10 @@
 #include <cstdint>
 
 #include "Files/Base/GC_Main.h"
+#include "Files/Object/Object_Collision.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Room/Room_Main.h"
+#include "runner/Files/Object/TestObjects.h"
 #include "tests/common/TestSprites.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
@@ -21,4 +25,15 @@ inline int32_t BenchWorld_Start() {
         return Sprite_Add(s);
     }();
     return sprite;
+}
+
+// Drops the room, the collision trees, the object lists and the test objects, and collects: the
+// next run starts from an empty world.
+inline void BenchWorld_Free() {
+    delete g_CurrentRoom;
+    g_CurrentRoom = new CRoom();
+    CollisionTrees_Free();
+    ObjectLists_Free();
+    test_objects::Reset();
+    GC_Collect(-1);
 }

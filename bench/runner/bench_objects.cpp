@@ -33,15 +33,6 @@ int32_t g_Sprite = -1;
 
 void Start() { g_Sprite = BenchWorld_Start(); }
 
-void FreeWorld() {
-    delete g_CurrentRoom;
-    g_CurrentRoom = new CRoom();
-    CollisionTrees_Free();
-    ObjectLists_Free();
-    test_objects::Reset();
-    GC_Collect(-1);
-}
-
 // Step of the movers: a position update through the setters and, when asked, one
 // place_meeting-style test against the walls.
 void MoverStep(CInstance* self, CInstance*) {
@@ -67,7 +58,7 @@ void LoadObjects(const std::vector<datafile::Writer::ObjectEntry>& objects) {
 
 // 10,000 movers on a grid and 300 resting walls in a row below them.
 void BuildStepWorld() {
-    FreeWorld();
+    BenchWorld_Free();
     std::vector<datafile::Writer::ObjectEntry> objects(2);
     objects[0].name = "o_wall";
     objects[0].sprite = g_Sprite;
@@ -120,7 +111,7 @@ BENCHMARK(BM_CollisionPart)->Unit(benchmark::kMillisecond);
 // each moving one unit a frame; optionally resting colliders of another object around them.
 void BM_HandleCollision(benchmark::State& state) {
     Start();
-    FreeWorld();
+    BenchWorld_Free();
     int64_t movers = state.range(0), resting = state.range(1);
     TestObject rest;
     rest.name = "o_rest";
@@ -159,7 +150,7 @@ BENCHMARK(BM_HandleCollision)->Args({1000, 0})->Args({10000, 0})->Args({100000, 
 // One dispatch of Step: declared by the object, or inherited from its tenth ancestor.
 void BM_Dispatch(benchmark::State& state) {
     Start();
-    FreeWorld();
+    BenchWorld_Free();
     bool inherited = state.range(0) != 0;
     std::vector<datafile::Writer::ObjectEntry> objects(11);
     for (int k = 0; k <= 10; ++k) {

@@ -44,12 +44,7 @@ void BuildWorld(int32_t count) {
     g_NewReferenceFormat = true;
     g_NoAudio = true;
     Rollback_ResetAllForTests();
-    delete g_CurrentRoom;
-    g_CurrentRoom = new CRoom();
-    CollisionTrees_Free();
-    ObjectLists_Free();
-    test_objects::Reset();
-    GC_Collect(-1);
+    BenchWorld_Free();
     Code_RegisterCompiledFunctions(g_Table, 1);
     std::vector<datafile::Writer::ObjectEntry> objects(1);
     objects[0].name = "o_mover";

@@ -238,14 +238,7 @@ bool CSkeletonSprite::LoadFromGameData(const uint8_t* texts, int32_t jsonLength,
         table.values[size_t(i)] = I32At(r + 8);
         table.items[size_t(i)] = sprite && sprite->frames && i < itemCount ? sprite->frames[i] : nullptr;
     }
-    // Unscrambled copies: the data image stays as it was, so a second load reads it again.
-    std::string json(reinterpret_cast<const char*>(texts), size_t(jsonLength));
-    std::string atlasText(reinterpret_cast<const char*>(texts) + jsonLength, size_t(atlasLength));
-    Skeleton_Unscramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
-    Skeleton_Unscramble(reinterpret_cast<uint8_t*>(atlasText.data()), atlasText.size());
-    bool ok = Parse(json.data(), json.size(), atlasText.data(), atlasText.size(), "", nullptr);
-    table.count = 0;
-    return ok;
+    return ParseScrambled(texts, jsonLength, atlasLength);
 }
 
 bool CSkeletonSprite::LoadFromMemory(const uint8_t* texts, int32_t jsonLength, int32_t atlasLength, int32_t value,
@@ -261,12 +254,16 @@ bool CSkeletonSprite::LoadFromMemory(const uint8_t* texts, int32_t jsonLength, i
     table.values[0] = value;
     // The block names no page item for its page; the sprite's first one serves when it has one.
     table.items[0] = sprite && sprite->frames && itemCount > 0 ? sprite->frames[0] : nullptr;
+    return ParseScrambled(texts, jsonLength, atlasLength);
+}
+
+bool CSkeletonSprite::ParseScrambled(const uint8_t* texts, int32_t jsonLength, int32_t atlasLength) {
     std::string json(reinterpret_cast<const char*>(texts), size_t(jsonLength));
     std::string atlasText(reinterpret_cast<const char*>(texts) + jsonLength, size_t(atlasLength));
     Skeleton_Unscramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
     Skeleton_Unscramble(reinterpret_cast<uint8_t*>(atlasText.data()), atlasText.size());
-    bool ok = Parse(json.data(), json.size(), atlasText.data(), atlasText.size(), "", nullptr);
-    table.count = 0;
+    const bool ok = Parse(json.data(), json.size(), atlasText.data(), atlasText.size(), "", nullptr);
+    g_SkeletonPageTable.count = 0;
     return ok;
 }
 

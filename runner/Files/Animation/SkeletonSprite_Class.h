@@ -95,6 +95,9 @@ private:
     // Atlas, reader and skeleton data from plain texts; false with the reader's error kept.
     bool Parse(const char* json, size_t jsonLength, const char* atlasText, size_t atlasLength, const char* folder,
                void* rendererObject);
+    // Parse over unscrambled copies of the data image's texts (the image stays as it was, so a
+    // second load reads it again), with the page table filled; empties the table afterwards.
+    bool ParseScrambled(const uint8_t* texts, int32_t jsonLength, int32_t atlasLength);
 };
 
 // The renderer record hung on every atlas page: its texture is the page item's when there is

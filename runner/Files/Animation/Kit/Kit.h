@@ -440,6 +440,9 @@ public:
 private:
     void ApplyEntry(Skeleton& skeleton, TrackEntry* entry, float alpha, MixBlend blend, bool events);
     void UpdateEntry(TrackEntry* entry, float delta);
+    // Puts `entry` on the track in place of `current`: mixed from it over the entry's mix
+    // duration, or at once (its animations' keyed values returning to setup).
+    TrackEntry* Replace(int32_t track, TrackEntry* current, TrackEntry* entry);
     std::vector<const Animation*> m_resets;  // animations whose keyed values return to setup
 };
 

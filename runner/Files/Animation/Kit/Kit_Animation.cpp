@@ -335,17 +335,8 @@ TrackEntry* AnimationState::SetAnimation(int32_t track, const Animation* animati
     entry->animation = animation;
     entry->loop = loop;
     entry->trackIndex = track;
-    if (current) {
-        entry->mixDuration = data->GetMix(current->animation, animation);
-        if (entry->mixDuration > 0) {
-            entry->mixingFrom = current;
-        } else {
-            for (TrackEntry* e = current; e; e = e->mixingFrom) m_resets.push_back(e->animation);
-            delete current;
-        }
-    }
-    tracks[size_t(track)] = entry;
-    return entry;
+    if (current) entry->mixDuration = data->GetMix(current->animation, animation);
+    return Replace(track, current, entry);
 }
 
 TrackEntry* AnimationState::SetEmptyAnimation(int32_t track, float mixDuration) {
@@ -355,7 +346,11 @@ TrackEntry* AnimationState::SetEmptyAnimation(int32_t track, float mixDuration) 
     entry->animation = EmptyAnimation();
     entry->trackIndex = track;
     entry->mixDuration = mixDuration;
-    if (mixDuration > 0) {
+    return Replace(track, current, entry);
+}
+
+TrackEntry* AnimationState::Replace(int32_t track, TrackEntry* current, TrackEntry* entry) {
+    if (current && entry->mixDuration > 0) {
         entry->mixingFrom = current;
     } else {
         for (TrackEntry* e = current; e; e = e->mixingFrom) m_resets.push_back(e->animation);
