@@ -9,6 +9,26 @@ if(NOT TARGET kw_selected_tests)
   add_custom_target(kw_selected_tests)
 endif()
 
+# The tests' precompiled headers (tests/pch): built once per tree and reused by every test
+# program, which all share the tree's compile options. Tests that link the runner take the runner
+# set, the others (host layer, audio device layer, tools) the framework and standard library.
+# The header is named relative to tests/, so that the generated prefix is the same text in every
+# checkout and the compile cache serves a fresh clone. A precompiled header is only used where
+# the macros it saw are defined alike: SDL's flags define _REENTRANT (a no-op for glibc with
+# _GNU_SOURCE), so every test program and both headers define it.
+option(KW_TEST_PCH "Precompile the tests' common headers" ON)
+if(KW_TEST_PCH AND NOT TARGET kw_test_pch_base)
+  foreach(_set base runner)
+    add_library(kw_test_pch_${_set} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/pch/PchSource.cpp)
+    target_include_directories(kw_test_pch_${_set} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(kw_test_pch_${_set} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_compile_definitions(kw_test_pch_${_set} PRIVATE _REENTRANT)
+  endforeach()
+  target_precompile_headers(kw_test_pch_base PRIVATE [["pch/TestBase.h"]])
+  target_link_libraries(kw_test_pch_runner PRIVATE runner_lib datafile)
+  target_precompile_headers(kw_test_pch_runner PRIVATE [["pch/TestRunner.h"]])
+endif()
+
 # kw_test_program(<name> <run-var> SOURCES <files...> LIBS <targets...> LABELS <labels...>)
 # The executable of one test program, linked with the test framework; <run-var> tells whether
 # this tree runs it. In a tree limited to some labels (KW_ONLY_LABELS) a program with none of
@@ -33,6 +53,16 @@ function(kw_test_program name run_var)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(KW_TEST_PCH)
+    set(_pch kw_test_pch_base)
+    foreach(_lib IN LISTS T_LIBS)
+      if(_lib MATCHES "^(runner_lib|game|game_harness)$")
+        set(_pch kw_test_pch_runner)
+      endif()
+    endforeach()
+    target_precompile_headers(${name} REUSE_FROM ${_pch})
+    target_compile_definitions(${name} PRIVATE _REENTRANT)
+  endif()
   set(${run_var} ${_run} PARENT_SCOPE)
 endfunction()
 

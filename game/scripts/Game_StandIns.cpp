@@ -4,4 +4,4 @@
 //
 // A stand-in warns "<name> is not built yet" once and returns undefined. The change that
 // builds a script deletes its line here; none is left once the game is complete.
-#include "Game_Registry.h"
+#include "Game_Runtime.h"
