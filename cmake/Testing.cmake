@@ -17,6 +17,11 @@ endif()
 # the macros it saw are defined alike: SDL's flags define _REENTRANT (a no-op for glibc with
 # _GNU_SOURCE), so every test program and both headers define it.
 option(KW_TEST_PCH "Precompile the tests' common headers" ON)
+# A test program's sources are compiled as one unit: the templates they instantiate alike (the
+# framework's assertions, containers of values) are then generated once per program, not once
+# per file. File-local names must therefore differ between the files of one program. One unit,
+# not batches: the tests then register, and run, in the order of their files as before.
+option(KW_TEST_UNITY "Compile each test program's sources together" ON)
 if(KW_TEST_PCH AND NOT TARGET kw_test_pch_base)
   foreach(_set base runner)
     add_library(kw_test_pch_${_set} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/pch/PchSource.cpp)
@@ -53,6 +58,12 @@ function(kw_test_program name run_var)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KW_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 0)
+  if(KW_TEST_UNITY)
+    # The warning is for a header's class built on a file-local one; in a unity build every test
+    # file is an included file and its fixtures are file-local by design.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(KW_TEST_PCH)
     set(_pch kw_test_pch_base)
     foreach(_lib IN LISTS T_LIBS)

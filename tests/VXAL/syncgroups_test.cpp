@@ -29,7 +29,7 @@ using vxal_test::Floats;
 
 using vxal_test::TakeLog;
 
-constexpr uint32_t kPeriod = 256;
+constexpr uint32_t kGroupPeriod = 256;
 
 bool Logged(const std::vector<vxal_test::LogLine>& log, const std::string& text) {
     for (const auto& line : log) {
@@ -119,7 +119,7 @@ protected:
         return scene.Find(Audio_SourceIdOfSlot(Get(id).tracks[track].voice->sourceIndex));
     }
 
-    vxal_test::Scene scene{AL_FORMAT_STEREO_FLOAT32, kPeriod};
+    vxal_test::Scene scene{AL_FORMAT_STEREO_FLOAT32, kGroupPeriod};
     SourceCommandQueues tracker;
     std::vector<uint8_t> image;
     int32_t sweep = -1, other = -1;

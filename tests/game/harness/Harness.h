@@ -16,6 +16,15 @@
 //   70 pad 0 axis lx -1       buttons and axes by SDL's game-controller names, axes -1..1
 //   80 verb jump press        the verb's default key or button (Verbs.h); "verb jump release"
 // Blank lines and lines starting with "#" are skipped.
+//
+// Which level to use: the lowest that shows the behaviour.
+//   L0  RunScripts: one script called directly, the runtime up over a one-room file.
+//   L1  RunGame over a scene of worldgen::BuildSubset: one object (or a few) in one small room.
+//   L2  RunGame over WorldFile(): the generated world; for flows across rooms only, a few per
+//       area of the game, never a test per behaviour.
+// An L0 or L1 test process under the sanitizers costs about what the process start costs
+// (some 0.3 s, most of it loading the shared runtime and the sanitizers' set-up); an L2 run
+// loads the whole world and costs seconds.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -23,13 +23,6 @@ std::vector<uint32_t> noise(uint32_t w, uint32_t h, std::mt19937& rng) {
   return px;
 }
 
-TargetBlend blendOf(BlendFactor s, BlendFactor d) {
-  TargetBlend b;
-  b.enable = true;
-  b.src = b.srcAlpha = s;
-  b.dst = b.dstAlpha = d;
-  return b;
-}
 
 // A quad turned by `angle` about its centre, as two triangles.
 void turned(std::vector<SpriteVertex>& out, float cx, float cy, float w, float h, float angle, uint32_t c,

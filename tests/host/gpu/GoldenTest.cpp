@@ -35,18 +35,6 @@ std::vector<uint8_t> assembled(const char* text) {
   return blob;
 }
 
-TargetBlend blendOf(BlendFactor s, BlendFactor d, BlendOp op = BlendOp::Add, uint8_t mask = kMaskAll) {
-  TargetBlend b;
-  b.enable = true;
-  b.src = s;
-  b.dst = d;
-  b.op = op;
-  b.srcAlpha = s == BlendFactor::InvSrcColor ? BlendFactor::InvSrcAlpha : s;
-  b.dstAlpha = d == BlendFactor::InvSrcColor ? BlendFactor::InvSrcAlpha : d;
-  b.opAlpha = op;
-  b.writeMask = mask;
-  return b;
-}
 
 }  // namespace
 

@@ -288,4 +288,17 @@ Image Scene::read(Texture2D* t, uint32_t mip) {
   return img;
 }
 
+TargetBlend blendOf(BlendFactor s, BlendFactor d, BlendOp op, uint8_t mask) {
+  TargetBlend b;
+  b.enable = true;
+  b.src = s;
+  b.dst = d;
+  b.op = op;
+  b.srcAlpha = s == BlendFactor::InvSrcColor ? BlendFactor::InvSrcAlpha : s;
+  b.dstAlpha = d == BlendFactor::InvSrcColor ? BlendFactor::InvSrcAlpha : d;
+  b.opAlpha = op;
+  b.writeMask = mask;
+  return b;
+}
+
 }  // namespace gputest

@@ -83,4 +83,8 @@ class Scene {
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 
+// An enabled blend of colour and alpha alike (an inverse source colour factor takes the inverse
+// source alpha for the alpha channel).
+TargetBlend blendOf(BlendFactor s, BlendFactor d, BlendOp op = BlendOp::Add, uint8_t mask = kMaskAll);
+
 }  // namespace gputest

@@ -8,15 +8,11 @@
 #include <unistd.h>
 
 #include "Files/Debug/Debug_Console.h"
+#include "common/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
 class ConsoleTest : public ::testing::Test {
 protected:

@@ -12,15 +12,11 @@
 #include "Files/Code/Code_Unit.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Support/Support_Timing.h"
+#include "common/TestFiles.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <bit>
 #include <cstring>
 
 #include "Files/Graphics_API/Graphics_Light.h"
@@ -15,12 +16,6 @@ void Transform(const float m[16], const float v[4], float out[4]) {
         out[c] = 0.0f;
         for (int k = 0; k < 4; ++k) out[c] += v[k] * m[k * 4 + c];
     }
-}
-
-int32_t Bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
 }
 
 class StateBlock : public ::testing::Test {
@@ -154,7 +149,7 @@ TEST_F(StateBlock, ValuesAreStoredAsTheirFieldsTakeThem) {
     StateManager_SetState(15, 0x00332211);
     EXPECT_EQ(g_StateManager.values.fogColour[0], 0x11);
     EXPECT_EQ(g_StateManager.values.fogColour[2], 0x33);
-    StateManager_SetState(17, Bits(2.5f));
+    StateManager_SetState(17, std::bit_cast<int32_t>(2.5f));
     EXPECT_EQ(g_StateManager.values.fogStart, 2.5f);
     StateManager_SetState(1, 5);
     EXPECT_EQ(g_StateManager.values.depthStencil.depthEnable, 1);
@@ -166,7 +161,7 @@ TEST_F(StateBlock, ValuesAreStoredAsTheirFieldsTakeThem) {
 TEST_F(StateBlock, SamplerStatesOfAStageWithoutTextureAreStoredUnmarked) {
     StateManager_SetSamplerState(3, 0, 0);
     EXPECT_EQ(g_StateManager.values.samplers[3].magFilter, 0);
-    StateManager_SetSamplerState(3, 6, Bits(3.0f));
+    StateManager_SetSamplerState(3, 6, std::bit_cast<int32_t>(3.0f));
     EXPECT_EQ(g_StateManager.values.samplers[3].maxLod, 3.0f);
     EXPECT_EQ(g_StateManager.flags, 0);
     StateValues before = g_StateManager.values;

@@ -1,5 +1,6 @@
 // The pipeline-state cache turned into device state objects and constant buffers.
 #include <cfloat>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -9,12 +10,6 @@
 using namespace host::gpu;
 
 namespace {
-
-int32_t Bits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 class StateObjects : public GfxDevice {
 protected:
@@ -110,7 +105,7 @@ TEST_F(StateObjects, SamplersOfStagesWithTextures) {
     StateManager_SetSamplerState(1, 4, 2);  // anisotropic whatever the filters say
     StateManager_SetSamplerState(1, 0, 0);
     StateManager_SetSamplerState(2, 2, 0);
-    StateManager_SetSamplerState(2, 6, Bits(3.0f));
+    StateManager_SetSamplerState(2, 6, std::bit_cast<int32_t>(3.0f));
     StateManager_SetSamplerState(2, 8, 4);
     EXPECT_EQ(g_StateManager.flags, 0x20 | 0x40);
     EXPECT_EQ(StateManager_CreateSamplerStates(), 3);
@@ -131,7 +126,7 @@ TEST_F(StateObjects, SamplersOfStagesWithTextures) {
 TEST_F(StateObjects93, MaximumMipLevelIsNotHonoured) {
     D3DTexture* texture = D3DTexture_Create(std::vector<uint8_t>(16, 0xFF).data(), 16, 2, 2, nullptr, 6, 0);
     GR_SetTexture(0, texture, false);
-    StateManager_SetSamplerState(0, 6, Bits(3.0f));
+    StateManager_SetSamplerState(0, 6, std::bit_cast<int32_t>(3.0f));
     StateManager_CreateSamplerStates();
     EXPECT_EQ(g_StateManager.samplers[0]->desc().maxLod, FLT_MAX);
 }
@@ -151,8 +146,8 @@ TEST_F(StateObjects, UserShadersLeaveTheConstantGroupsPending) {
 
 TEST_F(StateObjects, ConstantBufferLayouts) {
     StateManager_SetState(13, 1);
-    StateManager_SetState(17, Bits(0.0f));
-    StateManager_SetState(18, Bits(100.0f));
+    StateManager_SetState(17, std::bit_cast<int32_t>(0.0f));
+    StateManager_SetState(18, std::bit_cast<int32_t>(100.0f));
     StateManager_SetState(15, 0x0000FF80);
     StateManager_SetState(5, 1);
     StateManager_SetState(10, 51);

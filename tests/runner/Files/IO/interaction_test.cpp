@@ -16,7 +16,7 @@ namespace hw = host::window;
 
 namespace {
 
-constexpr int kKeyA = 0x41, kKeyB = 0x42;
+constexpr int kVirtualKeyA = 0x41, kVirtualKeyB = 0x42;
 
 class InteractionTest : public RuntimeTest {
 protected:
@@ -61,35 +61,35 @@ TEST_F(InteractionTest, KeyRulesAndTheDirectCallAgree) {
     agree(" with no key held");
     EXPECT_EQ(Call("keyboard_check", {0}), 1);
     EXPECT_EQ(Call("keyboard_check", {1}), 0);
-    Press(kKeyA);
+    Press(kVirtualKeyA);
     IO_StartStep();
     agree(" with A held");
     EXPECT_EQ(Call("keyboard_check", {0}), 0);
     EXPECT_EQ(Call("keyboard_check", {1}), 1);
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 1);
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 1);
     EXPECT_EQ(Call("keyboard_check", {300}), 0);
     EXPECT_EQ(Call("keyboard_check", {-5}), 0);
     EXPECT_EQ(Call("keyboard_check_pressed", {1}), 1);
     IO_StartStep();
     EXPECT_EQ(Call("keyboard_check_pressed", {0}), 1) << "held, but nothing went down this step";
-    Release(kKeyA);
+    Release(kVirtualKeyA);
     IO_StartStep();
-    EXPECT_EQ(Call("keyboard_check_released", {kKeyA}), 1);
+    EXPECT_EQ(Call("keyboard_check_released", {kVirtualKeyA}), 1);
     EXPECT_EQ(Call("keyboard_check_released", {0}), 0);
 }
 
 TEST_F(InteractionTest, KeyMapRedirectsUntilUnset) {
-    Call("keyboard_set_map", {kKeyA, kKeyB});
-    EXPECT_EQ(Call("keyboard_get_map", {kKeyA}), kKeyB);
-    Press(kKeyA);
+    Call("keyboard_set_map", {kVirtualKeyA, kVirtualKeyB});
+    EXPECT_EQ(Call("keyboard_get_map", {kVirtualKeyA}), kVirtualKeyB);
+    Press(kVirtualKeyA);
     IO_StartStep();
-    EXPECT_EQ(Call("keyboard_check", {kKeyB}), 1);
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0);
-    Release(kKeyA);
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyB}), 1);
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 0);
+    Release(kVirtualKeyA);
     Call("keyboard_unset_map");
-    Press(kKeyA);
+    Press(kVirtualKeyA);
     IO_StartStep();
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 1);
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 1);
 }
 
 TEST_F(InteractionTest, ButtonRulesPerDevice) {
@@ -128,15 +128,15 @@ TEST_F(InteractionTest, MouseClearOfAllClearsEveryButtonOfTheMouse) {
 }
 
 TEST_F(InteractionTest, IoClearForgetsKeysAndTheMouse) {
-    Press(kKeyA);
+    Press(kVirtualKeyA);
     IO_OnMouseButtonDown(1, 0, 0);
     IO_StartStep();
     Call("io_clear");
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0);
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 0);
     EXPECT_EQ(Call("keyboard_check", {0}), 1);
     EXPECT_EQ(Call("mouse_check_button", {1}), 0);
     IO_StartStep();
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0) << "the cleared key stays up until pressed again";
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 0) << "the cleared key stays up until pressed again";
 }
 
 TEST_F(InteractionTest, WheelOnlyInTheStepAfterItMoved) {
@@ -154,17 +154,17 @@ TEST_F(InteractionTest, ScriptPressedKeysAreSeenDirectlyAndReleasedAtShutdown) {
     Call("keyboard_key_press", {0});
     Call("keyboard_key_press", {255});
     EXPECT_EQ(Call("keyboard_check_direct", {1}), 0);
-    Call("keyboard_key_press", {kKeyA});
-    EXPECT_EQ(Call("keyboard_check_direct", {kKeyA}), 1) << "before any step latched it";
-    EXPECT_EQ(Call("keyboard_check", {kKeyA}), 0);
+    Call("keyboard_key_press", {kVirtualKeyA});
+    EXPECT_EQ(Call("keyboard_check_direct", {kVirtualKeyA}), 1) << "before any step latched it";
+    EXPECT_EQ(Call("keyboard_check", {kVirtualKeyA}), 0);
     EXPECT_EQ(Call("keyboard_check_direct", {1}), 1);
-    EXPECT_EQ(g_ScriptPressedKeys[kKeyA], 1);
+    EXPECT_EQ(g_ScriptPressedKeys[kVirtualKeyA], 1);
     IO_Shutdown();
-    EXPECT_EQ(Call("keyboard_check_direct", {kKeyA}), 0);
-    EXPECT_EQ(g_ScriptPressedKeys[kKeyA], 0);
-    Call("keyboard_key_press", {kKeyB});
-    Call("keyboard_key_release", {kKeyB});
-    EXPECT_EQ(Call("keyboard_check_direct", {kKeyB}), 0);
+    EXPECT_EQ(Call("keyboard_check_direct", {kVirtualKeyA}), 0);
+    EXPECT_EQ(g_ScriptPressedKeys[kVirtualKeyA], 0);
+    Call("keyboard_key_press", {kVirtualKeyB});
+    Call("keyboard_key_release", {kVirtualKeyB});
+    EXPECT_EQ(Call("keyboard_check_direct", {kVirtualKeyB}), 0);
 }
 
 TEST_F(InteractionTest, NumLockTogglesOnlyWhenItDiffers) {

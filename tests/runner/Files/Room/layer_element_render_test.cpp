@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t W = 64, H = 48;
+constexpr int32_t kElementW = 64, kElementH = 48;
 
 class LayerElementRenderTest : public RoomDrawScene {
 protected:
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         RoomDrawScene::SetUp();
         Layer_InitPools();
-        BackBuffer(W, H);
+        BackBuffer(kElementW, kElementH);
         g_SpriteCullOff = 0;
         g_GR_Depth = 0;
         // An 8 x 8 sprite of four coloured quarters, so that turns and tints show.
@@ -41,7 +41,7 @@ protected:
         t.texture = GR_Texture_CreateFromPixels(8, 8, px.data(), 256, eSurfaceFormat_RGBA8, 0);
         sprite = Sprite_Add(t);
         room = new CRoom();
-        room->width = W, room->height = H;
+        room->width = kElementW, room->height = kElementH;
         g_CurrentRoom = room;
         Layer_Create(room, 100, "Back", LAYER_KIND_ROOM);
         Layer_Create(room, 0, "Front", LAYER_KIND_ROOM);
@@ -88,7 +88,7 @@ TEST_F(LayerElementRenderTest, BackgroundAndSpriteChangedByScript) {
     Call(F_layer_sprite_x, {Num(front), Num(28)});
     double second = Call(F_layer_sprite_create, {Str("Front"), Num(48), Num(30), Num(sprite)});
     Call(F_layer_sprite_alpha, {Num(second), Num(0.5)});
-    const float rect[4] = {0, 0, float(W), float(H)};
+    const float rect[4] = {0, 0, float(kElementW), float(kElementH)};
     DrawLayers(rect, 3);
     ExpectFrame("layers_elements_by_script");
 }

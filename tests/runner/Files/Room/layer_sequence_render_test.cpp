@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t W = 64, H = 48;
+constexpr int32_t kSequenceW = 64, kSequenceH = 48;
 
 class LayerSequenceRenderTest : public RoomDrawScene {
 protected:
@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         RoomDrawScene::SetUp();
         Layer_InitPools();
-        BackBuffer(W, H);
+        BackBuffer(kSequenceW, kSequenceH);
         g_SpriteCullOff = 0;
         g_GR_Depth = 0;
         GameSpeed_SetFPS(60);
@@ -60,7 +60,7 @@ protected:
         d.texture = GR_Texture_CreateFromPixels(12, 12, round.data(), 12 * 12 * 4, eSurfaceFormat_RGBA8, 0);
         disc = Sprite_Add(d);
         room = new CRoom();
-        room->width = W, room->height = H;
+        room->width = kSequenceW, room->height = kSequenceH;
         g_CurrentRoom = room;
         layer = Layer_Create(room, 0, "Sequences", LAYER_KIND_ROOM);
         Draw_Clear(0x202020);
@@ -130,7 +130,7 @@ protected:
     }
     void DrawRoom() {
         g_SequenceManager.UpdateInstances(room);
-        const float rect[4] = {0, 0, float(W), float(H)};
+        const float rect[4] = {0, 0, float(kSequenceW), float(kSequenceH)};
         DrawLayers(rect, 3);
         EXPECT_EQ(SequenceTrackStack.count, 0);
         EXPECT_EQ(g_RenderStateManager.Depth(), 0);

@@ -14,6 +14,7 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 #include "runner/RuntimeFixture.h"
+#include "RoomLayers.h"
 
 namespace {
 
@@ -97,15 +98,6 @@ protected:
         return out;
     }
 };
-
-datafile::RoomLayer Layer(const char* name, int32_t id, LayerKind kind, int32_t depth) {
-    datafile::RoomLayer l;
-    l.name = name;
-    l.id = id;
-    l.kind = kind;
-    l.depth = depth;
-    return l;
-}
 
 std::vector<datafile::RoomLayer> EveryLayerType() {
     auto bg = Layer("Back", 10, LayerKind::Background, 300);

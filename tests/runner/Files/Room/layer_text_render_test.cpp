@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t W = 96, H = 64;
+constexpr int32_t kTextW = 96, kTextH = 64;
 
 class LayerTextRenderTest : public RoomDrawScene {
 protected:
@@ -28,11 +28,11 @@ protected:
     void SetUp() override {
         RoomDrawScene::SetUp();
         Layer_InitPools();
-        BackBuffer(W, H);
+        BackBuffer(kTextW, kTextH);
         g_GR_Depth = 0;
         Draw_ResetTextState();
         room = new CRoom();
-        room->width = W, room->height = H;
+        room->width = kTextW, room->height = kTextH;
         g_CurrentRoom = room;
         layer = Layer_Create(room, 0, nullptr, LAYER_KIND_ROOM);
         Draw_Clear(0x302010);
@@ -53,7 +53,7 @@ protected:
         return t;
     }
     void Draw() {
-        const float rect[4] = {0, 0, float(W), float(H)};
+        const float rect[4] = {0, 0, float(kTextW), float(kTextH)};
         DrawLayers(rect, 3);
         GR_Batch_Flush();
     }

@@ -13,6 +13,7 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 #include "runner/Files/Run/RunFixture.h"
+#include "RoomLayers.h"
 
 namespace {
 
@@ -69,15 +70,6 @@ protected:
         ASSERT_NE(g_CurrentRoom, nullptr);
     }
 };
-
-datafile::RoomLayer Layer(const char* name, int32_t id, LayerKind kind, int32_t depth) {
-    datafile::RoomLayer l;
-    l.name = name;
-    l.id = id;
-    l.kind = kind;
-    l.depth = depth;
-    return l;
-}
 
 datafile::RoomEntry PlacedRoom(int16_t version, int32_t object) {
     datafile::RoomEntry r;
