@@ -1,11 +1,13 @@
-// One object in one room under the harness: a data file made from a part of the game's manifest,
-// with a probe object whose events are compiled functions registered by this test, as the
-// game's are. Input timing of keys and pad buttons, the audio and draw logs of a small scene,
-// and the save area as the game's slot files use it (a map's text at "SaveData"/"0" of an INI
-// file).
+// One object in one room under the harness: a data file with the game's assets at their indices
+// and a room of the test's, with a probe object whose events are compiled functions registered
+// by this test, as the game's are. The game's assets as compiled code finds them, input timing
+// of keys and pad buttons, the audio and draw logs of a small scene, and the save area as the
+// game's slot files use it (a map's text at "SaveData"/"0" of an INI file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -13,10 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Instance_Class.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Run/Run_Main.h"
+#include "Game_Asset_font.h"
+#include "Game_Asset_object.h"
+#include "Game_Asset_sprite.h"
+#include "Game_Assets.h"
 #include "Game_Registry.h"
 #include "Manifest.h"
 #include "Subset.h"
@@ -30,7 +37,7 @@ using namespace harness;
 namespace {
 
 // What the scene's object does this run (each case is its own process).
-enum class Mode { Input, Scene, Save, Requests };
+enum class Mode { Input, Scene, Save, Requests, Assets };
 Mode g_Mode = Mode::Input;
 
 // Per frame of the main loop: keyboard_check_pressed(vk_right), keyboard_check(vk_right),
@@ -68,6 +75,15 @@ double g_Voice = -1; // the voice audio_play_sound gave in Create
 // The map the object read from the seeded slot file: its size and "energy".
 double g_ReadSize = -1, g_ReadEnergy = -1;
 
+// What the object found of the game's assets in Assets mode.
+struct Found {
+    std::string solidName;
+    double maskWidth = -1, maskHeight = -1, level = -1;
+    double bigWidth = -1, hudWidth = -1;
+};
+Found g_Found;
+constexpr const char* kText = "ENERGY 99";
+
 RValue Number(double d) {
     RValue v;
     v.flags = 0;
@@ -80,6 +96,14 @@ RValue Text(const char* s) {
     RValue_InitString(&v, s);
     return v;
 }
+template <int32_t K>
+RValue Asset(asset::Id<K> id) {
+    RValue v;
+    v.flags = 0;
+    RValue_InitUndefined(&v);
+    Kwl_AssetRef(&v, id);
+    return v;
+}
 
 // Calls a built-in by name; the result is the caller's to release.
 RValue Call(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
@@ -90,6 +114,12 @@ RValue Call(const char* name, CInstance* self, std::initializer_list<const RValu
     RValue_InitUndefined(&result);
     CallBuiltin(ref, self, self, &result, args);
     return result;
+}
+std::string CallText(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
+    RValue r = Call(name, self, args);
+    std::string text = RValue_StringOrEmpty(&r);
+    RValue_Release(&r);
+    return text;
 }
 double CallNumber(const char* name, CInstance* self, std::initializer_list<const RValue*> args) {
     RValue r = Call(name, self, args);
@@ -132,6 +162,8 @@ void SaveRoundTrip(CInstance* self) {
 
 } // namespace
 
+KWL_VARIABLE(harness_scene_level);
+
 // The scene's object, registered as the game registers its own.
 KWL_EVENT(obj_harness_probe, Create, 0) {
     if (g_Mode == Mode::Scene || g_Mode == Mode::Requests) {
@@ -139,6 +171,20 @@ KWL_EVENT(obj_harness_probe, Create, 0) {
         g_Voice = CallNumber("audio_play_sound", self, {&sound, &priority, &loop});
     }
     if (g_Mode == Mode::Save) SaveRoundTrip(self);
+    if (g_Mode == Mode::Assets) {
+        // object_get_name(par_solid), sprite_get_width(sprite_2044),
+        // sprite_get_height(sprite_2044), global.harness_scene_level
+        RValue solid = Asset(asset::object::par_solid), mask = Asset(asset::sprite::sprite_2044);
+        g_Found.solidName = CallText("object_get_name", self, {&solid});
+        g_Found.maskWidth = CallNumber("sprite_get_width", self, {&mask});
+        g_Found.maskHeight = CallNumber("sprite_get_height", self, {&mask});
+        RValue level;
+        level.flags = 0;
+        RValue_InitUndefined(&level);
+        Global_GetVariable(kwl_var_harness_scene_level.slot, ARRAY_INDEX_NONE, &level);
+        g_Found.level = RValue_Kind(&level) == VALUE_REAL ? level.real : -1;
+        for (RValue* v : {&solid, &mask, &level}) RValue_Release(v);
+    }
 }
 
 KWL_EVENT(obj_harness_probe, Step, 0) {
@@ -167,20 +213,36 @@ KWL_EVENT(obj_harness_probe, Step, 0) {
     seen.padLeftX = CallNumber("gamepad_axis_value", self, {&pad, &axis});
 }
 
-// draw_sprite(spr_harness, 0, 10, 10)
+// draw_sprite(sprite_0, 0, 10, 10); in Assets mode the width of a text in two of the game's
+// fonts, and the text drawn in the second.
 KWL_EVENT(obj_harness_probe, Draw, 0) {
     RValue sprite = Number(0), frameIndex = Number(0), x = Number(10), y = Number(10);
-    CallVoid("draw_sprite", self, {&sprite, &frameIndex, &x, &y});
+    if (g_Mode != Mode::Assets) return CallVoid("draw_sprite", self, {&sprite, &frameIndex, &x, &y});
+    RValue big = Asset(asset::font::fnt_Big), hud = Asset(asset::font::fnt_HUD_font), text = Text(kText);
+    CallVoid("draw_set_font", self, {&big});
+    g_Found.bigWidth = CallNumber("string_width", self, {&text});
+    CallVoid("draw_set_font", self, {&hud});
+    g_Found.hudWidth = CallNumber("string_width", self, {&text});
+    CallVoid("draw_text", self, {&x, &y, &text});
+    for (RValue* v : {&big, &hud, &text}) RValue_Release(v);
+}
+
+// A script file of the test's: its top level sets a global, as the game's files set theirs.
+KWL_GLOBAL_SCRIPT(harness_scene_setup, Game, 0) {
+    RValue level = Number(7);
+    Global_SetVariable(kwl_var_harness_scene_level.slot, ARRAY_INDEX_NONE, &level);
+    return result;
 }
 
 namespace {
 
 constexpr const char* kGameName = "HarnessScene";
 
-// The scene, from the game's manifest: an object with its parents (bound, not placed), the
-// plain block walling the room, one 16 x 16 sprite, one short effect, and the probe (this
-// test's stand-in for a player) placed in one 160 x 120 room.
+// The scene: the game's assets at their indices, and the probe (this test's stand-in for a
+// player) placed in one 160 x 120 room walled with the plain block. Building it is part of every
+// case's time, so it is reported.
 std::string WriteScene() {
+    const auto start = std::chrono::steady_clock::now();
     const fs::path dir = fs::temp_directory_path() / ("kw_harness_scene_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     worldgen::Manifest manifest;
@@ -188,19 +250,16 @@ std::string WriteScene() {
     EXPECT_TRUE(worldgen::LoadManifest(KW_GAME_ASSETS, manifest, &error)) << error;
     worldgen::Subset subset;
     subset.gameName = kGameName;
-    subset.objects = {"obj_beam_ice_1_sub_A"};
     subset.extraObjects = {"obj_harness_probe"};
-    subset.sprites = {"sprite_0"};
-    subset.sounds = {"sound_0"};
-    subset.room = "rm_scene";
-    subset.placements = {{"obj_harness_probe", 40, 30}};
-    worldgen::CodeRows code;
-    code.rows = &Kwl_FunctionRows();
+    subset.rooms[0].name = "rm_scene";
+    subset.rooms[0].placements = {{"obj_harness_probe", 40, 30, ""}};
     datafile::Writer w;
-    EXPECT_TRUE(worldgen::BuildSubset(manifest, subset, code, w, &error)) << error;
-    w.header.featureMask = 4; // gamepads: the runner reads pads of the XInput family
+    EXPECT_TRUE(worldgen::BuildSubset(manifest, subset, {&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()}, w, &error))
+        << error;
     const std::string file = (dir / "scene.win").string();
     EXPECT_TRUE(w.WriteFile(file));
+    std::printf("scene built in %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return file;
 }
 
@@ -267,12 +326,44 @@ TEST(HarnessScene, TheLogsShowWhatTheSceneDoes) {
         const std::string prefix = "frame " + std::to_string(frame) + ": ";
         int sprites = 0;
         for (const std::string& line : out.draws)
-            // The sprite's page: the atlas' width, as high as its one row of pictures.
-            if (line.rfind(prefix, 0) == 0 && line.find("t0=1024x16") != std::string::npos) ++sprites;
+            // The sprite's quad, from a page of the atlas (as wide as its pages are).
+            if (line.rfind(prefix + "triangles 6 ", 0) == 0 && line.find(" t0=1024x") != std::string::npos) ++sprites;
         EXPECT_EQ(sprites, 1) << frame;
     }
     EXPECT_EQ(out.frames.size(), 3u);
     EXPECT_EQ(blocks, 2u + 6u * 2u);
+}
+
+// Compiled code refers to assets by their indices in the manifest: the scene's file has each
+// where the world has it, the test's own object after them, and the game's global scripts run.
+TEST(HarnessScene, CompiledCodeFindsTheGamesAssetsAtTheirIndices) {
+    Options o = Scene(Mode::Assets);
+    o.frames = 2;
+    o.drawLog = true;
+    int32_t own = -1;
+    o.onFrame = [&](Frame& f) {
+        for (CInstance* probe : f.Instances("obj_harness_probe")) own = probe->object_index;
+    };
+    const Outcome out = RunGame(o);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(g_Found.solidName, "par_solid");
+    EXPECT_EQ(own, asset::object::count) << "the test's own object follows the manifest's";
+    EXPECT_EQ(g_Found.maskWidth, 14);
+    EXPECT_EQ(g_Found.maskHeight, 40);
+    EXPECT_EQ(g_Found.level, 7);
+    EXPECT_GT(g_Found.hudWidth, 0);
+    EXPECT_GT(g_Found.bigWidth, g_Found.hudWidth) << "the big font is the wider";
+    // The text from the atlas: two triangles for each of its eight characters that are not
+    // spaces, in as many draws as the device takes.
+    for (int64_t frame = 1; frame <= 2; ++frame) {
+        const std::string prefix = "frame " + std::to_string(frame) + ": triangles ";
+        int triangles = 0;
+        for (const std::string& line : out.draws)
+            if (line.rfind(prefix, 0) == 0 && line.find(" t0=1024x") != std::string::npos)
+                triangles += std::stoi(line.substr(prefix.size()));
+        EXPECT_EQ(triangles, 48) << frame;
+    }
 }
 
 // Every kind of request the audio log lists, made by the object on its voice and on its sound.

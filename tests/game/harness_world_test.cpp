@@ -1,14 +1,21 @@
 // The generated world under the harness: its boot replay (no input, 300 frames) on one and on
-// every rasteriser thread, pinned frame by frame; a room sweep; a room reached by name.
+// every rasteriser thread, pinned frame by frame, and over a world with a row more; a room
+// sweep; a room reached by name.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Files/Room/Room_Main.h"
 #include "Game_Registry.h"
+#include "Manifest.h"
+#include "WorldGen.h"
+#include "datafile/DataFileWriter.h"
 #include "harness/Harness.h"
 #include "harness/Replay.h"
 
@@ -23,23 +30,73 @@ Options World() {
     return o;
 }
 
-void BootReplay(int threads) {
-    Options o = World();
+Outcome BootRun(Options o, int threads) {
     o.input = ReplayInput("world_boot");
     o.frames = 300;
     o.deviceThreads = threads;
     const auto start = std::chrono::steady_clock::now();
-    const Outcome out = RunGame(o);
+    Outcome out = RunGame(o);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("world_boot: %zu frames in %.2f s on %d rasteriser thread(s) (0: one per core)\n", out.frames.size(),
                 seconds, threads);
+    return out;
+}
+
+void BootReplay(int threads) {
+    const Options o = World();
+    const Outcome out = BootRun(o, threads);
     ASSERT_EQ(out.error, "");
     EXPECT_EQ(out.exitCode, 0);
-    EXPECT_EQ(CheckReplay("world_boot", o.dataFile, out.frames), "");
+    const ReplayCheck check = CheckReplay("world_boot", o.dataFile, out.frames);
+    std::printf("%s", check.notes.c_str());
+    EXPECT_EQ(check.failures, "");
 }
 
 TEST(WorldReplay, BootIsTheSameOnOneRasteriserThread) { BootReplay(1); }
 TEST(WorldReplay, BootIsTheSameOnEveryCore) { BootReplay(0); }
+
+// A row the boot never meets (an object appended to the manifest, as a later change of the game
+// adds one) gives another data file but the same frames: the replay reports the file and passes.
+// A frame that differs, or a frame fewer, fails it.
+TEST(WorldReplay, ANewRowChangesTheFileButNotTheVerdict) {
+    if (const char* update = std::getenv("KW_UPDATE_REPLAYS"); update && *update == '1')
+        GTEST_SKIP() << "this run would rewrite the boot replay from a world that is not the game's";
+    worldgen::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(worldgen::LoadManifest(KW_GAME_ASSETS, manifest, &error)) << error;
+    std::vector<std::string> row(manifest.objects.columns.size());
+    row[0] = std::to_string(manifest.objects.rows.size());
+    row[1] = "obj_harness_unrelated";
+    row[3] = "0";
+    manifest.objects.AddRow(row);
+    datafile::Writer w;
+    ASSERT_TRUE(worldgen::BuildWorld(manifest, {&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()}, w, &error)) << error;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kw_world_new_row_" + std::to_string(::getpid()) + ".win")).string();
+    ASSERT_TRUE(w.WriteFile(file));
+    Options o = World();
+    o.dataFile = file;
+    const Outcome out = BootRun(o, 0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.exitCode, 0);
+
+    const ReplayCheck check = CheckReplay("world_boot", file, out.frames);
+    EXPECT_EQ(check.failures, "");
+    EXPECT_EQ(check.notes.rfind("the data file changed", 0), 0u) << check.notes;
+
+    std::vector<FrameHashes> changed = out.frames;
+    ASSERT_GT(changed.size(), 150u);
+    changed[150].pixels ^= 1;
+    const ReplayCheck differs = CheckReplay("world_boot", file, changed);
+    EXPECT_FALSE(differs.Passed());
+    EXPECT_EQ(differs.failures.rfind("frame " + std::to_string(changed[150].frame) + ": ", 0), 0u) << differs.failures;
+
+    changed = out.frames;
+    changed.pop_back();
+    EXPECT_EQ(CheckReplay("world_boot", file, changed).failures,
+              std::to_string(changed.size()) + " frames, expected " + std::to_string(out.frames.size()) + "\n");
+}
 
 // Each room of the room order starts and runs three frames; the stand-ins met are listed.
 TEST(WorldRooms, EveryRoomStartsAndRunsThreeFrames) {

@@ -691,8 +691,9 @@ TEST(WorldgenFile, ManifestFaultsAreNamed) {
     EXPECT_EQ(error, "/nonexistent/rooms.tsv: cannot be read");
 }
 
-// A part of the manifest for a test scene: every name must be the manifest's (or, for the
-// test's own objects, not), and sounds are effects only.
+// A test scene's file: the test's own objects must not be the manifest's, named music must be
+// the manifest's tracks, placed objects must be in the file, and every row's object too (as in
+// the world).
 TEST(WorldgenSubset, FaultsAreNamed) {
     struct Case {
         const char* what;
@@ -700,31 +701,96 @@ TEST(WorldgenSubset, FaultsAreNamed) {
         const char* message;
     } cases[] = {
         {"whole", [](worldgen::Subset&) {}, ""},
-        {"object", [](worldgen::Subset& s) { s.objects.push_back("obj_nowhere"); }, "objects.tsv: no obj_nowhere"},
         {"own object", [](worldgen::Subset& s) { s.extraObjects.push_back("par_door"); },
          "par_door is an object of the manifest"},
-        {"sprite", [](worldgen::Subset& s) { s.sprites.push_back("spr_nowhere"); }, "sprites.tsv: no spr_nowhere"},
-        {"music", [](worldgen::Subset& s) { s.sounds.push_back("amb_space"); }, "sounds.tsv: amb_space is no effect"},
-        {"placement", [](worldgen::Subset& s) { s.placements.push_back({"obj_elsewhere", 0, 0}); },
+        {"effect as music", [](worldgen::Subset& s) { s.music.push_back("sound_0"); }, "sounds.tsv: no music track sound_0"},
+        {"placement", [](worldgen::Subset& s) { s.rooms[0].placements.push_back({"obj_elsewhere", 0, 0, ""}); },
          "the placed object obj_elsewhere is not in the file"},
+        {"row", [](worldgen::Subset& s) { s.extraObjects.pop_back(); },
+         "kwl_Object_obj_probe_Step_0: the object obj_probe has no index"},
+        {"no room", [](worldgen::Subset& s) { s.rooms.clear(); }, "a subset needs a room"},
     };
     const Manifest m = GameManifest();
-    const std::vector<KwlRow> rows = {
-        EventRow("kwl_Object_obj_probe_Step_0", "obj_probe", kwl_event::Step, 0),
-        EventRow("kwl_Object_obj_nowhere_Step_0", "obj_nowhere", kwl_event::Step, 0)};
+    const std::vector<KwlRow> rows = {EventRow("kwl_Object_obj_probe_Step_0", "obj_probe", kwl_event::Step, 0)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         worldgen::Subset subset;
-        subset.objects = {"obj_beam_ice_1_sub_A"};
         subset.extraObjects = {"obj_probe"};
-        subset.sprites = {"sprite_0"};
-        subset.sounds = {"sound_0"};
-        subset.placements = {{"obj_probe", 32, 32}, {"obj_beam_ice_1", 64, 32}};
+        subset.rooms[0].placements = {{"obj_probe", 32, 32, ""}, {"obj_beam_ice_1", 64, 32, ""}};
         c.change(subset);
         datafile::Writer w;
         std::string error;
         EXPECT_EQ(worldgen::BuildSubset(m, subset, worldgen::CodeRows{&rows, {}}, w, &error), *c.message == 0);
         EXPECT_EQ(error, c.message);
+    }
+}
+
+// A test's file holds the world's assets at their indices and the test's own rooms, bound as
+// the world binds its rooms; of the music only the tracks the test names are encoded.
+TEST(WorldgenSubset, TheTestsRoomsStandAmongTheWorldsAssets) {
+    const Manifest& m = GameManifest();
+    const worldgen::CodeRows code = ProbeCode();
+    const std::vector<KwlRow>& rows = *code.rows;
+    worldgen::Subset subset;
+    subset.extraObjects = {"obj_probe"};
+    subset.music = {"bgmTitle"};
+    subset.rooms = {{"room_306", 160, 120, {{"obj_probe", 32, 32, ""}}, true},
+                    {"room_314", 320, 224, {{"obj_game", 48, 64, "0"}}, false}};
+    datafile::Writer w;
+    std::string error;
+    ASSERT_TRUE(worldgen::BuildSubset(m, subset, code, w, &error)) << error;
+    const std::vector<uint8_t> file = w.Build();
+    Reader r{file};
+
+    const std::vector<uint32_t> objects = r.List(r.Chunk("OBJT"));
+    ASSERT_EQ(objects.size(), m.objects.rows.size() + 1);
+    EXPECT_EQ(r.Text(objects[static_cast<size_t>(m.objects.Find("par_solid"))]), "par_solid");
+    EXPECT_EQ(r.Text(objects.back()), "obj_probe");
+    EXPECT_EQ(r.List(r.Chunk("SPRT")).size(), m.sprites.rows.size());
+    EXPECT_EQ(r.List(r.Chunk("FONT")).size(), m.fonts.rows.size());
+    EXPECT_EQ(r.List(r.Chunk("PATH")).size(), m.paths.rows.size());
+    const size_t glob = r.Chunk("GLOB");
+    ASSERT_EQ(r.U32(glob), 2u);
+    EXPECT_EQ(r.I32(glob + 4), RowOf(rows, "kwl_GlobalScript_wg_b"));
+    EXPECT_EQ(r.I32(glob + 8), RowOf(rows, "kwl_GlobalScript_wg_a"));
+
+    const std::vector<uint32_t> rooms = r.List(r.Chunk("ROOM"));
+    ASSERT_EQ(rooms.size(), 2u);
+    EXPECT_EQ(r.I32(rooms[0] + 32), RowOf(rows, "kwl_Room_room_306_Create"));
+    EXPECT_EQ(r.I32(rooms[1] + 32), -1);
+    // The first room: the probe, then the walls of a 10 x 8 cell room; the second: the coded
+    // placement alone.
+    const std::vector<uint32_t> first = r.List(r.U32(rooms[0] + 48)), second = r.List(r.U32(rooms[1] + 48));
+    ASSERT_EQ(first.size(), 1u + 2u + 6u * 2u);
+    EXPECT_EQ(r.I32(first[0] + 8), static_cast<int32_t>(m.objects.rows.size()));
+    for (size_t k = 1; k < first.size(); ++k) EXPECT_EQ(r.I32(first[k] + 8), worldgen::kBlockObject);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(r.I32(second[0] + 8), m.objects.Find("obj_game"));
+    EXPECT_EQ(r.I32(second[0] + 16), RowOf(rows, "kwl_RoomCC_room_314_0_Create"));
+    EXPECT_EQ(r.I32(second[0] + 44), RowOf(rows, "kwl_RoomCC_room_314_0_PreCreate"));
+    for (uint32_t room : rooms) {
+        std::vector<std::string> layers;
+        for (uint32_t l : r.List(r.U32(room + 92))) layers.push_back(r.Text(l));
+        EXPECT_EQ(layers, (std::vector<std::string>{"fg_tiles", "Instances", "Collision", "Tiles", "Background"}));
+    }
+
+    const std::vector<uint32_t> sounds = r.List(r.Chunk("SOND")), images = r.List(r.Chunk("AUDO"));
+    ASSERT_EQ(sounds.size(), m.sounds.rows.size());
+    for (const char* name : {"bgmTitle", "amb_kessiv", "sound_0"}) {
+        SCOPED_TRACE(name);
+        const size_t i = static_cast<size_t>(m.sounds.Find(name));
+        const std::string head(file.begin() + images[i] + 4, file.begin() + images[i] + 8);
+        if (std::string(name) == "bgmTitle") {
+            EXPECT_EQ(r.I32(sounds[i] + 4), worldgen::kKindCompressed);
+            EXPECT_EQ(head, "OggS");
+        } else if (std::string(name) == "amb_kessiv") {
+            EXPECT_EQ(r.I32(sounds[i] + 4), worldgen::kKindUncompressed);
+            EXPECT_FLOAT_EQ(r.F32(sounds[i] + 36), static_cast<float>(worldgen::kSilentTrackSeconds));
+            EXPECT_EQ(head, "RIFF");
+        } else {
+            EXPECT_EQ(r.I32(sounds[i] + 4), worldgen::kKindUncompressed);
+            EXPECT_FLOAT_EQ(r.F32(sounds[i] + 36), std::stof(m.sounds.Cell(i, "seconds")));
+        }
     }
 }
 

@@ -154,7 +154,8 @@ std::vector<uint8_t> EffectWav(const std::string& name, double seconds) {
     return datafile::ToneWav(2.0 * BasePitch(name), seconds, kSoundRate, kAmplitude);
 }
 
-bool WriteSounds(const Manifest& m, const MusicEncoder& encode, datafile::Writer& w, std::string* error) {
+bool WriteSounds(const Manifest& m, const MusicEncoder& encode, datafile::Writer& w, std::string* error,
+                 const MusicChoice& encoded) {
     std::vector<datafile::SoundEntry> sounds(m.sounds.rows.size());
     std::vector<datafile::AudioImage> images(sounds.size());
     std::vector<Track> tracks;
@@ -166,7 +167,9 @@ bool WriteSounds(const Manifest& m, const MusicEncoder& encode, datafile::Writer
         double seconds = 0;
         if ((kind != "music" && kind != "effect") || !ReadSeconds(m.sounds.Cell(i, "seconds"), &seconds))
             return Fail(error, "sounds.tsv: the kind or length of " + s.name + " does not read");
-        const bool music = kind == "music";
+        const bool silent = kind == "music" && encoded && !encoded(s.name);
+        const bool music = kind == "music" && !silent;
+        if (silent) seconds = kSilentTrackSeconds;
         s.kind = music ? kKindCompressed : kKindUncompressed;
         s.fileName = s.name + (music ? ".ogg" : ".wav");
         s.indexInGroup = static_cast<int32_t>(i);
@@ -174,6 +177,8 @@ bool WriteSounds(const Manifest& m, const MusicEncoder& encode, datafile::Writer
         if (music) {
             tracks.push_back({s.name, seconds, static_cast<uint32_t>(i + 1)});
             trackSounds.push_back(i);
+        } else if (silent) {
+            images[i].bytes = datafile::MonoWav(std::vector<int16_t>(static_cast<size_t>(seconds * kSoundRate)), kSoundRate);
         } else {
             images[i].bytes = EffectWav(s.name, seconds);
         }

@@ -41,8 +41,16 @@ std::vector<uint8_t> MusicWav(const std::string& name, double seconds);
 // An effect's tone.
 std::vector<uint8_t> EffectWav(const std::string& name, double seconds);
 
-// SOND, AGRP and AUDO. The track of sound k is encoded with serial k + 1. False, with a message,
-// for a row whose kind or length does not read, or a track that does not encode.
-bool WriteSounds(const Manifest& manifest, const MusicEncoder& encode, datafile::Writer& writer, std::string* error);
+// Whether a music track is encoded; one that is not is a short silence, played from memory.
+using MusicChoice = std::function<bool(const std::string& track)>;
+
+// A music track left silent lasts this long.
+inline constexpr double kSilentTrackSeconds = 0.1;
+
+// SOND, AGRP and AUDO. The track of sound k is encoded with serial k + 1; without `encoded`,
+// every track is. False, with a message, for a row whose kind or length does not read, or a
+// track that does not encode.
+bool WriteSounds(const Manifest& manifest, const MusicEncoder& encode, datafile::Writer& writer, std::string* error,
+                 const MusicChoice& encoded = {});
 
 } // namespace worldgen

@@ -10,6 +10,7 @@
 #include "Shaders.h"
 #include "Sprites.h"
 #include "Terrain.h"
+#include "WorldParts.h"
 #include "datafile/BackgroundWriter.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
@@ -45,26 +46,24 @@ bool CheckIndices(const Table& table, const char* file, std::string* error) {
     return true;
 }
 
-class CodeIds {
-public:
-    explicit CodeIds(const CodeRows& code) : m_rows(*code.rows) {
-        for (size_t i = 0; i < m_rows.size(); ++i) m_byName.emplace(m_rows[i].name, static_cast<int32_t>(i));
-    }
-    int32_t Find(const std::string& name) const {
-        auto it = m_byName.find(name);
-        return it == m_byName.end() ? -1 : it->second;
-    }
-    int32_t Of(const KwlRow* row) const { return static_cast<int32_t>(row - m_rows.data()); }
-    const std::vector<KwlRow>& Rows() const { return m_rows; }
-
-private:
-    const std::vector<KwlRow>& m_rows;
-    std::map<std::string, int32_t> m_byName;
-};
-
-bool WriteObjects(const Manifest& m, const CodeIds& code, datafile::Writer& w, std::string* error) {
+// The manifest's objects at their indices, then the extra ones.
+bool WriteObjects(const Manifest& m, const CodeIds& code, const std::vector<std::string>& extra, datafile::Writer& w,
+                  std::string* error) {
     std::vector<datafile::Writer::ObjectEntry> objects(m.objects.rows.size());
-    for (size_t i = 0; i < objects.size(); ++i) {
+    std::map<std::string, int32_t> extraIndex;
+    for (const std::string& name : extra) {
+        if (m.objects.Find(name) >= 0) return Fail(error, name + " is an object of the manifest");
+        const int32_t index = static_cast<int32_t>(objects.size());
+        if (!extraIndex.emplace(name, index).second) return Fail(error, name + " is named twice");
+        objects.emplace_back().name = name;
+    }
+    auto find = [&](const std::string& name) {
+        const int32_t index = m.objects.Find(name);
+        if (index >= 0) return index;
+        auto it = extraIndex.find(name);
+        return it == extraIndex.end() ? -1 : it->second;
+    };
+    for (size_t i = 0; i < m.objects.rows.size(); ++i) {
         datafile::Writer::ObjectEntry& o = objects[i];
         o.name = m.objects.Cell(i, "name");
         o.persistent = m.objects.Cell(i, "persistent") == "1";
@@ -74,12 +73,12 @@ bool WriteObjects(const Manifest& m, const CodeIds& code, datafile::Writer& w, s
     }
     for (const KwlRow& row : code.Rows()) {
         if (row.kind != KwlRowKind::Event) continue;
-        int32_t owner = m.objects.Find(row.object);
+        int32_t owner = find(row.object);
         if (owner < 0) return Fail(error, std::string(row.name) + ": the object " + row.object + " has no index");
         datafile::Writer::ObjectEvent event;
         event.type = row.eventType;
         event.subtype = row.eventSubtype;
-        if (row.collisionWith && (event.subtype = m.objects.Find(row.collisionWith)) < 0)
+        if (row.collisionWith && (event.subtype = find(row.collisionWith)) < 0)
             return Fail(error, std::string(row.name) + ": the object " + row.collisionWith + " has no index");
         event.codeId = code.Of(&row);
         objects[static_cast<size_t>(owner)].events.push_back(event);
@@ -163,7 +162,7 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, Wor
         r.width = std::stoi(rooms.Cell(i, "width"));
         r.height = std::stoi(rooms.Cell(i, "height"));
         r.speed = static_cast<int32_t>(kFramesPerSecond);
-        r.creationCode = code.Find("kwl_Room_" + r.name + "_Create");
+        r.creationCode = RoomCode(code, r.name);
     }
 
     // Placed instances, ids from 100000 in creation order (room by room, each room's rows in
@@ -183,12 +182,7 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, Wor
         inst.object = object;
         inst.xscale = inst.yscale = std::stof(p.Cell(i, "scale"));
         inst.angle = std::stof(p.Cell(i, "angle"));
-        const std::string& n = p.Cell(i, "n");
-        if (!n.empty()) {
-            std::string stem = "kwl_RoomCC_" + p.Cell(i, "room") + "_" + n + "_";
-            inst.preCreationCode = code.Find(stem + "PreCreate");
-            inst.creationCode = code.Find(stem + "Create");
-        }
+        BindInstanceCode(code, p.Cell(i, "room"), p.Cell(i, "n"), inst);
         placed[static_cast<size_t>(room)].push_back(inst);
     }
     if (static_cast<size_t>(kBlockObject) >= m.objects.rows.size())
@@ -205,49 +199,10 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, Wor
         report.rooms += 1;
         report.doors += doors.size();
         for (bool joined : DoorsJoined(terrain, r.width, r.height, doors)) report.doorsJoined += joined;
-        // The blocks, one per run of solid cells in a row, after the room's own placements.
-        for (int row = 0; row < terrain.rows; ++row)
-            for (int c = 0; c < terrain.cols;) {
-                if (!terrain.Solid(c, row)) {
-                    ++c;
-                    continue;
-                }
-                int start = c;
-                while (c < terrain.cols && terrain.Solid(c, row)) ++c;
-                datafile::RoomInstance block;
-                block.x = start * kCellSize;
-                block.y = row * kCellSize;
-                block.object = kBlockObject;
-                block.xscale = static_cast<float>(c - start);
-                placed[i].push_back(block);
-            }
-        datafile::RoomLayer instances;
-        instances.name = "Instances";
-        instances.kind = datafile::LayerKind::Instances;
-        instances.depth = kDepthInstances;
-        for (datafile::RoomInstance& inst : placed[i]) {
-            inst.id = nextId++;
-            r.creationOrder.push_back(inst.id);
-            instances.instances.push_back(inst.id);
-        }
+        // The blocks after the room's own placements.
+        AddBlocks(terrain, placed[i]);
         r.instances = std::move(placed[i]);
-
-        // In depth order, front to back.
-        r.layers.push_back(Tilemap("fg_tiles", 0, kDepthForeground, r.width, r.height));
-        r.layers.push_back(std::move(instances));
-        r.layers.push_back(Tilemap("Collision", 0, kDepthCollision, r.width, r.height));
-        r.layers.back().visible = false;
-        for (int row = 0; row < terrain.rows; ++row)
-            for (int c = 0; c < terrain.cols; ++c)
-                if (terrain.Solid(c, row)) r.layers.back().cells[static_cast<size_t>(row * r.layers.back().widthCells + c)] = 1;
-        r.layers.push_back(Tilemap("Tiles", 0, kDepthTiles, r.width, r.height));
-        datafile::RoomLayer background;
-        background.name = "Background";
-        background.kind = datafile::LayerKind::Background;
-        background.depth = kDepthBackground;
-        background.background.colour = 0xFF000000;
-        r.layers.push_back(std::move(background));
-        for (datafile::RoomLayer& l : r.layers) l.id = nextLayerId++;
+        AddLayers(r, terrain, nextId, nextLayerId);
     }
     w.header.lastInstanceId = nextId > kFirstInstanceId ? nextId - 1 : kFirstInstanceId;
     datafile::WriteRooms(w, entries);
@@ -255,6 +210,107 @@ bool WriteRooms(const Manifest& m, const CodeIds& code, datafile::Writer& w, Wor
 }
 
 } // namespace
+
+CodeIds::CodeIds(const CodeRows& code) : m_rows(*code.rows) {
+    for (size_t i = 0; i < m_rows.size(); ++i) m_byName.emplace(m_rows[i].name, static_cast<int32_t>(i));
+}
+
+int32_t CodeIds::Find(const std::string& name) const {
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? -1 : it->second;
+}
+
+int32_t CodeIds::Of(const KwlRow* row) const { return static_cast<int32_t>(row - m_rows.data()); }
+
+void WriteGameHeader(datafile::Writer& w, const std::string& gameName, uint32_t width, uint32_t height,
+                     std::vector<uint32_t> roomOrder) {
+    datafile::Header& h = w.header;
+    h.noDebug = 1;
+    h.version = 17;
+    h.gameName = h.displayName = gameName;
+    h.windowWidth = width;
+    h.windowHeight = height;
+    h.fps = kFramesPerSecond;
+    h.roomOrder = std::move(roomOrder);
+}
+
+bool WriteCode(const Manifest& m, const CodeRows& code, const CodeIds& ids, const std::vector<std::string>& extraObjects,
+               datafile::Writer& w, std::string* error) {
+    WriteOptions(w);
+    if (!WriteObjects(m, ids, extraObjects, w, error)) return false;
+    WriteScripts(ids, w);
+    std::vector<int32_t> globals;
+    for (const KwlRow* row : code.globalOrder) globals.push_back(ids.Of(row));
+    w.CodeList("GLOB", globals);
+    WriteTileSets(w);
+    return WritePaths(m, w, error);
+}
+
+void AddBlocks(const Terrain& terrain, std::vector<datafile::RoomInstance>& instances) {
+    for (int row = 0; row < terrain.rows; ++row)
+        for (int c = 0; c < terrain.cols;) {
+            if (!terrain.Solid(c, row)) {
+                ++c;
+                continue;
+            }
+            int start = c;
+            while (c < terrain.cols && terrain.Solid(c, row)) ++c;
+            datafile::RoomInstance block;
+            block.x = start * kCellSize;
+            block.y = row * kCellSize;
+            block.object = kBlockObject;
+            block.xscale = static_cast<float>(c - start);
+            instances.push_back(block);
+        }
+}
+
+void AddLayers(datafile::RoomEntry& r, const Terrain& terrain, uint32_t& nextId, int32_t& nextLayerId) {
+    datafile::RoomLayer instances;
+    instances.name = "Instances";
+    instances.kind = datafile::LayerKind::Instances;
+    instances.depth = kDepthInstances;
+    for (datafile::RoomInstance& inst : r.instances) {
+        inst.id = nextId++;
+        r.creationOrder.push_back(inst.id);
+        instances.instances.push_back(inst.id);
+    }
+    // In depth order, front to back.
+    r.layers.push_back(Tilemap("fg_tiles", 0, kDepthForeground, r.width, r.height));
+    r.layers.push_back(std::move(instances));
+    r.layers.push_back(Tilemap("Collision", 0, kDepthCollision, r.width, r.height));
+    datafile::RoomLayer& collision = r.layers.back();
+    collision.visible = false;
+    for (int row = 0; row < terrain.rows && row < collision.heightCells; ++row)
+        for (int c = 0; c < terrain.cols && c < collision.widthCells; ++c)
+            if (terrain.Solid(c, row)) collision.cells[static_cast<size_t>(row * collision.widthCells + c)] = 1;
+    r.layers.push_back(Tilemap("Tiles", 0, kDepthTiles, r.width, r.height));
+    datafile::RoomLayer background;
+    background.name = "Background";
+    background.kind = datafile::LayerKind::Background;
+    background.depth = kDepthBackground;
+    background.background.colour = 0xFF000000;
+    r.layers.push_back(std::move(background));
+    for (size_t k = r.layers.size() - 5; k < r.layers.size(); ++k) r.layers[k].id = nextLayerId++;
+}
+
+int32_t RoomCode(const CodeIds& ids, const std::string& room) { return ids.Find("kwl_Room_" + room + "_Create"); }
+
+void BindInstanceCode(const CodeIds& ids, const std::string& room, const std::string& n, datafile::RoomInstance& inst) {
+    if (n.empty()) return;
+    const std::string stem = "kwl_RoomCC_" + room + "_" + n + "_";
+    inst.preCreationCode = ids.Find(stem + "PreCreate");
+    inst.creationCode = ids.Find(stem + "Create");
+}
+
+bool WriteLooks(const Manifest& m, datafile::Writer& w, std::string* error) {
+    // Sprites and fonts first, then the pages their pictures were packed onto.
+    Atlas atlas(w);
+    if (!WriteSprites(m, atlas, w, error)) return false;
+    WriteFonts(m, atlas, w);
+    if (!WriteShaders(m, w, error)) return false;
+    atlas.Write();
+    return true;
+}
 
 std::vector<uint32_t> RoomOrder(const Manifest& m, std::string* error) {
     std::vector<uint32_t> start, splash, title, order;
@@ -281,34 +337,15 @@ bool BuildWorld(const Manifest& m, const CodeRows& code, datafile::Writer& w, st
     if (!CheckIndices(m.objects, "objects.tsv", error) || !CheckIndices(m.rooms, "rooms.tsv", error) ||
         !CheckIndices(m.paths, "paths.tsv", error))
         return false;
-    datafile::Header& h = w.header;
-    h.noDebug = 1;
-    h.version = 17;
-    h.gameName = h.displayName = kGameName;
-    h.windowWidth = kWindowWidth;
-    h.windowHeight = kWindowHeight;
-    h.fps = kFramesPerSecond;
-    h.roomOrder = RoomOrder(m, error);
-    if (h.roomOrder.empty()) return false;
+    std::vector<uint32_t> order = RoomOrder(m, error);
+    if (order.empty()) return false;
+    WriteGameHeader(w, kGameName, kWindowWidth, kWindowHeight, std::move(order));
 
     CodeIds ids(code);
-    WriteOptions(w);
-    if (!WriteObjects(m, ids, w, error)) return false;
-    WriteScripts(ids, w);
-    std::vector<int32_t> globals;
-    for (const KwlRow* row : code.globalOrder) globals.push_back(ids.Of(row));
-    w.CodeList("GLOB", globals);
-    WriteTileSets(w);
-    if (!WritePaths(m, w, error)) return false;
+    if (!WriteCode(m, code, ids, {}, w, error)) return false;
     if (!WriteRooms(m, ids, w, counts, error)) return false;
-    // Sprites and fonts first, then the pages their pictures were packed onto; the sounds'
-    // images last.
-    Atlas atlas(w);
-    if (!WriteSprites(m, atlas, w, error)) return false;
-    WriteFonts(m, atlas, w);
-    if (!WriteShaders(m, w, error)) return false;
-    atlas.Write();
-    if (!WriteSounds(m, encode, w, error)) return false;
+    // The sounds' images last.
+    if (!WriteLooks(m, w, error) || !WriteSounds(m, encode, w, error)) return false;
     if (report) *report = counts;
     return true;
 }

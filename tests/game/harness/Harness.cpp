@@ -31,6 +31,8 @@
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Timing.h"
+#include "Game_Registry.h"
+#include "Manifest.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "VXAL/src/VXAL_TestHooks.h"
@@ -38,6 +40,8 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/RoomWriter.h"
 #include "Win32/Win32_Window.h"
+#include "Subset.h"
+#include "WorldGen.h"
 #include "harness/Verbs.h"
 #include "host/audio/Audio.h"
 #include "host/gpu/Display.h"
@@ -609,27 +613,29 @@ Outcome RunGame(const Options& options) {
 }
 
 Outcome RunScripts(const std::function<void()>& body) {
-    const fs::path file = fs::temp_directory_path() / ("kw_harness_scripts_" + std::to_string(getpid()) + ".win");
-    datafile::Writer w;
-    w.header.gameName = w.header.displayName = "HarnessScripts";
-    w.header.windowWidth = w.header.windowHeight = 16;
-    w.header.roomOrder = {0};
-    w.CodeList("GLOB", {});
-    w.Objects({});
-    datafile::RoomEntry room;
-    room.name = "rm_scripts";
-    room.width = room.height = 16;
-    room.speed = 60;
-    datafile::WriteRooms(w, {room});
     Outcome failed;
+    // The game's assets where compiled code expects them, with its global scripts run, in a
+    // room that holds nothing.
+    worldgen::Manifest manifest;
+    if (!worldgen::LoadManifest(KW_GAME_ASSETS, manifest, &failed.error)) return failed;
+    worldgen::Subset subset;
+    subset.gameName = "HarnessScripts";
+    subset.rooms[0].name = "rm_scripts";
+    subset.rooms[0].width = subset.rooms[0].height = 16;
+    subset.rooms[0].walled = false;
+    datafile::Writer w;
+    if (!worldgen::BuildSubset(manifest, subset, {&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()}, w, &failed.error))
+        return failed;
+    const fs::path file = fs::temp_directory_path() / ("kw_harness_scripts_" + std::to_string(getpid()) + ".win");
     if (!w.WriteFile(file.string())) {
         failed.error = "cannot write " + file.string();
         return failed;
     }
     Options o;
     o.dataFile = file.string();
-    o.gameName = "HarnessScripts";
+    o.gameName = subset.gameName;
     o.frames = 1;
+    o.drawLog = true;
     o.onFrame = [&](Frame&) { body(); };
     Outcome out = RunGame(o);
     std::error_code ignored;

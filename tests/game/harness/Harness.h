@@ -113,9 +113,11 @@ void Seed(const SeedFile& file);
 // Runs the game to its end. Only once per process.
 Outcome RunGame(const Options& options);
 
-// Level 0: brings the runtime up with the game's registrations and every built-in (a data file
-// of one empty room, whose run is not the point), calls `body` once, in the first frame, where
-// it may call compiled functions directly with a struct or an instance as self; then ends.
+// Level 0: brings the runtime up with the game's registrations and every built-in over a data
+// file of the game's assets at their indices (worldgen::BuildSubset: the objects with their
+// events, sprites, fonts, shaders, sounds; the global scripts run) and one empty room, whose
+// run is not the point; calls `body` once, in the first frame (its draws logged), where it may
+// call compiled functions directly with a struct or an instance as self; then ends.
 Outcome RunScripts(const std::function<void()>& body);
 
 // The generated world's data file and its game name.

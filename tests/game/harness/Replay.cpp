@@ -38,18 +38,19 @@ std::string ReplayInput(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string CheckReplay(const std::string& name, const std::string& dataFile, const std::vector<FrameHashes>& frames) {
+ReplayCheck CheckReplay(const std::string& name, const std::string& dataFile, const std::vector<FrameHashes>& frames) {
     const uint64_t data = ContentHash(dataFile);
     const std::string path = ReplayPath(name, ".hashes");
     if (const char* update = std::getenv("KW_UPDATE_REPLAYS"); update && *update == '1') {
         std::ofstream out(path, std::ios::binary);
         out << "# replay " << name << "\ndata " << Hex(data) << "\n";
         for (const FrameHashes& f : frames) out << f.frame << " " << Hex(f.pixels) << " " << Hex(f.state) << "\n";
-        return out ? "" : "cannot write " + path;
+        return {out ? "" : "cannot write " + path, ""};
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "no expected hashes at " + path + " (KW_UPDATE_REPLAYS=1 writes them)";
-    std::string line, report;
+    if (!in) return {"no expected hashes at " + path + " (KW_UPDATE_REPLAYS=1 writes them)", ""};
+    std::string line;
+    ReplayCheck check;
     uint64_t expectedData = 0;
     std::vector<FrameHashes> expected;
     while (std::getline(in, line)) {
@@ -72,19 +73,19 @@ std::string CheckReplay(const std::string& name, const std::string& dataFile, co
         expected.push_back(f);
     }
     if (expectedData != data)
-        report += "the data file changed (" + Hex(data) + ", the replay was taken with " + Hex(expectedData) + ")\n";
+        check.notes += "the data file changed (" + Hex(data) + ", the replay was taken with " + Hex(expectedData) + ")\n";
     if (expected.size() != frames.size())
-        report += std::to_string(frames.size()) + " frames, expected " + std::to_string(expected.size()) + "\n";
+        check.failures += std::to_string(frames.size()) + " frames, expected " + std::to_string(expected.size()) + "\n";
     int shown = 0;
     for (size_t i = 0; i < std::min(expected.size(), frames.size()) && shown < 5; ++i) {
         const FrameHashes &e = expected[i], &g = frames[i];
         if (e.frame == g.frame && e.pixels == g.pixels && e.state == g.state) continue;
         ++shown;
-        report += "frame " + std::to_string(g.frame) + ": pixels " + Hex(g.pixels) + " state " + Hex(g.state) +
-                  ", expected frame " + std::to_string(e.frame) + " pixels " + Hex(e.pixels) + " state " +
-                  Hex(e.state) + "\n";
+        check.failures += "frame " + std::to_string(g.frame) + ": pixels " + Hex(g.pixels) + " state " +
+                          Hex(g.state) + ", expected frame " + std::to_string(e.frame) + " pixels " + Hex(e.pixels) +
+                          " state " + Hex(e.state) + "\n";
     }
-    return report;
+    return check;
 }
 
 } // namespace harness

@@ -21,9 +21,18 @@ uint64_t ContentHash(const std::string& path);
 // The replay's input script (empty without an .input file).
 std::string ReplayInput(const std::string& name);
 
-// Compares a run with the replay's expected hashes (or rewrites them, see above). Empty when
-// they agree; else what differs: a changed data file, the first frames that differ, a
-// different frame count.
-std::string CheckReplay(const std::string& name, const std::string& dataFile, const std::vector<FrameHashes>& frames);
+// What a run's comparison with a replay's expected hashes found.
+struct ReplayCheck {
+    // Frames that differ (the first few), a different frame count, expected hashes that cannot
+    // be read: empty when the run agrees with the replay.
+    std::string failures;
+    // A data file other than the one the hashes were taken with. Not a failure: every new row
+    // of the game changes the file, and the frames tell whether it changed the run.
+    std::string notes;
+    bool Passed() const { return failures.empty(); }
+};
+
+// Compares a run with the replay's expected hashes (or rewrites them, see above).
+ReplayCheck CheckReplay(const std::string& name, const std::string& dataFile, const std::vector<FrameHashes>& frames);
 
 } // namespace harness
