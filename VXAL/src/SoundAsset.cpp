@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/BufferQueue.h"
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Error.h"
@@ -23,6 +24,14 @@ KindFlags FlagsOfKind(int32_t kind) {
     if (kind == 103) return {false, false, true, false};
     if (kind == 104) return {false, false, false, true};
     return {false, false, false, false};
+}
+
+// The asset's index in the game's sound table, -1 for a record that is not in it.
+int32_t AssetIndexOf(const SoundAsset* asset) {
+    const SoundAssetTable& table = Audio_Assets();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].get() == asset) return static_cast<int32_t>(i);
+    return -1;
 }
 
 } // namespace
@@ -105,7 +114,9 @@ void Prepare(SoundAsset* asset) {
         // frees its device buffers before it lets go of the image).
         const int32_t id = bytes <= INT32_MAX ? WavImage_Parse(data, static_cast<int32_t>(bytes)) : 0;
         if (VXAL_CheckALError("Creating buffer from image", kUnit, "Prepare", __LINE__) != 0 || id == 0) {
-            VXALLog_Printf(2, "Error: Failed to create AL buffer from file image\n");
+            // The game's assets are many: say which one, by the index scripts use and its name.
+            VXALLog_Printf(2, "Error: Failed to create AL buffer from file image: sound %d \"%s\"\n",
+                           AssetIndexOf(asset), asset->name.c_str());
             return;
         }
         asset->deviceBuffer = id;

@@ -9,6 +9,7 @@
 #include "VXAL/src/BufferQueue.h"
 #include "VXAL/src/StreamService.h"
 #include "VXAL/src/VXAL_Callbacks.h"
+#include "VXAL/src/VXOpenAL/VXOpenAL.h"
 
 namespace {
 
@@ -87,8 +88,11 @@ bool VorbisStream::ReadInfo(OggVorbis_File* decoder, StreamInfo& info, VorbisStr
     };
     const vorbis_info* vorbis = ov_info(decoder, -1);
     if (!vorbis) return fail("Failed to retrieve vorbis info\n");
+    // A rate the device layer cannot play would give a voice that never ends.
+    if (vorbis->rate < kVXOpenAL_MinBufferFrequency || vorbis->rate > kVXOpenAL_MaxBufferFrequency) {
+        return fail("Sample rate was invalid\n");
+    }
     info.rate = static_cast<int32_t>(vorbis->rate);
-    if (info.rate <= 0) return fail("Sample rate was invalid\n");
     info.channels = vorbis->channels;
     if (info.channels <= 0) return fail("Number of channels was invalid\n");
     const ogg_int64_t raw = ov_raw_total(decoder, -1);

@@ -1,6 +1,7 @@
 #include "VXAL/src/WavFileStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "VXAL/src/BufferQueue.h"
@@ -242,7 +243,9 @@ int32_t WavImage_Parse(const uint8_t* image, int32_t bytes) {
             bits = Get16(image + body + 14);
             if (format != 1) return 0;
         } else if (id == FourCC("data")) {
-            if (!sawFormat) return 0;
+            // A rate past the int32 range cannot be passed on; the device layer refuses the
+            // other rates it cannot play.
+            if (!sawFormat || rate > INT32_MAX) return 0;
             return VXOpenAL_CreatePCMBuffer(image + body, size, channels, bits, static_cast<int32_t>(rate));
         }
         at = body + size + (size & 1);

@@ -214,7 +214,7 @@ TEST_F(Assets, ABrokenWavImageIsLoggedAndLeavesTheAssetUnplayable) {
     EXPECT_EQ(Audio_GetSoundAsset(0)->deviceBuffer, 0);
     bool logged = false;
     for (const auto& line : TakeLog()) {
-        logged |= line.level == 2 && line.text == "Error: Failed to create AL buffer from file image\n";
+        logged |= line.level == 2 && line.text == "Error: Failed to create AL buffer from file image: sound 0 \"bad\"\n";
     }
     EXPECT_TRUE(logged);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "VXAL/src/BufferQueue.h"
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXOpenAL/ALbufferObject.h"
 #include "VXAL/src/VXOpenAL/ALdeviceContext.h"
@@ -75,6 +78,37 @@ TEST_F(BuffersTest, CreatePcmBufferTakesOnlyEightAndSixteenBitMonoOrStereo) {
     EXPECT_EQ(VXOpenAL_CreatePCMBuffer(samples, 3, 1, 16, 44100), 0);
     EXPECT_EQ(VXOpenAL_GetError(), AL_INVALID_VALUE); // left for the caller's check
     EXPECT_EQ(scope.context->buffers.size(), before + 3); // made before the failure, kept
+}
+
+// Every fill refuses a rate the mixer would step by 0 (or one that wrapped negative), and a
+// stream buffer carrying one is refused the same way.
+TEST_F(BuffersTest, FillsTakeOnlyRatesTheMixerCanStep) {
+    const struct {
+        int32_t rate;
+        bool taken;
+    } cases[] = {{0, false},       {1, false},         {kVXOpenAL_MinBufferFrequency - 1, false},
+                 {-1, false},      {INT32_MIN, false}, {kVXOpenAL_MaxBufferFrequency + 1, false},
+                 {INT32_MAX, false}, {kVXOpenAL_MinBufferFrequency, true}, {192000, true},
+                 {kVXOpenAL_MaxBufferFrequency, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        int32_t id = 0;
+        VXOpenAL_GenBuffers(1, &id);
+        VXOpenAL_BufferData(id, AL_FORMAT_MONO16, samples, 64, c.rate);
+        EXPECT_EQ(VXOpenAL_GetError(), c.taken ? AL_NO_ERROR : AL_INVALID_VALUE);
+        EXPECT_EQ(Buffer(id)->frequency, c.taken ? static_cast<uint32_t>(c.rate) : 0u);
+        EXPECT_EQ(VXOpenAL_CreatePCMBuffer(samples, 64, 1, 16, c.rate) != 0, c.taken);
+        VXOpenAL_GetError();
+
+        std::vector<uint8_t> block(64);
+        StreamBuffer stream(block.data(), 64, id);
+        stream.SetFormat(c.rate, 1, 2);
+        stream.Advance(64);
+        VXOpenAL_BufferData(id, AL_FORMAT_MONO16, samples, 64, 8000);
+        VXOpenAL_BufferFromStreamBuffer(&stream);
+        EXPECT_EQ(VXOpenAL_GetError(), c.taken ? AL_NO_ERROR : AL_INVALID_VALUE);
+        EXPECT_EQ(Buffer(id)->frequency, c.taken ? static_cast<uint32_t>(c.rate) : 8000u);
+    }
 }
 
 TEST_F(BuffersTest, LoopPointsStayOrdered) {

@@ -30,7 +30,8 @@ int32_t FillBuffer(ALdeviceContext* context, int32_t id, int32_t format, const v
                    int32_t frequency, const std::vector<StreamMarker>* positionMap) {
     ALbufferObject* buffer = id != 0 ? context->FindBuffer(id) : nullptr;
     int32_t error = AL_NO_ERROR;
-    if (!buffer || bytes <= 0 || bytes > std::numeric_limits<uint32_t>::max()) {
+    if (!buffer || bytes <= 0 || bytes > std::numeric_limits<uint32_t>::max() ||
+        frequency < kVXOpenAL_MinBufferFrequency || frequency > kVXOpenAL_MaxBufferFrequency) {
         error = AL_INVALID_VALUE;
     } else if (!IsMonoOrStereo(format)) {
         error = AL_INVALID_ENUM;

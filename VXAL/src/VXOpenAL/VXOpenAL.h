@@ -136,6 +136,15 @@ void VXOpenAL_SourceQueueBuffers(int32_t id, int count, const int32_t* bufferIds
 void VXOpenAL_SourceSetStopped(ALdeviceContext* context, ALsource* source, bool ranOut);
 
 // Buffers.
+// The sample rates a buffer takes, in Hz. The mixer steps a source by
+// trunc(pitch x buffer rate / device rate x 16384) sixteen-thousandths of a frame per output
+// frame: a buffer rate below the device rate / 16384 steps 0 and never ends, and a rate past
+// the int32 range wraps negative. Within these bounds a source at unit pitch moves on every
+// output frame on any device of 64 Hz to 1 MHz, and no step reaches the mixer's own clamp.
+constexpr int32_t kVXOpenAL_MinBufferFrequency = 64;
+constexpr int32_t kVXOpenAL_MaxBufferFrequency = 1 << 20;
+// Fills refuse a frequency outside those bounds with invalid value, as they refuse a
+// partial frame.
 void VXOpenAL_GenBuffers(int count, int32_t* ids);
 void VXOpenAL_DeleteBuffers(int count, const int32_t* ids);
 void VXOpenAL_BufferData(int32_t id, int32_t format, const void* data, int64_t bytes, int32_t frequency);

@@ -1,7 +1,9 @@
 #include "Files/Base/VXObjectBase_Class.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Base/GC_Main.h"
@@ -161,6 +163,18 @@ RValue* MemberMap::Remove(int32_t key) {
     entries[i] = MemberMapEntry{nullptr, 0, 0};
     --used;
     return cell;
+}
+
+void MemberMap::Relayout() {
+    std::vector<MemberMapEntry> live;
+    live.reserve(static_cast<size_t>(used));
+    for (int32_t k = 0; k < capacity; ++k)
+        if (entries[k].hash > 0) live.push_back(entries[k]);
+    std::sort(live.begin(), live.end(), [](const MemberMapEntry& a, const MemberMapEntry& b) { return a.key < b.key; });
+    std::memset(static_cast<void*>(entries), 0, sizeof(MemberMapEntry) * static_cast<size_t>(capacity));
+    used = 0;
+    // As many entries as before: the capacity holds them without growing.
+    for (const MemberMapEntry& e : live) Insert(e.key, e.value);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -97,6 +97,10 @@ struct MemberMap {
     // Takes the key's entry out (the following run shifts back one place) and hands back its
     // cell, which the caller releases; null when the key is absent.
     RValue* Remove(int32_t key);
+    // Lays the entries out again as if they had been inserted in ascending key order, so that
+    // the layout, and the order in which the members are walked, depends only on the set of
+    // keys and not on the order they came in.
+    void Relayout();
 };
 
 // Property hooks (object, ...) giving script objects their property semantics.

@@ -354,6 +354,9 @@ void ObjectToStruct(RValue* result, json_object* json) {
         GCContainerScope scope(object);
         object->AddNamedValue(name, &value.v, MEMBER_ATTRIBUTES_DATA);
     }
+    // The members are walked in table order when written out again: laid out by key, not by
+    // the order of the text, a struct written and parsed again writes the same text.
+    if (object->m_members) object->m_members->Relayout();
 }
 
 void ArrayToValue(RValue* result, json_object* json) {

@@ -5,10 +5,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics/Graphics_ImageScale.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/Win32/LoadSave.h"
@@ -79,7 +81,7 @@ bool ReadPNG(PNGReader* reader, bool headerOnly, uint8_t* pixels) {
     if (reader->info) reader->endInfo = png_create_info_struct(reader->png);
     if (!reader->endInfo) {
         DestroyStructs(reader);
-        g_DebugConsole.Output("ReadPNG :: a PNG error occured\n");
+        ImageSubject_Report("ReadPNG :: a PNG error occured");
         reader->error = true;
         return false;
     }
@@ -90,7 +92,7 @@ bool ReadPNG(PNGReader* reader, bool headerOnly, uint8_t* pixels) {
         MemoryManager_Free(reader->rows);
         reader->rows = nullptr;
         reader->width = reader->height = -1;
-        g_DebugConsole.Output("ReadPNG :: a PNG error occured\n");
+        ImageSubject_Report("ReadPNG :: a PNG error occured");
         reader->error = true;
         return false;
     }
@@ -149,10 +151,12 @@ struct PNGJob {
     PNGDecodeCallback callback;
     void* user;
     bool applyScale;
+    std::string subject; // the caller's, for the messages of the worker's decode
 };
 
 void RunPNGJob(void* argument) {
     PNGJob* job = static_cast<PNGJob*>(argument);
+    ImageSubjectScope subject(job->subject);
     int32_t width = -1, height = -1;
     uint8_t* pixels = nullptr;
     PNGReader header = NewReader(job->data, job->size);
@@ -254,7 +258,7 @@ bool GetPNGSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* hei
 bool DecodePNGAsync(const uint8_t* data, uint32_t size, PNGDecodeCallback callback, void* user, int32_t,
                     bool applyScale) {
     if (!data || size == 0 || !callback || !g_JobManager) return false;
-    PNGJob* job = new PNGJob{data, size, callback, user, applyScale};
+    PNGJob* job = new PNGJob{data, size, callback, user, applyScale, ImageSubject_Get()};
     if (g_JobManager->AddJob(RunPNGJob, job, -1, nullptr, 0, false) < 0) {
         delete job;
         return false;

@@ -8,6 +8,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_QOI.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -286,6 +287,8 @@ void TextureLoadManager::StartDecode(PageLoadRequest* r, bool async) {
     uint8_t* data = r->data.load();
     uint32_t size = r->byteCount.load();
     r->decoderKind = DecoderKind(data, size);
+    // The decoder jobs take the subject with them.
+    ImageSubjectScope subject(r->fileName ? r->fileName : "");
     bool started = false;
     // The request keeps the data until the decode has called back (it waits in state 4).
     r->state.store(kPageDecoding);
@@ -303,6 +306,7 @@ void TextureLoadManager::CreatePageTexture(PageLoadRequest* r) {
         g_DebugConsole.Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", int(size),
                               unsigned(size));
     TextureImageInfo info{};
+    ImageSubjectScope subject(r->fileName ? r->fileName : "");
     D3DTexture* texture = D3DTexture_CreateFromImage(data, int32_t(size), &info, false);
     if (!texture) {
         r->state.store(kPageDecodeFailed);

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Platform/JobManager.h"
 #include "Platform/MemoryManager.h"
@@ -315,7 +316,7 @@ uint8_t* ReadGIF(const uint8_t* data, uint32_t length, int32_t* width, int32_t* 
     }
     if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
         CloseGIF(gif);
-        g_DebugConsole.Output("ReadGIF :: a GIF error occured\n");
+        ImageSubject_Report("ReadGIF :: a GIF error occured");
         return nullptr;
     }
     const SavedImage& first = gif->SavedImages[0];

@@ -47,7 +47,7 @@ char* CopyName(const char* name) { return name ? MemoryManager_Strdup(name) : nu
 void LoadType(ParticleType* t, const Entry& e) {
     t->sprite = e.I32(72);
     t->shape = e.I32(76);
-    t->frame = static_cast<int32_t>(e.F32(80));
+    t->frame = Image_WholeInt32(e.F32(80));
     t->animate = e.U32(84) != 0;
     t->stretch = e.U32(88) != 0;
     t->random = e.U32(92) != 0;
@@ -58,8 +58,8 @@ void LoadType(ParticleType* t, const Entry& e) {
         t->alpha[k] = static_cast<float>(c >> 24) / 255.0f;
     }
     t->additive = e.U32(108) != 0;
-    t->lifeMin = static_cast<int32_t>(e.F32(112));
-    t->lifeMax = static_cast<int32_t>(e.F32(116));
+    t->lifeMin = Image_WholeInt32(e.F32(112));
+    t->lifeMax = Image_WholeInt32(e.F32(116));
     t->xscale = e.F32(120);
     t->yscale = e.F32(124);
     t->sizeXMin = e.F32(128);

@@ -23,7 +23,8 @@ double RollTimer(double min, double max, int32_t unit) {
     const double lo = std::fmin(min, max), hi = std::fmax(min, max);
     const double range = hi - lo;
     if (range == 0) return lo;
-    if (unit == 1) return lo + DrawBelow(static_cast<int32_t>(range));
+    // A damaged file's range may be NaN or past the int32 range: nothing to draw, or held to it.
+    if (unit == 1) return lo + DrawBelow(std::isnan(range) ? 0 : static_cast<int32_t>(std::fmin(range, 2147483647.0)));
     return lo + Random_Real(range);
 }
 

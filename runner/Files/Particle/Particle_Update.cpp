@@ -167,7 +167,9 @@ void StepMotion(Particle* p, const ParticleType* t, Gravity& gravity) {
         } else if (vy < 0) {
             p->direction = 90;
         } // both exactly 0: the direction is kept
-        p->direction -= 360.0f * static_cast<float>(static_cast<int32_t>(std::floor(p->direction / 360.0f)));
+        // Floored in float: the same for every direction a type gives, and defined for the NaN
+        // or huge speeds and gravities of a damaged file.
+        p->direction -= 360.0f * std::floor(p->direction / 360.0f);
         p->speed = std::sqrt(vx * vx + vy * vy);
     }
     const float dw = Wiggled(p->direction, t->dirWiggle, p->age + 3 * p->seed, 24) * kPi / 180.0f;

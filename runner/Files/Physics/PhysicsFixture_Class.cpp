@@ -141,9 +141,14 @@ bool CPhysicsFixture::BuildShape(const CInstance* instance) {
     if (kind == PhysicsShapeKind::Chain) {
         chain.Clear();
         int32_t n = static_cast<int32_t>(points.size());
-        // The kit aborts on neighbours closer than its slop: such a chain is refused here.
-        for (int32_t i = 1; i < n; ++i) {
-            if (!Physics_KitCheck(b2DistanceSquared(points[size_t(i) - 1], points[size_t(i)]) > b2_linearSlop * b2_linearSlop,
+        // The kit aborts on neighbours closer than its slop: such a chain is refused here. A loop
+        // also joins its last point to its first, and the kit checks that pair too when a body
+        // copies the shape.
+        const int32_t pairs = closedChain && n >= 3 ? n : n - 1;
+        for (int32_t i = 1; i <= pairs; ++i) {
+            const b2Vec2& v1 = points[size_t(i) - 1];
+            const b2Vec2& v2 = points[size_t(i % n)];
+            if (!Physics_KitCheck(b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop,
                                   L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop"))
                 return false;
         }

@@ -1,7 +1,11 @@
 #include "Files/Runner/Runner_Form.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/GC_Main.h"
 #include "Files/Base/VXObjectBase_Class.h"
@@ -9,6 +13,7 @@
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_DrawState.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics/Graphics_Support.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -261,6 +266,7 @@ bool ReadTextures(const Payload& p) {
             if (!Image_InRange(imageAt, length)) return false;
             image = g_GameData + imageAt;
         }
+        ImageSubjectScope subject("texture page " + std::to_string(i));
         int32_t id = GR_Texture_AddPage(image, image ? length : 0, (flags & 1) != 0);
         g_TextureIds[i] = id;
         GR_Texture* slot = GR_Texture_Exists(id);
@@ -400,6 +406,11 @@ bool Image_ReadRecordName(uint32_t record, const char** out) {
     uint32_t name = 0;
     *out = nullptr;
     return Image_ReadU32(record, &name) && Image_ReadString(name, out);
+}
+
+int32_t Image_WholeInt32(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 int32_t Chunk_RecordCount(const uint8_t* payload, uint32_t length) {

@@ -83,6 +83,10 @@ bool Image_ReadF32(uint32_t offset, float* out);
 // the record or the text leaves the image.
 bool Image_ReadRecordName(uint32_t record, const char** out);
 
+// A whole number the file stores as a float: truncated, NaN read as 0 and larger magnitudes
+// held to the range of int32_t, so that no damaged value converts out of range.
+int32_t Image_WholeInt32(double value);
+
 // An asset chunk that starts with {count, count record offsets}: the count, or -1 when it is
 // negative or its offsets pass the end of the chunk.
 int32_t Chunk_RecordCount(const uint8_t* payload, uint32_t length);

@@ -47,8 +47,10 @@ bool ReadRecord(uint32_t at, Shader* shader, const char** what) {
     *what = "record";
     if (!Image_InRange(at, 44)) return false;
     *what = "name";
-    if (!Image_ReadString(Word(at), &shader->name)) return false;
-    if (!shader->name) shader->name = "";
+    // The name is set only once it is read: look-ups compare every shader's name.
+    const char* name = nullptr;
+    if (!Image_ReadString(Word(at), &name)) return false;
+    shader->name = name ? name : "";
     uint32_t typeWord = Word(at + 4);
     shader->type = int32_t(typeWord & 0x7FFFFFFFu);
     *what = "block";
@@ -167,12 +169,14 @@ bool Shader_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t*) {
         if (at == 0) continue;
         auto* shader = new Shader;
         shader->index = i;
-        g_Shaders[size_t(i)] = shader;
         const char* what = nullptr;
         if (!ReadRecord(at, shader, &what)) {
+            // A half-read record never joins the table.
+            delete shader;
             g_DebugConsole.Output("SHDR: shader %d: the %s lies outside the file\n", i, what);
             return false;
         }
+        g_Shaders[size_t(i)] = shader;
         Compile(shader);
     }
     return true;

@@ -60,12 +60,15 @@ CSprite::~CSprite() { Clear(); }
 bool CSprite::NineSliceEnabled() const { return nineSlice && nineSlice->enabled; }
 
 void CSprite::ComputeCullRadius() {
-    int64_t ox = xOrigin, oy = yOrigin, w = width, h = height;
-    int64_t sums[4] = {ox * ox + oy * oy, (w - ox) * (w - ox) + oy * oy, ox * ox + (h - oy) * (h - oy),
-                       (w - ox) * (w - ox) + (h - oy) * (h - oy)};
+    // Sizes and origins may come from a texture-group definition at the ends of the int32
+    // range: the sums are taken in double (exact for every sprite a game draws), and a radius
+    // past the int32 range is held to it.
+    double ox = xOrigin, oy = yOrigin, w = width, h = height;
+    double sums[4] = {ox * ox + oy * oy, (w - ox) * (w - ox) + oy * oy, ox * ox + (h - oy) * (h - oy),
+                      (w - ox) * (w - ox) + (h - oy) * (h - oy)};
     int32_t best = 0;
-    for (int64_t s : sums) {
-        int32_t r = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<float>(s))));
+    for (double s : sums) {
+        int32_t r = Image_WholeInt32(std::ceil(std::sqrt(static_cast<float>(s))));
         if (r > best) best = r;
     }
     cullRadius = best;

@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Http.h"
 #include "Files/Function/Function_Resource_Asset.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_QOI.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -127,6 +128,17 @@ bool SizeAllowed(uint32_t width, uint32_t height) {
     return width > 0 && height > 0 && width <= uint32_t(kDecodedImageMaxSide) && height <= uint32_t(kDecodedImageMaxSide);
 }
 
+// The sprite limit on pixels, with a message naming the image when it is passed.
+bool PixelsAllowed(int64_t width, int64_t height) {
+    if (width * height <= kSpriteImageMaxPixels) return true;
+    char text[128];
+    std::snprintf(text, sizeof text, "CSprite :: an image of %lldx%lld is over the limit of %lld pixels",
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<long long>(kSpriteImageMaxPixels));
+    ImageSubject_Report(text);
+    return false;
+}
+
 void* Cookie(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
 int32_t FromCookie(void* cookie) { return int32_t(reinterpret_cast<intptr_t>(cookie)); }
 
@@ -188,9 +200,17 @@ bool CSprite::LoadFromFile(const char* name, int32_t frames, bool precise, bool 
     if (IsSkeletonName(name) && !StartsWith(name, "data:")) return LoadSkeletonFromFiles(name, -1);
     Block bytes;
     uint32_t size = 0;
-    if (StartsWith(name, "data:")) bytes.reset(DecodeDataUrl(name, &size));
+    const bool url = StartsWith(name, "data:");
+    if (url) bytes.reset(DecodeDataUrl(name, &size));
     else bytes.reset(ReadNamedFile(name, &size));
     if (!bytes) return false;
+    // The decoders' messages name the file; a "data:" URL is too long to be a name.
+    ImageSubjectScope subject(url ? "data: URL" : name);
+    if (size < 4) {
+        // Too short for any kind's first bytes: no decoder would see it and say so.
+        ImageSubject_Report("CSprite::LoadFromFile :: the image is empty or cut short");
+        return false;
+    }
     return LoadFromImageData(bytes.get(), size, frames, precise, removeBack, smooth, xOrigin, yOrigin, !removeBack);
 }
 
@@ -201,31 +221,32 @@ bool CSprite::LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t fra
     if (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
         uint8_t* pixels = ReadJPEG(bytes, size, &w, &h);
         if (!pixels) return false;
-        LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
+        bool loaded = LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
         FreeJPEGPixels(pixels);
-        return true;
+        return loaded;
     }
     if (std::memcmp(bytes, "GIF8", 4) == 0) {
         uint8_t* pixels = ReadGIF(bytes, size, &w, &h, false, false);
         if (!pixels) return false;
-        LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
+        bool loaded = LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
         FreeGIFPixels(pixels);
-        return true;
+        return loaded;
     }
     if (bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0) {
         FreePNGReader();
         uint8_t* pixels = DecodePNG(bytes, size, &w, &h, false);
         if (!pixels) return false;
-        LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
+        bool loaded = LoadFromPixels(pixels, w, h, frames, precise, removeBack, smooth, xOrigin, yOrigin, plainCopy);
         FreePNGReader();
-        return true;
+        return loaded;
     }
     if (U32At(bytes) == kBlockMagic) {
         // The block must hold its header and a byte per texel, which is what the texture layer
         // reads of a block-format frame.
         if (size < kBlockHeaderSize) return false;
         uint32_t bw = U24At(bytes + 7), bh = U24At(bytes + 10);
-        if (!SizeAllowed(bw, bh) || uint64_t(size) < kBlockHeaderSize + uint64_t(bw) * bh) return false;
+        if (!SizeAllowed(bw, bh) || uint64_t(size) < kBlockHeaderSize + uint64_t(bw) * bh || !PixelsAllowed(bw, bh))
+            return false;
         MakeBlockFrame(this, bytes, size, int32_t(bw), int32_t(bh), kPixelFormatBlock, precise, xOrigin, yOrigin, false);
         return true;
     }
@@ -240,7 +261,8 @@ bool CSprite::LoadFromDDS(const uint8_t* bytes, uint32_t size, bool precise, int
     Block payload(DDS_ExtractPayload(bytes, size, &payloadSize));
     // The payload must hold the top level's texels as the texture layer stores the format.
     if (!payload || !SizeAllowed(uint32_t(w), uint32_t(h)) ||
-        uint64_t(payloadSize) < uint64_t(w) * uint64_t(h) * uint64_t(SurfaceFormat_BytesPerPixel(format)))
+        uint64_t(payloadSize) < uint64_t(w) * uint64_t(h) * uint64_t(SurfaceFormat_BytesPerPixel(format)) ||
+        !PixelsAllowed(w, h))
         return false;
     MakeBlockFrame(this, payload.get(), payloadSize, w, h, uint32_t(format), precise, xOrigin, yOrigin, true);
     return true;
@@ -248,6 +270,7 @@ bool CSprite::LoadFromDDS(const uint8_t* bytes, uint32_t size, bool precise, int
 
 bool CSprite::LoadFromPixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
                              bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool plainCopy) {
+    if (!PixelsAllowed(width, height)) return false;
     BitmapLoader loader(reinterpret_cast<const uint32_t*>(pixels), width, height);
     LoadStrip(&loader, removeBack, smooth, frames, plainCopy);
     bboxMode = 0;

@@ -10,6 +10,11 @@ struct ImageLoadRequest;
 
 constexpr int32_t kImageLoadedEvent = 60;
 
+// A sprite made from an image holds its pixels several times over while it is cut into frames
+// (the decoded image, the strip, the frames, their textures): an image of more pixels than this
+// (8192 x 8192) is refused with a message, below the decoders' own limit of 16384 on a side.
+constexpr int64_t kSpriteImageMaxPixels = int64_t{1} << 26;
+
 // The user record of an HTTP load for sprite_add and sprite_replace (and of extensions'
 // Sprite_CreateAddRequest): the slot to fill and how. Freed by the HTTP layer's finish.
 struct SpriteAddRequest {

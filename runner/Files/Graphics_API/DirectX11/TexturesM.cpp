@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Graphics/Graphics_ImageScale.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics/Graphics_PNG.h"
 #include "Files/Graphics/Graphics_QOI.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -98,6 +101,12 @@ void ReleaseDecoded(Decoded& d) {
 }
 
 void Decode(D3DTexture* texture, Decoded* out) {
+    // A page decodes when first drawn, long after the loader that named it.
+    std::optional<ImageSubjectScope> subject;
+    if (const GR_Texture* slot = texture->textureId >= 0 ? GR_Texture_Exists(texture->textureId) : nullptr) {
+        if (slot->pageIndex >= 0) subject.emplace("texture page " + std::to_string(slot->pageIndex));
+        else subject.emplace("texture " + std::to_string(texture->textureId));
+    }
     bool scale = !(texture->flags & kTexNotScalable);
     const uint8_t* block = texture->image;
     uint32_t size = uint32_t(texture->imageSize);
@@ -280,7 +289,7 @@ D3DTexture* D3DTexture_CreateFromImage(const uint8_t* block, int32_t byteCount, 
         texture->width = w;
         texture->height = h;
     } else {
-        g_DebugConsole.Output("an error occured");
+        ImageSubject_Report("an error occured");
     }
     if (info) {
         info->width = std::min(texture->width, g_MaxTextureSize);

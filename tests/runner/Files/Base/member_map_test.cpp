@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Files/Base/MemberValuePool.h"
 #include "Files/Code/Code_Nursery.h"
@@ -41,6 +43,28 @@ TEST_F(ObjectTest, RobinHoodProbingFindsEveryKeyOfADenseMap) {
     for (int32_t k = 0; k < 200; ++k) ASSERT_EQ(o->FindOwnMember(k * 64)->real, k) << k;
     EXPECT_EQ(o->FindOwnMember(1), nullptr);
     EXPECT_EQ(o->m_members->capacity, 512); // 256 holds 154 before its threshold of 153 is passed
+}
+
+// Keys 1, 9 and 17 share a home bucket in a map of 8: the order they arrive in decides the
+// layout until it is laid out again by key.
+TEST_F(ObjectTest, RelayoutMakesTheMemberOrderIndependentOfInsertionOrder) {
+    RValue cells[3] = {};
+    auto layout = [&](std::vector<int32_t> order) {
+        MemberMap* map = MemberMap::Create();
+        for (int32_t key : order) map->Insert(key, &cells[key / 8]);
+        std::vector<int32_t> before, after;
+        for (int32_t i = 0; i < map->capacity; ++i) before.push_back(map->entries[i].key);
+        map->Relayout();
+        for (int32_t i = 0; i < map->capacity; ++i) after.push_back(map->entries[i].key);
+        EXPECT_EQ(map->used, 3);
+        for (int32_t key : order) EXPECT_EQ(map->Find(key), &cells[key / 8]);
+        MemberMap::Destroy(map);
+        return std::make_pair(before, after);
+    };
+    auto forward = layout({1, 9, 17}), backward = layout({17, 9, 1});
+    EXPECT_NE(forward.first, backward.first);
+    EXPECT_EQ(forward.second, backward.second);
+    EXPECT_EQ(forward.first, forward.second);
 }
 
 TEST_F(ObjectTest, MemberLookupWalksThePrototypeChainAndCreatesOwnMembersOtherwise) {

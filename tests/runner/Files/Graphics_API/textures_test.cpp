@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/Debug_Console.h"
+#include "Files/Graphics/Graphics_ImageSubject.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "GfxDevice.h"
 #include "datafile/ImageEncoders.h"
@@ -196,11 +198,16 @@ TEST_F(Textures, UnreadableHeadersGiveAOnePixelObject) {
     for (const auto& b : blocks) {
         TextureImageInfo info;
         D3DTexture* t = nullptr;
-        std::string log = Captured([&] { t = D3DTexture_CreateFromImage(b.data(), int32_t(b.size()), &info, true); });
+        std::string log = Captured([&] {
+            ImageSubjectScope subject("texture page 3");
+            t = D3DTexture_CreateFromImage(b.data(), int32_t(b.size()), &info, true);
+            g_DebugConsole.Output("next\n");
+        });
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->width, 1);
         EXPECT_EQ(t->height, 1);
-        EXPECT_NE(log.find("an error occured"), std::string::npos) << log;
+        // Named and ended: the next line starts on its own.
+        EXPECT_NE(log.find("an error occured: texture page 3\nnext\n"), std::string::npos) << log;
         Captured([&] { D3DTexture_Setup(t, true, -1); });
         t->image = nullptr;
     }

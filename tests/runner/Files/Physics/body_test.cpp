@@ -243,6 +243,15 @@ TEST_F(BodyTest, BindsTheKitWouldAbortOnAreRefused) {
              f->AddPoint(0, 0);
              f->AddPoint(1, 0);
          }},
+        // A loop's closing pair: its last point on its first.
+        {"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop",
+         [](CPhysicsFixture* f, CInstance*) {
+             f->SetChainShape(true);
+             f->AddPoint(0, 0);
+             f->AddPoint(1, 0);
+             f->AddPoint(1, 1);
+             f->AddPoint(0, 0.001f);
+         }},
     };
     int32_t object = DefineObject("o_spoilt");
     for (bool debug : {false, true}) {

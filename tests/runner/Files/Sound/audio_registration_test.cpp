@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
@@ -15,9 +17,11 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
+#include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/Audio_Groups.h"
 #include "VXAL/src/SoundAsset.h"
+#include "VXAL/src/VXAL_TestHooks.h"
 #include "Win32/Kilnworks.h"
 #include "Win32/Win32_Paths.h"
 #include "common/TestFiles.h"
@@ -234,6 +238,89 @@ TEST_F(AudioRegistration, GroupLoadsReportWhatStopsThem) {
     EXPECT_NE(Audio_Assets()[0]->image, nullptr);
     out = Captured([] { EXPECT_FALSE(Audio_GroupLoad(3)); });
     EXPECT_EQ(out, "audio_group_load() -> Group 'sfx' is already loaded\n");
+}
+
+// The sample rate of a WAV image's "fmt " chunk at every extreme, through the game data and
+// through a buffer sound: a rate the mixer cannot step is refused with the data file's message
+// naming the sound (or the buffer sound's own), the others play to their end. Nothing here
+// sleeps: the silent device mixes only when the test asks.
+TEST_F(AudioRegistration, WavRatesTheMixerCannotStepAreRefusedAndTheOthersEnd) {
+    struct Case {
+        uint32_t rate;
+        bool fromData; // the game data plays it
+        bool asBuffer; // audio_create_buffer_sound takes it (8 to 48 kHz)
+    };
+    const Case cases[] = {
+        {0, false, false},        {1, false, false},        {0x7FFFFFFF, false, false}, {0xFFFFFFFF, false, false},
+        {8000, true, true},       {48000, true, true},      {192000, true, false},
+    };
+    VXAL_SetManualMixing(true);
+    struct ManualOff {
+        ~ManualOff() { VXAL_SetManualMixing(false); }
+    } manualOff;
+    // Mixes and ticks until the voice stops; false when it still plays after 10 s of output.
+    auto endsBy = [](int32_t voice) {
+        for (int period = 0; period < 2000; ++period) {
+            if (!Audio_SoundIsPlaying(voice)) return true;
+            VXAL_MixManually(256);
+            Audio_Tick();
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<uint8_t> wav = datafile::ToneWav(440, 0.05, 48000, 0.5);
+        std::memcpy(&wav[24], &c.rate, 4); // the "fmt " chunk's rate; nothing reads the byte rate
+        Bytes image;
+        image.U32(0);
+        const uint32_t wavAt = image.Here();
+        image.U32(static_cast<uint32_t>(wav.size()));
+        image.b.insert(image.b.end(), wav.begin(), wav.end());
+        const uint32_t entry = SoundEntry(image, "snd_rate", 0, 0);
+        const uint32_t table = image.Here();
+        image.U32(1);
+        image.U32(entry);
+        const uint32_t audo = image.Here();
+        image.U32(1);
+        image.U32(wavAt);
+        int32_t group = -1;
+        ASSERT_EQ(VXAL_GroupCreate("audiogroup_default", "", &group), 0);
+        ASSERT_TRUE(Sounds(image, table));
+        ASSERT_TRUE(Audio_AttachGroupImages(image.b.data() + audo, image.Here() - audo, image.b.data()));
+        std::string out = Captured([] { Audio_Init(); });
+        const bool refused = out.find("Error: Failed to create AL buffer from file image: sound 0 \"snd_rate\"\n") !=
+                             std::string::npos;
+        EXPECT_EQ(refused, !c.fromData) << out;
+        SoundPlayParams params;
+        params.sound = 0;
+        int32_t voice = -1;
+        Captured([&] { voice = Audio_SoundPlay(params); });
+        EXPECT_TRUE(endsBy(voice));
+
+        // The same samples from a script buffer, as 16-bit mono.
+        const int32_t bytes = static_cast<int32_t>(wav.size()) - 44;
+        const int32_t buffer = CreateBuffer(bytes, 0, 1);
+        std::memcpy(GetBufferByIndex(buffer)->m_pData, wav.data() + 44, static_cast<size_t>(bytes));
+        GetBufferByIndex(buffer)->m_UsedSize = bytes;
+        int32_t sound = -1;
+        out = Captured([&] { sound = Audio_BufferSoundCreate(buffer, 4, static_cast<int32_t>(c.rate), 0, bytes, 0); });
+        if (c.asBuffer) {
+            ASSERT_NE(sound, -1) << out;
+            params.sound = sound;
+            Captured([&] { voice = Audio_SoundPlay(params); });
+            EXPECT_NE(voice, -1);
+            EXPECT_TRUE(endsBy(voice));
+            EXPECT_TRUE(Audio_BufferSoundFree(sound));
+        } else {
+            EXPECT_EQ(sound, -1);
+            EXPECT_NE(out.find("unsupported sample rate"), std::string::npos) << out;
+        }
+        FreeAllBuffers();
+        Audio_Quit();
+        Audio_ClearAssetTables();
+        Audio_GetGroupManager().Clear();
+        AudioInterfaceState = 0;
+    }
 }
 
 } // namespace

@@ -69,6 +69,30 @@ TEST_F(SpriteLoadTest, ImageKindsAndStrips) {
     EXPECT_EQ(BitmapWords(s, 1)[0], kBlue);
 }
 
+// A damaged or empty file fails with one line that names it, ended, so the next line stands
+// on its own.
+TEST_F(SpriteLoadTest, RefusedFilesAreNamedInTheirMessages) {
+    auto px = Pixels(8, 4, [](int32_t, int32_t) { return kRed; });
+    const std::vector<uint8_t> png = PngOf(px, 8, 4);
+    WriteFile("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    WriteFile("empty.png", std::string());
+    WriteFile("three.png", std::string("abc"));
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"cut.png", "ReadPNG :: a PNG error occured: cut.png\n"},
+        {"empty.png", "CSprite::LoadFromFile :: the image is empty or cut short: empty.png\n"},
+        {"three.png", "CSprite::LoadFromFile :: the image is empty or cut short: three.png\n"},
+    };
+    for (const auto& c : cases) {
+        int32_t index = 0;
+        std::string out = testsupport::Captured([&] { index = Sprite_Add(c.name, 1, false, false, false, 0, 0); });
+        EXPECT_EQ(index, -1) << c.name;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    }
+}
+
 TEST_F(SpriteLoadTest, RemovedBackgroundAndPreciseMasks) {
     // A blue background (the bottom-left pixel's colour) around a red square.
     auto px = Pixels(8, 8, [](int32_t x, int32_t y) { return x >= 2 && x < 6 && y >= 2 && y < 6 ? kRed : kBlue; });
