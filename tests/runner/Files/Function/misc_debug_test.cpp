@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
 
 namespace {
@@ -207,6 +208,15 @@ TEST_F(MiscDebugTest, ResourceCounts) {
     ASSERT_EQ(Printed().size(), 1u + 12 + 8);
     EXPECT_EQ(Printed()[13], "Surfaces: 0\n") << "count-only lines come after the indexed ones";
     EXPECT_EQ(Printed()[20], "Timelines: 0\n");
+
+    // Live sprites are counted, emptied slots are not.
+    const int32_t first = Sprite_AddEmpty("spr_counted");
+    Sprite_AddEmpty(nullptr);
+    Sprite_AddEmpty(nullptr);
+    Sprite_Delete(first);
+    Call("debug_event", {S("ResourceCounts"), R(1)});
+    EXPECT_EQ(VXObjectBase_FindNamedMember(result.v.obj, "spriteCount")->real, 2);
+    Sprite_FreeAll();
 }
 
 TEST_F(MiscDebugTest, InstancesOfTheRoomAndCrashNow) {
