@@ -1,5 +1,6 @@
 // The frame function with its timing, and the frame body with the step's phase order.
 #include "Files/Run/Run_Main.h"
+#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,6 +121,8 @@ int32_t FrameBody() {
         ProfilerScope zone(PZ_SoundTick);
         Audio_Tick();
     }
+    // An allocation that failed on another thread since the last frame reports here.
+    MemoryManager_RaisePendingFailure();
     if (g_GamePaused) {
         g_profiler.EndFrame();
         Debug_Tick();
