@@ -37,6 +37,7 @@
 #include "Files/Particle/Particle_Type.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -215,9 +216,12 @@ void DumpInstances() {
     }
 }
 
+// The swap chain's flags are fixed when it is made: the next frame resets the display and
+// makes it again.
 void SetTearing(bool on) {
-    if (g_AllowTearing != on) g_ForceSwapChainRecreate = true;
     g_AllowTearing = on;
+    g_ForceSwapChainRecreate = true;
+    g_DisplayResetCountdown = 1;
 }
 
 enum Command {

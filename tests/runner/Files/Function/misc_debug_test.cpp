@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
@@ -166,10 +167,14 @@ TEST_F(MiscDebugTest, CommandWordsMatchTheirPrefixes) {
     BreakIntoDebugger();  // no tracer is attached: nothing happens
     bool tearing = g_AllowTearing;
     g_ForceSwapChainRecreate = false;
+    g_DisplayResetCountdown = 0;
     Call("debug_event", {S(tearing ? "WinAllowTearingOff" : "WinAllowTearingOn")});
     EXPECT_NE(g_AllowTearing, tearing);
-    EXPECT_TRUE(g_ForceSwapChainRecreate) << "a change re-makes the swap chain";
+    EXPECT_TRUE(g_ForceSwapChainRecreate) << "the swap chain is made again";
+    EXPECT_EQ(g_DisplayResetCountdown, 1) << "by a display reset at the next frame";
     Call("debug_event", {S(tearing ? "WinAllowTearingOn" : "WinAllowTearingOff")});
+    g_ForceSwapChainRecreate = false;
+    g_DisplayResetCountdown = 0;
 
     Debug_TakeEvents(nullptr);
     Call("debug_event", {S("DumpMe"), R(1)});
