@@ -8,8 +8,10 @@ public:
     AudioBuffer() = default;
     AudioBuffer(const AudioBuffer&) = delete;
     AudioBuffer& operator=(const AudioBuffer&) = delete;
-    // At least 1 x 1; the used area is zeroed on every call.
-    virtual void Resize(int32_t channels, int32_t frames);
+    // At least 1 x 1; the used area is zeroed on every call. False when the storage could not
+    // grow (the mixer thread gets null from the host's allocator): the buffer is then empty,
+    // 0 x 0, and its users make silence of that period.
+    virtual bool Resize(int32_t channels, int32_t frames);
     virtual ~AudioBuffer();
 
     float* GetData() { return data_; }

@@ -129,11 +129,12 @@ void AudioMixer::AttachEmitter(AudioEmitter* emitter, AudioBus* bus) {
     emitter->SetBus(bus);
 }
 
-void AudioMixer::PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames) {
-    scratch_.Resize(sourceChannels, frames);
-    mix_.Resize(outputChannels, frames);
-    mainBus_->buffer_.Resize(outputChannels, frames);
-    for (auto& bus : buses_) bus->buffer_.Resize(outputChannels, frames);
+bool AudioMixer::PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames) {
+    bool ready = scratch_.Resize(sourceChannels, frames);
+    ready = mix_.Resize(outputChannels, frames) && ready;
+    ready = mainBus_->buffer_.Resize(outputChannels, frames) && ready;
+    for (auto& bus : buses_) ready = bus->buffer_.Resize(outputChannels, frames) && ready;
+    return ready;
 }
 
 void AudioMixer::ProcessBuses(float* output, int32_t channels, int32_t frames) {

@@ -91,7 +91,8 @@ public:
     void AttachEmitterToMainBus(AudioEmitter* emitter) { AttachEmitter(emitter, mainBus_.get()); }
 
     // Sizes and zeroes the period's buffers.
-    void PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
+    // False when a buffer could not grow: that period is silence.
+    bool PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
     // Runs every bus and sums it, through the main bus, into `output` (channels x frames).
     void ProcessBuses(float* output, int32_t channels, int32_t frames);
 

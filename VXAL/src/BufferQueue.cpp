@@ -261,7 +261,7 @@ AudioSnapshotBuffer::AudioSnapshotBuffer() { VXALMutex_Create(lock_); }
 
 void AudioSnapshotBuffer::Write(const AudioBuffer& source) {
     AudioBuffer& side = sides_[writeIndex_]; // only the writer changes the write index
-    side.Resize(source.GetChannels(), source.GetFrames());
+    if (!side.Resize(source.GetChannels(), source.GetFrames())) return; // no memory: no snapshot
     const size_t samples = static_cast<size_t>(source.GetChannels()) * static_cast<size_t>(source.GetFrames());
     if (samples > 0) memcpy(side.GetData(), source.GetData(), sizeof(float) * samples);
     VXALLockScope lock(lock_);

@@ -16,6 +16,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
+#include "Platform/MainThread.h"
 #include "Platform/MemoryManager_Bucket.h"
 #include "Platform/Mutex.h"
 
@@ -364,14 +365,32 @@ void MeasureHeap(int64_t* used, int64_t* freeBytes, int64_t* peak) {
     Memory_GetHeapUsage(used, freeBytes, peak);
 }
 
-void ReportAllocationFailure(size_t size) {
-    int64_t used, freeBytes, peak;
-    MeasureHeap(&used, &freeBytes, &peak);
-    PrintFigures(used, freeBytes, peak);
+// A failure on another thread waits here (its size; 0 none) for the main thread.
+constinit std::atomic<size_t> g_PendingFailureSize{0};
+
+void RaiseFailure(size_t size) {
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     RaiseRuntimeError("%s", text);
+}
+
+// The error path (error form, audio shut-down, process end) belongs to the main thread: run on
+// an engine, job, collector or decoder thread it would end the process under that thread's
+// feet or wait forever on the thread itself. There the failure is logged, the caller gets its
+// null, and the error is left for the main thread's next frame.
+void ReportAllocationFailure(size_t size) {
+    int64_t used, freeBytes, peak;
+    MeasureHeap(&used, &freeBytes, &peak);
+    PrintFigures(used, freeBytes, peak);
+    if (IsMainThread()) {
+        RaiseFailure(size);
+        return;
+    }
+    g_OutputConsole.Output("Memory allocation failed off the main thread: Attempting to allocate %llu bytes\n",
+                           static_cast<unsigned long long>(size));
+    size_t none = 0;
+    g_PendingFailureSize.compare_exchange_strong(none, size, std::memory_order_acq_rel);
 }
 
 Mutex* MemoryManagerMutex() {
@@ -631,6 +650,13 @@ bool MemoryManager_GetPoolCounts(size_t blockSize, uint32_t* inUse, uint32_t* fr
     const int pool = PoolIndexFor(blockSize);
     if (pool < 0 || g_Pools[pool]->BlockSize() != blockSize) return false;
     g_Pools[pool]->GetCounts(inUse, freeCount);
+    return true;
+}
+
+bool MemoryManager_RaisePendingFailure() {
+    const size_t size = g_PendingFailureSize.exchange(0, std::memory_order_acq_rel);
+    if (size == 0) return false;
+    RaiseFailure(size);
     return true;
 }
 

@@ -39,6 +39,11 @@ bool MemoryManager_GetPoolCounts(size_t blockSize, uint32_t* inUse, uint32_t* fr
 // allocation and to the measured usage by every heap measurement; it never falls.
 int64_t MemoryManager_PeakBytes();
 
+// An allocation that fails on a thread other than the main one is logged and answers null; the
+// first such failure is kept, and this call, on the main thread once a frame, raises its error
+// there. False when none was waiting.
+bool MemoryManager_RaisePendingFailure();
+
 // Test hook: while set, a heap request of a size for which it answers true fails as if the C
 // runtime had refused it (pool chunks included). Null restores normal behaviour.
 using MemoryManagerHeapFailHook = bool (*)(size_t size);

@@ -3,6 +3,7 @@
 #include "Files/Base/GC_Main.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -21,6 +22,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Particle/Particle_Main.h"
@@ -66,6 +68,8 @@ void ShutdownRunner() {
     Shader_FreeAll();
     CompiledShaders_FreeAll();
     GR_Texture_FreeAll();
+    Script_Free();
+    BuiltinVariables_Free();
     CloseAllOpenFiles();
     TimeLine_FreeAll();
     Path_FreeAll();

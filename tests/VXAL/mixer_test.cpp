@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "VXAL/src/AudioMixer.h"
 #include "VXAL/src/AudioVoice.h"
 #include "VXAL/src/Audio_SourceIds.h"
+#include "VXAL/src/VXAL_Callbacks.h"
+#include "VXAL/src/VXAL_Error.h"
 #include "VXAL/src/VXOpenAL/ALsource.h"
 #include "VxalTestSupport.h"
 
@@ -140,6 +144,35 @@ TEST_F(MixerTest, EmittersMoveBetweenBusesWithTheirVoicesSources) {
     EXPECT_EQ(b.GetBus(), mixer.GetMainBus());
     EXPECT_EQ(scope.context->FindSource(ids[0])->bus, mixer.GetMainBus());
     EXPECT_EQ(scope.context->FindSource(ids[1])->bus, mixer.GetMainBus());
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<bool> g_RefuseMemory{false};
+void* RefusingAlloc(size_t size) { return g_RefuseMemory ? nullptr : std::calloc(1, size); }
+void* RefusingAllocAligned(size_t, size_t size) { return RefusingAlloc(size); }
+
+// Buffers that cannot grow (the host's allocator answers null, as the runner's does off the main
+// thread when memory runs out) leave an empty period instead of a write through null; the next
+// period with memory is whole again.
+TEST_F(MixerTest, BuffersThatCannotGrowMakeAnEmptyPeriod) {
+    const VXALAllocatorCallbacks refusing{RefusingAlloc, RefusingAllocAligned, std::free};
+    ASSERT_EQ(VXAL_SetAllocatorCallbacks(&refusing), VXAL_OK);
+    {
+        AudioMixer small;
+        ASSERT_TRUE(small.PrepareBuffers(1, 2, 4));
+        g_RefuseMemory = true;
+        EXPECT_FALSE(small.PrepareBuffers(1, 2, 64)) << "the buffers must grow and cannot";
+        EXPECT_EQ(small.GetMixBuffer().GetFrames(), 0);
+        EXPECT_EQ(small.GetMixBuffer().GetData(), nullptr);
+        g_RefuseMemory = false;
+        EXPECT_TRUE(small.PrepareBuffers(1, 2, 64));
+        EXPECT_EQ(small.GetMixBuffer().GetFrames(), 64);
+    }
+    g_RefuseMemory = false;
+    vxal_test::InstallDefaults();
 }
 
 } // namespace

@@ -206,6 +206,11 @@ bool Program::Assemble(const std::string& text) {
             else u.unit.flags = static_cast<uint32_t>(v);
             continue;
         }
+        if (head == ".constructor") {
+            if (u.unit.scriptIndex < 0) return Fail(line, ".constructor outside a script");
+            u.unit.constructor = true;
+            continue;
+        }
         if (head == ".start") {
             if (t.size() < 2) return Fail(line, "start without label");
             u.startLabel = t[1];
@@ -536,6 +541,8 @@ bool Program::Install() {
             CScript* script = Script_GetByIndex(unit.scriptIndex);
             if (!script) return false;
             script->m_code = unit.code; // the record owns the unit from now on
+            // The top bit of the record's code index marks a constructor, as in the data file.
+            if (unit.constructor) script->m_codeIndex = int32_t(uint32_t(unit.scriptIndex) | 0x80000000u);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 //
 //   .script fib          ; a unit callable as a script (id 100000 + its index), or .unit NAME
 //   .args 1              ; declared argument count; .locals N; .flags N; .start LABEL
+//   .constructor         ; in a script: `new` may run it
 //   loop:                ; labels end with ':'
 //     push.v arg.#1234   ; mnemonic, then type letters (type 1 first, then type 2)
 //     push.i 2           ; ';' starts a comment
@@ -41,6 +42,7 @@ struct Unit {
     CCode* code = nullptr;     // made by Install
     VMBuffer* buffer = nullptr;
     int32_t scriptIndex = -1;  // scripts: index in the script table
+    bool constructor = false;  // scripts: `new` may run it (".constructor")
     int32_t locals = 0;
     int32_t args = 0;
     uint32_t flags = 0;

@@ -12,16 +12,18 @@ float ClampUnit(double value) { return static_cast<float>(AudioEffect_Clamp(valu
 
 DelayLine::~DelayLine() { VXAL_Free(positions_); }
 
-void DelayLine::Resize(int32_t channels, int32_t frames) {
+bool DelayLine::Resize(int32_t channels, int32_t frames) {
     const int32_t c = std::max(channels, 1);
     if (c > positionCount_) {
         auto* grown = static_cast<int32_t*>(VXAL_Alloc(sizeof(int32_t) * static_cast<size_t>(c)));
+        // Without memory the line keeps what it had (never more channels than positions).
+        if (!grown) return false;
         if (positions_) memcpy(grown, positions_, sizeof(int32_t) * static_cast<size_t>(positionCount_));
         VXAL_Free(positions_);
         positions_ = grown;
         positionCount_ = c;
     }
-    AudioBuffer::Resize(c, std::max(frames, 1));
+    return AudioBuffer::Resize(c, std::max(frames, 1));
 }
 
 DelayEffect::DelayEffect(const double* parameters, const AudioOutputFormat& format)

@@ -12,7 +12,7 @@ public:
     DelayLine() = default;
     ~DelayLine() override;
     // Clears the whole line; positions of channels new to the line start at 0.
-    void Resize(int32_t channels, int32_t frames) override;
+    bool Resize(int32_t channels, int32_t frames) override;
     int32_t& Position(int32_t channel) { return positions_[channel]; }
 
 private:

@@ -121,8 +121,15 @@ void EQEffect::SetBand(int32_t band, const std::shared_ptr<AudioEffect>& effect)
 
 void EQEffect::Process(float* data, int32_t channels, int32_t frames) {
     const int32_t n = std::min(channels, 8);
-    dry_.Resize(n, frames);
+    // Without room for the dry copy the bands still run; only the bypass cannot restore it.
+    const bool kept = dry_.Resize(n, frames);
     float* dry = dry_.GetData();
+    if (!kept) {
+        for (auto& slot : bands_) {
+            if (std::shared_ptr<AudioEffect> band = slot.load().lock()) band->Process(data, channels, frames);
+        }
+        return;
+    }
     for (int32_t f = 0; f < frames; ++f) memcpy(dry + static_cast<size_t>(f) * n, data + static_cast<size_t>(f) * channels, sizeof(float) * n);
     for (auto& slot : bands_) {
         if (std::shared_ptr<AudioEffect> band = slot.load().lock()) band->Process(data, channels, frames);

@@ -176,6 +176,11 @@ int16_t ToPcm16(float value) {
     return static_cast<int16_t>(scaled);
 }
 
+// A period the mixer could not make (its buffers could not grow): silence in the device's format.
+void Silence(const ALCdevice_struct* device, void* output, size_t samples) {
+    memset(output, 0, samples * static_cast<size_t>(std::max(VXOpenAL_FormatBytes(device->format), 0)));
+}
+
 void Convert(const ALCdevice_struct* device, const float* mixed, void* output, size_t samples) {
     switch (VXOpenAL_FormatBytes(device->format)) {
     case 2: {
@@ -254,7 +259,10 @@ void ALCdevice_Mix(ALCdevice_struct* device, void* output, uint32_t frames, bool
             if (!(source->listenerMask & device->listenerMask) || !source->currentBuffer) continue;
             sourceChannels = std::max(sourceChannels, VXOpenAL_FormatChannels(source->currentBuffer->format));
         }
-        mixer->PrepareBuffers(sourceChannels, outputChannels, count);
+        if (!mixer->PrepareBuffers(sourceChannels, outputChannels, count)) {
+            Silence(device, output, static_cast<size_t>(outputChannels) * frames);
+            return;
+        }
         float* scratch = mixer->GetScratchBuffer().GetData();
 
         for (ALsource* source : active) {
@@ -306,7 +314,10 @@ void ALCdevice_Mix(ALCdevice_struct* device, void* output, uint32_t frames, bool
     AudioBuffer* result = &mixer->GetMixBuffer();
     if (toBuses) {
         result = &mixer->GetScratchBuffer();
-        result->Resize(outputChannels, count);
+        if (!result->Resize(outputChannels, count)) {
+            Silence(device, output, static_cast<size_t>(outputChannels) * frames);
+            return;
+        }
         mixer->ProcessBuses(result->GetData(), outputChannels, count);
         AudioEngineState* state = *GetAudioEngineState();
         if (state && state->GetDebugFlags() != 0) state->CaptureDebugBuffer(*result);

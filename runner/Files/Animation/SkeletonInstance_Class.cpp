@@ -40,6 +40,12 @@ float Duration(const kit::TrackEntry* entry) { return entry && entry->animation 
 
 } // namespace
 
+// A fresh instance plays the first animation on track 0 (Build), and GetFrameCount reports its
+// duration at the sprite's rate.
+float CSkeletonSprite::DefaultAnimationFrameCount(const CSprite* sprite) const {
+    return float(double(FirstAnimationDuration()) * SpriteRate(sprite));
+}
+
 // ---- Lifecycle --------------------------------------------------------------------------------
 
 CSkeletonInstance::~CSkeletonInstance() { Free(); }

@@ -406,6 +406,9 @@ int32_t Skeleton_AnimationFrames(const kit::SkeletonData* data, const char* name
 
 float CSkeletonSprite::GetAnimationDuration(const char* name) const { return Skeleton_AnimationDuration(skeletonData, name); }
 int32_t CSkeletonSprite::GetAnimationFrames(const char* name) const { return Skeleton_AnimationFrames(skeletonData, name); }
+float CSkeletonSprite::FirstAnimationDuration() const {
+    return skeletonData && !skeletonData->animations.empty() ? skeletonData->animations.front()->duration : 0;
+}
 
 // ---- Slot hit test ----------------------------------------------------------------------------
 

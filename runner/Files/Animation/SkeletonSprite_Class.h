@@ -73,6 +73,11 @@ public:
     std::vector<std::string> GetSkinInfo(const char* slotName) const;
     float GetAnimationDuration(const char* name) const;
     int32_t GetAnimationFrames(const char* name) const;
+    // The first animation's duration in seconds; 0 without animations.
+    float FirstAnimationDuration() const;
+    // What a fresh instance reports as the frame count of its default (first) animation for
+    // this sprite, without making one; 0 without animations.
+    float DefaultAnimationFrameCount(const CSprite* sprite) const;
     // Empties the list and appends the names of the slots whose attachment holds the point
     // (relative to the instance), front-most first. Poses the instance's own state when one is
     // given (after the animation and skin, when named), else a temporary one.

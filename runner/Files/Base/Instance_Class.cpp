@@ -26,6 +26,8 @@
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Sequence/Sequence_KeyframeStore.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace {
@@ -251,9 +253,16 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
     delete skeleton;
     skeleton = nullptr;
     if (Sprite_Exists(sprite)) {
-        int32_t frames = Sprite_GetByIndex(sprite)->frameCount;
+        const CSprite* record = Sprite_GetByIndex(sprite);
+        int32_t frames = record->frameCount;
         GetSkeletonInstance();
-        if (static_cast<int64_t>(image_index) >= frames) image_index = 0;
+        if (static_cast<int64_t>(image_index) >= frames) {
+            // A sprite that plays its sequence starts again from its first keyframe.
+            const CSequenceSpriteFramesTrack* track = CSequenceSpriteFramesTrack::OfSequence(record->sequence);
+            const CKeyFrameStoreBase* store = track ? track->keyframeStore : nullptr;
+            if (store && store->GetNumKeyframes() > 0) sequenceHead = store->At(0)->frame;
+            image_index = 0;
+        }
     }
     instanceFlags |= INSTANCE_BBOX_DIRTY;
     imageIndexCarry = 0;

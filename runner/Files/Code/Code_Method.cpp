@@ -7,6 +7,8 @@
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Unit.h"
+#include "Files/Code/VM_Exec.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
@@ -41,10 +43,51 @@ int32_t Method_CallWithSelf(CInstance* self, RValue* result, const RValue* metho
     return Method_Call(self, self, result, method, argc, args);
 }
 
-// Bytecode methods (a script record) run through the interpreter, which is not built yet.
+namespace {
+
+// A bytecode script record: its own locals (linked to the scope it was made in), the arguments
+// padded with undefined up to the method's declared length, and the interpreter.
+void InvokeBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, CCode* code, int32_t argc,
+                    RValue* args) {
+    VXObjectBase* locals = LocalsObject_Create(code->m_localsCount > 0 ? code->m_localsCount : 1);
+    if (locals && RValue_Kind(&method->m_scope) == VALUE_OBJECT) locals->m_poolPrev = method->m_scope.obj;
+    int32_t length = 0;
+    if (RValue* declared = VXObjectBase_FindNamedMember(method, "length")) length = int32_t(RValue_ToReal(declared));
+    // The copies are bitwise: the interpreter borrows the caller's values, as it does the given ones.
+    RValue* padded = nullptr;
+    if (length > argc) {
+        padded = static_cast<RValue*>(MemoryManager_Alloc(sizeof(RValue) * size_t(length), "Files/Code/Code_Method",
+                                                          __LINE__, false));
+        if (argc > 0) std::memcpy(static_cast<void*>(padded), args, sizeof(RValue) * size_t(argc));
+        for (int32_t i = argc < 0 ? 0 : argc; i < length; ++i) {
+            padded[i].flags = 0;
+            RValue_InitUndefined(&padded[i]);
+        }
+        args = padded;
+        argc = length;
+    }
+    // Locals survive the call only when the code uses `arguments` or keeps them for closures.
+    struct Settle {
+        VXObjectBase* locals;
+        RValue* padded;
+        bool keep;
+        ~Settle() {
+            MemoryManager_Free(padded);
+            if (!keep) VM_FreeLocals(locals, false);
+        }
+    } settle{locals, padded, (code->m_flags & 3) != 0};
+    ProfilerScope zone(code->m_index, PROFILE_SCRIPT);
+    VM_Execute(code, self, other, result, locals, argc, args);
+}
+
+} // namespace
+
 int32_t Method_Invoke(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, int32_t argc,
                       RValue* args) {
-    if (method->m_nativeFunction) {
+    CCode* code = method->m_scriptRecord ? method->m_scriptRecord->m_code : nullptr;
+    if (code && code->m_code) {
+        InvokeBytecode(self, other, result, method, code, argc, args);
+    } else if (method->m_nativeFunction) {
         GCContainerScope scope(reinterpret_cast<VXObjectBase*>(self));
         method->m_nativeFunction(*result, self, other, argc, args);
     } else if (method->m_compiledFunction) {

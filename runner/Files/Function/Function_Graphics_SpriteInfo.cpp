@@ -20,6 +20,10 @@
 #include "Files/Function/Function_Math_Internal.h"
 #include "Files/Function/Function_StructBuilder.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_KeyframeStore.h"
+#include "Files/Sequence/Sequence_Keys.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
@@ -38,7 +42,7 @@ constexpr int32_t kSkeletonNumber = 2147483647;
     X(num_atlas) X(atlas_textures) X(premultiplied) X(animation_names) X(skin_names) X(bones) X(slots) X(parent)   \
     X(index) X(length) X(rotation) X(scale_x) X(scale_y) X(shear_x) X(shear_y) X(transform_mode) X(bone)         \
     X(attachment) X(red) X(green) X(blue) X(alpha) X(blend_mode) X(dark_red) X(dark_green) X(dark_blue)          \
-    X(dark_alpha) X(attachments)
+    X(dark_alpha) X(attachments) X(frame) X(message) X(duration) X(image_index)
 
 enum Member : int32_t {
 #define SPRITE_INFO_ENUM(name) M_##name,
@@ -133,6 +137,50 @@ void BoneStruct(RValue* out, const kit::BoneData& bone) {
     b.Real(M_transform_mode, 0);
 }
 
+// The embedded sequence's timing: "messages", one {frame, message} per message text of each
+// message key in key order, and "frame_info", one {frame, duration, image_index} per key of its
+// sprite-frames track; each undefined when the sequence lacks that store or track.
+void SequenceMembers(Builder& b, const CSequence& sequence) {
+    if (const CKeyFrameStoreBase* store = sequence.messageEventKeyframes) {
+        std::vector<std::pair<float, const char*>> messages;
+        for (int32_t k = 0; k < store->GetNumKeyframes(); ++k) {
+            const CKeyframeBase* keyframe = store->At(k);
+            const auto* key = keyframe ? dynamic_cast<const CMessageEventKey*>(keyframe->GetFirstChannelKey()) : nullptr;
+            for (int32_t m = 0; key && m < key->messageCount; ++m)
+                messages.emplace_back(keyframe->frame, key->messages[m] ? key->messages[m] : "");
+        }
+        RValue list;
+        ListValue(&list, int32_t(messages.size()), [&](RValue* item, int32_t i) {
+            item->flags = 0;
+            RValue_InitUndefined(item);
+            Builder entry(item);
+            entry.Real(M_frame, messages[size_t(i)].first);
+            entry.String(M_message, messages[size_t(i)].second);
+        });
+        b.Value(M_messages, &list);
+    } else {
+        b.Undefined(M_messages);
+    }
+    const CSequenceSpriteFramesTrack* track = CSequenceSpriteFramesTrack::OfSequence(&sequence);
+    if (!track) {
+        b.Undefined(M_frame_info);
+        return;
+    }
+    const CKeyFrameStoreBase* frames = track->keyframeStore;
+    RValue list;
+    ListValue(&list, frames ? frames->GetNumKeyframes() : 0, [&](RValue* item, int32_t i) {
+        const CKeyframeBase* keyframe = frames->At(i);
+        const auto* key = dynamic_cast<const CSpriteFramesTrackKey*>(keyframe->GetFirstChannelKey());
+        item->flags = 0;
+        RValue_InitUndefined(item);
+        Builder entry(item);
+        entry.Real(M_frame, keyframe->frame);
+        entry.Real(M_duration, keyframe->length);
+        entry.Real(M_image_index, key ? key->imageIndex : 0);
+    });
+    b.Value(M_frame_info, &list);
+}
+
 void SlotStruct(RValue* out, const CSkeletonSprite& skeleton, const kit::SlotData& slot) {
     Builder b(out);
     b.String(M_name, slot.name.c_str());
@@ -210,9 +258,9 @@ KW_BUILTIN(F_sprite_get_info) {
     int32_t subimages = s->type == SPRITE_SKELETON ? kSkeletonNumber : s->frameCount;
     if (s->type == SPRITE_BITMAP && (!s->frames || !s->frames[0])) subimages = 0;
     b.Real(M_num_subimages, subimages);
-    // Embedded sequences are not read yet: the sprite's own speed answers.
-    b.Real(M_frame_speed, s->playbackSpeed);
-    b.Real(M_frame_type, s->playbackSpeedType);
+    // A sprite that plays its embedded sequence runs at the sequence's speed.
+    b.Real(M_frame_speed, s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed);
+    b.Real(M_frame_type, s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType);
     b.Bool(M_use_mask, s->collisionKind == SPRITE_COLLISION_PRECISE);
     b.Bool(M_rotated_bounds, s->collisionKind == SPRITE_COLLISION_ROTATED_RECT);
     b.Real(M_num_masks, s->masksBuilt || s->maskCount > 0 ? s->maskCount : s->fileMaskCount);
@@ -231,8 +279,12 @@ KW_BUILTIN(F_sprite_get_info) {
     } else {
         b.Undefined(M_nineslice);
     }
-    b.Undefined(M_frame_info);
-    b.Undefined(M_messages);
+    if (s->sequence) {
+        SequenceMembers(b, *s->sequence);
+    } else {
+        b.Undefined(M_frame_info);
+        b.Undefined(M_messages);
+    }
 }
 
 KW_BUILTIN(F_sprite_get_texture) {

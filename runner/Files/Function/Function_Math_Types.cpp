@@ -30,6 +30,7 @@
 #include "Files/Function/Function_Utf8.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Graphics/Graphics_VertexBuffer.h"
+#include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 
 namespace {
 
@@ -214,10 +215,6 @@ KW_BUILTIN(F_is_method) {
 }
 
 }  // namespace methodfn
-
-// Counts of handle tables whose owners are not built yet. Weak: the owner's own definition
-// replaces each as it lands.
-__attribute__((weak)) int32_t VertexFormatSerial = 0;
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math_Strings.h"
 #include "Files/Function/Function_Misc_Internal.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_VertexBuffer.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
@@ -36,8 +37,10 @@
 #include "Files/Particle/Particle_Type.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/TimeSource/TimeSource_Main.h"
@@ -113,9 +116,6 @@ struct TableCount {
     int count = 0, maxIndex = -1, allocated = 0;
 };
 
-// Kinds whose tables have not landed yet count as empty.
-TableCount NotBuiltYet() { return {}; }
-
 // A table whose counter answers the live count and fills the highest index and slot count.
 template <int32_t (*Live)(int32_t*, int32_t*)>
 TableCount LiveTable() {
@@ -148,6 +148,8 @@ TableCount Rooms() { return {Room_Count(), -1, 0}; }
 TableCount Paths() { return {Path_CountExisting(), -1, 0}; }
 TableCount Timelines() { return {TimeLine_CountExisting(), -1, 0}; }
 TableCount Fonts() { return {Font_CountExisting(), -1, 0}; }
+TableCount Surfaces() { return {Surface_Count(), -1, 0}; }
+TableCount Sprites() { return {Sprite_CountExisting(), -1, 0}; }
 
 struct ResourceRow {
     const char* prefix;  // member names: prefix + "Count", "MaxIndex", "ArrayAllocatedSize"
@@ -166,13 +168,13 @@ const ResourceRow kResourceRows[] = {
     {"mpGrid", "MPGrids : %d (Max Index %d Allocated Size %d)\n", LiveTable<MotionGrid_Count>, true},
     {"buffer", "Buffers : %d (Max Index %d Allocated Size %d)\n", LiveTable<Buffer_CountLive>, true},
     {"vertexBuffer", "VertexBuffers : %d (Max Index %d Allocated Size %d)\n", LiveTable<VertexBuffer_DebugCount>, true},
-    {"surface", "Surfaces: %d\n", NotBuiltYet, false},
+    {"surface", "Surfaces: %d\n", Surfaces, false},
     {"audioEmitter", "Audio Emitters : %d (Max Index %d Allocated Size %d)\n", AudioEmitters, true},
     {"partSystem", "Particle Systems : %d (Max Index %d Allocated Size %d)\n", ParticleSystems, true},
     {"partEmitter", "Particle Emitters: %d\n", ParticleEmitters, false},
     {"partType", "Particle Types : %d (Max Index %d Allocated Size %d)\n", ParticleTypes, true},
     {"timeSource", "Time Sources: %d\n", TimeSources, false},
-    {"sprite", "Sprites: %d\n", NotBuiltYet, false},
+    {"sprite", "Sprites: %d\n", Sprites, false},
     {"path", "Paths: %d\n", Paths, false},
     {"font", "Fonts: %d\n", Fonts, false},
     {"room", "Rooms: %d\n", Rooms, false},
@@ -214,9 +216,12 @@ void DumpInstances() {
     }
 }
 
+// The swap chain's flags are fixed when it is made: the next frame resets the display and
+// makes it again.
 void SetTearing(bool on) {
-    if (g_AllowTearing != on) g_ForceSwapChainRecreate = true;
     g_AllowTearing = on;
+    g_ForceSwapChainRecreate = true;
+    g_DisplayResetCountdown = 1;
 }
 
 enum Command {

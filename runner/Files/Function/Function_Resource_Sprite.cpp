@@ -28,6 +28,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Edit.h"
 #include "Files/Sprite/Sprite_Load.h"
+#include "Files/Sequence/Sequence_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_NineSlice.h"
 #include "Platform/MemoryManager.h"
@@ -180,17 +181,19 @@ CSprite* SpeedSprite(RValue& result, const RValue* args) {
     return s;
 }
 
-// Embedded sequences are not read yet, so the sprite's own speed is the answer.
+// A sprite that plays its embedded sequence runs at the sequence's speed.
 KW_BUILTIN(F_sprite_get_speed) {
     (void)self, (void)other, (void)result;
     KW_ARGS(1);
-    if (const CSprite* s = SpeedSprite(result, args)) ReturnReal(result, s->playbackSpeed);
+    if (const CSprite* s = SpeedSprite(result, args))
+        ReturnReal(result, s->sequence ? s->sequence->playbackSpeed : s->playbackSpeed);
 }
 
 KW_BUILTIN(F_sprite_get_speed_type) {
     (void)self, (void)other, (void)result;
     KW_ARGS(1);
-    if (const CSprite* s = SpeedSprite(result, args)) ReturnReal(result, s->playbackSpeedType);
+    if (const CSprite* s = SpeedSprite(result, args))
+        ReturnReal(result, s->sequence ? s->sequence->playbackSpeedType : s->playbackSpeedType);
 }
 
 KW_BUILTIN(F_sprite_set_speed) {
@@ -199,6 +202,10 @@ KW_BUILTIN(F_sprite_set_speed) {
     if (CSprite* s = SpeedSprite(result, args)) {
         s->playbackSpeed = Arg_GetFloat(args, 1);
         s->playbackSpeedType = Arg_GetInt32(args, 2);
+        if (s->sequence) {
+            s->sequence->playbackSpeed = s->playbackSpeed;
+            s->sequence->playbackSpeedType = s->playbackSpeedType;
+        }
     }
 }
 

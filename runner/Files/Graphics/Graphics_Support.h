@@ -138,7 +138,10 @@ void Camera_RegisterBuiltins();
 // The values of the current room's views that the view_* built-ins and the built-in view
 // variables share. Any index outside 0 to 7 selects view 0. Without a room the getters give real
 // -1 (the camera: 0) and the setters do nothing; setters round halves to even.
-enum class ViewField { Camera, Visible, XPort, YPort, WPort, HPort, SurfaceId };
+enum class ViewField {
+    Camera, Visible, XPort, YPort, WPort, HPort, SurfaceId,
+    XView, YView, WView, HView, Angle, HBorder, VBorder, HSpeed, VSpeed, Object
+};
 void View_Get(ViewField field, int32_t index, RValue* out);
 void View_Set(ViewField field, int32_t index, const RValue* value);
 

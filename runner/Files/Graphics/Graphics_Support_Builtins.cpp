@@ -290,6 +290,16 @@ void View_Get(ViewField field, int32_t index, RValue* out) {
     case ViewField::WPort: RValue_AssignReal(out, view->wport); break;
     case ViewField::HPort: RValue_AssignReal(out, view->hport); break;
     case ViewField::SurfaceId: Result_SetRef(out, kTagSurface, view->surfaceId); break;
+    case ViewField::XView: RValue_AssignReal(out, view->xview); break;
+    case ViewField::YView: RValue_AssignReal(out, view->yview); break;
+    case ViewField::WView: RValue_AssignReal(out, view->wview); break;
+    case ViewField::HView: RValue_AssignReal(out, view->hview); break;
+    case ViewField::Angle: RValue_AssignReal(out, view->angle); break;
+    case ViewField::HBorder: RValue_AssignReal(out, view->hborder); break;
+    case ViewField::VBorder: RValue_AssignReal(out, view->vborder); break;
+    case ViewField::HSpeed: RValue_AssignReal(out, view->hspeed); break;
+    case ViewField::VSpeed: RValue_AssignReal(out, view->vspeed); break;
+    case ViewField::Object: RValue_AssignReal(out, view->object); break;
     }
 }
 
@@ -300,8 +310,18 @@ void View_Set(ViewField field, int32_t index, const RValue* value) {
         view->surfaceId = Arg_GetRefIndex(value, 0, kTagSurface, 0, nullptr, true, false);
         return;
     }
+    // The view rectangle and angle keep the value as given; the rest are whole numbers.
+    const double real = Arg_GetReal(value, 0);
+    switch (field) {
+    case ViewField::XView: view->xview = float(real); return;
+    case ViewField::YView: view->yview = float(real); return;
+    case ViewField::WView: view->wview = float(real); return;
+    case ViewField::HView: view->hview = float(real); return;
+    case ViewField::Angle: view->angle = float(real); return;
+    default: break;
+    }
     // Halves round to even (the default rounding mode).
-    double rounded = std::nearbyint(Arg_GetReal(value, 0));
+    double rounded = std::nearbyint(real);
     int32_t whole = Real_ToInt32(rounded);
     switch (field) {
     case ViewField::Camera: view->cameraID = whole; break;
@@ -310,7 +330,12 @@ void View_Set(ViewField field, int32_t index, const RValue* value) {
     case ViewField::YPort: view->yport = whole; break;
     case ViewField::WPort: view->wport = whole; break;
     case ViewField::HPort: view->hport = whole; break;
-    case ViewField::SurfaceId: break;
+    case ViewField::HBorder: view->hborder = whole; break;
+    case ViewField::VBorder: view->vborder = whole; break;
+    case ViewField::HSpeed: view->hspeed = whole; break;
+    case ViewField::VSpeed: view->vspeed = whole; break;
+    case ViewField::Object: view->object = whole; break;
+    default: break;
     }
 }
 

@@ -197,6 +197,13 @@ uint8_t* DecodeJpeg(const uint8_t* data, uint32_t length, int32_t* width, int32_
     }
     row = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(w) * size_t(components), kUnit, __LINE__, false));
     pixels = NewPixels(w, h);
+    // Off the main thread a failed allocation answers null (the report waits for the main thread).
+    if (!row || !pixels) {
+        jpeg_destroy_decompress(&info);
+        MemoryManager_Free(row);
+        MemoryManager_Free(pixels);
+        return nullptr;
+    }
     while (info.output_scanline < info.output_height) {
         size_t y = info.output_scanline;
         JSAMPROW rows[1] = {row};

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Console.h"
@@ -193,9 +194,10 @@ void StepAppearance(Particle* p, const ParticleType* t) {
     if (!t->animate) {
         p->frame = static_cast<float>(p->startFrame);
     } else if (t->stretch) {
-        // Skeleton sprites would spread their first animation's duration; without skeleton
-        // data they have one frame.
-        const float frames = static_cast<float>(Sprite_GetFrameCount(t->sprite));
+        // A skeleton sprite's frame is a time in seconds: the life spreads its first animation's
+        // duration. Without skeleton data it has one frame.
+        const float frames = sprite->skeleton ? sprite->skeleton->FirstAnimationDuration()
+                                              : static_cast<float>(Sprite_GetFrameCount(t->sprite));
         p->frame = static_cast<float>(p->age) * frames / life + static_cast<float>(p->startFrame);
     } else {
         const float rate = sprite->skeleton ? static_cast<float>(GameSpeed_GetFPS()) : 1.0f;

@@ -1063,8 +1063,16 @@ void Layer_CloneRoomLayers(CRoom* room, CRoom* source) {
 
 // ---- Drawing and saved-game seams ----
 
+namespace {
+// The room-space visible rectangle while a view-space layer is pushed (layers do not nest).
+float g_RoomVisibleRect[4];
+bool g_VisibleRectInViewSpace = false;
+} // namespace
+
 // A view-space UI layer draws in the port of the view being drawn, from its top-left corner,
-// at the camera's scale.
+// at the camera's scale. Its tilemap cells, tiled backgrounds and anchors then lie in that
+// space too, so while it is pushed the visible rectangle is the view's own (0, 0, w, h): culled
+// against the room-space one they would vanish as soon as the camera left the origin.
 void Layer_PushViewSpace(CRoomLayer* layer) {
     if (!layer || layer->kind != LAYER_KIND_UI_VIEW) return;
     std::memcpy(layer->savedViewport, g_ViewportRect, sizeof layer->savedViewport);
@@ -1082,10 +1090,17 @@ void Layer_PushViewSpace(CRoomLayer* layer) {
     float w = camera ? layer->savedCameraView[2] : float(view.wport);
     float h = camera ? layer->savedCameraView[3] : float(view.hport);
     Camera_ApplyToViewport(0, 0, w, h, 0, camera);
+    std::memcpy(g_RoomVisibleRect, g_VisibleRect, sizeof g_RoomVisibleRect);
+    g_VisibleRectInViewSpace = true;
+    g_VisibleRect[0] = 0, g_VisibleRect[1] = 0, g_VisibleRect[2] = w, g_VisibleRect[3] = h;
 }
 
 void Layer_PopViewSpace(CRoomLayer* layer) {
     if (!layer || layer->kind != LAYER_KIND_UI_VIEW) return;
+    if (g_VisibleRectInViewSpace) {
+        std::memcpy(g_VisibleRect, g_RoomVisibleRect, sizeof g_RoomVisibleRect);
+        g_VisibleRectInViewSpace = false;
+    }
     if (g_CurrentRoom && g_CurrentRoom->enableViews)
         GR_SetViewport(layer->savedViewport[0], layer->savedViewport[1], layer->savedViewport[2], layer->savedViewport[3]);
     if (CViewCamera* camera = CViewCameraManager::GetActiveCamera()) {

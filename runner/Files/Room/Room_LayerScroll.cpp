@@ -8,6 +8,8 @@
 #include "Files/Base/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
@@ -28,11 +30,27 @@ void AdvanceBackground(BackgroundElement* e, double speed) {
     WrapFrame(&r->imageIndex, r->sprite);
 }
 
+// A sprite whose frames its sequence drives: the element's head moves through the sequence at
+// the sprite's speed, the sequence's loop mode keeps it in range, the keyframe under the head
+// gives the frame, and the messages the head passed are queued for this element.
+void AdvanceBySequence(SpriteElement* e, const CSprite* sprite, double speed) {
+    CSequence* sequence = sprite->sequence;
+    const double rate = sprite->playbackSpeedType == 0 ? speed : 1.0;
+    const float previous = e->frameTime, direction = e->headDirection;
+    e->frameTime += static_cast<float>(sprite->playbackSpeed / rate * e->headDirection * e->imageSpeed);
+    bool finished = false, wrapped = false;
+    CSequence::WrapHeadPosition(sequence, &e->frameTime, &e->headDirection, &finished, &wrapped);
+    if (const CSequenceSpriteFramesTrack* track = CSequenceSpriteFramesTrack::OfSequence(sequence))
+        if (track->keyframeStore) e->imageIndex = track->GetKeyframeImageAt(e->frameTime, sequence->length);
+    sequence->CollectMessageEvents(e->id, speed, e->imageSpeed, direction, previous, e->frameTime);
+}
+
 void AdvanceSprite(SpriteElement* e, double speed) {
     const CSprite* sprite = Sprite_GetByIndex(e->sprite);
-    // A sprite whose frames a sequence drives moves the element's head through the sequence;
-    // until sequences are built such an element stays where it is.
-    if (sprite && sprite->sequence) return;
+    if (sprite && sprite->sequence) {
+        AdvanceBySequence(e, sprite, speed);
+        return;
+    }
     if (speed != 0 && sprite) {
         double rate = sprite->playbackSpeedType != 0 ? 1.0 : speed;
         e->imageIndex += static_cast<float>(sprite->playbackSpeed / rate * e->imageSpeed);

@@ -39,11 +39,15 @@
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sequence/Sequence_Class.h"
+#include "Files/Sequence/Sequence_KeyframeStore.h"
 #include "Files/Sequence/Sequence_Main.h"
+#include "Files/Sequence/Sequence_Track.h"
 #include "Files/Sound/Audio_Interface.h"
 #include "Files/Support/Support_Timing.h"
 #include "Files/UI/UI_Main.h"
 #include "Platform/JobManager.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Win32/Kilnworks.h"
 #include "wallpaper/wallpaper_functions.h"
@@ -120,6 +124,8 @@ int32_t FrameBody() {
         ProfilerScope zone(PZ_SoundTick);
         Audio_Tick();
     }
+    // An allocation that failed on another thread since the last frame reports here.
+    MemoryManager_RaisePendingFailure();
     if (g_GamePaused) {
         g_profiler.EndFrame();
         Debug_Tick();
@@ -384,10 +390,67 @@ void Run_MotionPhase() {
     }
 }
 
+void CInstance_SetSequenceHead(CInstance* instance, float head, bool silent) {
+    const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index);
+    CSequence* sequence = sprite ? sprite->sequence : nullptr;
+    instance->sequenceHeadPrevious = instance->sequenceHead;
+    instance->sequenceHead = head;
+    if (!sequence) return;
+    // The loop mode sees the step's direction; a ping-pong turn becomes the head direction.
+    const float headDirection = instance->sequenceSpeed;
+    float direction = instance->image_speed * headDirection;
+    bool finished = false, wrapped = false;
+    CSequence::WrapHeadPosition(sequence, &instance->sequenceHead, &direction, &finished, &wrapped);
+    if (sequence->loopmode == 2 && wrapped && instance->image_speed != 0)
+        instance->sequenceSpeed = instance->image_speed < 0 ? -direction : direction;
+    if (const CSequenceSpriteFramesTrack* track = CSequenceSpriteFramesTrack::OfSequence(sequence))
+        instance->image_index = track->GetFrameAtTime(instance->sequenceHead);
+    if (!silent && sequence->playbackSpeed != 0 && sequence->messageEventKeyframes &&
+        sequence->messageEventKeyframes->GetNumKeyframes() > 0)
+        // An instance has no layer element of its own in the message: its id stands in.
+        sequence->CollectMessageEvents(instance->id, GameSpeed_GetFPS(), instance->image_speed, headDirection,
+                                       instance->sequenceHeadPrevious, instance->sequenceHead);
+    if (finished || wrapped) PerformInstanceEvent(instance, instance, 7, 7);
+}
+
+namespace {
+
+// A sprite whose frames its own sequence drives: a script that moved image_index moves the head
+// to the matching place in the keyframes first; then the head advances by the sequence's speed.
+void AdvanceBySequence(CInstance* instance, CSequence* sequence, const CSequenceSpriteFramesTrack* track) {
+    const CKeyFrameStoreBase* store = track->keyframeStore;
+    const int32_t keys = store ? store->GetNumKeyframes() : 0;
+    if (keys > 0 && std::fabs(instance->image_index - track->GetFrameAtTime(instance->sequenceHead)) > 1e-5f) {
+        const float n = instance->GetImageNumber();
+        float f = n != 0 ? instance->image_index / n : 0;
+        f -= std::trunc(f);
+        if (f < 0) f += 1;
+        const float p = f * static_cast<float>(keys);
+        int32_t k = static_cast<int32_t>(p);
+        float fraction = p - static_cast<float>(k);
+        if (fraction + 1e-5f >= 1) ++k, fraction = 0;
+        k = std::clamp(k, 0, keys - 1);
+        const CKeyframeBase* key = store->At(k);
+        CInstance_SetSequenceHead(instance, fraction * key->length + key->frame, true);
+    }
+    double speed = sequence->playbackSpeed;
+    if (sequence->playbackSpeedType == 0) {
+        const double fps = GameSpeed_GetFPS();
+        speed = fps != 0 ? speed / fps : 0;
+    }
+    const float head =
+        instance->sequenceHead + instance->image_speed * instance->sequenceSpeed * static_cast<float>(speed);
+    CInstance_SetSequenceHead(instance, head, false);
+}
+
+} // namespace
+
 void CInstance_AdvanceAnimation(CInstance* instance) {
-    // Sprites whose frames a sequence drives arrive with the sequences; the stand-in sprites
-    // have none.
     if (const CSprite* sprite = Sprite_GetByIndex(instance->sprite_index)) {
+        if (const CSequenceSpriteFramesTrack* track = CSequenceSpriteFramesTrack::OfSequence(sprite->sequence)) {
+            AdvanceBySequence(instance, sprite->sequence, track);
+            return;
+        }
         if (sprite->playbackSpeedType == 1) {
             instance->image_index += instance->image_speed * sprite->playbackSpeed;
         } else {

@@ -67,6 +67,10 @@ void Run_QueueLayerChange(CInstance* instance);
 // An instance going away leaves the layer-change list.
 void Run_ForgetInstance(CInstance* instance);
 void CInstance_AdvanceAnimation(CInstance* instance);
+// Moves the head of an instance whose sprite plays its embedded sequence: the loop mode keeps it
+// in range, the frames track gives image_index, and unless silent the messages passed are
+// queued; a wrap or an end performs Animation End.
+void CInstance_SetSequenceHead(CInstance* instance, float head, bool silent);
 
 // Rollback frame driver hooks.
 struct RunFrameState {

@@ -281,6 +281,37 @@ int32_t FirstImageIndex(const CKeyframeBase* keyframe, bool* found) {
 
 } // namespace
 
+float CSequenceSpriteFramesTrack::GetKeyframeImageAt(float x, float sequenceLength) const {
+    const CKeyFrameStoreBase* store = keyframeStore;
+    const int32_t n = store ? store->count : 0;
+    if (n == 0) return -1;
+    int32_t lo = 0, hi = n, mid = n / 2;
+    bool covered = false;
+    while (mid != lo) {
+        if (Covers(store, mid, x)) {
+            covered = true;
+            break;
+        }
+        if (x < store->keyframes[mid]->frame) hi = mid;
+        else lo = mid;
+        mid = (lo + hi) / 2;
+    }
+    if (!covered && !Covers(store, mid, x)) {
+        const CKeyframeBase* k = store->keyframes[mid];
+        const float end = k->stretch ? 3.4028235e38f : k->frame + k->length;
+        if (mid != n - 1 || x != sequenceLength || end != x) return -1;
+    }
+    bool found = false;
+    const int32_t image = FirstImageIndex(store->keyframes[mid], &found);
+    return found ? static_cast<float>(image) : -1.0f;
+}
+
+CSequenceSpriteFramesTrack* CSequenceSpriteFramesTrack::OfSequence(const CSequence* sequence) {
+    CSequenceBaseTrack* first = sequence ? sequence->firstTrack : nullptr;
+    if (!first || first->type != TRACK_SPRITEFRAMES) return nullptr;
+    return dynamic_cast<CSequenceSpriteFramesTrack*>(first);
+}
+
 float CSequenceSpriteFramesTrack::GetFrameAtTime(float x) const {
     const CKeyFrameStoreBase* store = keyframeStore;
     const int32_t n = store ? store->count : 0;

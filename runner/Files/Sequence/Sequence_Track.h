@@ -188,6 +188,13 @@ public:
     // The image index at a time, moving toward the next key's index across a keyframe; -1 when
     // no keyframe covers the time.
     float GetFrameAtTime(float time) const;
+    // The image index of the keyframe holding a time, without moving toward the next one (a
+    // room sprite element shows whole frames); the last keyframe also holds a time equal to its
+    // end when that is the sequence's end. -1 when no keyframe holds it.
+    float GetKeyframeImageAt(float time, float sequenceLength) const;
+    // The sprite-frames track that drives an embedded sequence's frames: its first track when
+    // that is one, else null.
+    static CSequenceSpriteFramesTrack* OfSequence(const CSequence* sequence);
 };
 
 class CSequenceAudioTrack : public TSequenceKeyedTrack<CAudioTrackKey> {

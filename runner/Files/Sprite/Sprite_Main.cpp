@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Graphics/Graphics_TextureLoad.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_Names.h"
@@ -79,7 +80,10 @@ bool Sprite_Exists(int32_t index) { return Sprite_GetByIndex(index) != nullptr; 
 int32_t Sprite_GetFrameCount(int32_t index) {
     const CSprite* sprite = Sprite_GetByIndex(index);
     if (!sprite) return 0;
-    if (sprite->type == SPRITE_SKELETON && !sprite->skeleton) return 1;
+    if (sprite->type == SPRITE_SKELETON) {
+        if (!sprite->skeleton) return 1;
+        return int32_t(sprite->skeleton->DefaultAnimationFrameCount(sprite));
+    }
     return sprite->frameCount;
 }
 

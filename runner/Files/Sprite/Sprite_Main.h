@@ -22,8 +22,8 @@ bool Sprite_LoadChunk(const uint8_t* payload, uint32_t length, const uint8_t* im
 
 CSprite* Sprite_GetByIndex(int32_t index);
 bool Sprite_Exists(int32_t index);
-// The frames of a sprite: 0 when it does not exist, 1 for a skeleton sprite without skeleton
-// data, else its frame count.
+// The frames of a sprite: 0 when it does not exist; for a skeleton sprite the frame count of its
+// default animation (1 without skeleton data); else its frame count.
 int32_t Sprite_GetFrameCount(int32_t index);
 // The slot of a name, -1 when there is none.
 int32_t Sprite_Find(const char* name);

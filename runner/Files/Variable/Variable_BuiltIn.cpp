@@ -33,6 +33,7 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -724,11 +725,7 @@ KW_SETTER(Set_view_enabled) {
     if (g_CurrentRoom) g_CurrentRoom->enableViews = FlagRounded(value);
     return true;
 }
-// Views, input, surfaces and audio buses belong to subsystems that are not built yet: their
-// variables read the neutral value of their rule and accept writes without effect.
-KW_GETTER(Get_room_neutral) { KW_UNUSED; SetReal(out, g_CurrentRoom ? 0 : -1); return true; }
 KW_GETTER(Get_zero) { KW_UNUSED; SetReal(out, 0); return true; }
-KW_SETTER(Set_ignored) { KW_UNUSED; (void)value; return true; }
 
 // --- Keyboard and mouse: the step's input state, the mouse through the views ---------------
 // Screen-space instances see the window position through the mouse transform.
@@ -769,7 +766,19 @@ KW_SETTER(Set_keyboard_string) {
     IO_SetKeyboardString(RValue_Kind(value) == VALUE_STRING ? RValue_StringOrEmpty(value) : nullptr);
     return true;
 }
-KW_GETTER(Get_room_caption) { KW_UNUSED; GetConstText(out, ""); return true; }
+KW_GETTER(Get_room_caption) {
+    KW_UNUSED;
+    GetConstText(out, g_CurrentRoom ? g_CurrentRoom->caption.c_str() : "");
+    return true;
+}
+KW_SETTER(Set_room_caption) {
+    KW_UNUSED;
+    if (!g_CurrentRoom) return true;
+    if (RValue_Kind(value) == VALUE_STRING) g_CurrentRoom->caption = RValue_StringOrEmpty(value);
+    else g_CurrentRoom->caption.clear();
+    return true;
+}
+KW_GETTER(Get_view_current) { KW_UNUSED; SetReal(out, g_CurrentRoom ? g_CurrentView : -1); return true; }
 // The views' own values go through the getters and setters the view_* built-ins use.
 #define KW_VIEW_VARIABLE(var, field)                                                        \
     KW_GETTER(Get_##var) {                                                                  \
@@ -789,6 +798,16 @@ KW_VIEW_VARIABLE(view_yport, ViewField::YPort)
 KW_VIEW_VARIABLE(view_wport, ViewField::WPort)
 KW_VIEW_VARIABLE(view_hport, ViewField::HPort)
 KW_VIEW_VARIABLE(view_surface_id, ViewField::SurfaceId)
+KW_VIEW_VARIABLE(view_xview, ViewField::XView)
+KW_VIEW_VARIABLE(view_yview, ViewField::YView)
+KW_VIEW_VARIABLE(view_wview, ViewField::WView)
+KW_VIEW_VARIABLE(view_hview, ViewField::HView)
+KW_VIEW_VARIABLE(view_angle, ViewField::Angle)
+KW_VIEW_VARIABLE(view_hborder, ViewField::HBorder)
+KW_VIEW_VARIABLE(view_vborder, ViewField::VBorder)
+KW_VIEW_VARIABLE(view_hspeed, ViewField::HSpeed)
+KW_VIEW_VARIABLE(view_vspeed, ViewField::VSpeed)
+KW_VIEW_VARIABLE(view_object, ViewField::Object)
 #undef KW_VIEW_VARIABLE
 KW_GETTER(Get_application_surface) { KW_UNUSED; SetRef(out, kTagSurface, 0); return true; }
 KW_GETTER(Get_cursor_sprite) { KW_UNUSED; SetReal(out, g_CursorSprite); return true; }
@@ -946,17 +965,17 @@ void BuiltinVariables_RegisterGlobal() {
         {"temp_directory", Get_temp_directory, nullptr}, {"cache_directory", Get_cache_directory, nullptr},
         {"program_directory", Get_program_directory, nullptr}, {"instance_count", Get_instance_count, nullptr},
         {"instance_id", Get_instance_id, nullptr}, {"room_width", Get_room_width, Set_room_width},
-        {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_ignored},
+        {"room_height", Get_room_height, Set_room_height}, {"room_caption", Get_room_caption, Set_room_caption},
         {"room_speed", Get_room_speed, Set_room_speed}, {"room_persistent", Get_room_persistent, Set_room_persistent},
-        {"view_enabled", Get_view_enabled, Set_view_enabled}, {"view_current", Get_room_neutral, nullptr},
-        {"view_visible", Get_view_visible, Set_view_visible}, {"view_xview", Get_room_neutral, Set_ignored},
-        {"view_yview", Get_room_neutral, Set_ignored}, {"view_wview", Get_room_neutral, Set_ignored},
-        {"view_hview", Get_room_neutral, Set_ignored}, {"view_xport", Get_view_xport, Set_view_xport},
+        {"view_enabled", Get_view_enabled, Set_view_enabled}, {"view_current", Get_view_current, nullptr},
+        {"view_visible", Get_view_visible, Set_view_visible}, {"view_xview", Get_view_xview, Set_view_xview},
+        {"view_yview", Get_view_yview, Set_view_yview}, {"view_wview", Get_view_wview, Set_view_wview},
+        {"view_hview", Get_view_hview, Set_view_hview}, {"view_xport", Get_view_xport, Set_view_xport},
         {"view_yport", Get_view_yport, Set_view_yport}, {"view_wport", Get_view_wport, Set_view_wport},
-        {"view_hport", Get_view_hport, Set_view_hport}, {"view_angle", Get_room_neutral, Set_ignored},
-        {"view_hborder", Get_room_neutral, Set_ignored}, {"view_vborder", Get_room_neutral, Set_ignored},
-        {"view_hspeed", Get_room_neutral, Set_ignored}, {"view_vspeed", Get_room_neutral, Set_ignored},
-        {"view_object", Get_room_neutral, Set_ignored}, {"view_surface_id", Get_view_surface_id, Set_view_surface_id},
+        {"view_hport", Get_view_hport, Set_view_hport}, {"view_angle", Get_view_angle, Set_view_angle},
+        {"view_hborder", Get_view_hborder, Set_view_hborder}, {"view_vborder", Get_view_vborder, Set_view_vborder},
+        {"view_hspeed", Get_view_hspeed, Set_view_hspeed}, {"view_vspeed", Get_view_vspeed, Set_view_vspeed},
+        {"view_object", Get_view_object, Set_view_object}, {"view_surface_id", Get_view_surface_id, Set_view_surface_id},
         {"view_camera", Get_view_camera, Set_view_camera}, {"mouse_x", Get_mouse_x, nullptr}, {"mouse_y", Get_mouse_y, nullptr},
         {"mouse_button", Get_mouse_button, Set_mouse_button},
         {"mouse_lastbutton", Get_mouse_lastbutton, Set_mouse_lastbutton},

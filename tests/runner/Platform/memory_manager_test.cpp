@@ -23,6 +23,7 @@
 #include "Platform/MainThread.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Bucket.h"
+#include "Files/Sound/Audio_Host.h"
 
 namespace {
 
@@ -331,6 +332,33 @@ TEST_F(MemoryManagerTest, FailedReallocKeepsTheOldBlock) {
     EXPECT_TRUE(MemoryManager_IsOwnBlock(block));
     EXPECT_TRUE(std::all_of(block, block + 600, [](unsigned char b) { return b == 0xCD; }));
     MemoryManager_Free(block);
+}
+
+// An engine thread that cannot get memory gets null and a log line; the error itself waits for
+// the main thread, which raises it once.
+TEST_F(MemoryManagerTest, AFailureOnAnEngineThreadIsLoggedAndLeftForTheMainThread) {
+    MemoryManager_SetHeapFailHook([](size_t size) { return !IsMainThread() && size >= 1048576; });
+    struct Run {
+        void* block = &block;
+    } run;
+    ::testing::internal::CaptureStdout();
+    void* thread = nullptr;
+    AudioHost_ThreadCreate(&thread, [](void* r) { static_cast<Run*>(r)->block = AudioHost_Alloc(2 * 1048576); }, &run);
+    ASSERT_NE(thread, nullptr);
+    AudioHost_ThreadJoin(thread);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.block, nullptr);
+    EXPECT_NE(printed.find("Memory allocation failed off the main thread: Attempting to allocate 2097152 bytes\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_FALSE(ErrorOccurred) << "nothing is raised on the engine thread";
+
+    ErrorSuppressed = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(MemoryManager_RaisePendingFailure());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ErrorOccurred);
+    EXPECT_FALSE(MemoryManager_RaisePendingFailure()) << "raised once";
 }
 
 TEST_F(MemoryManagerTest, ReallocOfAForeignBlockAborts) {

@@ -117,6 +117,23 @@ TEST_F(RunnerChildTest, TheParentStopsWaitingWhenTheChildEndsWithoutAFrame) {
     EXPECT_EQ(g_SharedRunnerBlock->presentedFrames, remembered);
 }
 
+TEST_F(RunnerChildTest, TheTeardownFreesTheScriptTable) {
+    datafile::Writer w;
+    datafile::ChunkBuilder& c = w.Chunk("SCPT");
+    datafile::Label records[] = {w.NewLabel(), w.NewLabel()};
+    c.U32(2).Ref(records[0]).Ref(records[1]);
+    c.Place(records[0]).String("scr_first").I32(0);
+    c.Place(records[1]).String("scr_second").I32(1);
+    ASSERT_TRUE(w.WriteFile((dir / "game.win").string()));
+    SharedRunnerBlock_Init();
+    pid_t pid = 0;
+    uint32_t remembered = 0;
+    ASSERT_TRUE(Start("-game game.win -normalprocesspriority", &pid, &remembered));
+    ExitCode(pid);
+    std::string out = ReadFile(dir / "stdout.txt");
+    EXPECT_NE(out.find("Script_Free called with 2 and global 0\n"), std::string::npos) << out;
+}
+
 TEST_F(RunnerChildTest, AFatalSignalUnderMinidumpWritesTheReportAndEndsWithCodeOne) {
     // The game file is a pipe: the runner waits in its read, past the crash filter's set-up.
     ASSERT_EQ(mkfifo((dir / "game.win").c_str(), 0600), 0);

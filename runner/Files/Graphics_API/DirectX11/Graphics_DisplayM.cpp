@@ -6,6 +6,7 @@
 
 #include "Files/Debug/Debug_Console.h"
 #include "Files/DebugOverlay/DebugOverlay_Main.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
@@ -684,7 +685,10 @@ void GraphicsResetM() {
     g_GameResizePending = false;
 }
 
+// Surfaces do not survive a reset: their targets would keep the old size, so every record goes
+// (old ids stop existing) and the application surface is made again by the next draw pass.
 bool GR_ResetGraphics() {
+    Surface_FreeAllTargets();
     GraphicsResetM();
     GR_ClearTarget(0, 1.0f, 0, 7);
     g_RenderStateManager.ApplyAll();
@@ -721,6 +725,7 @@ void HandleDeviceLost(int32_t result) {
 static void ReleaseDeviceAndObjects() {
     UnbindTargets();
     if (GR_D3D_Context) GR_D3D_Context->flush();
+    Surface_FreeAllTargets();
     GR_D3D_SetDevice(nullptr);
     g_OwnDevice = nullptr;
     GR_FreeBuiltinTargets();

@@ -29,7 +29,6 @@ std::vector<Entry> g_Table[kBuckets];
 VertexFormat* g_Cached = nullptr;
 VertexFormat* g_Building = nullptr;
 int32_t g_ElementBit = 0;
-int32_t g_Serial = 0;
 
 void FreeFormat(VertexFormat* format) {
     if (!format) return;
@@ -108,7 +107,7 @@ void F_vertex_format_end(RValue& result, CInstance*, CInstance*, int, RValue*) {
     VertexFormat* format = g_Building;
     g_Building = nullptr;
     g_ElementBit = 0;
-    format->handle = g_Serial++ | kVertexFormatHandleBit;
+    format->handle = VertexFormatSerial++ | kVertexFormatHandleBit;
     g_Table[format->handle & (kBuckets - 1)].push_back({format->handle, format});
     VertexFormat_BuildInputDescs(format);
     RValue_Release(&result);
@@ -176,6 +175,8 @@ void F_vertex_format_get_info(RValue& result, CInstance*, CInstance*, int, RValu
 }
 
 }  // namespace
+
+int32_t VertexFormatSerial = 0;
 
 const char* VertexUsage_Name(int32_t usage) {
     static const char* const kNames[] = {nullptr,       "POSITION", "COLOR",     "NORMAL",   "TEXCOORD",
@@ -281,7 +282,7 @@ void VertexFormat_FreeAll() {
     g_ElementBit = 0;
     g_Cached = nullptr;
     // The run is over: the next one starts its handles again at 0x1000000.
-    g_Serial = 0;
+    VertexFormatSerial = 0;
 }
 
 void VertexFormat_RegisterBuiltins() {

@@ -38,6 +38,8 @@ enum VertexType : int32_t {
 
 constexpr int32_t kVertexFormatHandleBit = 0x1000000;
 constexpr int32_t REFTAG_VERTEX_FORMAT = 0x8000003;
+// The number of formats made in this run; a handle is this serial OR kVertexFormatHandleBit.
+extern int32_t VertexFormatSerial;
 
 struct VertexElement {
     int32_t offset;

@@ -4,6 +4,9 @@
 // slot and dark colours through a tint-black shader; collision outlines. Every draw leaves the
 // blend states as it found them.
 #include "SkeletonDrawScene.h"
+#include "Files/Particle/Particle_Simulation.h"
+#include "Files/Particle/Particle_System.h"
+#include "Files/Particle/Particle_Type.h"
 
 namespace skeleton_draw {
 namespace {
@@ -89,6 +92,31 @@ TEST_F(SkeletonGolden, PosesTurnsAndFlips) {
     DrawSkeleton(figure, "wave", "default", 10, 236, 60, -1, 1);
     DrawSkeleton(figure, "wave", "default", 10, 270, 10, 1, -1, 0, 0x80FFFF, 0.75);
     ExpectFrame("skeleton_poses");
+}
+
+// A particle stretching a skeleton sprite over its life spreads the first animation's duration
+// (the wave, half a second): four particles one step apart with lives of 4 have the frames
+// 0.375, 0.25, 0.125 and 0, which the sprite (two frames per second, so its animation has one
+// whole frame and is drawn) shows at 0.1875, 0.125, 0.0625 and 0 s.
+TEST_F(SkeletonGolden, ParticlesStretchTheFirstAnimationOverTheirLife) {
+    Target(240, 72, eSurfaceFormat_RGBA8, false);
+    Clear(30, 30, 36);
+    const int32_t figure = SkeletonSprite("spr_figure", FigureJson(), FigureAtlas(), {FigurePage()});
+    CSprite* s = Sprite_GetByIndex(figure);
+    s->playbackSpeedType = 0;
+    s->playbackSpeed = 2;
+    const int32_t type = ParticleType_Create();
+    ParticleType_SetSprite(type, figure, true, true, false);
+    ParticleType_SetLife(type, 4, 4);
+    const int32_t system = ParticleSystem_CreateOnLayer(-1, true, -1);
+    for (int k = 0; k < 4; ++k) {
+        ParticleSystem_CreateParticles(system, 30.0f + 60 * float(k), 60, type, 1);
+        if (k < 3) ParticleSystem_Update(system);
+    }
+    ParticleSystem_Draw(system, 0xFFFFFF, 1);
+    ExpectFrame("skeleton_particles_stretch");
+    ParticleSystem_DestroyAll();
+    ParticleType_FreeAll();
 }
 
 TEST_F(SkeletonGolden, SlotBlendModesOnPlainAndPremultipliedPages) {

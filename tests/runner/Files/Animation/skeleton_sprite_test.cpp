@@ -11,6 +11,10 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/TexturePageItem.h"
+#include "Files/Particle/Particle_Emitter.h"
+#include "Files/Particle/Particle_Simulation.h"
+#include "Files/Particle/Particle_System.h"
+#include "Files/Particle/Particle_Type.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "datafile/SkeletonWriter.h"
@@ -140,6 +144,23 @@ TEST_F(SkeletonSpriteTest, QueriesAnswerFromTheSkeletonData) {
     GameSpeed_SetFPS(60);
     EXPECT_EQ(s.GetAnimationFrames("run"), 90);
     EXPECT_FLOAT_EQ(s.GetAnimationDuration("walk"), 0.5f);
+    // The frame count of a skeleton sprite is its default (first) animation's, at the game speed
+    // here; a particle stretching the sprite over its life spreads that animation's duration.
+    sprite->playbackSpeedType = 1;
+    EXPECT_EQ(Sprite_GetFrameCount(index), 30) << "walk: 0.5 s at 60 frames per second";
+    sprite->playbackSpeedType = 0, sprite->playbackSpeed = 20;
+    EXPECT_EQ(Sprite_GetFrameCount(index), 10) << "at the sprite's own rate";
+    const int32_t type = ParticleType_Create();
+    ParticleType_SetSprite(type, index, true, true, false);
+    ParticleType_SetLife(type, 10, 10);
+    const int32_t system = ParticleSystem_CreateOnLayer(-1, true, -1);
+    ParticleSystem_CreateParticles(system, 0, 0, type, 1);
+    for (int k = 0; k < 5; ++k) ParticleSystem_Update(system);
+    const ParticleEmitter* emitter = ParticleSystem_Get(system)->emitters[0];
+    ASSERT_EQ(emitter->particleCount, 1);
+    EXPECT_FLOAT_EQ(emitter->particles[0]->frame, 0.25f) << "age 5 of 10 over 0.5 s";
+    ParticleSystem_Destroy(system);
+    ParticleType_Destroy(type);
     Log().clear();
     EXPECT_EQ(s.GetAnimationFrames("fly"), 0);
     EXPECT_TRUE(Logged("WARNING: Could not find animation \"fly\"\n"));

@@ -348,3 +348,64 @@ TEST_F(VmCalls, OpcodesAreChosenByTheirLowFiveBits) {
 }
 
 } // namespace
+
+#include "Files/Code/Code_Method.h"
+#include "Files/Function/Function_Math_Builtins.h"
+
+namespace {
+
+// Method values of bytecode scripts, as `new`, a value call and a built-in's callback reach them.
+TEST_F(VmCalls, BytecodeMethodsRunThroughTheInterpreter) {
+    Function_Add("method", methodfn::F_method, 2, false);
+    ASSERT_TRUE(Load(Args(R"(
+.script Point
+.args 2
+.constructor
+  push.v arg(0)
+  pop.v.v self.px
+  push.v arg(1)
+  pop.v.v self.py
+  exit.i
+.script scaled
+.args 2
+  push.v arg(0)
+  push.v arg(1)
+  mul.v.v
+  push.v self.px
+  add.v.v
+  ret.v
+)")));
+    Value made, id, three, four;
+    RValue_InitReal(&id.v, program->ScriptId("Point"));
+    RValue_InitReal(&three.v, 3);
+    RValue_InitReal(&four.v, 4);
+    RValue newArgs[] = {id.v, three.v, four.v};
+    int32_t newIndex = -1;
+    ASSERT_TRUE(Function_Find("@@NewKWLObject@@", &newIndex));
+    g_BuiltinFunctions[newIndex].implementation(made.v, nullptr, nullptr, 3, newArgs);
+    ASSERT_EQ(RValue_Kind(&made.v), VALUE_OBJECT);
+    VXObjectBase* point = made.v.obj;
+    ASSERT_NE(VXObjectBase_FindNamedMember(point, "px"), nullptr) << "the constructor ran on the new struct";
+    EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(point, "px")), 3);
+    EXPECT_EQ(RValue_ToReal(VXObjectBase_FindNamedMember(point, "py")), 4);
+    EXPECT_EQ(point->m_prototype, Script_GetByIndex(0)->m_staticStruct);
+    EXPECT_EQ(PendingNewCount, 0);
+
+    // A method of `scaled` bound to the point: self is the point, one missing argument is undefined.
+    Value method, bound, result;
+    RValue methodArgs[] = {made.v, {}};
+    RValue_InitReal(&methodArgs[1], program->ScriptId("scaled"));
+    Function_Find("method", &newIndex);
+    g_BuiltinFunctions[newIndex].implementation(bound.v, nullptr, nullptr, 2, methodArgs);
+    ASSERT_TRUE(RValue_Kind(&bound.v) == VALUE_OBJECT && bound.v.obj->IsMethod());
+    RValue* callArgs[] = {&three.v, &four.v};
+    Script_CallValue(nullptr, nullptr, &result.v, 2, &bound.v, callArgs);
+    EXPECT_EQ(RValue_ToReal(&result.v), 15) << "3 * 4 + px";
+    RValue_AssignUndefined(&result.v);
+    RValue both[] = {four.v, four.v};
+    EXPECT_EQ(Method_Call(nullptr, nullptr, &result.v, &bound.v, 2, both), 0);
+    EXPECT_EQ(RValue_ToReal(&result.v), 19);
+    EXPECT_EQ(CurrentVMFrame, nullptr);
+}
+
+} // namespace

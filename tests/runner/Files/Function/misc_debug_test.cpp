@@ -7,7 +7,9 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_PresentM.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_CommandLine.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "runner/Files/Function/MiscFixture.h"
 
 namespace {
@@ -165,10 +167,14 @@ TEST_F(MiscDebugTest, CommandWordsMatchTheirPrefixes) {
     BreakIntoDebugger();  // no tracer is attached: nothing happens
     bool tearing = g_AllowTearing;
     g_ForceSwapChainRecreate = false;
+    g_DisplayResetCountdown = 0;
     Call("debug_event", {S(tearing ? "WinAllowTearingOff" : "WinAllowTearingOn")});
     EXPECT_NE(g_AllowTearing, tearing);
-    EXPECT_TRUE(g_ForceSwapChainRecreate) << "a change re-makes the swap chain";
+    EXPECT_TRUE(g_ForceSwapChainRecreate) << "the swap chain is made again";
+    EXPECT_EQ(g_DisplayResetCountdown, 1) << "by a display reset at the next frame";
     Call("debug_event", {S(tearing ? "WinAllowTearingOn" : "WinAllowTearingOff")});
+    g_ForceSwapChainRecreate = false;
+    g_DisplayResetCountdown = 0;
 
     Debug_TakeEvents(nullptr);
     Call("debug_event", {S("DumpMe"), R(1)});
@@ -207,6 +213,15 @@ TEST_F(MiscDebugTest, ResourceCounts) {
     ASSERT_EQ(Printed().size(), 1u + 12 + 8);
     EXPECT_EQ(Printed()[13], "Surfaces: 0\n") << "count-only lines come after the indexed ones";
     EXPECT_EQ(Printed()[20], "Timelines: 0\n");
+
+    // Live sprites are counted, emptied slots are not.
+    const int32_t first = Sprite_AddEmpty("spr_counted");
+    Sprite_AddEmpty(nullptr);
+    Sprite_AddEmpty(nullptr);
+    Sprite_Delete(first);
+    Call("debug_event", {S("ResourceCounts"), R(1)});
+    EXPECT_EQ(VXObjectBase_FindNamedMember(result.v.obj, "spriteCount")->real, 2);
+    Sprite_FreeAll();
 }
 
 TEST_F(MiscDebugTest, InstancesOfTheRoomAndCrashNow) {

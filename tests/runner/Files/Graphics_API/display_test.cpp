@@ -10,6 +10,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "BackBuffer.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/DirectX11/Graphics_DisplayM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/DirectX11/Graphics_TargetsM.h"
@@ -302,6 +303,29 @@ TEST_F(Display, PresentAndResizeFailuresRecreateWhatTheyMust) {
     EXPECT_GT(g_DeviceGeneration, generation);
     EXPECT_TRUE(g_GraphicsDeviceReady);
     EXPECT_EQ(Desc().width, 700u);
+}
+
+// A display reset (a window resize) and a device loss end every surface: old ids stop existing
+// and surfaces made afterwards are new ids with targets of the size asked.
+TEST_F(Display, SurfacesEndWithAResetAndWithADeviceLoss) {
+    Init(0, 64, 48);
+    const int32_t before = Surface_Create(32, 32, -1, 6);
+    ASSERT_TRUE(Surface_Exists(before));
+    Captured([] { GR_ResetGraphics(); });
+    EXPECT_FALSE(Surface_Exists(before));
+    EXPECT_EQ(Surface_Count(), 0);
+    const int32_t after = Surface_Create(80, 60, -1, 6);
+    EXPECT_GT(after, before) << "ids only grow";
+    EXPECT_EQ(Surface_GetWidth(after), 80);
+    EXPECT_NE(Surface_GetTexture(after), -1);
+
+    Captured([] { HandleDeviceLost(kErrDeviceRemoved); });
+    EXPECT_TRUE(g_GraphicsDeviceReady);
+    EXPECT_FALSE(Surface_Exists(after));
+    const int32_t remade = Surface_Create(16, 16, -1, 6);
+    EXPECT_TRUE(Surface_Exists(remade)) << "the new device makes targets";
+    EXPECT_EQ(Surface_GetHeight(remade), 16);
+    Surface_FreeAllTargets();  // before the fixture frees every texture
 }
 
 TEST_F(Display, AnOlderDeviceReportsItsLevel) {

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_RefTypes.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Graphics_API/DirectX11/VertexFormatM.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "runner/RuntimeFixture.h"
@@ -172,6 +173,21 @@ TEST_F(VertexFormats, DeleteForgetsTheHandleForGood) {
     ref.v.kind = VALUE_REF;
     ref.v.v64 = Ref_MakePayload(REFTAG_VERTEX_FORMAT, uint32_t(a));
     EXPECT_EQ(RValue_Kind(&CallValues("vertex_format_get_info", {&ref.v})), VALUE_UNDEFINED);
+}
+
+// The liveness rule of vertex-format references compares the index with the number of formats
+// made so far, deleted ones included.
+TEST_F(VertexFormats, HandleLivenessFollowsTheSerial) {
+    EXPECT_FALSE(Handle_Exists(REFTAG_VERTEX_FORMAT, 0)) << "no format made yet";
+    int32_t a = Build({"vertex_format_add_position"});
+    Build({"vertex_format_add_colour"});
+    EXPECT_EQ(VertexFormatSerial, 2);
+    EXPECT_TRUE(Handle_Exists(REFTAG_VERTEX_FORMAT, 1));
+    EXPECT_FALSE(Handle_Exists(REFTAG_VERTEX_FORMAT, 2));
+    Call("vertex_format_delete", {double(a)});
+    EXPECT_TRUE(Handle_Exists(REFTAG_VERTEX_FORMAT, 0));
+    VertexFormat_FreeAll();
+    EXPECT_FALSE(Handle_Exists(REFTAG_VERTEX_FORMAT, 0)) << "a new run counts from 0 again";
 }
 
 TEST_F(VertexFormats, EqualityComparesEveryElement) {

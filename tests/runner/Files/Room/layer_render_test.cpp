@@ -318,4 +318,34 @@ TEST_F(LayerRenderTest, ViewSpaceUiLayerDrawsInThePortInViewUnits) {
     g_CurrentView = 0;
 }
 
+// With the camera far from the origin the view-space layer's tilemap cells and tiled background
+// still cover the port: they are culled against the view's own rectangle, and the room-space
+// one is back for the layers after it.
+TEST_F(LayerRenderTest, ViewSpaceUiLayerKeepsItsCellsWhenTheCameraScrolls) {
+    room->width = 400, room->height = 300;
+    room->enableViews = true;
+    room->views[0].visible = true;
+    room->views[0].xport = 16, room->views[0].yport = 8, room->views[0].wport = 32, room->views[0].hport = 24;
+    CViewCamera* camera = CViewCameraManager::CreateCamera();
+    camera->SetViewX(200), camera->SetViewY(120), camera->SetViewWidth(64), camera->SetViewHeight(48);
+    CViewCameraManager::SetActiveCamera(camera->id);
+    g_CurrentView = 0;
+    g_PortScaleX = g_PortScaleY = 1;
+    CRoomLayer* ui = Layer_Create(room, 0, nullptr, LAYER_KIND_UI_VIEW);
+    TexturePageItem halves{};
+    const int32_t sprite = HalvesSprite(&halves);
+    AddSpriteBackground(ui, sprite, true, true, false);
+    AddTilemap(ui, 8, 8, 3, 2, {1, 2, 3, 4, 5, 6});
+    GR_SetViewport(0, 0, W, H);
+    Draw_Clear(0);
+    const float rect[4] = {200, 120, 264, 168};
+    DrawLayers(rect, LAYER_KIND_UI_VIEW);
+    EXPECT_EQ(std::memcmp(g_VisibleRect, rect, sizeof rect), 0) << "the room-space rectangle is put back";
+    ExpectFrame("layers_view_space_scrolled");
+    Layer_ClearRoom(room);
+    Sprite_FreeAll();
+    GR_Texture_Free(halves.texture);
+    g_CurrentView = 0;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -338,6 +339,53 @@ TEST_F(BuiltinVariablesTest, DirectoryVariablesEndInASeparator) {
     GetValue("game_save_id", &save.v);
     std::string prefix = GetSavePrePend();
     EXPECT_EQ(std::string(RValue_StringOrEmpty(&save.v)).rfind(prefix, 0), 0u) << "the save prefix itself";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BuiltinVariablesTest, ViewVariablesAddressTheRoomsViews) {
+    Value out;
+    for (const char* name : {"view_xview", "view_angle", "view_hborder", "view_object", "view_current"})
+        EXPECT_EQ(Get(name, 0), -1) << name << " without a room";
+    EXPECT_TRUE(Set("view_xview", 12.75, 2)) << "nothing without a room, and no error";
+
+    g_CurrentRoom = &room;
+    // The rectangle and angle keep fractions; the borders, speeds and target round.
+    const struct {
+        const char* name;
+        double written, read;
+    } cases[] = {
+        {"view_xview", 12.75, 12.75}, {"view_yview", -3.5, -3.5}, {"view_wview", 320.25, 320.25},
+        {"view_hview", 240.5, 240.5}, {"view_angle", 45.5, 45.5}, {"view_hborder", 10.5, 10},
+        {"view_vborder", 11.6, 12},   {"view_hspeed", 2.4, 2},    {"view_vspeed", -1, -1},
+        {"view_object", 100003.2, 100003},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Set(c.name, c.written, 2)) << c.name;
+        EXPECT_EQ(Get(c.name, 2), c.read) << c.name;
+    }
+    EXPECT_EQ(room.views[2].xview, 12.75f);
+    EXPECT_EQ(room.views[2].hborder, 10);
+    EXPECT_EQ(room.views[2].object, 100003);
+    EXPECT_EQ(room.views[0].xview, 0) << "other views are untouched";
+    Set("view_yview", 7, 8);
+    EXPECT_EQ(room.views[0].yview, 7) << "an index outside 0..7 addresses view 0";
+
+    g_CurrentView = 3;
+    EXPECT_EQ(Get("view_current"), 3);
+    EXPECT_FALSE(Set("view_current", 1)) << "read-only";
+    g_CurrentView = 0;
+
+    Value caption;
+    RValue_SetString(&caption.v, "Level 1");
+    EXPECT_TRUE(BuiltinVariable_Set(instance, Id("room_caption"), INT_MIN, &caption.v));
+    EXPECT_EQ(room.caption, "Level 1");
+    GetValue("room_caption", &out.v);
+    EXPECT_STREQ(RValue_StringOrEmpty(&out.v), "Level 1");
+    Set("room_caption", 5);
+    EXPECT_EQ(room.caption, "") << "any other kind clears it";
 }
 
 } // namespace
