@@ -273,6 +273,19 @@ bool Covers(const CKeyFrameStoreBase* store, int32_t i, float x) {
     return x < k->frame + 3.4028235e38f;
 }
 
+// The keyframe of the n in `store` that covers frame x, found by bisection; when none does, the
+// last one the search stood on (the caller checks it with Covers).
+int32_t BisectKeyframes(const CKeyFrameStoreBase* store, int32_t n, float x) {
+    int32_t lo = 0, hi = n, mid = n / 2;
+    while (mid != lo) {
+        if (Covers(store, mid, x)) return mid;
+        if (store->keyframes[mid]->frame <= x) lo = mid;
+        else hi = mid;
+        mid = (lo + hi) / 2;
+    }
+    return mid;
+}
+
 int32_t FirstImageIndex(const CKeyframeBase* keyframe, bool* found) {
     auto* key = dynamic_cast<CSpriteFramesTrackKey*>(keyframe->GetFirstChannelKey());
     *found = key != nullptr;
@@ -285,18 +298,8 @@ float CSequenceSpriteFramesTrack::GetKeyframeImageAt(float x, float sequenceLeng
     const CKeyFrameStoreBase* store = keyframeStore;
     const int32_t n = store ? store->count : 0;
     if (n == 0) return -1;
-    int32_t lo = 0, hi = n, mid = n / 2;
-    bool covered = false;
-    while (mid != lo) {
-        if (Covers(store, mid, x)) {
-            covered = true;
-            break;
-        }
-        if (x < store->keyframes[mid]->frame) hi = mid;
-        else lo = mid;
-        mid = (lo + hi) / 2;
-    }
-    if (!covered && !Covers(store, mid, x)) {
+    const int32_t mid = BisectKeyframes(store, n, x);
+    if (!Covers(store, mid, x)) {
         const CKeyframeBase* k = store->keyframes[mid];
         const float end = k->stretch ? 3.4028235e38f : k->frame + k->length;
         if (mid != n - 1 || x != sequenceLength || end != x) return -1;
@@ -316,18 +319,8 @@ float CSequenceSpriteFramesTrack::GetFrameAtTime(float x) const {
     const CKeyFrameStoreBase* store = keyframeStore;
     const int32_t n = store ? store->count : 0;
     if (n == 0) return -1;
-    int32_t lo = 0, hi = n, mid = n / 2;
-    bool covered = false;
-    while (mid != lo) {
-        if (Covers(store, mid, x)) {
-            covered = true;
-            break;
-        }
-        if (store->keyframes[mid]->frame <= x) lo = mid;
-        else hi = mid;
-        mid = (lo + hi) / 2;
-    }
-    if (!covered && !Covers(store, mid, x)) return -1;
+    const int32_t mid = BisectKeyframes(store, n, x);
+    if (!Covers(store, mid, x)) return -1;
     const CKeyframeBase* k = store->keyframes[mid];
     const CKeyframeBase* next = mid + 1 < n ? store->keyframes[mid + 1] : nullptr;
     bool hasA = false, hasB = false;

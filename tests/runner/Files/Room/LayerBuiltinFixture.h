@@ -11,19 +11,12 @@
 #include "datafile/RoomWriter.h"
 #include "runner/BuiltinCall.h"
 #include "runner/Files/Runner/LoadFixture.h"
+#include "RoomLayers.h"
 
 class LayerBuiltinTest : public LoadTest {
 protected:
     BuiltinCall call;
 
-    static datafile::RoomLayer Layer(const char* name, int32_t id, datafile::LayerKind kind, int32_t depth) {
-        datafile::RoomLayer l;
-        l.name = name;
-        l.id = id;
-        l.kind = kind;
-        l.depth = depth;
-        return l;
-    }
     // Room 0 (started) and room 1; tile set 0 has 16 x 16 tiles, five of them, four frames of
     // 100000 microseconds.
     void StartGame(std::vector<datafile::RoomLayer> first, std::vector<datafile::RoomLayer> second = {},
