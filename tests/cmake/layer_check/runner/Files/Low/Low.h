@@ -1,0 +1,3 @@
+#pragma once
+// The lower layer.
+int Low();
