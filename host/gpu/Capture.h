@@ -10,12 +10,12 @@
 namespace host::gpu {
 
 struct FrameCapture {
-  int64_t frame = 0;  // 0: none
-  std::string file;
-  std::string windowFile;  // empty: none
+    int64_t frame = 0; // 0: none
+    std::string file;
+    std::string windowFile; // empty: none
 };
 
 // Read from the environment once, at the first call.
 const FrameCapture& FrameCaptureSetting();
 
-}  // namespace host::gpu
+} // namespace host::gpu

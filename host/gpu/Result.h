@@ -8,8 +8,8 @@ namespace host::gpu {
 using Result = int32_t;
 
 constexpr Result kOk = 0;
-constexpr Result kFalse = 1;                                        // success, nothing done
-constexpr Result kStatusOccluded = 0x087A0001;                      // success: window not visible
+constexpr Result kFalse = 1;                   // success, nothing done
+constexpr Result kStatusOccluded = 0x087A0001; // success: window not visible
 constexpr Result kErrNotImplemented = static_cast<int32_t>(0x80004001);
 constexpr Result kErrFail = static_cast<int32_t>(0x80004005);
 constexpr Result kErrOutOfMemory = static_cast<int32_t>(0x8007000E);
@@ -28,4 +28,4 @@ inline bool failed(Result r) { return r < 0; }
 // A short English description of a code, or null for a code the device never produces.
 const char* resultText(Result r);
 
-}  // namespace host::gpu
+} // namespace host::gpu

@@ -29,4 +29,4 @@ using DrawRecorder = void (*)(void* context, const char* line);
 void setDrawRecorder(DrawRecorder recorder, void* context);
 void resetTestHooks();
 
-}  // namespace host::gpu
+} // namespace host::gpu
