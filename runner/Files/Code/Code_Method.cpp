@@ -43,13 +43,15 @@ int32_t Method_CallWithSelf(CInstance* self, RValue* result, const RValue* metho
     return Method_Call(self, self, result, method, argc, args);
 }
 
+int32_t g_MethodLocalsCount = 0;
+
 namespace {
 
 // A bytecode script record: its own locals (linked to the scope it was made in), the arguments
 // padded with undefined up to the method's declared length, and the interpreter.
 void InvokeBytecode(CInstance* self, CInstance* other, RValue* result, CScriptRef* method, CCode* code, int32_t argc,
                     RValue* args) {
-    VXObjectBase* locals = LocalsObject_Create(code->m_localsCount > 0 ? code->m_localsCount : 1);
+    VXObjectBase* locals = LocalsObject_Create(g_MethodLocalsCount > 0 ? g_MethodLocalsCount : 1);
     if (locals && RValue_Kind(&method->m_scope) == VALUE_OBJECT) locals->m_poolPrev = method->m_scope.obj;
     int32_t length = 0;
     if (RValue* declared = VXObjectBase_FindNamedMember(method, "length")) length = int32_t(RValue_ToReal(declared));

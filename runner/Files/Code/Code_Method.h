@@ -31,6 +31,9 @@ VXObjectBase* StaticStruct_Create();
 
 // Pending `new` operations whose constructor has not been entered yet.
 extern int32_t PendingNewCount;
+// The data file's maximum locals count (its variable chunk), the size a bytecode method call's
+// locals are made with; 0 before a file is bound.
+extern int32_t g_MethodLocalsCount;
 
 // v (released first) becomes a new method of the compiled function, bound to boundSelf (null:
 // unbound), with the function's static struct when it is a script's.

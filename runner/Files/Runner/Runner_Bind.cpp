@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Method.h"
 #include "Files/Debug/Debug_Console.h"
 #include "Files/Runner/Runner_CompiledCode.h"
 #include "Files/Runner/Runner_Form.h"
@@ -99,6 +100,7 @@ bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
     }
     if (length < 32) {
         VariableTables_Init(0, 0, 0);
+        g_MethodLocalsCount = 0;
         return false;
     }
     // The counts size the name tables, so each is checked against the entries the chunk has
@@ -119,6 +121,7 @@ bool BindVariableReferences(uint8_t* chunk, uint32_t length, uint8_t*) {
     int32_t globals = static_cast<int32_t>(LoadU32(chunk));
     int32_t locals = static_cast<int32_t>(LoadU32(chunk + 8));
     VariableTables_Init(globals, static_cast<int32_t>((length + 7) / 20), locals);
+    g_MethodLocalsCount = locals;
     for (uint32_t at = 12; at + 20 <= length; at += 20) {
         uint32_t nameAt = LoadU32(chunk + at);
         if (nameAt == 0) break;
