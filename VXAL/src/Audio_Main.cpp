@@ -1,5 +1,7 @@
 #include "VXAL/src/Audio_Main.h"
 
+#include <string>
+
 #include "VXAL/src/AudioEmitter.h"
 #include "VXAL/src/AudioEngineState.h"
 #include "VXAL/src/AudioMixer.h"
@@ -19,6 +21,7 @@
 #include "VXAL/src/VXAL_Callbacks.h"
 #include "VXAL/src/VXAL_Clock.h"
 #include "VXAL/src/VXAL_Error.h"
+#include "VXAL/src/VorbisStream.h"
 #include "VXAL/src/VXOpenAL/ALCdevice_Output.h"
 #include "VXAL/src/VXOpenAL/ALdeviceContext.h"
 #include "VXAL/src/VXOpenAL/DeviceChange.h"
@@ -37,7 +40,16 @@ int32_t SourceOf(const AudioVoice* voice) { return Audio_SourceIdOfSlot(voice->s
 
 // A decoding task failed: its sound ends as stopped.
 void HandleFailedDecodingTask(const DecodingTask& task) {
-    VXALLog_Printf(2, "Error: %s", task.GetError());
+    // Say which sound failed, by the index scripts use and its name, after the decoder's text.
+    std::string subject;
+    for (const auto& voice : Audio_Voices()) {
+        if (!voice->active || voice->soundId != task.GetVoiceId()) continue;
+        const SoundAssetTable& table = Audio_Assets();
+        subject = "sound " + std::to_string(voice->assetId);
+        if (voice->assetId < table.size() && table[voice->assetId]) subject += " \"" + table[voice->assetId]->name + "\"";
+        break;
+    }
+    VXALLog_Printf(2, "Error: %s", VorbisMessageAbout(task.GetError(), subject.c_str()).c_str());
     for (const auto& voice : Audio_Voices()) {
         if (!voice->active || voice->stopping || voice->soundId != task.GetVoiceId()) continue;
         if (SourceCommandQueues* tracker = Audio_GetSourceCommandQueues()) tracker->Clear(voice->sourceIndex);

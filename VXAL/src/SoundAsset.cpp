@@ -1,6 +1,7 @@
 #include "VXAL/src/SoundAsset.h"
 
 #include <cstring>
+#include <string>
 
 #include "VXAL/src/Audio_Assets.h"
 #include "VXAL/src/BufferQueue.h"
@@ -128,7 +129,8 @@ int32_t DecodeMemoryStream(SoundAsset* asset) {
     int32_t id = 0;
     VXOpenAL_GenBuffers(1, &id);
     VXAL_CheckALError("Generating buffer", kUnit, "DecodeMemoryStream", __LINE__);
-    std::unique_ptr<StreamBuffer> pcm = DecodeVorbisImage(asset->imageData, asset->imageLength);
+    const std::string subject = "sound " + std::to_string(AssetIndexOf(asset)) + " \"" + asset->name + "\"";
+    std::unique_ptr<StreamBuffer> pcm = DecodeVorbisImage(asset->imageData, asset->imageLength, subject.c_str());
     if (!pcm) {
         VXOpenAL_DeleteBuffers(1, &id);
         VXAL_CheckALError("Deleting buffer", kUnit, "DecodeMemoryStream", __LINE__);

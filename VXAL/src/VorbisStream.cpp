@@ -29,7 +29,9 @@ const ov_callbacks kFileCallbacks{FileRead, FileSeek, FileClose, FileTell};
 const ov_callbacks kMemoryCallbacks{VorbisMemoryStream::ReadCallback, VorbisMemoryStream::SeekCallback,
                                     VorbisMemoryStream::CloseCallback, VorbisMemoryStream::TellCallback};
 
-void ReportStreamError(const std::string& text) { VXALLog_Printf(2, "%s", text.c_str()); }
+void ReportStreamError(const std::string& text, const char* subject = nullptr) {
+    VXALLog_Printf(2, "%s", VorbisMessageAbout(text, subject).c_str());
+}
 
 } // namespace
 
@@ -278,11 +280,17 @@ void VorbisFile_GetStreamInfo(const char* path, StreamInfo* info) {
 
 void DecodeVorbisImage_SetLimit(int64_t bytes) { g_ImageLimit = bytes; }
 
-std::unique_ptr<StreamBuffer> DecodeVorbisImage(const uint8_t* image, uint32_t bytes) {
+std::string VorbisMessageAbout(const std::string& text, const char* subject) {
+    if (!subject || !*subject) return text;
+    const bool ended = !text.empty() && text.back() == '\n';
+    return (ended ? text.substr(0, text.size() - 1) : text) + ": " + subject + "\n";
+}
+
+std::unique_ptr<StreamBuffer> DecodeVorbisImage(const uint8_t* image, uint32_t bytes, const char* subject) {
     VorbisMemoryStream stream(image, bytes);
     stream.Open();
     if (stream.GetState() != CompressedAudioStream::kDecoding) {
-        ReportStreamError(stream.GetError());
+        ReportStreamError(stream.GetError(), subject);
         return nullptr;
     }
     // The length comes from the file: a damaged one must not size the allocation unchecked.
@@ -303,7 +311,7 @@ std::unique_ptr<StreamBuffer> DecodeVorbisImage(const uint8_t* image, uint32_t b
     auto buffer = std::make_unique<StreamBuffer>(block, size, -1);
     stream.Decode(*buffer);
     if (stream.GetState() == CompressedAudioStream::kError) {
-        ReportStreamError(stream.GetError());
+        ReportStreamError(stream.GetError(), subject);
         VXAL_Free(block);
         return nullptr;
     }

@@ -300,6 +300,17 @@ TEST_F(VorbisTest, WholeImageDecodeFillsItsBufferOrRefusesAboveTheLimit) {
     EXPECT_EQ(log[0].level, 2);
 }
 
+TEST_F(VorbisTest, ARefusedImageNamesItsSoundOnTheMessagesLine) {
+    const std::string notVorbis(64, 'x');
+    EXPECT_EQ(DecodeVorbisImage(reinterpret_cast<const uint8_t*>(notVorbis.data()), 64, "sound 7 \"snd_hum\""),
+              nullptr);
+    const auto log = TakeLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "Bitstream/page/packet is not Vorbis data.: sound 7 \"snd_hum\"\n");
+    EXPECT_EQ(VorbisMessageAbout("Text.\n", nullptr), "Text.\n");
+    EXPECT_EQ(VorbisMessageAbout("Text.", "a.ogg"), "Text.: a.ogg\n");
+}
+
 TEST(VorbisErrorTextTest, KnownAndUnknownCodes) {
     EXPECT_STREQ(VorbisErrorText(-1), "The call returned a 'false' status.\n");
     EXPECT_STREQ(VorbisErrorText(-133), "Invalid Vorbis bitstream header.\n");
