@@ -98,6 +98,9 @@ void SleepMicroseconds(int64_t duration, bool precise) {
         if (now >= deadline || now < start) break;
         if (g_TestMachine && now == previous) {
             TimerWait((deadline - now) * 10);
+            // A clock that its own timer does not move (one that advances only between frames)
+            // would hold the wait for ever: the wait ends with the timer's.
+            if (GetTimeMicroseconds() == now) break;
             continue;
         }
         previous = now;

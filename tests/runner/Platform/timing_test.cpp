@@ -13,17 +13,18 @@ struct TestMachine {
     int64_t now = 1000;
     int64_t reads = 0;
     int64_t oversleep = 0;
+    bool standsStill = false; // neither reads nor waits move it (a clock moved between frames only)
     std::vector<int64_t> timerWaits; // microseconds
 };
 int64_t Counter(void* c) {
     TestMachine* m = static_cast<TestMachine*>(c);
     ++m->reads;
-    return m->now++;
+    return m->standsStill ? m->now : m->now++;
 }
 void TimerWait(void* c, int64_t hundredNs) {
     TestMachine* m = static_cast<TestMachine*>(c);
     m->timerWaits.push_back(hundredNs / 10);
-    m->now += hundredNs / 10 + m->oversleep;
+    if (!m->standsStill) m->now += hundredNs / 10 + m->oversleep;
 }
 
 class TimingTest : public ::testing::Test {
@@ -88,6 +89,14 @@ TEST_F(TimingTest, OversleptTimerLeavesNothingToSpin) {
     EXPECT_EQ(m.timerWaits, std::vector<int64_t>{10000});
     EXPECT_EQ(m.reads - reads, 2); // the start, then one read past the deadline
     EXPECT_GE(GetTimeMicroseconds() - before, 22000);
+}
+
+TEST_F(TimingTest, AClockThatStandsStillEndsThePreciseWaitWithItsTimer) {
+    Install(1000000);
+    m.standsStill = true;
+    g_SleepMargin = 10;
+    SleepMicroseconds(16666, true); // returns: the test is that it does
+    EXPECT_EQ(m.timerWaits, (std::vector<int64_t>{6000, 16666})); // the coarse part, then the rest handed on
 }
 
 TEST_F(TimingTest, CounterConvertsWithoutOverflow) {
