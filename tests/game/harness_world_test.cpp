@@ -71,13 +71,16 @@ TEST(WorldReplay, ANewRowChangesTheFileButNotTheVerdict) {
     manifest.objects.AddRow(row);
     datafile::Writer w;
     ASSERT_TRUE(worldgen::BuildWorld(manifest, {&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()}, w, &error)) << error;
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("kw_world_new_row_" + std::to_string(::getpid()) + ".win")).string();
+    // A folder of its own: the runner reads files beside its data file (a splash, audio groups).
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kw_world_new_row_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "world.win").string();
     ASSERT_TRUE(w.WriteFile(file));
     Options o = World();
     o.dataFile = file;
     const Outcome out = BootRun(o, 0);
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(folder);
     ASSERT_EQ(out.error, "");
     EXPECT_EQ(out.exitCode, 0);
 

@@ -626,7 +626,11 @@ Outcome RunScripts(const std::function<void()>& body) {
     datafile::Writer w;
     if (!worldgen::BuildSubset(manifest, subset, {&Kwl_FunctionRows(), Kwl_GlobalScriptOrder()}, w, &failed.error))
         return failed;
-    const fs::path file = fs::temp_directory_path() / ("kw_harness_scripts_" + std::to_string(getpid()) + ".win");
+    // A folder of its own: the runner reads files beside its data file (a splash, audio groups).
+    const fs::path folder = fs::temp_directory_path() / ("kw_harness_scripts_" + std::to_string(getpid()));
+    std::error_code made;
+    fs::create_directories(folder, made);
+    const fs::path file = folder / "scripts.win";
     if (!w.WriteFile(file.string())) {
         failed.error = "cannot write " + file.string();
         return failed;
@@ -639,7 +643,7 @@ Outcome RunScripts(const std::function<void()>& body) {
     o.onFrame = [&](Frame&) { body(); };
     Outcome out = RunGame(o);
     std::error_code ignored;
-    fs::remove(file, ignored);
+    fs::remove_all(folder, ignored);
     return out;
 }
 
