@@ -31,7 +31,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Option/Option_Main.h"
