@@ -38,6 +38,9 @@ bool MemoryManager_GetPoolCounts(size_t blockSize, uint32_t* inUse, uint32_t* fr
 // The peak figure (HeapPeakUsage): raised to the header-block total by every header
 // allocation and to the measured usage by every heap measurement; it never falls.
 int64_t MemoryManager_PeakBytes();
+// Named no-op: the memory manager keeps no per-frame state, but the frame marks where it
+// would advance it.
+void MemoryManager_AdvanceFrame();
 
 // An allocation that fails on a thread other than the main one is logged and answers null; the
 // first such failure is kept, and this call, on the main thread once a frame, raises its error

@@ -34,6 +34,8 @@ int64_t MemoryManager_PeakBytes() {
     return std::atomic_ref<int64_t>(HeapPeakUsage).load(std::memory_order_relaxed);
 }
 
+void MemoryManager_AdvanceFrame() {}
+
 // Bytes of every C runtime block in use. glibc has no heap walk; mallinfo2's uordblks is the
 // total of the arena blocks handed out and not yet freed, and hblkhd that of the large blocks
 // glibc maps on their own pages, which uordblks leaves out. Together they are what summing the

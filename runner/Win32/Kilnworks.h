@@ -46,7 +46,7 @@ void Runner_SetExecutablePath(const char* path);
 using EndProcessHook = void (*)(int code);
 void Runner_SetEndProcessHook(EndProcessHook hook);
 
-// Stand-in for the last-chance handler of script exceptions until the call path brings it:
-// shows the message, sets exit code 1, runs the shutdown and ends the process.
+// The last-chance handler of script exceptions: shows the message, sets exit code 1, runs the
+// shutdown and ends the process.
 class VXKWLException;
 [[noreturn]] void Runner_UncaughtException(const VXKWLException& exception);

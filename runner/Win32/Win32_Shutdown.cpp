@@ -42,10 +42,7 @@
 #include "Files/Support/Win32/Support_FileM.h"
 #include "Win32/Win32_Window.h"
 
-// Weak, so that the process entry's own definition takes its place when it is linked.
-__attribute__((weak)) int32_t g_ExitCode = 0;
-
-// The teardown in its fixed order; subsystems not built yet have no step here.
+// The teardown in its fixed order.
 void ShutdownRunner() {
     Gesture_FreeAll();
     Network_FreeAllSockets();

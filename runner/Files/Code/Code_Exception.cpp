@@ -191,11 +191,6 @@ int32_t VMRestoreArgCount = 0;
 RValue* VMRestoreArgs = nullptr;
 int32_t VMRestoreContainerDepth = 0;
 
-// The interpreter supplies its frames' side; without it no bytecode runs and no handler exists.
-__attribute__((weak)) bool VM_PushTryRecord(int32_t, int32_t, RValue*) { return false; }
-__attribute__((weak)) bool VM_PopTryRecord() { return false; }
-__attribute__((weak)) bool VM_UnwindToHandler() { return false; }
-
 namespace {
 
 void SetExceptionValue(const RValue* value) {

@@ -86,6 +86,8 @@ void Function_FreeAll() {
     NameMap().clear();
 }
 
+void Function_StandIn(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
 int32_t Function_Capacity() { return g_BuiltinFunctionCapacity; }
 
 int32_t Function_FindByImplementation(BuiltinFunction implementation) {

@@ -27,6 +27,11 @@ bool Function_Find(const char* name, int32_t* outId);
 void Function_GetInfo(int32_t id, const char** outName, BuiltinFunction* outImplementation, int32_t* outArgumentCount);
 void Function_FreeAll();
 
+// The routine of a stand-in row: a built-in registered at its final index before its real
+// routine exists answers undefined and changes nothing. The real routine takes the row in the
+// same place, so that no index moves; a test expects no row left with this routine.
+void Function_StandIn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // The rows the table has room for (grows by 500).
 int32_t Function_Capacity();
 // The last row whose implementation is `implementation`, -1 when none.

@@ -359,8 +359,6 @@ void F_SetStatic(RValue&, CInstance* self, CInstance*, int, RValue*) {
 
 } // namespace
 
-__attribute__((weak)) CCode* VM_RunningCode() { return nullptr; }
-
 bool Internal_MakeMethodForId(RValue* out, int32_t id) {
     int32_t methodIndex = -1;
     if (Function_Find("method", &methodIndex) && methodIndex >= 0 && methodIndex < g_BuiltinFunctionCount) {

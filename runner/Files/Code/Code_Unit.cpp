@@ -96,8 +96,6 @@ void Code_FreeTable() {
     g_CodeTableCount = g_CodeTableCapacity = 0;
 }
 
-__attribute__((weak)) void VM_ExecuteUnit(CCode*, CInstance*, CInstance*, RValue*, int32_t) {}
-
 bool Code_Run(CInstance* self, CInstance* other, CCode* unit, RValue* result, int32_t argc) {
     if (!g_CodeExecutionEnabled || !unit) return true;
     ErrorOccurred = false;

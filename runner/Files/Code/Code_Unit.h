@@ -63,5 +63,5 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* unit, RValue* result, in
 bool Code_Execute(CInstance* self, CInstance* other, CCode* unit, RValue* result, int32_t argc);
 bool Code_ExecuteReturnError(CInstance* self, CInstance* other, CCode* unit, RValue* result, int32_t argc);
 
-// The interpreter's entry for bytecode units; until the interpreter lands nothing runs.
+// The interpreter's entry for bytecode units (VM_Exec).
 void VM_ExecuteUnit(CCode* unit, CInstance* self, CInstance* other, RValue* result, int32_t argc);

@@ -53,6 +53,11 @@ void BuiltinVariables_Init() {
     FirstGlobalBuiltinVariable = 0;
 }
 
+bool BuiltinVariable_StandIn(CInstance*, int32_t, RValue* out) {
+    RValue_AssignUndefined(out);
+    return true;
+}
+
 void BuiltinVariable_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {
         ShowMessageBoxUTF8("INTERNAL ERROR: Adding too many variables");

@@ -40,6 +40,10 @@ extern int32_t BuiltinVariableCount;
 // The count when the global built-ins started registering: ids below it are instance built-ins.
 extern int32_t FirstGlobalBuiltinVariable;
 
+// The getter of a stand-in variable, registered at its final id before its real getter exists:
+// reads undefined. Like Function_StandIn, the real getter takes its place.
+bool BuiltinVariable_StandIn(CInstance* self, int32_t arrayIndex, RValue* out);
+
 // Start-up: a new empty name map and a zeroed table (the registrations follow).
 void BuiltinVariables_Init();
 // Registers the next id; the 501st shows "INTERNAL ERROR: Adding too many variables" and is

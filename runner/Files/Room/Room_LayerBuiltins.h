@@ -326,11 +326,6 @@ LAYER_RUNS(LAYER_DECLARE_ROW, LAYER_DECLARE_ALIAS)
 #undef LAYER_DECLARE_ROW
 #undef LAYER_DECLARE_ALIAS
 
-// A family whose built-ins are not built yet answers real -1 and changes nothing.
-#define LAYER_STANDIN_ROW(name, count)                                                                            \
-    void F_##name(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(&result, -1); }
-#define LAYER_STANDIN_ALIAS(name, function, count)
-
 // Registers the 253 names.
 void Layer_RegisterBuiltins();
 

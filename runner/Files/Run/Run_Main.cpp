@@ -34,7 +34,6 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_VectorCache.h"
-#include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Dispatch.h"
 #include "Files/Run/Run_SaveGame.h"
 #include "Files/Run/Run_Trace.h"
@@ -54,6 +53,7 @@
 
 int32_t g_NewRoomRequest = ROOM_REQUEST_NONE;
 int64_t g_PassCounter = 0;
+PooledObjectNode* g_DeferredFreeLists[kDeferredFreeLists] = {};
 
 int64_t g_FrameBeginTime = 0;
 int64_t g_WorkBeginTime = 0;

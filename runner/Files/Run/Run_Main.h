@@ -45,7 +45,21 @@ extern bool g_FreezeWhenUnfocused;
 
 // One frame; returns the frame rate to pace to.
 int32_t Run_Frame();
+// Spends up to the budget deleting deferred frees.
 int64_t Run_IdleWork(int64_t budgetMicroseconds);
+
+// Deferred frees: 30 lists, one per object kind, of pooled objects waiting to be deleted.
+// Release(1) deletes the node.
+struct PooledObjectNode {
+    virtual void Release(int how) = 0;
+    PooledObjectNode* next = nullptr;
+    PooledObjectNode* previous = nullptr;
+
+protected:
+    ~PooledObjectNode() = default;
+};
+constexpr int kDeferredFreeLists = 30;
+extern PooledObjectNode* g_DeferredFreeLists[kDeferredFreeLists];
 // display_set_timing_method: 0..3; other values are ignored.
 void Run_SetTimingMethod(int32_t method);
 

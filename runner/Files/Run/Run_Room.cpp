@@ -27,7 +27,6 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Base/GCObjects_Class.h"
 #include "Files/Code/Code_Object.h"
-#include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Trace.h"
 #include "Files/Runner/Runner_CommandLine.h"
@@ -150,8 +149,7 @@ bool Run_GameInit(bool restart) {
     if (g_LiveRooms.size() < g_RoomTable.size()) g_LiveRooms.resize(g_RoomTable.size(), nullptr);
     if (!g_Carried.empty()) {
         g_OutputConsole.Output("Doing Persistent Instances\n");
-        // Dropped instances are deleted here: the keep-alive container that would otherwise
-        // hold them until a collection is not built yet.
+        // Dropped instances are deleted here, not left for a collection.
         for (Carried& c : g_Carried) {
             if (!restart || (c.instance->instanceFlags & INSTANCE_PERSISTENT)) {
                 ReleaseLoose(c.instance);

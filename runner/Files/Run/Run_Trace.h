@@ -1,5 +1,5 @@
 #pragma once
-// A hook through which the stand-ins of neighbouring subsystems report what the frame asked of
+// A hook through which the frame and the subsystems it drives report what the frame asked of
 // them ("event 3 1 100001", "IO_KeyboardEvents", ...). Off unless a test installs a sink.
 
 using RunTraceSink = void (*)(void* context, const char* text);

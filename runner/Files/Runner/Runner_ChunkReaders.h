@@ -1,8 +1,6 @@
 #pragma once
 // Readers of the chunks that other subsystems own, as the dispatcher calls them: (payload,
-// payload length, data image). Until a subsystem lands its reader is a stand-in that accepts
-// the chunk and skips it; the stand-ins are weak, so the real reader replaces one by being
-// defined in its own unit.
+// payload length, data image). Each is defined in the unit of the subsystem that owns the chunk.
 #include <cstdint>
 
 #define KW_CHUNK_READER(name) bool name(const uint8_t* payload, uint32_t length, const uint8_t* image)
@@ -30,8 +28,8 @@ KW_CHUNK_READER(UILayer_LoadChunk);
 KW_CHUNK_READER(Extension_LoadChunk);
 #undef KW_CHUNK_READER
 
-// Built-in registration groups of the pre-scan, in their fixed order. Each subsystem fills its
-// own; until then they register nothing.
+// Built-in registration groups of the pre-scan, in their fixed order; each subsystem fills its
+// own.
 void InitFunctions_Game();
 void InitFunctions_Math();
 void InitFunctions_Graphic();

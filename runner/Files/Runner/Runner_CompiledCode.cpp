@@ -60,5 +60,3 @@ const CompiledFunctionEntry* Code_GetCompiledFunction(int32_t codeId) {
     if (row >= g_Registered.functionCount) return nullptr;
     return &g_Registered.functions[row];
 }
-
-__attribute__((weak)) void Game_RegisterTables() {}

@@ -73,5 +73,5 @@ const CompiledFunctionEntry* Code_GetCompiledFunction(int32_t codeId);
 void Code_FillCompiledCodeInfo(CompiledCodeInfo* info);
 
 // Registers the compiled game's tables; the program's entry calls it before Runner_Main. The
-// game library defines it; without a game the runner keeps a no-op (no compiled code).
+// game library defines it (game/Game_Entry.cpp).
 void Game_RegisterTables();

@@ -31,7 +31,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_CoreSeams.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Runner/Runner_ChunkReaders.h"
 #include "Files/Option/Option_Main.h"
@@ -135,7 +134,9 @@ bool ReadCountedList(const Payload& p, std::vector<uint32_t>* out) {
     return true;
 }
 
-void RegisterBuiltins() {
+} // namespace
+
+void Runner_RegisterBuiltins() {
     g_SilentConsole.Output("InitKWLFunctions\n");
     static const struct {
         const char* name;
@@ -160,6 +161,8 @@ void RegisterBuiltins() {
     UnsupportedPlatform_RegisterBuiltins();
     g_SilentConsole.Output("Fini\n");
 }
+
+namespace {
 
 // Pre-scan's header read; false when a field leaves the chunk.
 bool PreScanHeader(const Payload& p) {
@@ -498,7 +501,7 @@ void PreScanGameData(uint8_t* data, uint32_t size) {
             // A second header must not register every built-in again.
             if (!g_BuiltinsRegistered) {
                 g_BuiltinsRegistered = true;
-                RegisterBuiltins();
+                Runner_RegisterBuiltins();
             }
         } else if (tag == Tag("CODE")) {
             g_SilentConsole.Output("Code_Load()\n");

@@ -61,6 +61,9 @@ void ReleaseGameData();
 void GameData_SetImage(uint8_t* data, uint32_t size);
 
 void PreScanGameData(uint8_t* data, uint32_t size);
+// Every built-in function, group by group in the fixed order that gives their ids; the pre-scan
+// calls it once, at the first header.
+void Runner_RegisterBuiltins();
 bool LoadGameData();
 bool PrepareGame();
 void Game_Prepare();

@@ -934,8 +934,6 @@ void BuiltinVariables_RegisterInstance() {
     for (const Row& r : rows) BuiltinVariable_Add(r.name, r.get, r.set);
 }
 
-__attribute__((weak)) void BuiltinVariables_RegisterWallpaper() {}
-
 void BuiltinVariables_RegisterGlobal() {
     FirstGlobalBuiltinVariable = BuiltinVariableCount;
     struct Row {
