@@ -76,6 +76,7 @@ void Check(const IBuffer& b, bool typedWrap) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         MemoryManager_Startup();
+        IBuffer_SetGrowthLimit(64 << 20); // a script may ask for 2 GB; the fuzzer's memory may not
         return true;
     }();
     (void)started;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int64_t kMaxBufferSize = INT32_MAX;
+int64_t g_GrowthLimit = kMaxBufferSize;
 
 // Null on failure, without a report: a buffer that cannot get its block stays as it was.
 uint8_t* AllocBlock(int64_t bytes, bool clear) {
@@ -379,11 +380,11 @@ int IBuffer::Write(int32_t type, RValue* value) {
     int64_t end = static_cast<int64_t>(m_Position) + e.width;
     if (end > m_Size) {
         if (m_Type == eBuffer_Grow) {
-            if (end > kMaxBufferSize) return -1;
+            if (end > g_GrowthLimit) return -1;
             int64_t grown = m_Size > 0 ? m_Size : 4;
             while (grown < end)
                 grown *= 2;
-            Resize(static_cast<int32_t>(std::min(grown, kMaxBufferSize)));
+            Resize(static_cast<int32_t>(std::min(grown, g_GrowthLimit)));
             if (end > m_Size) return -1;
         } else if (!wraps) {
             return -2;
@@ -504,9 +505,9 @@ int IBuffer::WriteBlock(int32_t mode, const void* bytes, int32_t count) {
     if (count < 0 || (count > 0 && !bytes)) return -2;
     int64_t end = static_cast<int64_t>(m_Position) + count;
     if (end > m_Size) {
-        if (m_Type != eBuffer_Grow || end > kMaxBufferSize) return -2;
+        if (m_Type != eBuffer_Grow || end > g_GrowthLimit) return -2;
         Resize(
-            static_cast<int32_t>(std::min(std::max(2 * static_cast<int64_t>(m_Size), end), kMaxBufferSize)));
+            static_cast<int32_t>(std::min(std::max(2 * static_cast<int64_t>(m_Size), end), g_GrowthLimit)));
         if (end > m_Size) return -2;
     }
     if (count > 0) std::memcpy(m_pData + m_Position, bytes, static_cast<size_t>(count));
@@ -751,6 +752,8 @@ bool SourceRange(const void* source, int32_t sourceLength, int32_t sourceOffset,
 
 } // namespace
 
+void IBuffer_SetGrowthLimit(int64_t bytes) { g_GrowthLimit = std::clamp<int64_t>(bytes, 1, kMaxBufferSize); }
+
 int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t sourceLength,
                              int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool allowGrowth,
                              bool destinationWraps, bool sourceWraps) {
@@ -760,7 +763,7 @@ int32_t BufferCopyFromMemory(IBuffer* destination, const void* source, int32_t s
     int64_t d = std::max(destinationOffset, 0);
     bool wraps = false;
     if (allowGrowth && destination->m_Type == eBuffer_Grow) {
-        if (d + n > kMaxBufferSize) return -1;
+        if (d + n > g_GrowthLimit) return -1;
         if (d + n > destination->m_Size) {
             destination->Resize(static_cast<int32_t>(d + n));
             if (d + n > destination->m_Size) return -1;

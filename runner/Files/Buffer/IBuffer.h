@@ -144,6 +144,11 @@ float HalfToFloat(uint16_t half);
 // The effective alignment of a request: its low nine bits rounded up to a power of two (1 least).
 int32_t BufferEffectiveAlignment(int32_t requested);
 
+// The size a grow buffer grows to at most: 2^31 - 1 bytes (sizes are 32-bit), which a script may
+// ask for. Fuzz targets lower it, so that a script asking for gigabytes costs them none; growth
+// past it fails as growth past 2^31 - 1 does.
+void IBuffer_SetGrowthLimit(int64_t bytes);
+
 // Copies size bytes (all when negative) from source + sourceOffset to the destination at
 // destinationOffset, with the clamping, growth and wrapping the flags ask for; raises the
 // destination's used size. The destination offset after the copy, or -1.

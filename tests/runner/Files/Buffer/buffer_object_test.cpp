@@ -460,3 +460,18 @@ TEST_F(BufferTest, AFailedAllocationLeavesTheBufferAsItWas) {
 }
 
 } // namespace
+
+// Growth stops at the growth limit (2^31 - 1 unless lowered): a copy or write that would need
+// more leaves the grow buffer as it was.
+TEST_F(BufferTest, GrowthStopsAtTheGrowthLimit) {
+    IBuffer_SetGrowthLimit(4096);
+    Buffer_Standard source(16, eBuffer_Fixed, 1);
+    Buffer_Standard grow(8, eBuffer_Grow, 1);
+    source.Copy(0, 16, &grow, 4000, false);
+    EXPECT_EQ(grow.m_Size, 4016);
+    source.Copy(0, 16, &grow, 4090, false);
+    EXPECT_EQ(grow.m_Size, 4016) << "past the limit";
+    IBuffer_SetGrowthLimit(INT32_MAX);
+    source.Copy(0, 16, &grow, 4090, false);
+    EXPECT_EQ(grow.m_Size, 4106);
+}
