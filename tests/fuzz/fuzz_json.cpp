@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/GCObjects_Class.h"
 #include "Files/Code/Code_RValue.h"
 #include "Files/Code/Code_String.h"
 #include "Files/Function/Function_Data_Structures.h"
@@ -58,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MemoryManager_Free(written);
         DsMap_DestroyIndex(map);
     }
+    // Nothing collects between runs: the structs and arrays of this one go now, or a long run
+    // grows without bound.
+    GCObjectTable::FreeAll();
     return 0;
 }
