@@ -82,7 +82,7 @@ bool CPathAsset::Recompute(int64_t limit) {
                 float a[3] = {(p0.x + p1.x) / 2, (p0.y + p1.y) / 2, (p0.speed + p1.speed) / 2};
                 float b[3] = {p1.x, p1.y, p1.speed};
                 float c[3] = {(p1.x + p2.x) / 2, (p1.y + p2.y) / 2, (p1.speed + p2.speed) / 2};
-                AddCurve(a, b, c, precision);
+                AddCurve(a, b, c, std::min(precision, kMaxCurveDepth));
             }
             if (closed) {
                 if (derivedCount > 0) {

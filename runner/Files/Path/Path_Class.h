@@ -20,6 +20,10 @@ public:
     // A derived list longer than this is refused when a path is read from the game data file:
     // a large stored precision would otherwise subdivide without bound.
     static constexpr int32_t kMaxLoadedDerivedPoints = 1 << 20;
+    // Subdivision depth at most: a finite curve gets under 4 pixels a piece within some 130
+    // halvings of the float range, while a damaged one (an infinite point) would halve for ever,
+    // one stack frame a level, up to its stored precision.
+    static constexpr int32_t kMaxCurveDepth = 160;
     // Drawing stops at this many vertices.
     static constexpr int64_t kMaxDrawVertices = int64_t(1) << 24;
 
