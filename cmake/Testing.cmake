@@ -16,7 +16,10 @@ endif()
 # checkout and the compile cache serves a fresh clone. A precompiled header is only used where
 # the macros it saw are defined alike: SDL's flags define _REENTRANT (a no-op for glibc with
 # _GNU_SOURCE), so every test program and both headers define it.
-option(KW_TEST_PCH "Precompile the tests' common headers" ON)
+# Off by default: g++ does not write the same precompiled header twice, so a fresh clone builds
+# its own and the compile cache then misses every test built with it; the test programs' unity
+# units already save most of the header parsing, and hit the cache in any checkout.
+option(KW_TEST_PCH "Precompile the tests' common headers" OFF)
 # A test program's sources are compiled as one unit: the templates they instantiate alike (the
 # framework's assertions, containers of values) are then generated once per program, not once
 # per file. File-local names must therefore differ between the files of one program. One unit,

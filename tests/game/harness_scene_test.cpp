@@ -19,6 +19,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_String.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Run/Run_Main.h"
 #include "Game_Asset_font.h"
 #include "Game_Asset_object.h"
