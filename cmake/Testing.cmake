@@ -13,7 +13,7 @@ endif()
 # program, which all share the tree's compile options. Tests that link the runner take the runner
 # set, the others (host layer, audio device layer, tools) the framework and standard library.
 # The header is named relative to tests/, so that the generated prefix is the same text in every
-# checkout and the compile cache serves a fresh clone. A precompiled header is only used where
+# checkout. A precompiled header is only used where
 # the macros it saw are defined alike: SDL's flags define _REENTRANT (a no-op for glibc with
 # _GNU_SOURCE), so every test program and both headers define it.
 # Off by default: g++ does not write the same precompiled header twice, so a fresh clone builds
