@@ -49,7 +49,7 @@ void HandleFailedDecodingTask(const DecodingTask& task) {
         if (voice->assetId < table.size() && table[voice->assetId]) subject += " \"" + table[voice->assetId]->name + "\"";
         break;
     }
-    VXALLog_Printf(2, "Error: %s", VorbisMessageAbout(task.GetError(), subject.c_str()).c_str());
+    VXALLog_Printf(2, "Error: %s", StreamMessageAbout(task.GetError(), subject.c_str()).c_str());
     for (const auto& voice : Audio_Voices()) {
         if (!voice->active || voice->stopping || voice->soundId != task.GetVoiceId()) continue;
         if (SourceCommandQueues* tracker = Audio_GetSourceCommandQueues()) tracker->Clear(voice->sourceIndex);

@@ -30,7 +30,7 @@ const ov_callbacks kMemoryCallbacks{VorbisMemoryStream::ReadCallback, VorbisMemo
                                     VorbisMemoryStream::CloseCallback, VorbisMemoryStream::TellCallback};
 
 void ReportStreamError(const std::string& text, const char* subject = nullptr) {
-    VXALLog_Printf(2, "%s", VorbisMessageAbout(text, subject).c_str());
+    VXALLog_Printf(2, "%s", StreamMessageAbout(text, subject).c_str());
 }
 
 } // namespace
@@ -280,7 +280,7 @@ void VorbisFile_GetStreamInfo(const char* path, StreamInfo* info) {
 
 void DecodeVorbisImage_SetLimit(int64_t bytes) { g_ImageLimit = bytes; }
 
-std::string VorbisMessageAbout(const std::string& text, const char* subject) {
+std::string StreamMessageAbout(const std::string& text, const char* subject) {
     if (!subject || !*subject) return text;
     const bool ended = !text.empty() && text.back() == '\n';
     return (ended ? text.substr(0, text.size() - 1) : text) + ": " + subject + "\n";

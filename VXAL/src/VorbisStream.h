@@ -67,7 +67,7 @@ void VorbisFile_GetStreamInfo(const char* path, StreamInfo* info);
 // Refuses a decoded size above the limit: the device takes a 32-bit size.
 std::unique_ptr<StreamBuffer> DecodeVorbisImage(const uint8_t* image, uint32_t bytes, const char* subject = nullptr);
 // The message with ": subject" added at the end of its line (before its line break).
-std::string VorbisMessageAbout(const std::string& text, const char* subject);
+std::string StreamMessageAbout(const std::string& text, const char* subject);
 constexpr int64_t kVorbisImageDefaultLimit = 0x7FFFFFFF;
 // Lowered by the fuzzer, so that damaged lengths do not allocate gigabytes.
 void DecodeVorbisImage_SetLimit(int64_t bytes);

@@ -307,8 +307,8 @@ TEST_F(VorbisTest, ARefusedImageNamesItsSoundOnTheMessagesLine) {
     const auto log = TakeLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].text, "Bitstream/page/packet is not Vorbis data.: sound 7 \"snd_hum\"\n");
-    EXPECT_EQ(VorbisMessageAbout("Text.\n", nullptr), "Text.\n");
-    EXPECT_EQ(VorbisMessageAbout("Text.", "a.ogg"), "Text.: a.ogg\n");
+    EXPECT_EQ(StreamMessageAbout("Text.\n", nullptr), "Text.\n");
+    EXPECT_EQ(StreamMessageAbout("Text.", "a.ogg"), "Text.: a.ogg\n");
 }
 
 TEST(VorbisErrorTextTest, KnownAndUnknownCodes) {
